@@ -1,0 +1,187 @@
+#include "basekit/Bundle.h"
+
+#include "basekit/Loggers.h"
+#include "platform/bundle/BuildInfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QMutex>
+#include <QTimeZone>
+
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <memory>
+
+namespace basekit {
+
+namespace {
+
+QMutex loadedMutex;
+QList<Bundle>& loadedBundles() {
+    static QList<Bundle> bundles;
+    return bundles;
+}
+
+QString mainResourcePath() {
+    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/lumetra");
+    if (QFileInfo(installed).isDir())
+        return QDir(installed).canonicalPath();
+    return QStringLiteral(LUMETRA_SOURCE_RESOURCES);
+}
+
+std::optional<QDateTime> parseBuildDate(const QString& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(icu::UnicodeString("EEE MMM d HH:mm:ss yyyy"),
+                                 icu::Locale("en_US_POSIX"), status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("Pacific/Auckland"));
+    if (*zone != icu::TimeZone::getUnknown())
+        format.setTimeZone(*zone);
+    format.setLenient(false);
+    const icu::UnicodeString input(reinterpret_cast<const char16_t*>(text.utf16()),
+                                   static_cast<int32_t>(text.size()));
+    icu::ParsePosition position(0);
+    const UDate date = format.parse(input, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length())
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date), Qt::UTC);
+}
+
+std::optional<QDateTime> creationDate(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.birthTime().isValid())
+        return std::nullopt;
+    return info.birthTime();
+}
+
+} // namespace
+
+Bundle::Bundle(QVariantMap infoDictionary, QString executablePath, QString resourcePath)
+    : info_(std::move(infoDictionary))
+    , executablePath_(std::move(executablePath))
+    , resourcePath_(std::move(resourcePath)) {}
+
+const Bundle& Bundle::main() {
+    static const Bundle bundle(
+        QVariantMap{
+            {QStringLiteral("CFBundleIdentifier"), QString::fromUtf8(platform::buildinfo::bundleIdentifier)},
+            {QStringLiteral("CFBundleShortVersionString"), QString::fromUtf8(platform::buildinfo::shortVersion)},
+            {QStringLiteral("CFBundleVersion"), QString::fromUtf8(platform::buildinfo::buildNumber)},
+            {QStringLiteral("CFBundleDisplayName"), QString::fromUtf8(platform::buildinfo::displayName)},
+            {QStringLiteral("CFBundleName"), QString::fromUtf8(platform::buildinfo::bundleName)},
+            {QStringLiteral("CFBundleIconFile"), QString::fromUtf8(platform::buildinfo::iconFile)},
+            {QStringLiteral("NSHumanReadableCopyright"), QString::fromUtf8(platform::buildinfo::copyright)},
+            {QStringLiteral("BuildDate"), QString::fromUtf8(platform::buildinfo::buildDate)},
+        },
+        QCoreApplication::applicationFilePath(), mainResourcePath());
+    return bundle;
+}
+
+QList<Bundle> Bundle::allBundles() {
+    QMutexLocker lock(&loadedMutex);
+    return QList<Bundle>{main()} + loadedBundles();
+}
+
+QString Bundle::description() const {
+    return QStringLiteral("Bundle <%1>").arg(resourcePath_);
+}
+
+std::optional<QString> Bundle::text(const char* key) const {
+    const auto it = info_.constFind(QString::fromLatin1(key));
+    if (it == info_.cend() || it->typeId() != QMetaType::QString)
+        return std::nullopt;
+    return it->toString();
+}
+
+std::optional<QString> Bundle::applicationName() const {
+    if (auto name = text("CFBundleDisplayName"))
+        return name;
+    return text("CFBundleName");
+}
+
+bool Bundle::isAlphaVersion() const {
+    const auto version = releaseVersionNumber();
+    return version && version->contains(u'a');
+}
+
+bool Bundle::isBetaVersion() const {
+    const auto version = releaseVersionNumber();
+    return version && version->contains(u'b');
+}
+
+QString Bundle::applicationNameAndVersionString() const {
+    return QStringLiteral("%1 v%2 (%3)")
+        .arg(applicationName().value_or(QString()), releaseVersionNumber().value_or(QString()),
+             buildVersionNumber().value_or(QString()));
+}
+
+std::optional<QDateTime> Bundle::buildDate() const {
+    if (auto text = this->text("BuildDate"))
+        if (auto date = parseBuildDate(*text))
+            return date;
+    if (!executablePath_.isEmpty())
+        if (auto date = creationDate(executablePath_))
+            return date;
+    if (auto plist = pathForResource(QStringLiteral("Info"), QStringLiteral("plist")))
+        return creationDate(*plist);
+    return std::nullopt;
+}
+
+std::optional<QString> Bundle::pathForResource(const QString& name, const QString& extension) const {
+    if (resourcePath_.isEmpty())
+        return std::nullopt;
+    const QString path = resourcePath_ + u'/' + name + u'.' + extension;
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    return path;
+}
+
+void Bundle::manuallyLoadBundles(const QStringList& names) const {
+    const auto& logger = log::startup();
+    for (const QString& name : names) {
+        const auto path = pathForResource(name, QStringLiteral("bundle"));
+        if (!path || !QFileInfo(*path).isDir()) {
+            logger.errorPublic(QStringLiteral("Unable to find bundle resource: ") + name);
+            continue;
+        }
+        const QString executable = *path + u'/' + name + QStringLiteral(".so");
+        Bundle bundle({{QStringLiteral("CFBundleName"), name}},
+                      QFileInfo::exists(executable) ? executable : QString(), *path);
+        {
+            QMutexLocker lock(&loadedMutex);
+            loadedBundles().append(bundle);
+        }
+        if (bundle.executablePath().isEmpty()) {
+            logger.logPublic(QStringLiteral("Registered resource bundle (no executable to load): ") +
+                             bundle.description());
+            continue;
+        }
+        logger.logPublic(QStringLiteral("Load ") + bundle.description());
+        QLibrary library(executable);
+        logger.logPublic(library.load() ? QStringLiteral("Success") : QStringLiteral("Failed"));
+    }
+    for (const Bundle& bundle : allBundles())
+        if (auto identifier = bundle.bundleIdentifier())
+            logger.debugPublic(QStringLiteral("Bundle identifier loaded: ") + *identifier);
+}
+
+QDateTime buildDate() {
+    if (auto date = Bundle::main().buildDate())
+        return *date;
+    return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+bool ProcessInfo::isTesting() {
+    return qEnvironmentVariableIsSet("XCTestConfigurationFilePath");
+}
+
+bool ProcessInfo::isRunningInPreview() {
+    return qEnvironmentVariableIsSet("XCODE_RUNNING_FOR_PREVIEWS") &&
+           qgetenv("XCODE_RUNNING_FOR_PREVIEWS") == "1";
+}
+
+} // namespace basekit

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace platform {
+
+// The five levels of the system log; there is no separate warning level.
+enum class LogLevel { Debug, Info, Default, Error, Fault };
+
+struct LogRecord {
+    QString subsystem;
+    QString category;
+    LogLevel level;
+    QString text;
+};
+
+// One category logger of the process log. Records go to Qt's logging (one QLoggingCategory per
+// category text, so QT_LOGGING_RULES filter by category) and to any active LogCapture.
+// Debug records are off unless the rules enable them; every other level is on.
+// Texts are always arguments, never formats: "%" and placeholders are written literally.
+class Logger {
+public:
+    Logger(QString subsystem, QString category);
+
+    const QString& subsystem() const { return subsystem_; }
+    const QString& category() const { return category_; }
+    bool isEnabled(LogLevel level) const;
+
+    // Fixed messages, logged at a level.
+    void debug(const QString& text) const { write(LogLevel::Debug, text); }
+    void info(const QString& text) const { write(LogLevel::Info, text); }
+    void log(const QString& text) const { write(LogLevel::Default, text); }
+    void error(const QString& text) const { write(LogLevel::Error, text); }
+    void fault(const QString& text) const { write(LogLevel::Fault, text); }
+
+    // Messages built at run time. warningPublic writes at the error level.
+    void errorPublic(const QString& text) const { write(LogLevel::Error, text); }
+    void logPublic(const QString& text) const { write(LogLevel::Default, text); }
+    void debugPublic(const QString& text) const { write(LogLevel::Debug, text); }
+    void infoPublic(const QString& text) const { write(LogLevel::Info, text); }
+    void faultPublic(const QString& text) const { write(LogLevel::Fault, text); }
+    void warningPublic(const QString& text) const { errorPublic(text); }
+
+    // Logs the current call stack at the debug level, innermost frame first, one record a frame.
+    void debugCallStack() const;
+
+    // Writes one record when its level is enabled; nothing is built when it is not.
+    void write(LogLevel level, const QString& text) const;
+
+private:
+    QString subsystem_;
+    QString category_;
+    const void* category_handle_;
+};
+
+// Collects every record written while it exists, from any thread, in order. Tests read it.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    QList<LogRecord> records() const;
+    // The texts of the records of one category, in order.
+    QStringList texts(const QString& category) const;
+    bool contains(const QString& text) const;
+    void clear();
+
+private:
+    friend class Logger;
+    void append(const LogRecord& record);
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace platform

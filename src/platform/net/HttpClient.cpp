@@ -1,0 +1,124 @@
+#include "platform/net/HttpClient.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <memory>
+
+namespace platform {
+
+std::optional<QByteArray> HttpResponse::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return std::nullopt;
+}
+
+HttpError::HttpError(Kind kind, const QString& description)
+    : std::runtime_error(description.toStdString()), kind_(kind) {}
+
+namespace {
+
+QNetworkAccessManager& threadManager() {
+    thread_local std::unique_ptr<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = std::make_unique<QNetworkAccessManager>();
+        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
+    return *manager;
+}
+
+} // namespace
+
+HttpResponse HttpClient::send(const HttpRequest& request) {
+    if (!request.url.isValid() || request.url.isRelative() ||
+        (request.url.scheme() != u"http" && request.url.scheme() != u"https"))
+        throw HttpError(HttpError::Kind::InvalidUrl,
+                        QStringLiteral("Not an http or https URL: ") + request.url.toDisplayString());
+
+    QNetworkRequest networkRequest(request.url);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                QNetworkRequest::NoLessSafeRedirectPolicy);
+    networkRequest.setMaximumRedirectsAllowed(20);
+    for (const auto& [name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+    if (request.bypassCache) {
+        networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                                    QNetworkRequest::AlwaysNetwork);
+        networkRequest.setRawHeader("Cache-Control", "no-cache");
+        networkRequest.setRawHeader("Pragma", "no-cache");
+    }
+
+    QNetworkAccessManager& manager = threadManager();
+    QNetworkReply* reply = nullptr;
+    switch (request.method) {
+    case HttpRequest::Method::Get:
+        reply = manager.get(networkRequest);
+        break;
+    case HttpRequest::Method::Head:
+        reply = manager.head(networkRequest);
+        break;
+    case HttpRequest::Method::Post:
+        reply = manager.post(networkRequest, request.body);
+        break;
+    }
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
+        reply, [](QNetworkReply* r) { r->deleteLater(); });
+
+    QEventLoop loop;
+    std::optional<HttpError::Kind> timedOut;
+    QTimer idle;
+    idle.setSingleShot(true);
+    QTimer total;
+    total.setSingleShot(true);
+    auto abortWith = [&](HttpError::Kind kind) {
+        timedOut = kind;
+        reply->abort();
+    };
+    QObject::connect(&idle, &QTimer::timeout, &loop, [&] { abortWith(HttpError::Kind::IdleTimeout); });
+    QObject::connect(&total, &QTimer::timeout, &loop, [&] { abortWith(HttpError::Kind::TotalTimeout); });
+    auto activity = [&] {
+        if (request.idleTimeoutMs > 0)
+            idle.start(request.idleTimeoutMs);
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, activity);
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, activity);
+    QObject::connect(reply, &QNetworkReply::redirected, &loop, activity);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    activity();
+    if (request.totalTimeoutMs > 0)
+        total.start(request.totalTimeoutMs);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    if (timedOut)
+        throw HttpError(*timedOut, *timedOut == HttpError::Kind::IdleTimeout
+                                       ? QStringLiteral("The request timed out (no data).")
+                                       : QStringLiteral("The request timed out."));
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const auto error = reply->error();
+    if (!status.isValid() || error == QNetworkReply::InsecureRedirectError ||
+        error == QNetworkReply::TooManyRedirectsError) {
+        HttpError::Kind kind = HttpError::Kind::Connection;
+        if (error == QNetworkReply::InsecureRedirectError)
+            kind = HttpError::Kind::InsecureRedirect;
+        else if (error == QNetworkReply::TooManyRedirectsError)
+            kind = HttpError::Kind::TooManyRedirects;
+        else if (error == QNetworkReply::OperationCanceledError)
+            kind = HttpError::Kind::Cancelled;
+        throw HttpError(kind, reply->errorString());
+    }
+
+    HttpResponse response;
+    response.finalUrl = reply->url();
+    response.status = status.toInt();
+    response.headers = reply->rawHeaderPairs();
+    response.body = reply->readAll();
+    return response;
+}
+
+} // namespace platform

@@ -1,0 +1,182 @@
+#include "platform/text/Regex.h"
+
+#include "platform/bundle/BuildInfo.h"
+#include "platform/log/Logger.h"
+
+#include <QHash>
+#include <QMutex>
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+namespace platform {
+
+struct Regex::Compiled {
+    std::unique_ptr<icu::RegexPattern> pattern;
+};
+
+namespace {
+
+icu::UnicodeString toUnicode(const QString& text) {
+    return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()),
+                              static_cast<int32_t>(text.size()));
+}
+
+QString fromUnicode(const icu::UnicodeString& text) {
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+struct Cache {
+    QMutex mutex;
+    QHash<QString, std::shared_ptr<const Regex::Compiled>> byKey;
+};
+
+Cache& cache() {
+    static Cache instance;
+    return instance;
+}
+
+std::shared_ptr<const Regex::Compiled> compile(const QString& pattern, Regex::Options options) {
+    const QString key = QString::number(options.toInt()) + u'\x1f' + pattern;
+    auto& all = cache();
+    {
+        QMutexLocker lock(&all.mutex);
+        auto it = all.byKey.constFind(key);
+        if (it != all.byKey.cend())
+            return *it;
+    }
+    uint32_t flags = 0;
+    if (options & Regex::CaseInsensitive)
+        flags |= UREGEX_CASE_INSENSITIVE;
+    if (options & Regex::MultiLine)
+        flags |= UREGEX_MULTILINE;
+    if (options & Regex::DotAll)
+        flags |= UREGEX_DOTALL;
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError{};
+    std::unique_ptr<icu::RegexPattern> compiled(
+        icu::RegexPattern::compile(toUnicode(pattern), flags, parseError, status));
+    auto result = std::make_shared<Regex::Compiled>();
+    if (U_FAILURE(status)) {
+        Logger(buildinfo::bundleIdentifier, QStringLiteral("UI"))
+            .errorPublic(QStringLiteral("Invalid regular expression \"%1\": %2 at offset %3")
+                             .arg(pattern, QString::fromLatin1(u_errorName(status)))
+                             .arg(parseError.offset));
+    } else {
+        result->pattern = std::move(compiled);
+    }
+    QMutexLocker lock(&all.mutex);
+    all.byKey.insert(key, result);
+    return result;
+}
+
+} // namespace
+
+QString Regex::Match::captured(int group) const {
+    if (!hasGroup(group))
+        return {};
+    return text_.mid(start(group), length(group));
+}
+
+Regex::Regex(const QString& pattern, Options options)
+    : pattern_(pattern), compiled_(compile(pattern, options)) {}
+
+Regex::~Regex() = default;
+Regex::Regex(const Regex&) = default;
+Regex& Regex::operator=(const Regex&) = default;
+
+bool Regex::isValid() const { return compiled_->pattern != nullptr; }
+
+QList<Regex::Match> Regex::matches(const QString& text) const {
+    QList<Match> result;
+    if (!isValid())
+        return result;
+    const icu::UnicodeString input = toUnicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(input, status));
+    if (U_FAILURE(status))
+        return result;
+    const int32_t groups = matcher->groupCount();
+    while (matcher->find(status) && U_SUCCESS(status)) {
+        Match match;
+        match.text_ = text;
+        for (int32_t group = 0; group <= groups; ++group) {
+            const int32_t start = matcher->start(group, status);
+            const int32_t end = matcher->end(group, status);
+            match.starts_ << start;
+            match.lengths_ << (start < 0 ? 0 : end - start);
+        }
+        result << match;
+    }
+    return result;
+}
+
+std::optional<Regex::Match> Regex::firstMatch(const QString& text) const {
+    if (!isValid())
+        return std::nullopt;
+    const icu::UnicodeString input = toUnicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(input, status));
+    if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status))
+        return std::nullopt;
+    Match match;
+    match.text_ = text;
+    for (int32_t group = 0; group <= matcher->groupCount(); ++group) {
+        const int32_t start = matcher->start(group, status);
+        const int32_t end = matcher->end(group, status);
+        match.starts_ << start;
+        match.lengths_ << (start < 0 ? 0 : end - start);
+    }
+    return match;
+}
+
+bool Regex::matchesWhole(const QString& text) const {
+    if (!isValid())
+        return false;
+    const icu::UnicodeString input = toUnicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(input, status));
+    if (U_FAILURE(status))
+        return false;
+    const bool matched = matcher->matches(status);
+    return U_SUCCESS(status) && matched;
+}
+
+QString Regex::replaceAll(const QString& text, const QString& replacementTemplate) const {
+    if (!isValid())
+        return text;
+    const icu::UnicodeString input = toUnicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(input, status));
+    if (U_FAILURE(status))
+        return text;
+    const icu::UnicodeString replaced = matcher->replaceAll(toUnicode(replacementTemplate), status);
+    if (U_FAILURE(status)) {
+        Logger(buildinfo::bundleIdentifier, QStringLiteral("UI"))
+            .errorPublic(QStringLiteral("Invalid replacement template \"%1\": %2")
+                             .arg(replacementTemplate, QString::fromLatin1(u_errorName(status))));
+        return text;
+    }
+    return fromUnicode(replaced);
+}
+
+QString Regex::escape(const QString& text) {
+    static const QString special = QStringLiteral("\\*?+[](){}^$|./-#&~");
+    QString escaped;
+    escaped.reserve(text.size() * 2);
+    for (QChar c : text) {
+        if (special.contains(c))
+            escaped += u'\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+QString Regex::escapeTemplate(const QString& text) {
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'$', QStringLiteral("\\$"));
+    return escaped;
+}
+
+} // namespace platform
