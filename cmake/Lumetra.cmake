@@ -38,9 +38,9 @@ function(lumetra_test module)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
 
-# lumetra_bench(NAME SOURCES... DEPENDS target...): a benchmark program, excluded from "all".
+# lumetra_bench(NAME SOURCES... DEPENDS target...): a benchmark program, built with everything, run by hand.
 function(lumetra_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-  add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
 endfunction()
