@@ -27,7 +27,8 @@ async function messagesForTab(tab) {
       func: pageHTML,
     });
     if (typeof injection?.result !== "string") throw new Error("the page gave no HTML");
-    return captureMessages(tab.url, injection.result, crypto.randomUUID());
+    // Upper case, as every UUID that names a capture file.
+    return captureMessages(tab.url, injection.result, crypto.randomUUID().toUpperCase());
   } catch (error) {
     return [
       debugMessage("HTML capture failed", { url: tab.url, error: String(error) }),
