@@ -1,5 +1,3 @@
-#include "Printers.h"
-
 #include "basekit/DateFormatting.h"
 #include "basekit/FileError.h"
 #include "basekit/FileSystem.h"

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Printers.h"
-
 #include <QByteArray>
 #include <QDateTime>
 #include <QTimeZone>
