@@ -9,6 +9,7 @@
 #include <QJsonValue>
 #include <QProcess>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <cerrno>
@@ -18,6 +19,9 @@
 namespace nativehost {
 
 namespace {
+
+constexpr bool partialFile = true;
+constexpr bool completeFile = false;
 
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -103,7 +107,7 @@ void WebExtensionHandler::handle(const std::optional<QJsonObject>& message) cons
 void WebExtensionHandler::handleChunkedStart(const QJsonObject& message) const {
     const std::optional<QString> transferID = stringValue(message, QStringLiteral("transferID"));
     const std::optional<QString> partial =
-        transferID ? importFilePath(*transferID, QStringLiteral("partial")) : std::nullopt;
+        transferID ? importFilePath(*transferID, partialFile) : std::nullopt;
     if (!partial) {
         logError("Lumetra: invalid chunked HTML start message");
         return;
@@ -121,7 +125,7 @@ void WebExtensionHandler::handleChunkAppend(const QJsonObject& message) const {
     const std::optional<QString> transferID = stringValue(message, QStringLiteral("transferID"));
     const std::optional<QString> html = stringValue(message, QStringLiteral("html"));
     const std::optional<QString> partial =
-        transferID && html ? importFilePath(*transferID, QStringLiteral("partial")) : std::nullopt;
+        transferID && html ? importFilePath(*transferID, partialFile) : std::nullopt;
     if (!partial) {
         logError("Lumetra: invalid HTML chunk message");
         return;
@@ -143,9 +147,9 @@ void WebExtensionHandler::handleChunkedEnd(const QJsonObject& message) const {
     const std::optional<QString> url = pageURL(message);
     const std::optional<QString> transferID = stringValue(message, QStringLiteral("transferID"));
     const std::optional<QString> partial =
-        url && transferID ? importFilePath(*transferID, QStringLiteral("partial")) : std::nullopt;
+        url && transferID ? importFilePath(*transferID, partialFile) : std::nullopt;
     const std::optional<QString> html =
-        partial ? importFilePath(*transferID, QStringLiteral("html")) : std::nullopt;
+        partial ? importFilePath(*transferID, completeFile) : std::nullopt;
     if (!html) {
         logError("Lumetra: invalid chunked HTML end message");
         return;
@@ -183,7 +187,7 @@ void WebExtensionHandler::logBackgroundDebug(const QJsonObject& message) const {
 
 std::optional<QString> WebExtensionHandler::writeCapturedHTML(const QString& html) const {
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const std::optional<QString> path = importFilePath(name, QStringLiteral("html"));
+    const std::optional<QString> path = importFilePath(name, completeFile);
     if (!path) return std::nullopt;
     QString error;
     if (!makeImportFolder(*importDirectoryPath(), &error) ||
@@ -195,31 +199,30 @@ std::optional<QString> WebExtensionHandler::writeCapturedHTML(const QString& htm
 }
 
 std::optional<QString> WebExtensionHandler::importDirectoryPath() const {
-    const QString folder = common::handover::importFolderPath();
-    if (folder.isEmpty()) {
+    if (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).isEmpty()) {
         logError("Lumetra: App Group container unavailable");
         return std::nullopt;
     }
-    return folder;
+    return common::handover::captureFolder();
 }
 
 std::optional<QString> WebExtensionHandler::importFilePath(const QString& name,
-                                                           const QString& extension) const {
-    const std::optional<QString> folder = importDirectoryPath();
-    if (!folder || !common::handover::isSafeFileName(name)) return std::nullopt;
-    return *folder + u'/' + name + u'.' + extension;
+                                                           bool partial) const {
+    // The folder first, so that a missing one is logged even for a bad name.
+    if (!importDirectoryPath()) return std::nullopt;
+    return common::handover::capturePath(name, partial);
 }
 
 void WebExtensionHandler::openAppForImport(const QString& pageURL,
                                            const std::optional<QString>& file,
                                            const std::optional<QString>& fallbackReason) const {
-    const QUrl link = common::handover::importLink({pageURL, file, fallbackReason});
-    if (!link.isValid()) return;
+    const common::handover::Link link{pageURL, file, fallbackReason};
+    if (!common::handover::linkUrl(link).isValid()) return;
     // Detached, so an opener that waits for the application never holds up the next message;
     // its stdin and stdout are closed off because ours carry the frames.
     QProcess process;
     process.setProgram(opener_);
-    process.setArguments({link.toString(QUrl::FullyEncoded)});
+    process.setArguments({common::handover::linkText(link)});
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.startDetached();

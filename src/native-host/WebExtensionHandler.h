@@ -31,7 +31,8 @@ public:
     std::optional<QString> writeCapturedHTML(const QString& html) const;
 
     std::optional<QString> importDirectoryPath() const;
-    std::optional<QString> importFilePath(const QString& name, const QString& extension) const;
+    // `<folder>/<name>.partial` or `<folder>/<name>.html`; absent for an unsafe name.
+    std::optional<QString> importFilePath(const QString& name, bool partial) const;
 
     void openAppForImport(const QString& pageURL, const std::optional<QString>& file,
                           const std::optional<QString>& fallbackReason) const;

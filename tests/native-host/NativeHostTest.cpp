@@ -143,7 +143,7 @@ TEST_F(NativeHostTest, SingleCaptureStoresTheExactBytesPrivatelyAndOpensTheLink)
                                  "https%3A%2F%2Fexample.org%2Fa%3Fb%3D1%26c%3D%25C3%25A9%23frag"
                                  "&file=" +
                                  name);
-    const auto request = common::handover::parseImportLink(QUrl(links.first()));
+    const auto request = common::handover::readLink(QUrl(links.first()));
     ASSERT_TRUE(request);
     EXPECT_EQ(request->url, page);
     EXPECT_EQ(request->file, name);
