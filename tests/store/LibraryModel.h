@@ -5,6 +5,11 @@
 #include <QStringList>
 
 #include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 // A model shaped like the application's five entities (Paper, Supplementary, PDF, Tag,
 // Recipient), with small entity classes whose hooks the tests watch.

@@ -121,8 +121,11 @@ struct Predicate::Node {
     };
 
     bool evaluate(const Subject& subject) const;
-    bool compare(const QVariant& left, const QVariant& right) const;
-    bool compareText(const QString& left, const QString& right) const;
+    bool compare(const QVariant& left, const QVariant& right) const {
+        return compare(left, right, op);
+    }
+    bool compare(const QVariant& left, const QVariant& right, Operator op) const;
+    bool compareText(const QString& left, const QString& right, Operator op) const;
     QVariant leftValue(const Subject& subject) const;
     QString format(const QString& prefix) const;
 };
@@ -173,7 +176,7 @@ bool Predicate::Node::evaluate(const Subject& subject) const {
     return false;
 }
 
-bool Predicate::Node::compareText(const QString& left, const QString& right) const {
+bool Predicate::Node::compareText(const QString& left, const QString& right, Operator op) const {
     if (op == Operator::Matches) {
         if (!regex->isValid()) return false;
         return regex->matchesWhole(
@@ -207,14 +210,14 @@ bool Predicate::Node::compareText(const QString& left, const QString& right) con
     return false;
 }
 
-bool Predicate::Node::compare(const QVariant& left, const QVariant& right) const {
+bool Predicate::Node::compare(const QVariant& left, const QVariant& right, Operator op) const {
     if (!left.isValid() || !right.isValid()) return false;
     if (op == Operator::In) {
         for (const QVariant& item : right.toList())
-            if (compare(left, item)) return true;
+            if (compare(left, item, Operator::Equal)) return true;
         return false;
     }
-    const auto ordered = [this](auto a, auto b) {
+    const auto ordered = [op](auto a, auto b) {
         switch (op) {
         case Operator::Equal:
         case Operator::In:
@@ -251,7 +254,7 @@ bool Predicate::Node::compare(const QVariant& left, const QVariant& right) const
         if (!right.canConvert<QString>()) return false;
         const QString text =
             leftType == QMetaType::QUrl ? left.toUrl().toString() : left.toString();
-        return compareText(text, right.toString());
+        return compareText(text, right.toString(), op);
     }
     if (leftType == QMetaType::QDateTime) {
         if (right.typeId() != QMetaType::QDateTime) return false;
