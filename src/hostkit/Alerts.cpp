@@ -1,29 +1,16 @@
 #include "hostkit/Alerts.h"
 
+#include "basekit/StringHelpers.h"
 #include "deskkit/Alerts.h"
 
 #include <QPushButton>
 
 namespace hostkit {
 
-QString capitalizedWords(const QString& text) {
-    QString result = text.toLower();
-    bool wordStart = true;
-    for (qsizetype i = 0; i < result.size(); ++i) {
-        if (result[i].isSpace()) {
-            wordStart = true;
-        } else if (wordStart) {
-            result[i] = result[i].toUpper();
-            wordStart = false;
-        }
-    }
-    return result;
-}
-
 std::unique_ptr<QMessageBox> removeItemsAlert(const QString& singular, const QString& plural,
                                               qsizetype itemCount) {
     auto alert = std::make_unique<QMessageBox>();
-    alert->setText(QStringLiteral("Delete ") + capitalizedWords(plural));
+    alert->setText(QStringLiteral("Delete ") + basekit::capitalized(plural));
     const QString noun = (itemCount == 1 ? singular : plural).toLower();
     alert->setInformativeText(
         QStringLiteral("Are you sure you want to delete %1 %2 from your library?\n\nThis can not "

@@ -15,7 +15,4 @@ std::unique_ptr<QMessageBox> removeItemsAlert(const QString& singular, const QSt
 std::unique_ptr<QMessageBox> failedExportAlert(const QString& name,
                                                const QString& errorDescription);
 
-// Each word with its first letter in upper case and the rest in lower case.
-QString capitalizedWords(const QString& text);
-
 } // namespace hostkit
