@@ -11,6 +11,13 @@ namespace {
 constexpr basekit::FoldingOptions folding =
     basekit::Folding::CaseInsensitive | basekit::Folding::DiacriticInsensitive;
 
+// ASCII needs no normalising, and notes are mostly ASCII: fold it without ICU.
+QString foldedCodePoint(const QString& text, qsizetype i, qsizetype length) {
+    if (length == 1 && text[i].unicode() < 0x80)
+        return QString(text[i].toLower());
+    return basekit::folded(text.mid(i, length), folding);
+}
+
 qsizetype codePointLength(const QString& text, qsizetype i) {
     return (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2
                                                                                               : 1;
@@ -44,7 +51,7 @@ QString FoldedText::fold(const QString& text) {
     QString result;
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype length = codePointLength(text, i);
-        result += basekit::folded(text.mid(i, length), folding);
+        result += foldedCodePoint(text, i, length);
         i += length;
     }
     return result;
@@ -54,7 +61,7 @@ FoldedText::FoldedText(const QString& text) {
     qsizetype previousFirst = -1; // first folded unit of the last character that gave any
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype length = codePointLength(text, i);
-        const QString piece = basekit::folded(text.mid(i, length), folding);
+        const QString piece = foldedCodePoint(text, i, length);
         if (piece.isEmpty()) {
             // A mark belongs to the character before it: a match of that character takes it.
             if (previousFirst >= 0)
