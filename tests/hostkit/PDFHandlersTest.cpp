@@ -3,6 +3,7 @@
 
 #include "platform/log/Logger.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,4 +106,27 @@ TEST(SafariSettings, OpensTheBrowsersExtensionPageOrExplains) {
     SafariSettings::open(workspaceOf({folder.path()}), [&] { ++helpShown; });
     EXPECT_EQ(helpShown, 1);
     EXPECT_EQ(capture.texts("UI"), QStringList({"Opened Safari settings"}));
+}
+
+TEST(Workspace, InstalledDesktopEntriesAreFoundByIdentifier) {
+    // The user's own applications folder lies in this test's private home.
+    const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeEntry(folder + "/org.example.TestViewer.desktop", "Test Viewer", "/bin/true %f",
+               "application/pdf;");
+    // GIO finds handlers of a type through the folder's MIME cache, as update-desktop-database
+    // writes it.
+    QFile cache(folder + "/mimeinfo.cache");
+    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+    cache.write("[MIME Cache]\napplication/pdf=org.example.TestViewer.desktop;\n");
+    cache.close();
+    const deskkit::DesktopEntryDirectory installed;
+    EXPECT_TRUE(
+        installed.identifiersFor("application/pdf").contains("org.example.TestViewer.desktop"));
+    EXPECT_EQ(installed.name("org.example.TestViewer.desktop"), "Test Viewer");
+    EXPECT_EQ(installed.name("org.example.Missing.desktop"), std::nullopt);
+    EXPECT_TRUE(installed.defaultIdentifierFor("application/pdf")); // ours, or the system's own
+    EXPECT_TRUE(
+        installed.launch("org.example.TestViewer.desktop", {QUrl::fromLocalFile("/tmp/x.pdf")}));
+    EXPECT_FALSE(installed.launch("org.example.Missing.desktop", {}));
 }
