@@ -130,7 +130,7 @@ void WebExtensionHandler::handleChunkAppend(const QJsonObject& message) const {
         logError("Lumetra: invalid HTML chunk message");
         return;
     }
-    // ExistingOnly: a chunk whose start never came must not create the file.
+    // A chunk whose start never came must not create the file.
     QFile file(*partial);
     const QByteArray piece = html->toUtf8();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly) ||

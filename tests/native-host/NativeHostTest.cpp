@@ -33,6 +33,24 @@ unsigned mode(const QString& path) {
     return status.st_mode & 0777;
 }
 
+QByteArray chunked(const char* action, const QString& id, const QString& url = {}) {
+    QJsonObject items{{"action", action}, {"transferID", id}, {"html", "<p>"}};
+    if (!url.isEmpty()) items["url"] = url;
+    return frame(items);
+}
+
+QByteArray capture(const QJsonValue& url) {
+    return frame(QJsonObject{{"url", url}, {"html", "<p>"}});
+}
+
+// Input the host must answer with `replyCount` empty replies, logging `log`, while it writes
+// nothing and opens nothing.
+struct BadInput {
+    QByteArray input;
+    int replyCount;
+    const char* log;
+};
+
 struct HostRun {
     QByteArray output;
     QString log;
@@ -105,6 +123,24 @@ protected:
         QFile file(importFolder() + u'/' + name);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
         return file.readAll();
+    }
+
+    void expectHandledSafely(std::initializer_list<BadInput> cases) {
+        for (const BadInput& c : cases) {
+            removeCaptures();
+            SCOPED_TRACE(c.input.toStdString());
+
+            const HostRun result = run(c.input);
+
+            EXPECT_EQ(result.exitCode, 0);
+            EXPECT_EQ(result.output, replies(c.replyCount));
+            EXPECT_TRUE(result.log.contains(QString::fromUtf8(c.log))) << qPrintable(result.log);
+            // A start may leave its own empty `.partial`; nothing else may appear.
+            QStringList files = writtenFiles();
+            files.removeAll("Lumetra/import/S.partial");
+            EXPECT_EQ(files, QStringList());
+        }
+        EXPECT_EQ(openedLinks(0), QStringList());
     }
 
     void removeCaptures() { QDir(importFolder()).removeRecursively(); }
@@ -228,21 +264,9 @@ TEST_F(NativeHostTest, EndWithoutStartOpensThePageWithTheFallbackReason) {
     EXPECT_TRUE(result.log.contains("Lumetra: failed to finish chunked HTML transfer: "));
 }
 
-TEST_F(NativeHostTest, BadMessagesGetTheEmptyReplyAndChangeNothing) {
-    auto chunked = [](const char* action, const QString& id, const QString& url = {}) {
-        QJsonObject items{{"action", action}, {"transferID", id}, {"html", "<p>"}};
-        if (!url.isEmpty()) items["url"] = url;
-        return frame(items);
-    };
-    auto capture = [](const QJsonValue& url) {
-        return frame(QJsonObject{{"url", url}, {"html", "<p>"}});
-    };
+TEST_F(NativeHostTest, BadTransferMessagesGetTheEmptyReplyAndChangeNothing) {
     const QString page = QStringLiteral("https://example.org/");
-    const struct {
-        QByteArray input;
-        int replyCount;
-        const char* log;
-    } cases[] = {
+    expectHandledSafely({
         {chunked("importHTMLStart", ""), 1, "Lumetra: invalid chunked HTML start message"},
         {chunked("importHTMLStart", "a.b"), 1, "Lumetra: invalid chunked HTML start message"},
         {chunked("importHTMLStart", "../x"), 1, "Lumetra: invalid chunked HTML start message"},
@@ -260,6 +284,12 @@ TEST_F(NativeHostTest, BadMessagesGetTheEmptyReplyAndChangeNothing) {
         {chunked("importHTMLEnd", "..", page), 1, "Lumetra: invalid chunked HTML end message"},
         {chunked("importHTMLStart", "S") + chunked("importHTMLEnd", "S", "file:///etc/passwd"), 2,
          "Lumetra: invalid chunked HTML end message"},
+    });
+}
+
+TEST_F(NativeHostTest, BadCapturesFramesAndDebugLinesGetTheEmptyReplyAndChangeNothing) {
+    const QString page = QStringLiteral("https://example.org/");
+    expectHandledSafely({
         {capture("file:///etc/passwd"), 1, "Lumetra: no URL in native message"},
         {capture("javascript:alert(1)"), 1, "Lumetra: no URL in native message"},
         {capture("ftp://example.org/paper"), 1, "Lumetra: no URL in native message"},
@@ -275,22 +305,7 @@ TEST_F(NativeHostTest, BadMessagesGetTheEmptyReplyAndChangeNothing) {
          "Lumetra background: m {\"a\":1}"},
         // Cut short: the input ends inside the frame, so there is no one left to answer.
         {capture(page).chopped(3), 0, ""},
-    };
-    for (const auto& c : cases) {
-        removeCaptures();
-        SCOPED_TRACE(c.input.toStdString());
-
-        const HostRun result = run(c.input);
-
-        EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.output, replies(c.replyCount));
-        EXPECT_TRUE(result.log.contains(QString::fromUtf8(c.log))) << qPrintable(result.log);
-        // A start may leave its own empty `.partial`; nothing else may appear.
-        QStringList files = writtenFiles();
-        files.removeAll("Lumetra/import/S.partial");
-        EXPECT_EQ(files, QStringList());
-    }
-    EXPECT_EQ(openedLinks(0), QStringList());
+    });
 }
 
 TEST_F(NativeHostTest, OversizedFrameIsRefusedUnreadAndTheNextOneHandled) {
