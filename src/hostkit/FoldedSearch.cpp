@@ -13,8 +13,7 @@ constexpr basekit::FoldingOptions folding =
 
 // ASCII needs no normalising, and notes are mostly ASCII: fold it without ICU.
 QString foldedCodePoint(const QString& text, qsizetype i, qsizetype length) {
-    if (length == 1 && text[i].unicode() < 0x80)
-        return QString(text[i].toLower());
+    if (length == 1 && text[i].unicode() < 0x80) return QString(text[i].toLower());
     return basekit::folded(text.mid(i, length), folding);
 }
 
