@@ -1,5 +1,6 @@
 #include "basekit/FileSystem.h"
 
+#include "basekit/DataHelpers.h"
 #include "basekit/DateFormatting.h"
 #include "basekit/FileError.h"
 #include "basekit/Loggers.h"
@@ -161,8 +162,7 @@ void swapFiles(const QUrl& first, const QUrl& second) {
     const QString a = first.toLocalFile();
     const QString b = second.toLocalFile();
     const QString folder = QFileInfo(b).absolutePath();
-    const QString temporary =
-        folder + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString temporary = folder + u'/' + uuidString(QUuid::createUuid());
     std::error_code error;
     fs::create_directories(toStdPath(folder), error);
     throwIfFailed(folder, error);

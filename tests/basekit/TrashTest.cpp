@@ -1,7 +1,7 @@
+#include "basekit/Trash.h"
 #include "basekit/DateFormatting.h"
 #include "basekit/FileError.h"
 #include "basekit/FileSystem.h"
-#include "basekit/Trash.h"
 
 #include "platform/log/Logger.h"
 
