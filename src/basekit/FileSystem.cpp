@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -58,17 +59,22 @@ void recursivelyDeleteEmptyParentFolders(const QUrl& item, const QUrl& root) {
     const QString rootPrefix = rootPath.endsWith(u'/') ? rootPath : rootPath + u'/';
     while (current.startsWith(rootPrefix) && current.size() > rootPrefix.size()) {
         std::error_code error;
-        bool visible = false;
+        QList<fs::path> entries;
         for (fs::directory_iterator it(toStdPath(current), error), end; !error && it != end;
-             it.increment(error)) {
-            if (!fromStdPath(it->path().filename()).startsWith(u'.')) {
-                visible = true;
-                break;
-            }
-        }
+             it.increment(error))
+            entries.append(it->path());
         throwIfFailed(current, error);
-        if (visible) return;
-        fs::remove_all(toStdPath(current), error);
+        const auto isHidden = [](const fs::path& entry) {
+            return fromStdPath(entry.filename()).startsWith(u'.');
+        };
+        if (!std::all_of(entries.begin(), entries.end(), isHidden)) return;
+        // Only the hidden entries listed go, and the folder itself only while it is empty: a file
+        // that arrives meanwhile makes the removal fail instead of being deleted.
+        for (const fs::path& entry : entries) {
+            fs::remove_all(entry, error);
+            throwIfFailed(fromStdPath(entry), error);
+        }
+        fs::remove(toStdPath(current), error);
         throwIfFailed(current, error);
         current = QFileInfo(current).absolutePath();
     }
