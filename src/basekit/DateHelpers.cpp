@@ -1,6 +1,7 @@
 #include "basekit/DateHelpers.h"
 
 #include "basekit/DateFormatting.h"
+#include "basekit/StringHelpers.h"
 
 #include <unicode/calendar.h>
 #include <unicode/smpdtfmt.h>
@@ -116,32 +117,6 @@ std::optional<QDateTime> parse(const QString& text, const QString& pattern, cons
     const UDate date = format.parse(input, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
     return fromUDate(date);
-}
-
-// A signed decimal of ASCII digits, as in "09" or "+9".
-std::optional<int> decimal(QStringView text) {
-    if (text.startsWith(u'+') || text.startsWith(u'-')) {
-        const auto magnitude = decimal(text.mid(1));
-        if (!magnitude || text.mid(1).startsWith(u'+') || text.mid(1).startsWith(u'-'))
-            return std::nullopt;
-        return text.startsWith(u'-') ? -*magnitude : *magnitude;
-    }
-    if (text.isEmpty()) return std::nullopt;
-    int value = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9') return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
-    }
-    return value;
-}
-
-// Hour and minute of a four-character text such as "0930"; (0, 0) for anything else.
-std::pair<int, int> hourAndMinute(const QString& text) {
-    if (text.size() != 4) return {0, 0};
-    const auto hours = decimal(QStringView(text).left(2));
-    const auto minutes = decimal(QStringView(text).right(2));
-    if (!hours || !minutes) return {0, 0};
-    return {*hours, *minutes};
 }
 
 } // namespace
@@ -370,12 +345,12 @@ QDateTime dateWithHoursAndMinutesString(const QDateTime& date, const QString& te
     const int32_t month = cal->get(UCAL_MONTH, status);
     const int32_t day = cal->get(UCAL_DATE, status);
     if (U_FAILURE(status)) return distantPast();
-    const auto [hours, minutes] = hourAndMinute(text);
+    const HourAndMinute time = hourAndMinute(text);
     return fromFields(calendar, {{UCAL_EXTENDED_YEAR, year},
                                  {UCAL_MONTH, month},
                                  {UCAL_DATE, day},
-                                 {UCAL_HOUR_OF_DAY, hours},
-                                 {UCAL_MINUTE, minutes}})
+                                 {UCAL_HOUR_OF_DAY, static_cast<int32_t>(time.hour)},
+                                 {UCAL_MINUTE, static_cast<int32_t>(time.minute)}})
         .value_or(distantPast());
 }
 
