@@ -1,39 +1,45 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
-#include <QVariantMap>
+#include <QTextCharFormat>
 
 namespace basekit {
 
-// Text with attributes (colour, font, …) over ranges of it, as the tag lists of the library
-// table are drawn. Attributes are named values; lengths and positions count UTF-16 units.
+// One stretch of text drawn in one style.
+struct TextRun {
+    QString text;
+    QTextCharFormat format;
+
+    bool operator==(const TextRun&) const = default;
+};
+
+// Text with styles: a list of runs. Positions and lengths count UTF-16 units, as QString does.
 class AttributedString {
 public:
-    using Attributes = QVariantMap;
-    struct Run {
-        qsizetype start;
-        qsizetype length;
-        Attributes attributes;
-        bool operator==(const Run&) const = default;
-    };
-
     AttributedString() = default;
-    explicit AttributedString(QString text, Attributes attributes = {});
+    explicit AttributedString(const QString& text, const QTextCharFormat& format = {});
 
-    const QString& string() const { return text_; }
-    qsizetype length() const { return text_.size(); }
-    bool isEmpty() const { return text_.isEmpty(); }
-    // The attributed ranges in order; text without attributes has no run.
-    const QList<Run>& runs() const { return runs_; }
+    const QList<TextRun>& runs() const { return runs_; }
+    QString string() const;
+    qsizetype length() const;
+    bool isEmpty() const { return length() == 0; }
 
+    void append(const QString& text, const QTextCharFormat& format = {});
     void append(const AttributedString& other);
+    // Replaces every attribute of the range [start, start + length) with the format.
+    void setFormat(qsizetype start, qsizetype length, const QTextCharFormat& format);
+    // The format in force at a position; an empty format past the end.
+    QTextCharFormat formatAt(qsizetype position) const;
 
     bool operator==(const AttributedString&) const = default;
 
 private:
-    QString text_;
-    QList<Run> runs_;
+    // Splits the run holding the position so that a run starts there; returns its index.
+    qsizetype splitAt(qsizetype position);
+
+    QList<TextRun> runs_;
 };
 
 // The elements in order with the separator between each and the text built before it, when
@@ -42,3 +48,5 @@ AttributedString joined(const QList<AttributedString>& elements, const Attribute
 AttributedString joined(const QList<AttributedString>& elements, const QString& separator);
 
 } // namespace basekit
+
+Q_DECLARE_METATYPE(basekit::AttributedString)

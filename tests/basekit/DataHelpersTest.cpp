@@ -148,17 +148,19 @@ TEST(DataHelpers, NumberTexts) {
 }
 
 TEST(DataHelpers, AttributedJoinSkipsSeparatorsBeforeEmptyText) {
-    const AttributedString a("A", {{"colour", "orange"}});
+    QTextCharFormat orange, grey;
+    orange.setForeground(QColor("orange"));
+    grey.setForeground(QColor("grey"));
+    const AttributedString a("A", orange);
     const AttributedString b("B");
-    const AttributedString s(" | ", {{"colour", "grey"}});
+    const AttributedString s(" | ", grey);
     EXPECT_EQ(joined({a, AttributedString(), b}, s).string(), "A |  | B");
     EXPECT_EQ(joined({AttributedString(), a, b}, s).string(), "A | B");
     const AttributedString plain = joined({a, b}, QString(", "));
     EXPECT_EQ(plain.string(), "A, B");
-    EXPECT_EQ(plain.runs(), (QList<AttributedString::Run>{{0, 1, {{"colour", "orange"}}}}));
+    EXPECT_EQ(plain.runs(), (QList<basekit::TextRun>{{"A", orange}, {", B", {}}}));
     const AttributedString styled = joined({b, a}, s);
-    EXPECT_EQ(styled.runs(), (QList<AttributedString::Run>{{1, 3, {{"colour", "grey"}}},
-                                                           {4, 1, {{"colour", "orange"}}}}));
+    EXPECT_EQ(styled.runs(), (QList<basekit::TextRun>{{"B", {}}, {" | ", grey}, {"A", orange}}));
 }
 
 TEST(DataHelpers, UUIDTextIsUpperCase) {
