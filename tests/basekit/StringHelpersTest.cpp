@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include "GTestQtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace basekit;
