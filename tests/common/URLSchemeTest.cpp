@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace common;
 
 TEST(URLScheme, PaperLinks) {
@@ -149,8 +151,10 @@ TEST(ReferenceURLs, FilesBelowAFolder) {
     }
     const QUrl a = QUrl::fromLocalFile(folder.filePath("a.pdf"));
     EXPECT_EQ(urls::subFileURLsIfDirectory(a), QList<QUrl>{a});
-    EXPECT_EQ(urls::subFileURLsIfDirectory(QUrl::fromLocalFile(folder.path())),
-              (QList<QUrl>{a, QUrl::fromLocalFile(folder.filePath("sub/b.pdf"))}));
+    auto files = urls::subFileURLsIfDirectory(QUrl::fromLocalFile(folder.path()));
+    std::sort(files.begin(), files.end(),
+              [](const QUrl& x, const QUrl& y) { return x.path() < y.path(); });
+    EXPECT_EQ(files, (QList<QUrl>{a, QUrl::fromLocalFile(folder.filePath("sub/b.pdf"))}));
     EXPECT_TRUE(
         urls::subFileURLsIfDirectory(QUrl::fromLocalFile(folder.filePath("sub/empty"))).isEmpty());
     const QUrl missing = QUrl::fromLocalFile(folder.filePath("missing"));
