@@ -20,6 +20,7 @@ TEST(URLScheme, PaperLinks) {
     const std::pair<const char*, bool> cases[] = {
         {"lumetra://?doi=10.1234/abc&title=T&date=2020-01-01", true},
         {"lumetra://?doi=", true},
+        {"lumetra://?doi=10.1234/abc&action=open", true},
         {"lumetra://?title=T&doi=10.1/x&extra", true},
         {"lumetra://localhost?doi=10.1234/abc&title=T", false},
         {"lumetra:?doi=10.1234/abc", false},
@@ -29,6 +30,8 @@ TEST(URLScheme, PaperLinks) {
         {"lumetra://?Doi=10.1/x", false},
         {"lumetra://", false},
     };
+    // A paper link that also asks to open the PDF is not an object link.
+    EXPECT_FALSE(internalCoreDataURL(QUrl("lumetra://?doi=10.1234/abc&action=open")));
     for (const auto& [text, isPaperLink] : cases)
         EXPECT_EQ(doiURLFromQueryItems(text),
                   isPaperLink ? std::optional<QString>(text) : std::nullopt)
