@@ -1,5 +1,7 @@
 #include "basekit/StringHelpers.h"
 
+#include "basekit/FileError.h"
+
 #include "platform/text/Regex.h"
 
 #include <QDir>
@@ -14,7 +16,11 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <limits>
 #include <memory>
@@ -407,15 +413,30 @@ std::optional<QDateTime> dateFromShortNZDateFormat(const QString& text) {
 }
 
 namespace {
+// Appends to an existing file; a missing one is written anew in one atomic step. A file that
+// exists but cannot be opened for writing is an error, never replaced, so its content survives.
 void appendBytes(const QByteArray& bytes, const QString& filePath) {
-    QFile file(filePath);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
-        if (file.write(bytes) != bytes.size()) throw AppendError(file.errorString().toStdString());
+    const QByteArray name = QFile::encodeName(filePath);
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0) {
+        qsizetype written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + written, bytes.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                const int error = errno;
+                ::close(fd);
+                throw FileError(filePath, std::error_code(error, std::generic_category()));
+            }
+            written += n;
+        }
+        ::close(fd);
         return;
     }
+    if (errno != ENOENT) throw FileError(filePath, std::error_code(errno, std::generic_category()));
     QSaveFile fresh(filePath);
     if (!fresh.open(QIODevice::WriteOnly) || fresh.write(bytes) != bytes.size() || !fresh.commit())
-        throw AppendError(fresh.errorString().toStdString());
+        throw FileError(filePath, std::error_code(errno ? errno : EIO, std::generic_category()));
 }
 } // namespace
 
