@@ -1,5 +1,7 @@
 #include "basekit/StringHelpers.h"
 
+#include "basekit/DataHelpers.h"
+
 #include "basekit/FileError.h"
 
 #include "platform/text/Regex.h"
@@ -7,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
@@ -412,40 +413,13 @@ std::optional<QDateTime> dateFromShortNZDateFormat(const QString& text) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date));
 }
 
-namespace {
-// Appends to an existing file; a missing one is written anew in one atomic step. A file that
-// exists but cannot be opened for writing is an error, never replaced, so its content survives.
-void appendBytes(const QByteArray& bytes, const QString& filePath) {
-    const QByteArray name = QFile::encodeName(filePath);
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0) {
-        qsizetype written = 0;
-        while (written < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + written, bytes.size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                const int error = errno;
-                ::close(fd);
-                throw FileError(filePath, std::error_code(error, std::generic_category()));
-            }
-            written += n;
-        }
-        ::close(fd);
-        return;
-    }
-    if (errno != ENOENT) throw FileError(filePath, std::error_code(errno, std::generic_category()));
-    QSaveFile fresh(filePath);
-    if (!fresh.open(QIODevice::WriteOnly) || fresh.write(bytes) != bytes.size() || !fresh.commit())
-        throw FileError(filePath, std::error_code(errno ? errno : EIO, std::generic_category()));
-}
-} // namespace
 
 void appendLineToURL(const QString& text, const QString& filePath) {
-    appendBytes((text + u'\n').toUtf8(), filePath);
+    append((text + u'\n').toUtf8(), QUrl::fromLocalFile(filePath));
 }
 
 void appendToURL(const QString& text, const QString& filePath) {
-    appendBytes(text.toUtf8(), filePath);
+    append(text.toUtf8(), QUrl::fromLocalFile(filePath));
 }
 
 } // namespace basekit
