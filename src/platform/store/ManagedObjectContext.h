@@ -135,7 +135,9 @@ private:
     ManagedObject* vend(ManagedObject* object);
     PropertyValue readSlot(const ManagedObject& object, int slot, bool saved);
     PropertyValue readForChild(const ManagedObjectID& id, int slot);
+    PropertyValue& prepareWrite(ManagedObject& object, int slot);
     void writeSlot(ManagedObject& object, int slot, PropertyValue value);
+    void changeMembership(ManagedObject& object, int slot, const ManagedObjectID& member, bool add);
     void link(ManagedObject& object, int slot, const ManagedObjectID& destination);
     void unlink(ManagedObject& object, int slot, const ManagedObjectID& destination);
     void setToOne(ManagedObject& object, int slot, ManagedObject* destination);
