@@ -500,6 +500,25 @@ void ManagedObjectContext::setCachedValue(const QString& key, std::shared_ptr<vo
     cache_.insert(key, std::move(value));
 }
 
+void ManagedObjectContext::objectDidBeginEditing(Editor* editor) {
+    assertOnQueue();
+    if (editor && !editors_.contains(editor)) editors_.append(editor);
+}
+
+void ManagedObjectContext::objectDidEndEditing(Editor* editor) {
+    assertOnQueue();
+    editors_.removeAll(editor);
+}
+
+bool ManagedObjectContext::commitEditing() {
+    assertOnQueue();
+    // A copy: an editor that commits usually ends its editing and leaves the list.
+    const QList<Editor*> editors = editors_;
+    for (Editor* editor : editors)
+        if (editors_.contains(editor) && !editor->commitEditing()) return false;
+    return true;
+}
+
 // ---- change signals ----
 
 void ManagedObjectContext::scheduleFlush() {
