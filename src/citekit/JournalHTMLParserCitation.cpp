@@ -7,22 +7,24 @@
 #include "citekit/PublisherHosts.h"
 #include "platform/text/Regex.h"
 
+#include <unicode/uchar.h>
+
 namespace citekit {
 
 namespace {
 
-// Each word's first letter in upper case, the rest in lower case; a word starts at any letter
-// that follows something other than a letter, a digit or an apostrophe ("LONG-TERM" gives
-// "Long-Term", "DON'T" gives "Don't").
+// The platform's capitalisation: a cased letter is upper-cased when the previous character that
+// is not case-ignorable is not a cased letter, and lower-cased otherwise ("LONG-TERM" gives
+// "Long-Term", "O'BRIEN" gives "O'brien").
 QString capitalizedWords(const QString& text) {
     QString result;
     result.reserve(text.size());
-    bool inWord = false;
+    bool afterCased = false;
     for (const char32_t c : text.toUcs4()) {
-        const bool letter = QChar::isLetter(c);
         const QString piece = QString::fromUcs4(&c, 1);
-        result += letter && !inWord ? piece.toUpper() : piece.toLower();
-        inWord = letter || QChar::isDigit(c) || c == U'\'' || c == U'\u2019';
+        const bool cased = u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASED);
+        result += cased && !afterCased ? piece.toUpper() : piece.toLower();
+        if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASE_IGNORABLE)) afterCased = cased;
     }
     return result;
 }
