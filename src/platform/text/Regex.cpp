@@ -58,10 +58,11 @@ std::shared_ptr<const Regex::Compiled> compile(const QString& pattern, Regex::Op
         icu::RegexPattern::compile(toUnicode(pattern), flags, parseError, status));
     auto result = std::make_shared<Regex::Compiled>();
     if (U_FAILURE(status)) {
-        Logger(buildinfo::bundleIdentifier, QStringLiteral("UI"))
-            .errorPublic(QStringLiteral("Invalid regular expression \"%1\": %2 at offset %3")
-                             .arg(pattern, QString::fromLatin1(u_errorName(status)))
-                             .arg(parseError.offset));
+        if (!(options & Regex::Quiet))
+            Logger(buildinfo::bundleIdentifier, QStringLiteral("UI"))
+                .errorPublic(QStringLiteral("Invalid regular expression \"%1\": %2 at offset %3")
+                                 .arg(pattern, QString::fromLatin1(u_errorName(status)))
+                                 .arg(parseError.offset));
     } else {
         result->pattern = std::move(compiled);
     }

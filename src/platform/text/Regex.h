@@ -14,7 +14,8 @@ namespace platform {
 // logged once per compile and matches nothing; it never throws.
 class Regex {
 public:
-    enum Option { CaseInsensitive = 0x1, MultiLine = 0x2, DotAll = 0x4 };
+    // Quiet: an invalid pattern is not logged; the caller reports it in its own words.
+    enum Option { CaseInsensitive = 0x1, MultiLine = 0x2, DotAll = 0x4, Quiet = 0x8 };
     Q_DECLARE_FLAGS(Options, Option)
 
     // One match: the UTF-16 range of the whole match (group 0) and of each group, start -1
