@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const QUrl url(QString::fromLatin1(kPages[data[0] % std::size(kPages)]));
-    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1),
+                           static_cast<qsizetype>(size - 1));
     const QDateTime now(QDate(2024, 3, 15), QTime(12, 0));
     try {
         const auto parser = citekit::JournalHTMLParser::fromData(bytes, url);
