@@ -2,32 +2,15 @@
 
 #include "citekit/JournalHTMLParser.h"
 
+#include "basekit/StringHelpers.h"
 #include "citekit/PageLookup.h"
 #include "citekit/Preprints.h"
 #include "citekit/PublisherHosts.h"
 #include "platform/text/Regex.h"
 
-#include <unicode/uchar.h>
-
 namespace citekit {
 
 namespace {
-
-// The platform's capitalisation: a cased letter is upper-cased when the previous character that
-// is not case-ignorable is not a cased letter, and lower-cased otherwise ("LONG-TERM" gives
-// "Long-Term", "O'BRIEN" gives "O'brien").
-QString capitalizedWords(const QString& text) {
-    QString result;
-    result.reserve(text.size());
-    bool afterCased = false;
-    for (const char32_t c : text.toUcs4()) {
-        const QString piece = QString::fromUcs4(&c, 1);
-        const bool cased = u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASED);
-        result += cased && !afterCased ? piece.toUpper() : piece.toLower();
-        if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASE_IGNORABLE)) afterCased = cased;
-    }
-    return result;
-}
 
 // White space runs and line feeds become one space.
 QString foldedWhiteSpace(const QString& text) {
@@ -96,14 +79,12 @@ std::optional<QString> JournalHTMLParser::title() const {
     if (!found) return std::nullopt;
 
     QString text = *found;
-    for (const QLatin1String suffix :
-         {QLatin1String(" | Neurology Neuroimmunology & Neuroinflammation"),
-          QLatin1String(" | Neurology")})
-        if (text.endsWith(suffix)) text.chop(suffix.size());
+    for (const char* suffix : {" | Neurology Neuroimmunology & Neuroinflammation", " | Neurology"})
+        text = basekit::deletingSuffix(text, QString::fromLatin1(suffix));
     text = decodingHTMLEntities(text);
     static const platform::Regex lineBreak(QStringLiteral("\\h*\\n\\h*"));
     text = lineBreak.replaceAll(text, QStringLiteral(" "));
-    if (text == text.toUpper()) return capitalizedWords(text.toLower());
+    if (text == text.toUpper()) return basekit::capitalized(text.toLower());
     return text;
 }
 
