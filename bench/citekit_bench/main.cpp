@@ -17,6 +17,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -35,15 +36,11 @@ void readEveryField(const citekit::JournalHTMLParser& parser) {
     (void)parser.pdfURL();
 }
 
-template <typename Pass> double bestMilliseconds(Pass pass) {
-    double best = std::numeric_limits<double>::max();
-    for (int round = 0; round < 3; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        pass();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
+double milliseconds(const std::function<void()>& pass) {
+    QElapsedTimer timer;
+    timer.start();
+    pass();
+    return timer.nsecsElapsed() / 1e6;
 }
 
 } // namespace
@@ -81,16 +78,21 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    const double extractMs = bestMilliseconds([&] {
-        for (const QString& path : paths)
-            readEveryField(citekit::JournalHTMLParser::fromFile(
-                QUrl::fromLocalFile(path), QStringLiteral("https"),
-                QStringLiteral("journals.example.org")));
-    });
-    const double parseOnlyMs = bestMilliseconds([&] {
-        for (const QByteArray& page : pages)
-            (void)platform::HtmlDocument::parse(page);
-    });
+    // The two passes alternate so that a busy machine slows both alike.
+    double extractMs = std::numeric_limits<double>::max();
+    double parseOnlyMs = std::numeric_limits<double>::max();
+    for (int round = 0; round < 3; ++round) {
+        extractMs = std::min(extractMs, milliseconds([&] {
+                                 for (const QString& path : paths)
+                                     readEveryField(citekit::JournalHTMLParser::fromFile(
+                                         QUrl::fromLocalFile(path), QStringLiteral("https"),
+                                         QStringLiteral("journals.example.org")));
+                             }));
+        parseOnlyMs = std::min(parseOnlyMs, milliseconds([&] {
+                                   for (const QByteArray& page : pages)
+                                       (void)platform::HtmlDocument::parse(page);
+                               }));
+    }
 
     out << "pages: " << pages.size() << "\n"
         << "extract_ms: " << QString::number(extractMs, 'f', 1) << "\n"
