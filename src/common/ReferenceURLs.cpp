@@ -3,11 +3,12 @@
 #include "common/HandOver.h"
 #include "common/ReferenceText.h"
 
+#include "basekit/FileSystem.h"
+#include "basekit/URLHelpers.h"
+
 #include "platform/defaults/UserDefaults.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
 
 namespace common::urls {
 
@@ -73,17 +74,10 @@ QUrl cleaned(const QUrl& url) {
 }
 
 QList<QUrl> subFileURLsIfDirectory(const QUrl& url) {
-    const QString folder = url.toLocalFile();
-    if (!url.isLocalFile() || !QFileInfo(folder).isDir()) return {url};
-    QStringList relativePaths;
-    const QDir root(folder);
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        relativePaths << root.relativeFilePath(it.next());
-    relativePaths.sort();
+    if (!basekit::isDirectory(url)) return {url};
+    const QDir root(url.toLocalFile());
     QList<QUrl> files;
-    for (const QString& path : relativePaths)
+    for (const QString& path : basekit::filePathsInSubFolders(url))
         files << QUrl::fromLocalFile(root.filePath(path));
     return files;
 }

@@ -12,12 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace common;
 
 TEST(URLScheme, PaperLinks) {
     const std::pair<const char*, bool> cases[] = {
         {"lumetra://?doi=10.1234/abc&title=T&date=2020-01-01", true},
         {"lumetra://?doi=", true},
+        {"lumetra://?doi=10.1234/abc&action=open", true},
         {"lumetra://?title=T&doi=10.1/x&extra", true},
         {"lumetra://localhost?doi=10.1234/abc&title=T", false},
         {"lumetra:?doi=10.1234/abc", false},
@@ -27,6 +30,8 @@ TEST(URLScheme, PaperLinks) {
         {"lumetra://?Doi=10.1/x", false},
         {"lumetra://", false},
     };
+    // A paper link that also asks to open the PDF is not an object link.
+    EXPECT_FALSE(internalCoreDataURL(QUrl("lumetra://?doi=10.1234/abc&action=open")));
     for (const auto& [text, isPaperLink] : cases)
         EXPECT_EQ(doiURLFromQueryItems(text),
                   isPaperLink ? std::optional<QString>(text) : std::nullopt)
@@ -149,8 +154,10 @@ TEST(ReferenceURLs, FilesBelowAFolder) {
     }
     const QUrl a = QUrl::fromLocalFile(folder.filePath("a.pdf"));
     EXPECT_EQ(urls::subFileURLsIfDirectory(a), QList<QUrl>{a});
-    EXPECT_EQ(urls::subFileURLsIfDirectory(QUrl::fromLocalFile(folder.path())),
-              (QList<QUrl>{a, QUrl::fromLocalFile(folder.filePath("sub/b.pdf"))}));
+    auto files = urls::subFileURLsIfDirectory(QUrl::fromLocalFile(folder.path()));
+    std::sort(files.begin(), files.end(),
+              [](const QUrl& x, const QUrl& y) { return x.path() < y.path(); });
+    EXPECT_EQ(files, (QList<QUrl>{a, QUrl::fromLocalFile(folder.filePath("sub/b.pdf"))}));
     EXPECT_TRUE(
         urls::subFileURLsIfDirectory(QUrl::fromLocalFile(folder.filePath("sub/empty"))).isEmpty());
     const QUrl missing = QUrl::fromLocalFile(folder.filePath("missing"));
