@@ -7,7 +7,7 @@ namespace app::log {
 namespace {
 
 QString loggingSubsystem() {
-    return basekit::Bundle::main().bundleIdentifier().value_or(QStringLiteral("Unknown Bundle"));
+    return basekit::Bundle::main().bundleIdentifier().value_or(QStringLiteral("?"));
 }
 
 } // namespace

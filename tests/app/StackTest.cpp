@@ -1,0 +1,86 @@
+#include "app/CoreDataStack.h"
+#include "app/Paper.h"
+
+#include "GTestQtPrinters.h"
+#include "TestEnvironment.h"
+
+#include "platform/log/Logger.h"
+#include "platform/store/ManagedObjectContext.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using app::CoreDataStack;
+using app::Paper;
+
+namespace {
+
+QString freshFolder() {
+    return testsupport::homeFolder() + QStringLiteral("/stack-") +
+           QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QStringList titles(platform::ManagedObjectContext& context) {
+    QStringList found;
+    for (platform::ManagedObject* object : context.fetch(Paper::fetchRequest()))
+        found << static_cast<Paper*>(object)->title().value_or(QString());
+    return found;
+}
+
+} // namespace
+
+TEST(CoreDataStack, OpensNothingUntilTheContainerIsReadThenReopensTheSameLibrary) {
+    const QString folder = freshFolder();
+    const QString storePath = folder + QStringLiteral("/Lumetra.sqlite");
+    {
+        platform::LogCapture log;
+        CoreDataStack stack(folder);
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("Testing - don't set up CoreDataStack saving and purging")));
+        EXPECT_FALSE(QFileInfo::exists(storePath));
+
+        app::PersistentContainer& container = stack.persistentContainer();
+        EXPECT_EQ(&container, &stack.persistentContainer());
+        EXPECT_EQ(container.storePath(), storePath);
+        EXPECT_TRUE(QFileInfo::exists(storePath));
+        EXPECT_TRUE(log.contains(QStringLiteral("Load store at ") + storePath));
+        EXPECT_NE(container.viewContext().undoManager(), nullptr);
+        EXPECT_TRUE(container.viewContext().automaticallyMergesChangesFromParent());
+
+        log.clear();
+        stack.saveMainContext();
+        EXPECT_FALSE(log.contains(QStringLiteral("Saving main context")));
+
+        container.viewContext()
+            .insertObject<Paper>(Paper::entityName())
+            ->setTitle(QStringLiteral("Kept"));
+        stack.saveMainContext();
+        EXPECT_TRUE(log.contains(QStringLiteral("Saving main context")));
+        EXPECT_FALSE(container.viewContext().hasChanges());
+    }
+    CoreDataStack reopened(folder);
+    EXPECT_EQ(titles(reopened.persistentContainer().viewContext()),
+              QStringList{QStringLiteral("Kept")});
+}
+
+TEST(CoreDataStack, FileDeletionQueueIsOneSerialQueue) {
+    CoreDataStack stack(freshFolder());
+    EXPECT_EQ(&stack.fileDeletionQueue(), &stack.fileDeletionQueue());
+    EXPECT_TRUE(CoreDataStack::fileDeletionQueueLabel().endsWith(QStringLiteral(".file-deletion")));
+    QList<int> order;
+    for (int i = 0; i < 20; ++i)
+        stack.fileDeletionQueue().async([&order, i] { order << i; });
+    stack.fileDeletionQueue().drain();
+    QList<int> expected;
+    for (int i = 0; i < 20; ++i)
+        expected << i;
+    EXPECT_EQ(order, expected);
+}
+
+TEST(CoreDataStack, StoreLiesInTheDataFolder) {
+    EXPECT_EQ(app::PersistentContainer::defaultDirectoryURL(),
+              qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Lumetra"));
+}
