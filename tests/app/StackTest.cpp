@@ -1,4 +1,6 @@
 #include "app/CoreDataStack.h"
+#include "app/LibraryModel.h"
+#include "app/MainWindow.h"
 #include "app/Paper.h"
 
 #include "GTestQtPrinters.h"
@@ -83,4 +85,27 @@ TEST(CoreDataStack, FileDeletionQueueIsOneSerialQueue) {
 TEST(CoreDataStack, StoreLiesInTheDataFolder) {
     EXPECT_EQ(app::PersistentContainer::defaultDirectoryURL(),
               qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Lumetra"));
+}
+
+TEST(CoreDataStack, ClosingTheWindowSavesTheSharedLibrary) {
+    app::MainWindow window;
+    window.show();
+    app::PersistentContainer& container = CoreDataStack::shared().persistentContainer();
+    EXPECT_EQ(container.storePath(),
+              app::PersistentContainer::defaultDirectoryURL() + QStringLiteral("/Lumetra.sqlite"));
+    container.viewContext()
+        .insertObject<Paper>(Paper::entityName())
+        ->setTitle(QStringLiteral("Saved on quit"));
+    EXPECT_TRUE(window.close());
+
+    const auto reopened = platform::ManagedObjectContext::create(
+        platform::PersistentStore::open(container.storePath(), app::libraryModel()));
+    EXPECT_TRUE(titles(*reopened).contains(QStringLiteral("Saved on quit")));
+}
+
+TEST(CoreDataStackDeathTest, StoreThatCannotBeOpenedEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString folder = freshFolder();
+    QDir().mkpath(folder + QStringLiteral("/Lumetra.sqlite"));
+    EXPECT_DEATH(CoreDataStack(folder).persistentContainer(), "Unresolved error ");
 }
