@@ -51,7 +51,8 @@ std::optional<QString> preparedFilePath(ManagedObjectContext& context, PDF* pdf)
 // Adding a record from the main thread is not something the user undoes.
 template <class Body> auto withUndoRule(ManagedObjectContext& context, Body&& body) {
     platform::UndoManager* undoManager = context.undoManager();
-    if (undoManager && QThread::currentThread() == QCoreApplication::instance()->thread())
+    if (undoManager && QCoreApplication::instance() &&
+        QThread::currentThread() == QCoreApplication::instance()->thread())
         return withoutUndoRegistration(*undoManager, body);
     return body();
 }
