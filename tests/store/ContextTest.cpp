@@ -377,3 +377,15 @@ TEST_F(ContextTest, PerformRunsInOrderOnTheContextsQueue) {
     EXPECT_FALSE(child->isOnQueue());
     EXPECT_TRUE(view->isOnQueue());
 }
+
+TEST_F(ContextTest, TouchingAnObjectOffItsQueueAssertsInDebugBuilds) {
+#ifdef QT_NO_DEBUG
+    GTEST_SKIP() << "assertions are compiled out";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto child = view->newChildContext();
+    ManagedObject* mine = nullptr;
+    child->performAndWait([&] { mine = paperIn(*child); });
+    EXPECT_DEATH((void)mine->text(title_), "outside its context's queue");
+#endif
+}
