@@ -1,5 +1,6 @@
 #include "basekit/Bundle.h"
 
+#include "basekit/FileSystem.h"
 #include "basekit/Loggers.h"
 #include "platform/bundle/BuildInfo.h"
 
@@ -26,9 +27,9 @@ QList<Bundle>& loadedBundles() {
 }
 
 QString mainResourcePath() {
-    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/lumetra");
-    if (QFileInfo(installed).isDir())
-        return QDir(installed).canonicalPath();
+    const QString installed =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/lumetra");
+    if (QFileInfo(installed).isDir()) return QDir(installed).canonicalPath();
     return QStringLiteral(LUMETRA_SOURCE_RESOURCES);
 }
 
@@ -36,27 +37,18 @@ std::optional<QDateTime> parseBuildDate(const QString& text) {
     UErrorCode status = U_ZERO_ERROR;
     icu::SimpleDateFormat format(icu::UnicodeString("EEE MMM d HH:mm:ss yyyy"),
                                  icu::Locale("en_US_POSIX"), status);
-    if (U_FAILURE(status))
-        return std::nullopt;
+    if (U_FAILURE(status)) return std::nullopt;
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("Pacific/Auckland"));
-    if (*zone != icu::TimeZone::getUnknown())
-        format.setTimeZone(*zone);
+    if (*zone != icu::TimeZone::getUnknown()) format.setTimeZone(*zone);
     format.setLenient(false);
     const icu::UnicodeString input(reinterpret_cast<const char16_t*>(text.utf16()),
                                    static_cast<int32_t>(text.size()));
     icu::ParsePosition position(0);
     const UDate date = format.parse(input, position);
-    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length())
-        return std::nullopt;
+    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date), Qt::UTC);
 }
 
-std::optional<QDateTime> creationDate(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists() || !info.birthTime().isValid())
-        return std::nullopt;
-    return info.birthTime();
-}
 
 } // namespace
 
@@ -68,13 +60,18 @@ Bundle::Bundle(QVariantMap infoDictionary, QString executablePath, QString resou
 const Bundle& Bundle::main() {
     static const Bundle bundle(
         QVariantMap{
-            {QStringLiteral("CFBundleIdentifier"), QString::fromUtf8(platform::buildinfo::bundleIdentifier)},
-            {QStringLiteral("CFBundleShortVersionString"), QString::fromUtf8(platform::buildinfo::shortVersion)},
-            {QStringLiteral("CFBundleVersion"), QString::fromUtf8(platform::buildinfo::buildNumber)},
-            {QStringLiteral("CFBundleDisplayName"), QString::fromUtf8(platform::buildinfo::displayName)},
+            {QStringLiteral("CFBundleIdentifier"),
+             QString::fromUtf8(platform::buildinfo::bundleIdentifier)},
+            {QStringLiteral("CFBundleShortVersionString"),
+             QString::fromUtf8(platform::buildinfo::shortVersion)},
+            {QStringLiteral("CFBundleVersion"),
+             QString::fromUtf8(platform::buildinfo::buildNumber)},
+            {QStringLiteral("CFBundleDisplayName"),
+             QString::fromUtf8(platform::buildinfo::displayName)},
             {QStringLiteral("CFBundleName"), QString::fromUtf8(platform::buildinfo::bundleName)},
             {QStringLiteral("CFBundleIconFile"), QString::fromUtf8(platform::buildinfo::iconFile)},
-            {QStringLiteral("NSHumanReadableCopyright"), QString::fromUtf8(platform::buildinfo::copyright)},
+            {QStringLiteral("NSHumanReadableCopyright"),
+             QString::fromUtf8(platform::buildinfo::copyright)},
             {QStringLiteral("BuildDate"), QString::fromUtf8(platform::buildinfo::buildDate)},
         },
         QCoreApplication::applicationFilePath(), mainResourcePath());
@@ -92,14 +89,12 @@ QString Bundle::description() const {
 
 std::optional<QString> Bundle::text(const char* key) const {
     const auto it = info_.constFind(QString::fromLatin1(key));
-    if (it == info_.cend() || it->typeId() != QMetaType::QString)
-        return std::nullopt;
+    if (it == info_.cend() || it->typeId() != QMetaType::QString) return std::nullopt;
     return it->toString();
 }
 
 std::optional<QString> Bundle::applicationName() const {
-    if (auto name = text("CFBundleDisplayName"))
-        return name;
+    if (auto name = text("CFBundleDisplayName")) return name;
     return text("CFBundleName");
 }
 
@@ -121,22 +116,19 @@ QString Bundle::applicationNameAndVersionString() const {
 
 std::optional<QDateTime> Bundle::buildDate() const {
     if (auto text = this->text("BuildDate"))
-        if (auto date = parseBuildDate(*text))
-            return date;
+        if (auto date = parseBuildDate(*text)) return date;
     if (!executablePath_.isEmpty())
-        if (auto date = creationDate(executablePath_))
-            return date;
+        if (auto date = creationDateForFileAtPath(executablePath_)) return date;
     if (auto plist = pathForResource(QStringLiteral("Info"), QStringLiteral("plist")))
-        return creationDate(*plist);
+        return creationDateForFileAtPath(*plist);
     return std::nullopt;
 }
 
-std::optional<QString> Bundle::pathForResource(const QString& name, const QString& extension) const {
-    if (resourcePath_.isEmpty())
-        return std::nullopt;
+std::optional<QString> Bundle::pathForResource(const QString& name,
+                                               const QString& extension) const {
+    if (resourcePath_.isEmpty()) return std::nullopt;
     const QString path = resourcePath_ + u'/' + name + u'.' + extension;
-    if (!QFileInfo::exists(path))
-        return std::nullopt;
+    if (!QFileInfo::exists(path)) return std::nullopt;
     return path;
 }
 
@@ -156,8 +148,9 @@ void Bundle::manuallyLoadBundles(const QStringList& names) const {
             loadedBundles().append(bundle);
         }
         if (bundle.executablePath().isEmpty()) {
-            logger.logPublic(QStringLiteral("Registered resource bundle (no executable to load): ") +
-                             bundle.description());
+            logger.logPublic(
+                QStringLiteral("Registered resource bundle (no executable to load): ") +
+                bundle.description());
             continue;
         }
         logger.logPublic(QStringLiteral("Load ") + bundle.description());
@@ -170,8 +163,7 @@ void Bundle::manuallyLoadBundles(const QStringList& names) const {
 }
 
 QDateTime buildDate() {
-    if (auto date = Bundle::main().buildDate())
-        return *date;
+    if (auto date = Bundle::main().buildDate()) return *date;
     return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
 }
 

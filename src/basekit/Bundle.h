@@ -28,7 +28,9 @@ public:
     QString description() const;
 
     std::optional<QString> bundleIdentifier() const { return text("CFBundleIdentifier"); }
-    std::optional<QString> releaseVersionNumber() const { return text("CFBundleShortVersionString"); }
+    std::optional<QString> releaseVersionNumber() const {
+        return text("CFBundleShortVersionString");
+    }
     std::optional<QString> buildVersionNumber() const { return text("CFBundleVersion"); }
     std::optional<QString> applicationName() const;
     std::optional<QString> applicationIconFileName() const { return text("CFBundleIconFile"); }

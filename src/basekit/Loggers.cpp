@@ -12,14 +12,14 @@ QString loggingSubsystem() {
 
 } // namespace
 
-#define LUMETRA_CATEGORY(name, text)                                                             \
-    const platform::Logger& log::name() {                                                        \
-        static const platform::Logger logger(loggingSubsystem(), QStringLiteral(text));          \
-        return logger;                                                                           \
-    }                                                                                            \
-    const oslog::OSLog& oslog::name() {                                                          \
-        static const OSLog object{loggingSubsystem(), QStringLiteral(text)};                     \
-        return object;                                                                           \
+#define LUMETRA_CATEGORY(name, text)                                                               \
+    const platform::Logger& log::name() {                                                          \
+        static const platform::Logger logger(loggingSubsystem(), QStringLiteral(text));            \
+        return logger;                                                                             \
+    }                                                                                              \
+    const oslog::OSLog& oslog::name() {                                                            \
+        static const OSLog object{loggingSubsystem(), QStringLiteral(text)};                       \
+        return object;                                                                             \
     }
 
 LUMETRA_CATEGORY(ui, "UI")

@@ -12,8 +12,7 @@ using basekit::Bundle;
 namespace {
 Bundle withShortVersion(const QVariant& version) {
     QVariantMap info;
-    if (version.isValid())
-        info["CFBundleShortVersionString"] = version;
+    if (version.isValid()) info["CFBundleShortVersionString"] = version;
     return Bundle(info, {}, {});
 }
 } // namespace
@@ -23,8 +22,8 @@ TEST(Bundle, AlphaAndBetaFollowTheLettersCaseSensitively) {
         QVariant version;
         bool alpha, beta;
     } cases[] = {
-        {"2.0a3", true, false}, {"2.0b1", false, true}, {"2.0", false, false},
-        {"2.0A1", false, false}, {"beta", true, true}, {QVariant(), false, false},
+        {"2.0a3", true, false},      {"2.0b1", false, true}, {"2.0", false, false},
+        {"2.0A1", false, false},     {"beta", true, true},   {QVariant(), false, false},
         {QVariant(3), false, false},
     };
     for (const auto& c : cases) {
@@ -36,10 +35,13 @@ TEST(Bundle, AlphaAndBetaFollowTheLettersCaseSensitively) {
 
 TEST(Bundle, NamesAndVersionString) {
     EXPECT_EQ(Bundle({{"CFBundleName", "Lumetra"}}, {}, {}).applicationName(), "Lumetra");
-    EXPECT_EQ(Bundle({{"CFBundleDisplayName", 7}, {"CFBundleName", "L"}}, {}, {}).applicationName(), "L");
+    EXPECT_EQ(Bundle({{"CFBundleDisplayName", 7}, {"CFBundleName", "L"}}, {}, {}).applicationName(),
+              "L");
     EXPECT_FALSE(Bundle({}, {}, {}).applicationName());
     EXPECT_EQ(Bundle({}, {}, {}).applicationNameAndVersionString(), " v ()");
-    EXPECT_EQ(Bundle({{"CFBundleName", "L"}, {"CFBundleShortVersionString", "1.2"}, {"CFBundleVersion", "7"}},
+    EXPECT_EQ(Bundle({{"CFBundleName", "L"},
+                      {"CFBundleShortVersionString", "1.2"},
+                      {"CFBundleVersion", "7"}},
                      {}, {})
                   .applicationNameAndVersionString(),
               "L v1.2 (7)");
@@ -99,7 +101,8 @@ TEST(ProcessInfo, TestingAndPreviewFlags) {
     EXPECT_TRUE(basekit::ProcessInfo::isTesting());
     qputenv("XCTestConfigurationFilePath", "");
     EXPECT_TRUE(basekit::ProcessInfo::isTesting());
-    for (const auto& [value, expected] : {std::pair{"1", true}, {"0", false}, {"true", false}, {"1 ", false}}) {
+    for (const auto& [value, expected] :
+         {std::pair{"1", true}, {"0", false}, {"true", false}, {"1 ", false}}) {
         qputenv("XCODE_RUNNING_FOR_PREVIEWS", value);
         EXPECT_EQ(basekit::ProcessInfo::isRunningInPreview(), expected) << value;
     }

@@ -15,6 +15,8 @@ using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
 struct HttpRequest {
     enum class Method { Get, Head, Post };
+    HttpRequest(QUrl url = {}) : url(std::move(url)) {}
+
     QUrl url;
     Method method = Method::Get;
     HttpHeaders headers;

@@ -52,16 +52,19 @@ std::shared_ptr<const Regex::Compiled> compile(const QString& pattern, Regex::Op
         flags |= UREGEX_MULTILINE;
     if (options & Regex::DotAll)
         flags |= UREGEX_DOTALL;
+    if (options & Regex::UnicodeWordBoundaries)
+        flags |= UREGEX_UWORD;
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError{};
     std::unique_ptr<icu::RegexPattern> compiled(
         icu::RegexPattern::compile(toUnicode(pattern), flags, parseError, status));
     auto result = std::make_shared<Regex::Compiled>();
     if (U_FAILURE(status)) {
-        Logger(buildinfo::bundleIdentifier, QStringLiteral("UI"))
-            .errorPublic(QStringLiteral("Invalid regular expression \"%1\": %2 at offset %3")
-                             .arg(pattern, QString::fromLatin1(u_errorName(status)))
-                             .arg(parseError.offset));
+        if (!(options & Regex::Quiet))
+            Logger(buildinfo::bundleIdentifier, QStringLiteral("UI"))
+                .errorPublic(QStringLiteral("Invalid regular expression \"%1\": %2 at offset %3")
+                                 .arg(pattern, QString::fromLatin1(u_errorName(status)))
+                                 .arg(parseError.offset));
     } else {
         result->pattern = std::move(compiled);
     }

@@ -1,0 +1,150 @@
+#include "basekit/DateFormatting.h"
+
+#include "basekit/DateComponentsFormatter.h"
+
+#include <unicode/calendar.h>
+#include <unicode/datefmt.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <memory>
+
+namespace basekit {
+
+namespace {
+
+const QString posix = QStringLiteral("en_US_POSIX");
+
+QString toQString(const icu::UnicodeString& text) {
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+QString format(icu::DateFormat* formatter, const QDateTime& date, const QTimeZone& zone) {
+    if (!formatter) return {};
+    formatter->adoptTimeZone(icuTimeZone(zone).release());
+    icu::UnicodeString text;
+    formatter->format(toUDate(date), text);
+    return toQString(text);
+}
+
+QString styled(const QDateTime& date, icu::DateFormat::EStyle dateStyle,
+               icu::DateFormat::EStyle timeStyle, const QTimeZone& zone) {
+    const icu::Locale locale(currentLocaleName().toUtf8().constData());
+    std::unique_ptr<icu::DateFormat> formatter(
+        icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, locale));
+    return format(formatter.get(), date, zone);
+}
+
+QDateTime adding(const QDateTime& date, UCalendarDateFields field, int amount,
+                 const std::optional<Calendar>& calendar) {
+    auto cal = calendar.value_or(Calendar::current()).make(date);
+    if (!cal) return date;
+    UErrorCode status = U_ZERO_ERROR;
+    cal->add(field, amount, status);
+    const UDate result = cal->getTime(status);
+    return U_FAILURE(status) ? date : fromUDate(result);
+}
+
+QString formatDate(const QDateTime& date, const QString& pattern, const QString& locale,
+                   const QTimeZone& zone) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat formatter(
+        icu::UnicodeString(reinterpret_cast<const char16_t*>(pattern.utf16()),
+                           static_cast<int32_t>(pattern.size())),
+        icu::Locale(locale.toUtf8().constData()), status);
+    return U_FAILURE(status) ? QString() : format(&formatter, date, zone);
+}
+
+} // namespace
+
+QDateTime addingDays(const QDateTime& date, int days, const std::optional<Calendar>& calendar) {
+    return adding(date, UCAL_DATE, days, calendar);
+}
+
+QDateTime addingWeeks(const QDateTime& date, int weeks, const std::optional<Calendar>& calendar) {
+    return adding(date, UCAL_WEEK_OF_YEAR, weeks, calendar);
+}
+
+QString weekdayString(const QDateTime& date, const QTimeZone& zone) {
+    return formatDate(date, QStringLiteral("E"), posix, zone);
+}
+
+QString weekdayAndTimeString(const QDateTime& date, const QTimeZone& zone) {
+    return formatDate(date, QStringLiteral("E HH:mm"), posix, zone);
+}
+
+QString dayOfMonthString(const QDateTime& date, const QTimeZone& zone) {
+    return formatDate(date, QStringLiteral("d"), posix, zone);
+}
+
+QString yearMonthDateString(const QDateTime& date, const QTimeZone& zone) {
+    return formatDate(date, QStringLiteral("yyyy-MM-dd"), posix, zone);
+}
+
+QString yearMonthDateVersionString(const QDateTime& date, const QTimeZone& zone) {
+    return formatDate(date, QStringLiteral("yyyy.M.d"), posix, zone);
+}
+
+QString yearString(const QDateTime& date, const QTimeZone& zone) {
+    return formatDate(date, QStringLiteral("yyyy"), posix, zone);
+}
+
+QString mediumDayAndDateString(const QDateTime& date, const QTimeZone& zone) {
+    return formatDate(date, QStringLiteral("E d MMM yyyy"), posix, zone);
+}
+
+QString mediumDateAndTimeString(const QDateTime& date, const QTimeZone& zone) {
+    return formatDate(date, QStringLiteral("EEE dd MMM yyyy, HH:mm"), posix, zone);
+}
+
+QString longDateAndTimeString(const QDateTime& date, const QTimeZone& zone) {
+    return formatDate(date, QStringLiteral("yyyy-MM-dd HH:mm Z"), posix, zone);
+}
+
+QString longDateAndTimeStringWithNoTimeZone(const QDateTime& date, const QTimeZone& zone) {
+    return formatDate(date, QStringLiteral("yyyy-MM-dd HH:mm"), posix, zone);
+}
+
+QString backupDateTimeString(const QDateTime& date) {
+    return formatDate(date, QStringLiteral("yyyyMMddHHmmss"), posix, QTimeZone::systemTimeZone());
+}
+
+QString shortDateString(const QDateTime& date, const QTimeZone& zone) {
+    return styled(date, icu::DateFormat::kShort, icu::DateFormat::kNone, zone);
+}
+
+QString shortTimeString(const QDateTime& date, const QTimeZone& zone) {
+    return styled(date, icu::DateFormat::kNone, icu::DateFormat::kShort, zone);
+}
+
+QString shortDateAndTimeString(const QDateTime& date, const QTimeZone& zone) {
+    return styled(date, icu::DateFormat::kShort, icu::DateFormat::kShort, zone);
+}
+
+QString mediumDateString(const QDateTime& date, const QTimeZone& zone) {
+    return styled(date, icu::DateFormat::kMedium, icu::DateFormat::kNone, zone);
+}
+
+QString longDateString(const QDateTime& date, const QTimeZone& zone) {
+    return styled(date, icu::DateFormat::kLong, icu::DateFormat::kNone, zone);
+}
+
+QString localDescription(const QDateTime& date) {
+    return styled(date, icu::DateFormat::kShort, icu::DateFormat::kLong,
+                  QTimeZone::systemTimeZone());
+}
+
+QString shortTime24HourString(const QDateTime& date, const QTimeZone& zone) {
+    return formatDate(date, QStringLiteral("HHmm"), currentLocaleName(), zone);
+}
+
+std::optional<QString> humanReadableInterval(const QDateTime& date, const QDateTime& to) {
+    DateComponentsFormatter formatter;
+    formatter.unitsStyle = DateComponentsFormatter::UnitsStyle::abbreviated;
+    formatter.allowedUnits = DateComponentsFormatter::year | DateComponentsFormatter::month |
+                             DateComponentsFormatter::weekOfMonth | DateComponentsFormatter::day;
+    formatter.maximumUnitCount = 2;
+    return formatter.string(date, to);
+}
+
+} // namespace basekit

@@ -1,0 +1,82 @@
+// Abstract, DOI, canonical address, keywords and PubMed identifier of a journal page.
+
+#include "citekit/JournalHTMLParser.h"
+
+#include "citekit/PageLookup.h"
+#include "citekit/PublisherHosts.h"
+
+namespace citekit {
+
+namespace {
+
+QString withoutDoiPrefix(const QString& text) {
+    return text.startsWith(QLatin1String("doi:")) ? text.mid(4) : text;
+}
+
+} // namespace
+
+std::optional<QString> JournalHTMLParser::abstract() const {
+    for (const char* name :
+         {"citation_abstract", "og:description", "DC.description", "description"})
+        if (const auto content = metaContent(QLatin1String(name)))
+            return decodingHTMLEntities(*content);
+    return std::nullopt;
+}
+
+std::optional<QString> JournalHTMLParser::doi() const {
+    auto found = metaContent(QStringLiteral("citation_doi"));
+    if (!found) found = metaContent(QStringLiteral("publication_doi"));
+    if (!found) found = metaContent(QStringLiteral("dc.identifier"), QStringLiteral("scheme=doi"));
+    if (found) return withoutDoiPrefix(*found);
+
+    const auto canonical = canonicalURL();
+    if (!canonical) return std::nullopt;
+    const auto fromAddress = doiFromURLString(canonical->toString(QUrl::FullyEncoded));
+    if (!fromAddress) return std::nullopt;
+    return withoutDoiPrefix(*fromAddress);
+}
+
+std::optional<QUrl> JournalHTMLParser::canonicalURL() const {
+    // A PubMed page's own address is a search result, not the article's.
+    if (pageHost() == QLatin1String(hosts::pubMed)) return std::nullopt;
+
+    std::optional<QUrl> candidate;
+    if (const auto openGraph = metaContent(QStringLiteral("og:url")))
+        candidate = urlFromString(decodingHTMLEntities(*openGraph));
+    if (!candidate && head_) {
+        try {
+            if (const auto link = head_->select(QStringLiteral("link[rel=canonical]")).first())
+                candidate =
+                    urlFromString(decodingHTMLEntities(link->attribute(QStringLiteral("href"))));
+        } catch (const platform::HtmlError&) {
+        }
+    }
+    if (!candidate) return std::nullopt;
+
+    QUrl url = *candidate;
+    url.setPort(-1);
+    if (!url.isValid() || url.path().isEmpty()) return std::nullopt;
+    return url;
+}
+
+std::optional<QString> JournalHTMLParser::keywords() const {
+    const QString name = QStringLiteral("citation_keywords");
+    if (const auto list = metaList(name); list && list->count() >= 2) {
+        QStringList contents;
+        for (const auto& element : *list)
+            contents << element.attribute(QStringLiteral("content"));
+        return contents.join(QStringLiteral(", "));
+    }
+    auto content = metaContent(name);
+    if (!content) content = metaContent(QStringLiteral("Keywords"));
+    if (!content) return std::nullopt;
+    return content->split(QStringLiteral(", ")).join(QStringLiteral("; "));
+}
+
+std::optional<QString> JournalHTMLParser::pubMedID() const {
+    const auto content = metaContent(QStringLiteral("citation_pmid"));
+    if (!content || content->isEmpty() || *content == QLatin1String("0")) return std::nullopt;
+    return content;
+}
+
+} // namespace citekit

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// The default texts of the copy commands and the per-paper templates of the notes pages.
+// Their {{NAME}} macros are filled in by the template expander.
+namespace common::templates {
+
+// Default of "Copy_Template".
+const QString& defaultClipboardTemplate();
+// Default of "Copy_Alternate_Template".
+const QString& alternateClipboardTemplate();
+// A paper copied as Markdown with its notes.
+const QString& markdownForClipboard();
+// A paper's section of a notes page whose title links back into the application.
+const QString& markdownForNotesInternal();
+// A paper's section of a notes page meant for use elsewhere.
+const QString& markdownForNotesExternal();
+
+} // namespace common::templates

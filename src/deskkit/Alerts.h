@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace deskkit {
+
+// An alert with the message, the informative text only when one is given, and one button "OK".
+std::unique_ptr<QMessageBox> makeInfoAlert(const QString& message,
+                                           const std::optional<QString>& information = {});
+// Shows that alert modally and ignores how it was closed.
+void showModalInfoAlert(const QString& message, const std::optional<QString>& information = {});
+
+// Adds the button "Delete" marked as destructive. As on every alert of the program, the first
+// button added is the default one.
+QPushButton* addDeleteButton(QMessageBox& alert);
+// Adds a button; the first button added becomes the default one.
+QPushButton* addButton(QMessageBox& alert, const QString& title, QMessageBox::ButtonRole role);
+
+} // namespace deskkit

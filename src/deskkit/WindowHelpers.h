@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QPalette>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+
+class QMouseEvent;
+
+namespace deskkit {
+
+// A palette is dark when its window colour is darker than its text colour.
+bool isDarkMode(const QPalette& palette);
+bool applicationIsDarkMode();
+// The host's name, or "?" when it has none.
+QString machineName();
+// The application's visible top-level windows, in the application's order.
+QList<QWidget*> visibleWindows();
+
+// Whether the pointer lies inside the widget now; false while the widget has no window on screen.
+bool mouseCurrentlyInBounds(const QWidget& widget);
+// The event's position in the widget's coordinates.
+QPointF localPoint(const QWidget& widget, const QMouseEvent& event);
+
+// With two screens or more, fills the first screen (less the insets on each side) with the
+// window; with one screen the window stays where it is.
+void moveWindowToMainScreen(QWidget& window, int xInset, int yInset);
+
+} // namespace deskkit

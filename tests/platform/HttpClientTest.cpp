@@ -1,0 +1,96 @@
+#include "platform/net/HttpClient.h"
+
+#include "TestHttpServer.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <gtest/gtest.h>
+
+using platform::HttpClient;
+using platform::HttpError;
+using platform::HttpRequest;
+using testsupport::TestHttpServer;
+
+TEST(HttpClient, GetSendsTheCallersHeadersAndReadsTheAnswer) {
+    TestHttpServer server;
+    server.setReply("/page", {200, {{"Content-Type", "text/html"}, {"X-Probe", "yes"}}, "<html/>"});
+    HttpRequest request{server.url("/page?q=1")};
+    request.headers = {{"User-Agent", "Lumetra-Test"}, {"Accept-Language", "en"}};
+    request.bypassCache = true;
+    const auto response = HttpClient::send(request);
+
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "<html/>");
+    EXPECT_EQ(response.header("x-probe"), "yes");
+    EXPECT_EQ(response.finalUrl, server.url("/page?q=1"));
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].target, "/page?q=1");
+    EXPECT_EQ(seen[0].header("User-Agent"), "Lumetra-Test");
+    EXPECT_EQ(seen[0].header("Cache-Control"), "no-cache");
+}
+
+TEST(HttpClient, HeadAndErrorStatusesAreAnswers) {
+    TestHttpServer server;
+    server.setReply("/doc", {200, {{"Content-Type", "application/pdf"}}, "%PDF-1.4"});
+    HttpRequest head{server.url("/doc")};
+    head.method = HttpRequest::Method::Head;
+    const auto response = HttpClient::send(head);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_TRUE(response.body.isEmpty());
+    EXPECT_EQ(server.requests().last().method, "HEAD");
+
+    EXPECT_EQ(HttpClient::send({server.url("/missing")}).status, 404);
+    server.setReply("/boom", {500, {}, "oops"});
+    EXPECT_EQ(HttpClient::send({server.url("/boom")}).body, "oops");
+}
+
+TEST(HttpClient, RedirectsAreFollowed) {
+    TestHttpServer server;
+    server.setReply("/old", {301, {{"Location", server.url("/new").toString().toUtf8()}}, {}});
+    server.setReply("/new", {200, {}, "moved"});
+    const auto response = HttpClient::send({server.url("/old")});
+    EXPECT_EQ(response.body, "moved");
+    EXPECT_EQ(response.finalUrl, server.url("/new"));
+}
+
+TEST(HttpClient, AStalledAnswerEndsWithTheIdleTimeout) {
+    TestHttpServer server;
+    TestHttpServer::Reply stalled{200, {}, "never sent"};
+    stalled.stall = true;
+    server.setReply("/stall", stalled);
+    HttpRequest request{server.url("/stall")};
+    request.idleTimeoutMs = 300;
+    try {
+        HttpClient::send(request);
+        FAIL() << "expected a time-out";
+    } catch (const HttpError& error) {
+        EXPECT_EQ(error.kind(), HttpError::Kind::IdleTimeout);
+    }
+}
+
+TEST(HttpClient, TotalTimeoutAndRefusedConnections) {
+    TestHttpServer server;
+    TestHttpServer::Reply slow{200, {}, "late"};
+    slow.delayMs = 2000;
+    server.setReply("/slow", slow);
+    HttpRequest request{server.url("/slow")};
+    request.totalTimeoutMs = 200;
+    try {
+        HttpClient::send(request);
+        FAIL() << "expected a time-out";
+    } catch (const HttpError& error) {
+        EXPECT_EQ(error.kind(), HttpError::Kind::TotalTimeout);
+    }
+    EXPECT_THROW(HttpClient::send({QUrl("file:///etc/passwd")}), HttpError);
+    EXPECT_THROW(HttpClient::send({QUrl("http://127.0.0.1:1/")}), HttpError);
+}
+
+TEST(HttpClient, WorksFromAWorkerThread) {
+    TestHttpServer server;
+    server.setReply("/w", {200, {}, "worker"});
+    const QUrl url = server.url("/w");
+    auto future = QtConcurrent::run([url] { return HttpClient::send({url}).body; });
+    EXPECT_EQ(future.result(), "worker");
+}
