@@ -255,7 +255,11 @@ TEST_F(ContextTest, UndoRevertsOneTurnAsOneStep) {
     spinTurns();
     EXPECT_TRUE(undo.canUndo());
 
+    Recorder recorder(*view);
     undo.undo();
+    spinTurns();
+    ASSERT_EQ(recorder.changes.size(), 1u); // undo is reported like any edit
+    EXPECT_EQ(recorder.changes[0].changedKeys.value(paper), QStringList{QStringLiteral("journal")});
     EXPECT_EQ(paper->text(QStringLiteral("journal")), std::nullopt);
     EXPECT_EQ(paper->text(title_), QStringLiteral("edited"));
     undo.undo();
