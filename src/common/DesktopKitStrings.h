@@ -18,6 +18,9 @@ inline constexpr const char* pdfLocationDocuments = "Documents";
 namespace common::texts {
 
 // About box.
+inline constexpr const char* aboutMainDescription = "Store and organise biomedical papers";
+inline constexpr const char* aboutSecondaryDescription =
+    "• Click to import references from the browser extension\n• Tag, link, search and make notes";
 inline constexpr const char* userGuide = "User Guide";
 inline constexpr const char* poweredBy = "Powered by";
 inline constexpr const char* buildPrefix = "Build ";

@@ -1,0 +1,35 @@
+#include "app/AboutDelegate.h"
+
+#include "basekit/Bundle.h"
+#include "common/DesktopKitStrings.h"
+
+namespace app {
+
+QString AboutDelegate::mainDescription() const {
+    return QString::fromUtf8(common::texts::aboutMainDescription);
+}
+
+std::optional<QString> AboutDelegate::secondaryDescription() const {
+    return QString::fromUtf8(common::texts::aboutSecondaryDescription);
+}
+
+std::optional<QStringList> AboutDelegate::thirdParties() const {
+    return QStringList{
+        QStringLiteral("[Qt](https://www.qt.io)"),
+        QStringLiteral("[ICU](https://icu.unicode.org)"),
+        QStringLiteral("[SQLite](https://sqlite.org)"),
+        QStringLiteral("[gumbo](https://github.com/google/gumbo-parser)"),
+        QStringLiteral("[md4c](https://github.com/mity/md4c)"),
+        QStringLiteral("[poppler](https://poppler.freedesktop.org)"),
+        QStringLiteral("[GLib/GIO](https://gitlab.gnome.org/GNOME/glib)"),
+        QStringLiteral("[GoogleTest](https://github.com/google/googletest)"),
+    };
+}
+
+std::optional<QUrl> AboutDelegate::userGuideURL() const {
+    const QString resources = basekit::Bundle::main().resourcePath();
+    if (resources.isEmpty()) return std::nullopt;
+    return QUrl::fromLocalFile(resources + QStringLiteral("/PDF/User Guide.pdf"));
+}
+
+} // namespace app
