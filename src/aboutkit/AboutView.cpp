@@ -145,12 +145,10 @@ QWidget* AboutView::makeRightColumn() {
     descriptions->setSpacing(16);
     auto* main = new QLabel(delegate_ ? delegate_->mainDescription() : QString(), column);
     main->setObjectName(QStringLiteral("mainDescription"));
-    main->setWordWrap(true);
     auto* secondary = new QLabel(
         delegate_ ? delegate_->secondaryDescription().value_or(QString()) : QString(), column);
     secondary->setObjectName(QStringLiteral("secondaryDescription"));
     secondary->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    secondary->setWordWrap(true);
     setForeground(secondary, deskkit::secondaryLabelColor());
     descriptions->addWidget(main);
     descriptions->addWidget(secondary);

@@ -31,7 +31,7 @@ inline constexpr const char* setupWindowTitle = "Setup";
 inline constexpr const char* storageQuestion = "Where would you like to store your PDFs?";
 inline constexpr const char* documentsFolderTitle = "Documents Folder";
 inline constexpr const char* documentsFolderExplanation =
-    "May require a paid subscription if iCloud Drive enabled";
+    "May require a paid subscription if cloud drive syncing enabled";
 inline constexpr const char* customLocationTitle = "Custom Location…";
 inline constexpr const char* customLocationExplanation =
     "Choose if you use alternative syncing across your devices, eg Dropbox";
