@@ -25,7 +25,7 @@ std::optional<int> indexOfSelectedTabViewItem(const QTabWidget& tabs) {
 
 void scrollToSelectedRow(QTableView& table, bool centred, bool animated) {
     const QModelIndex current = table.currentIndex();
-    if (!current.isValid()) return;
+    if (!current.isValid() || !table.selectionModel()->isSelected(current)) return;
     if (centred)
         centreRow(table, current.row(), animated);
     else

@@ -15,7 +15,8 @@ namespace deskkit {
 void advanceTabIndex(QTabWidget& tabs);
 std::optional<int> indexOfSelectedTabViewItem(const QTabWidget& tabs);
 
-// Brings the current row into view: the usual way, or centred through centreRow.
+// Brings the selected current row into view: the usual way, or centred through centreRow.
+// Nothing happens while the current row is not selected.
 void scrollToSelectedRow(QTableView& table, bool centred, bool animated);
 // Scrolls so that the row's middle sits in the middle of the view, back at the left edge.
 void centreRow(QTableView& table, int row, bool animated);

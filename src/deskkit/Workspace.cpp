@@ -87,6 +87,17 @@ QStringList DesktopEntryDirectory::identifiersFor(const QString& mimeType) const
     return identifiers;
 }
 
+std::optional<QString> DesktopEntryDirectory::defaultIdentifierFor(const QString& mimeType) const {
+    if (!folders_.isEmpty()) {
+        const QStringList all = identifiersFor(mimeType);
+        return all.isEmpty() ? std::nullopt : std::optional<QString>(all.first());
+    }
+    GObjectPtr<GAppInfo> info(
+        g_app_info_get_default_for_type(mimeType.toUtf8().constData(), FALSE));
+    if (!info || !g_app_info_get_id(info.get())) return std::nullopt;
+    return QString::fromUtf8(g_app_info_get_id(info.get()));
+}
+
 std::optional<QString> DesktopEntryDirectory::name(const QString& identifier) const {
     GObjectPtr<GDesktopAppInfo> entry;
     if (folders_.isEmpty()) {
@@ -94,7 +105,8 @@ std::optional<QString> DesktopEntryDirectory::name(const QString& identifier) co
     } else if (const auto path = entryPath(identifier)) {
         entry = loadEntry(*path);
     }
-    if (!entry) return std::nullopt;
+    // GIO calls an entry without a name "Unnamed"; such an entry has no name to offer.
+    if (!entry || !g_desktop_app_info_has_key(entry.get(), "Name")) return std::nullopt;
     const QString name = fromUtf8(g_app_info_get_name(G_APP_INFO(entry.get())));
     if (name.isEmpty()) return std::nullopt;
     return name;

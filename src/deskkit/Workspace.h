@@ -17,6 +17,8 @@ public:
     virtual ~ApplicationDirectory() = default;
     // The applications that open a MIME type, in the desktop's order of preference.
     virtual QStringList identifiersFor(const QString& mimeType) const = 0;
+    // The desktop's default application for a MIME type; nothing when none is set.
+    virtual std::optional<QString> defaultIdentifierFor(const QString& mimeType) const = 0;
     // The application's name as its desktop entry gives it; nothing when it is unknown.
     virtual std::optional<QString> name(const QString& identifier) const = 0;
     // Starts the application with the files or URLs as its arguments; false when it cannot.
@@ -31,6 +33,8 @@ public:
     explicit DesktopEntryDirectory(QStringList folders);
 
     QStringList identifiersFor(const QString& mimeType) const override;
+    // Among the given folders' entries, the first that handles the type.
+    std::optional<QString> defaultIdentifierFor(const QString& mimeType) const override;
     std::optional<QString> name(const QString& identifier) const override;
     bool launch(const QString& identifier, const QList<QUrl>& urls) const override;
 

@@ -2,6 +2,8 @@
 
 #include "forumkit/Loggers.h"
 
+#include <algorithm>
+
 namespace forumkit {
 
 const QStringList& forumIgnoreList() {

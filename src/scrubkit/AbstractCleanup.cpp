@@ -1,6 +1,6 @@
 #include "scrubkit/AbstractSanitiser.h"
 
-#include "scrubkit/TextHelpers.h"
+#include "basekit/StringHelpers.h"
 
 namespace scrubkit {
 
@@ -46,7 +46,7 @@ QString AbstractSanitiser::preProcess(const QString& text) {
     result = Regex(QStringLiteral("^\\s*(Abstract|Summary)\\b[:.]?\\s*"), Regex::CaseInsensitive)
                  .replaceAll(result, {});
     result = movingHighlightsToEnd(result);
-    result = text::strippingDiacritics(result);
+    result = basekit::folded(result, basekit::Folding::DiacriticInsensitive);
     result = withRepairedGlyphs(result);
     result.replace(QStringLiteral(" %"), QStringLiteral("%"));
     result.replace(QStringLiteral("(s)"), QStringLiteral("s"), Qt::CaseInsensitive);

@@ -1,7 +1,7 @@
 #include "scrubkit/AbstractSanitiser.h"
 
+#include "basekit/StringHelpers.h"
 #include "scrubkit/Loggers.h"
-#include "scrubkit/TextHelpers.h"
 
 #include <algorithm>
 
@@ -29,8 +29,9 @@ const QList<CompiledAlternative>& compiledAlternatives(HeadingStyle style) {
                 if (rules[index].excludes.contains(style)) continue;
                 for (const QString& alternative : rules[index].regex) {
                     const QString transformed = caseTransformed(alternative, style);
-                    list.append({index, transformed,
-                                 Regex(pattern(transformed, style), regexOptions(style))});
+                    list.append(
+                        {index, transformed,
+                         Regex(pattern(transformed, style), regexOptions(style) | Regex::Quiet)});
                 }
             }
         }
@@ -145,8 +146,8 @@ AbstractSanitiser::resolveOverlaps(QList<HeadingMatch> matches) {
     std::stable_sort(matches.begin(), matches.end(),
                      [](const HeadingMatch& a, const HeadingMatch& b) {
                          if (a.start != b.start) return a.start < b.start;
-                         const qsizetype lengthA = text::characterCount(a.matchedText);
-                         const qsizetype lengthB = text::characterCount(b.matchedText);
+                         const qsizetype lengthA = basekit::characterCount(a.matchedText);
+                         const qsizetype lengthB = basekit::characterCount(b.matchedText);
                          if (lengthA != lengthB) return lengthA > lengthB;
                          return a.ruleIndex < b.ruleIndex;
                      });

@@ -1,6 +1,6 @@
 #include "scrubkit/AuthorList.h"
 
-#include "scrubkit/TextHelpers.h"
+#include "basekit/StringHelpers.h"
 
 #include "platform/text/Regex.h"
 
@@ -13,8 +13,8 @@ using platform::Regex;
 QString semicolonSeparated(const QString& authors) {
     if (authors.contains(u';')) return authors;
     // A single name written "Surname, Given" keeps its comma.
-    if (text::countOccurrences(authors, QStringLiteral(", ")) == 1 &&
-        text::countOccurrences(authors, QStringLiteral(" ")) == 1)
+    if (basekit::countOccurrences(authors, QStringLiteral(", ")) == 1 &&
+        basekit::countOccurrences(authors, QStringLiteral(" ")) == 1)
         return authors;
     return Regex(QStringLiteral("(,|\\*)")).replaceAll(authors, QStringLiteral(";"));
 }
@@ -29,9 +29,8 @@ QString capitalisingUpperCaseWords(const QString& authors) {
     QString result = authors;
     for (const Regex::Match& word : Regex(QStringLiteral("\\b[A-Z]+\\b")).matches(authors)) {
         const QString capitals = word.captured();
-        const QString capitalised = capitals.left(1) + capitals.mid(1).toLower();
-        const qsizetype at = result.indexOf(capitals);
-        if (at >= 0) result.replace(at, capitals.size(), capitalised);
+        // The first occurrence anywhere, as a plain substring, not only as a whole word.
+        result = basekit::replacingOccurrences(result, capitals, basekit::capitalized(capitals), 1);
     }
     return result;
 }

@@ -1,6 +1,6 @@
 #include "scrubkit/HeadingRules.h"
 
-#include "scrubkit/TextHelpers.h"
+#include "basekit/StringHelpers.h"
 
 namespace scrubkit {
 
@@ -293,7 +293,7 @@ QString caseTransformed(const QString& alternative, HeadingStyle style) {
         return alternative.toUpper();
     case HeadingStyle::fullstopsCapitalised:
     case HeadingStyle::inlineCapitalised:
-        return text::capitalised(alternative);
+        return basekit::capitalized(alternative);
     default:
         return alternative;
     }

@@ -131,6 +131,10 @@ TEST(TableNavigation, CentreRowPutsTheRowInTheMiddleAtTheLeftEdge) {
     EXPECT_NEAR(table.rowAtMiddle(), 60, 1);
     centreRow(table.view, 500, false); // past the end: nothing moves
     EXPECT_NEAR(table.rowAtMiddle(), 60, 1);
+    table.view.clearSelection(); // no selected row: nothing moves
+    table.view.scrollToTop();
+    scrollToSelectedRow(table.view, true, false);
+    EXPECT_EQ(table.view.rowAt(0), 0);
 }
 
 TEST(TableNavigation, DragImageStacksTheRowsUpwardsFromThePointer) {

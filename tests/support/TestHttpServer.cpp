@@ -56,7 +56,7 @@ std::optional<TestHttpServer::Request> parseRequest(const QByteArray& buffer) {
 
 struct TestHttpServer::Worker : QObject {
     TestHttpServer* owner;
-    QTcpServer server;
+    QTcpServer server{this};  // a child, so it moves to the server thread with us
 
     explicit Worker(TestHttpServer* owner) : owner(owner) {
         connect(&server, &QTcpServer::newConnection, this, [this] {

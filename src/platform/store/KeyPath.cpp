@@ -1,0 +1,88 @@
+#include "platform/store/KeyPath.h"
+
+#include "platform/store/ManagedObjectContext.h"
+
+namespace platform {
+
+namespace {
+bool isSelf(const QString& key) {
+    return key == QLatin1String("self") || key == QLatin1String("SELF");
+}
+} // namespace
+
+const ManagedObject* KeyPath::follow(const ManagedObject& object, const QStringList& path,
+                                     qsizetype steps, bool saved) {
+    const ManagedObject* current = &object;
+    for (qsizetype i = 0; i < steps && current; ++i) {
+        if (isSelf(path[i])) continue;
+        const int slot = current->entity_->slot(path[i]);
+        if (slot < 0 || current->entity_->isAttributeSlot(slot) ||
+            current->entity_->relationship(slot).isToMany)
+            return nullptr;
+        ManagedObjectContext& context = *current->context_;
+        const auto id = std::get<ManagedObjectID>(context.readSlot(*current, slot, saved));
+        if (id.isNull()) return nullptr;
+        current = context.materialize(id);
+    }
+    return current;
+}
+
+QVariant KeyPath::value(const ManagedObject& object, const QStringList& path, bool saved) {
+    const QString& last = path.last();
+    if (path.size() >= 2 && (last == QLatin1String("@count") || last == QLatin1String("length"))) {
+        const ManagedObject* owner = follow(object, path, path.size() - 2, saved);
+        if (!owner) return {};
+        const QString& key = path[path.size() - 2];
+        const int slot = owner->entity_->slot(key);
+        if (last == QLatin1String("@count")) {
+            if (slot < 0 || owner->entity_->isAttributeSlot(slot)) return {};
+            const PropertyValue held = owner->context_->readSlot(*owner, slot, saved);
+            if (const auto* set = std::get_if<ObjectIDSet>(&held)) return int(set->size());
+            return {};
+        }
+        if (slot < 0 || owner->entity_->isAttributeSlot(slot)) {
+            const QVariant text = value(*owner, {key}, saved);
+            return text.isValid() ? QVariant(int(text.toString().size())) : QVariant();
+        }
+    }
+    const ManagedObject* owner = follow(object, path, path.size() - 1, saved);
+    if (!owner) return {};
+    if (isSelf(last)) return QVariant::fromValue(owner->id_);
+    const int slot = owner->entity_->slot(last);
+    if (slot < 0) {
+        const DerivedKeyDescription* derived = owner->entity_->derivedKey(last);
+        if (!derived)
+            throw StoreError(
+                StoreError::Code::InvalidRequest,
+                QStringLiteral("%1 has no key \"%2\"").arg(owner->entity_->name(), last));
+        return derived->value(*owner);
+    }
+    const PropertyValue held = owner->context_->readSlot(*owner, slot, saved);
+    if (const auto* attribute = std::get_if<QVariant>(&held)) return *attribute;
+    if (const auto* id = std::get_if<ManagedObjectID>(&held))
+        return id->isNull() ? QVariant() : QVariant::fromValue(*id);
+    return {};
+}
+
+QList<ManagedObject*> KeyPath::members(const ManagedObject& object, const QStringList& path,
+                                       bool saved) {
+    const ManagedObject* owner = follow(object, path, path.size() - 1, saved);
+    if (!owner) return {};
+    const int slot = owner->entity_->slot(path.last());
+    if (slot < 0 || owner->entity_->isAttributeSlot(slot) ||
+        !owner->entity_->relationship(slot).isToMany)
+        throw StoreError(StoreError::Code::InvalidRequest,
+                         QStringLiteral("%1 is not a to-many relationship of %2")
+                             .arg(path.join(u'.'), object.entity_->name()));
+    ManagedObjectContext& context = *owner->context_;
+    const PropertyValue held = context.readSlot(*owner, slot, saved);
+    const auto& ids = std::get<ObjectIDSet>(held);
+    QList<ManagedObjectID> ordered(ids.begin(), ids.end());
+    std::sort(ordered.begin(), ordered.end());
+    QList<ManagedObject*> result;
+    for (const ManagedObjectID& id : ordered)
+        if (ManagedObject* member = context.materialize(id)) result << member;
+    return result;
+}
+
+} // namespace platform

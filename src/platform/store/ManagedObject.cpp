@@ -1,0 +1,214 @@
+#include "platform/store/ManagedObject.h"
+
+#include "platform/store/ManagedObjectContext.h"
+
+namespace platform {
+
+namespace {
+
+// A value of the attribute's own type, so stored and compared values never differ in type.
+QVariant normalized(const AttributeDescription& attribute, const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return {};
+    switch (attribute.type) {
+    case AttributeType::Text:
+        return value.toString();
+    case AttributeType::Date:
+        return value.toDateTime();
+    case AttributeType::URL:
+        return value.typeId() == QMetaType::QUrl ? value : QVariant(QUrl(value.toString()));
+    case AttributeType::UUID:
+        return value.typeId() == QMetaType::QUuid ? value
+                                                  : QVariant(QUuid::fromString(value.toString()));
+    case AttributeType::Boolean:
+        return value.toBool();
+    case AttributeType::Integer16:
+        return QVariant::fromValue(qint16(value.toInt()));
+    }
+    return {};
+}
+
+template <class T> std::optional<T> optionalOf(const QVariant& value) {
+    if (!value.isValid()) return std::nullopt;
+    return value.value<T>();
+}
+
+template <class T> QVariant variantOf(const std::optional<T>& value) {
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+} // namespace
+
+ManagedObject::~ManagedObject() = default;
+
+int ManagedObject::slotOf(const QString& key) const {
+    const int slot = entity_->slot(key);
+    Q_ASSERT_X(slot >= 0, "ManagedObject",
+               qPrintable(entity_->name() + u'.' + key + QStringLiteral(" is not a stored key")));
+    return slot;
+}
+
+bool ManagedObject::isUpdated() const {
+    if (inserted_ || deleted_) return false;
+    for (bool changed : changed_)
+        if (changed) return true;
+    return false;
+}
+
+QStringList ManagedObject::changedKeys() const {
+    QStringList keys;
+    for (int slot = 0; slot < int(changed_.size()); ++slot)
+        if (changed_[slot]) keys << entity_->propertyName(slot);
+    return keys;
+}
+
+PropertyValue ManagedObject::primitiveValue(int slot) const {
+    ManagedObjectContext::Lock lock(context_->mutex_);
+    return context_->readSlot(*this, slot, false);
+}
+
+QVariant ManagedObject::value(const QString& key) const {
+    context_->assertOnQueue();
+    const int slot = entity_->slot(key);
+    if (slot < 0) {
+        const DerivedKeyDescription* derived = entity_->derivedKey(key);
+        Q_ASSERT_X(derived, "ManagedObject::value", qPrintable(key));
+        return derived ? derived->value(*this) : QVariant();
+    }
+    if (!entity_->isAttributeSlot(slot) && entity_->relationship(slot).isToMany) {
+        QVariantList list;
+        for (ManagedObject* object : objects(key))
+            list << QVariant::fromValue(object);
+        return list;
+    }
+    if (!entity_->isAttributeSlot(slot)) return QVariant::fromValue(object(key));
+    ManagedObjectContext::Lock lock(context_->mutex_);
+    return std::get<QVariant>(context_->readSlot(*this, slot, false));
+}
+
+void ManagedObject::setValue(const QString& key, const QVariant& value) {
+    context_->assertOnQueue();
+    const int slot = slotOf(key);
+    if (slot < 0) return;
+    if (!entity_->isAttributeSlot(slot)) {
+        Q_ASSERT(!entity_->relationship(slot).isToMany);
+        setObject(key, value.value<ManagedObject*>());
+        return;
+    }
+    ManagedObjectContext::Lock lock(context_->mutex_);
+    const QVariant stored = normalized(entity_->attribute(slot), value);
+    const PropertyValue current = context_->readSlot(*this, slot, false);
+    const QVariant& old = std::get<QVariant>(current);
+    if (old.isValid() == stored.isValid() && old == stored) return;
+    context_->writeSlot(*this, slot, stored);
+}
+
+std::optional<QString> ManagedObject::text(const QString& key) const {
+    return optionalOf<QString>(value(key));
+}
+void ManagedObject::setText(const QString& key, const std::optional<QString>& value) {
+    setValue(key, variantOf(value));
+}
+std::optional<QDateTime> ManagedObject::date(const QString& key) const {
+    return optionalOf<QDateTime>(value(key));
+}
+void ManagedObject::setDate(const QString& key, const std::optional<QDateTime>& value) {
+    setValue(key, variantOf(value));
+}
+std::optional<QUrl> ManagedObject::url(const QString& key) const {
+    return optionalOf<QUrl>(value(key));
+}
+void ManagedObject::setUrl(const QString& key, const std::optional<QUrl>& value) {
+    setValue(key, variantOf(value));
+}
+std::optional<QUuid> ManagedObject::uuid(const QString& key) const {
+    return optionalOf<QUuid>(value(key));
+}
+void ManagedObject::setUuid(const QString& key, const std::optional<QUuid>& value) {
+    setValue(key, variantOf(value));
+}
+bool ManagedObject::boolean(const QString& key) const {
+    return value(key).toBool();
+}
+void ManagedObject::setBoolean(const QString& key, bool value) {
+    setValue(key, value);
+}
+qint16 ManagedObject::integer16(const QString& key) const {
+    return qint16(value(key).toInt());
+}
+void ManagedObject::setInteger16(const QString& key, qint16 value) {
+    setValue(key, QVariant::fromValue(value));
+}
+
+ManagedObject* ManagedObject::object(const QString& key) const {
+    context_->assertOnQueue();
+    const int slot = slotOf(key);
+    ManagedObjectContext::Lock lock(context_->mutex_);
+    const ManagedObjectID id = std::get<ManagedObjectID>(context_->readSlot(*this, slot, false));
+    if (id.isNull()) return nullptr;
+    return context_->vend(context_->materialize(id));
+}
+
+void ManagedObject::setObject(const QString& key, ManagedObject* destination) {
+    context_->assertOnQueue();
+    const int slot = slotOf(key);
+    Q_ASSERT(!destination || destination->context_ == context_);
+    ManagedObjectContext::Lock lock(context_->mutex_);
+    context_->setToOne(*this, slot, destination);
+}
+
+QList<ManagedObject*> ManagedObject::objects(const QString& key) const {
+    context_->assertOnQueue();
+    const int slot = slotOf(key);
+    ManagedObjectContext::Lock lock(context_->mutex_);
+    const ObjectIDSet ids = std::get<ObjectIDSet>(context_->readSlot(*this, slot, false));
+    QList<ManagedObjectID> ordered(ids.begin(), ids.end());
+    std::sort(ordered.begin(), ordered.end());
+    QList<ManagedObject*> result;
+    result.reserve(ordered.size());
+    for (const ManagedObjectID& id : ordered)
+        if (ManagedObject* object = context_->vend(context_->materialize(id))) result << object;
+    return result;
+}
+
+qsizetype ManagedObject::objectCount(const QString& key) const {
+    context_->assertOnQueue();
+    const int slot = slotOf(key);
+    ManagedObjectContext::Lock lock(context_->mutex_);
+    return std::get<ObjectIDSet>(context_->readSlot(*this, slot, false)).size();
+}
+
+bool ManagedObject::containsObject(const QString& key, const ManagedObject* destination) const {
+    context_->assertOnQueue();
+    const int slot = slotOf(key);
+    ManagedObjectContext::Lock lock(context_->mutex_);
+    return destination &&
+           std::get<ObjectIDSet>(context_->readSlot(*this, slot, false)).contains(destination->id_);
+}
+
+void ManagedObject::addObject(const QString& key, ManagedObject* destination) {
+    addObjects(key, {destination});
+}
+
+void ManagedObject::removeObject(const QString& key, ManagedObject* destination) {
+    removeObjects(key, {destination});
+}
+
+void ManagedObject::addObjects(const QString& key, const QList<ManagedObject*>& destinations) {
+    context_->assertOnQueue();
+    const int slot = slotOf(key);
+    ManagedObjectContext::Lock lock(context_->mutex_);
+    for (ManagedObject* destination : destinations) {
+        Q_ASSERT(destination && destination->context_ == context_);
+        if (destination) context_->link(*this, slot, destination->id_);
+    }
+}
+
+void ManagedObject::removeObjects(const QString& key, const QList<ManagedObject*>& destinations) {
+    context_->assertOnQueue();
+    const int slot = slotOf(key);
+    ManagedObjectContext::Lock lock(context_->mutex_);
+    for (ManagedObject* destination : destinations)
+        if (destination) context_->unlink(*this, slot, destination->id_);
+}
+
+} // namespace platform

@@ -1,0 +1,527 @@
+#include "platform/store/ManagedObjectContext.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace platform {
+
+namespace {
+
+template <class Container> QList<ManagedObject*> ordered(const Container& objects) {
+    QList<ManagedObject*> list(objects.begin(), objects.end());
+    std::sort(list.begin(), list.end(), [](const ManagedObject* left, const ManagedObject* right) {
+        return left->objectID() < right->objectID();
+    });
+    return list;
+}
+
+bool isToMany(const EntityDescription& entity, int slot) {
+    return !entity.isAttributeSlot(slot) && entity.relationship(slot).isToMany;
+}
+
+PropertyValue emptyValue(const EntityDescription& entity, int slot) {
+    if (entity.isAttributeSlot(slot)) return QVariant();
+    if (entity.relationship(slot).isToMany) return ObjectIDSet();
+    return ManagedObjectID();
+}
+
+} // namespace
+
+std::shared_ptr<ManagedObjectContext>
+ManagedObjectContext::create(std::shared_ptr<PersistentStore> store, ConcurrencyType type) {
+    return std::make_shared<ManagedObjectContext>(Key{}, std::move(store), nullptr, type);
+}
+
+std::shared_ptr<ManagedObjectContext> ManagedObjectContext::newChildContext(ConcurrencyType type) {
+    auto child = std::make_shared<ManagedObjectContext>(Key{}, store_, shared_from_this(), type);
+    Lock lock(mutex_);
+    std::erase_if(children_, [](const auto& weak) { return weak.expired(); });
+    children_.push_back(child);
+    return child;
+}
+
+ManagedObjectContext::ManagedObjectContext(Key, std::shared_ptr<PersistentStore> store,
+                                           std::shared_ptr<ManagedObjectContext> parent,
+                                           ConcurrencyType type)
+    : store_(std::move(store))
+    , parent_(std::move(parent))
+    , type_(type) {
+    if (type_ == ConcurrencyType::PrivateQueue)
+        queue_ = std::make_unique<SerialQueue>();
+    else if (QCoreApplication::instance())
+        moveToThread(QCoreApplication::instance()->thread());
+    registry_.resize(store_->model().entities().size());
+    loadedAll_.assign(registry_.size(), false);
+}
+
+ManagedObjectContext::~ManagedObjectContext() {
+    // Objects go before the queue; nothing may be queued on a context that is going away,
+    // since a queued block holds the context.
+    registry_.clear();
+    released_.clear();
+}
+
+void ManagedObjectContext::perform(std::function<void()> block) {
+    auto self = shared_from_this();
+    if (queue_) {
+        queue_->async([self, block = std::move(block)] { block(); });
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [self, block = std::move(block)] { block(); }, Qt::QueuedConnection);
+}
+
+void ManagedObjectContext::performAndWait(const std::function<void()>& block) {
+    if (isOnQueue()) {
+        block();
+        return;
+    }
+    if (queue_) {
+        queue_->sync(block);
+        return;
+    }
+    QMetaObject::invokeMethod(this, block, Qt::BlockingQueuedConnection);
+}
+
+bool ManagedObjectContext::isOnQueue() const {
+    if (queue_) return queue_->isCurrent();
+    return QThread::currentThread() == thread();
+}
+
+void ManagedObjectContext::assertOnQueue() const {
+    Q_ASSERT_X(isOnQueue(), "ManagedObjectContext",
+               "an object was touched outside its context's queue");
+}
+
+const EntityDescription& ManagedObjectContext::entityNamed(const QString& name) const {
+    const EntityDescription* entity = model().entity(name);
+    if (!entity)
+        throw StoreError(StoreError::Code::InvalidRequest,
+                         QStringLiteral("The model has no entity named \"%1\"").arg(name));
+    return *entity;
+}
+
+// ---- registry ----
+
+ManagedObject* ManagedObjectContext::registered(const ManagedObjectID& id) const {
+    const auto& objects = registry_[id.entity()->index()];
+    const auto found = objects.find(id.key());
+    return found == objects.end() ? nullptr : found->second.get();
+}
+
+ManagedObject* ManagedObjectContext::adopt(const ManagedObjectID& id,
+                                           std::unique_ptr<ManagedObject> object) {
+    const EntityDescription& entity = *id.entity();
+    object->context_ = this;
+    object->entity_ = &entity;
+    object->id_ = id;
+    if (object->values_.empty()) {
+        object->values_.resize(entity.propertyCount());
+        for (int slot = 0; slot < entity.propertyCount(); ++slot)
+            object->values_[slot] = emptyValue(entity, slot);
+    }
+    object->changed_.assign(entity.propertyCount(), false);
+    ManagedObject* raw = object.get();
+    registry_[entity.index()][id.key()] = std::move(object);
+    return raw;
+}
+
+ManagedObject* ManagedObjectContext::materialize(const ManagedObjectID& id) {
+    if (ManagedObject* object = registered(id)) return object;
+    if (isRoot()) {
+        if (loadedAll_[id.entity()->index()]) return nullptr;
+        std::optional<PersistentStore::Row> row = store_->load(id);
+        if (!row) return nullptr;
+        auto object = id.entity()->makeObject();
+        object->values_ = std::move(*row);
+        object->awake_ = false;
+        return adopt(id, std::move(object));
+    }
+    {
+        Lock parentLock(parent_->mutex_);
+        ManagedObject* inParent = parent_->materialize(id);
+        if (!inParent || inParent->deleted_) return nullptr;
+    }
+    auto object = id.entity()->makeObject();
+    object->awake_ = false;
+    return adopt(id, std::move(object));
+}
+
+// Runs awakeFromFetch once, the first time an object is handed out on its own queue.
+ManagedObject* ManagedObjectContext::vend(ManagedObject* object) {
+    if (object && !object->awake_ && isOnQueue()) {
+        object->awake_ = true;
+        const bool wasQuiet = quiet_;
+        quiet_ = true;
+        object->awakeFromFetch();
+        quiet_ = wasQuiet;
+    }
+    return object;
+}
+
+// ---- reading and writing ----
+
+PropertyValue ManagedObjectContext::readSlot(const ManagedObject& object, int slot, bool saved) {
+    if (isRoot()) {
+        if (saved && object.before_) return (*object.before_)[slot];
+        return object.values_[slot];
+    }
+    if (object.inserted_ || (!saved && object.changed_[slot])) return object.values_[slot];
+    return parent_->readForChild(object.id_, slot);
+}
+
+PropertyValue ManagedObjectContext::readForChild(const ManagedObjectID& id, int slot) {
+    Lock lock(mutex_);
+    ManagedObject* object = materialize(id);
+    if (!object) return emptyValue(*id.entity(), slot);
+    return readSlot(*object, slot, false);
+}
+
+void ManagedObjectContext::writeSlot(ManagedObject& object, int slot, PropertyValue value) {
+    const EntityDescription& entity = *object.entity_;
+    if (quiet_) {
+        object.values_[slot] = std::move(value);
+        if (isRoot() && object.before_) (*object.before_)[slot] = object.values_[slot];
+        return;
+    }
+    PropertyValue old = readSlot(object, slot, false);
+    if (!object.inserted_) {
+        if (!object.before_) {
+            object.before_ = std::make_unique<std::vector<PropertyValue>>(
+                isRoot() ? object.values_ : std::vector<PropertyValue>(entity.propertyCount()));
+        }
+        if (!isRoot() && !object.changed_[slot]) (*object.before_)[slot] = old;
+        if (!object.deleted_) updated_.insert(&object);
+    }
+    object.values_[slot] = std::move(value);
+    object.changed_[slot] = true;
+    noteChange(object, entity.propertyName(slot));
+    if (undoManager_ && !pushing_) {
+        ManagedObject* target = &object;
+        registerUndo([this, target, slot, old] {
+            Lock lock(mutex_);
+            writeSlot(*target, slot, old);
+        });
+    }
+}
+
+void ManagedObjectContext::noteChange(ManagedObject& object, const QString& key) {
+    if (object.inserted_ && pendingInserted_.contains(&object)) return;
+    QSet<QString>& keys = pendingUpdated_[&object];
+    keys.insert(key);
+    for (const QString& derived : object.entity_->keysAffectedBy(key))
+        keys.insert(derived);
+    scheduleFlush();
+}
+
+void ManagedObjectContext::link(ManagedObject& object, int slot,
+                                const ManagedObjectID& destination) {
+    const EntityDescription& entity = *object.entity_;
+    const int inverse = entity.inverseSlot(slot);
+    ManagedObject* other = materialize(destination);
+    if (!other) return;
+    const PropertyValue current = readSlot(object, slot, false);
+    if (isToMany(entity, slot)) {
+        if (std::get<ObjectIDSet>(current).contains(destination)) return;
+    } else {
+        const auto& held = std::get<ManagedObjectID>(current);
+        if (held == destination) return;
+        if (!held.isNull()) unlink(object, slot, held);
+    }
+    if (!isToMany(*other->entity_, inverse)) {
+        const auto held = std::get<ManagedObjectID>(readSlot(*other, inverse, false));
+        if (!held.isNull() && held != object.id_)
+            if (ManagedObject* previous = materialize(held)) unlink(*previous, slot, destination);
+    }
+    const auto add = [this](ManagedObject& target, int targetSlot, const ManagedObjectID& id) {
+        PropertyValue value = readSlot(target, targetSlot, false);
+        if (auto* set = std::get_if<ObjectIDSet>(&value))
+            set->insert(id);
+        else
+            value = id;
+        writeSlot(target, targetSlot, std::move(value));
+    };
+    add(object, slot, destination);
+    add(*other, inverse, object.id_);
+}
+
+void ManagedObjectContext::unlink(ManagedObject& object, int slot,
+                                  const ManagedObjectID& destination) {
+    const auto remove = [this](ManagedObject& target, int targetSlot, const ManagedObjectID& id) {
+        PropertyValue value = readSlot(target, targetSlot, false);
+        if (auto* set = std::get_if<ObjectIDSet>(&value)) {
+            if (!set->remove(id)) return;
+        } else if (std::get<ManagedObjectID>(value) == id) {
+            value = ManagedObjectID();
+        } else {
+            return;
+        }
+        writeSlot(target, targetSlot, std::move(value));
+    };
+    remove(object, slot, destination);
+    if (ManagedObject* other = materialize(destination))
+        remove(*other, object.entity_->inverseSlot(slot), object.id_);
+}
+
+void ManagedObjectContext::setToOne(ManagedObject& object, int slot, ManagedObject* destination) {
+    if (destination) {
+        link(object, slot, destination->id_);
+        return;
+    }
+    const auto held = std::get<ManagedObjectID>(readSlot(object, slot, false));
+    if (!held.isNull()) unlink(object, slot, held);
+}
+
+void ManagedObjectContext::registerUndo(UndoManager::Action action) {
+    undoManager_->registerUndo(std::move(action));
+    scheduleFlush();
+}
+
+// ---- insert and delete ----
+
+ManagedObject* ManagedObjectContext::insertObject(const QString& entityName) {
+    assertOnQueue();
+    const EntityDescription& entity = entityNamed(entityName);
+    const ManagedObjectID id = store_->newObjectID(entity);
+    Lock lock(mutex_);
+    auto made = entity.makeObject();
+    made->values_.resize(entity.propertyCount());
+    for (int slot = 0; slot < entity.propertyCount(); ++slot)
+        made->values_[slot] = entity.isAttributeSlot(slot)
+                                  ? PropertyValue(entity.attribute(slot).defaultValue)
+                                  : emptyValue(entity, slot);
+    ManagedObject* object = adopt(id, std::move(made));
+    object->inserted_ = true;
+    inserted_.insert(object);
+    pendingInserted_.insert(object);
+    pendingUpdated_.remove(object);
+    scheduleFlush();
+    if (undoManager_)
+        registerUndo([this, object] {
+            Lock lock(mutex_);
+            deleteLocked(*object, false);
+        });
+    object->awakeFromInsert();
+    return object;
+}
+
+void ManagedObjectContext::deleteObject(ManagedObject* object) {
+    assertOnQueue();
+    if (!object) return;
+    Lock lock(mutex_);
+    deleteLocked(*object, true);
+}
+
+void ManagedObjectContext::deleteLocked(ManagedObject& object, bool runHooks) {
+    if (object.deleted_) return;
+    if (runHooks) object.prepareForDeletion();
+    const EntityDescription& entity = *object.entity_;
+    std::vector<ManagedObject*> cascade;
+    for (int slot = entity.attributes().size(); slot < entity.propertyCount(); ++slot) {
+        const PropertyValue value = readSlot(object, slot, false);
+        QList<ManagedObjectID> members;
+        if (const auto* set = std::get_if<ObjectIDSet>(&value))
+            members = QList<ManagedObjectID>(set->begin(), set->end());
+        else if (!std::get<ManagedObjectID>(value).isNull())
+            members << std::get<ManagedObjectID>(value);
+        std::sort(members.begin(), members.end());
+        for (const ManagedObjectID& member : members) {
+            if (entity.relationship(slot).deleteRule == DeleteRule::Cascade)
+                if (ManagedObject* other = materialize(member)) cascade.push_back(other);
+            unlink(object, slot, member);
+        }
+    }
+    object.deleted_ = true;
+    updated_.remove(&object);
+    if (object.inserted_) inserted_.remove(&object);
+    deleted_.insert(&object);
+    pendingUpdated_.remove(&object);
+    if (!pendingInserted_.remove(&object)) pendingDeleted_.insert(&object);
+    scheduleFlush();
+    if (undoManager_ && !pushing_) {
+        ManagedObject* target = &object;
+        registerUndo([this, target] { undelete(target); });
+    }
+    for (ManagedObject* other : cascade)
+        deleteLocked(*other, runHooks);
+}
+
+void ManagedObjectContext::undelete(ManagedObject* object) {
+    Lock lock(mutex_);
+    if (!object->deleted_) return;
+    object->deleted_ = false;
+    deleted_.remove(object);
+    pendingDeleted_.remove(object);
+    // An object whose deletion was already saved comes back as a new row with its old key.
+    for (auto released = released_.begin(); released != released_.end(); ++released) {
+        if (released->get() == object) {
+            std::unique_ptr<ManagedObject> back = std::move(*released);
+            released_.erase(released);
+            registry_[object->entity_->index()][object->id_.key()] = std::move(back);
+            object->inserted_ = true;
+            object->before_.reset();
+            break;
+        }
+    }
+    if (object->inserted_) {
+        inserted_.insert(object);
+        pendingInserted_.insert(object);
+    } else {
+        pendingUpdated_[object];
+        if (object->isUpdated()) updated_.insert(object);
+    }
+    scheduleFlush();
+    if (undoManager_)
+        registerUndo([this, object] {
+            Lock lock(mutex_);
+            deleteLocked(*object, false);
+        });
+}
+
+// ---- lookup ----
+
+ManagedObject* ManagedObjectContext::existingObject(const ManagedObjectID& id) {
+    assertOnQueue();
+    if (id.isNull() || id.storeIdentifier() != store_->identifier() ||
+        model().entity(id.entityName()) != id.entity())
+        return nullptr;
+    Lock lock(mutex_);
+    try {
+        ManagedObject* object = materialize(id);
+        return object && !object->deleted_ ? vend(object) : nullptr;
+    } catch (const StoreError&) {
+        return nullptr;
+    }
+}
+
+std::optional<ManagedObjectID> ManagedObjectContext::objectIDForURI(const QString& uri) const {
+    static const QString scheme = QStringLiteral("x-coredata://");
+    if (!uri.startsWith(scheme, Qt::CaseInsensitive)) return std::nullopt;
+    const QStringList parts = uri.mid(scheme.size()).split(u'/');
+    if (parts.size() != 3) return std::nullopt;
+    const QUuid store = QUuid::fromString(parts[0]);
+    if (store.isNull() || store != store_->identifier()) return std::nullopt;
+    const EntityDescription* entity = model().entity(parts[1]);
+    const QString& key = parts[2];
+    if (!entity || key.size() < 2 || key.size() > 19 || key[0] != u'p') return std::nullopt;
+    for (qsizetype i = 1; i < key.size(); ++i)
+        if (key[i] < u'0' || key[i] > u'9') return std::nullopt;
+    const qint64 number = key.mid(1).toLongLong();
+    if (number <= 0) return std::nullopt;
+    return store_->objectID(*entity, number);
+}
+
+void ManagedObjectContext::refreshObject(ManagedObject* object, bool mergeChanges) {
+    assertOnQueue();
+    if (!object || object->inserted_) return;
+    Lock lock(mutex_);
+    const EntityDescription& entity = *object->entity_;
+    if (!mergeChanges) {
+        if (object->deleted_) return;
+        if (isRoot()) {
+            if (object->before_) object->values_ = *object->before_;
+        } else {
+            for (int slot = 0; slot < entity.propertyCount(); ++slot)
+                object->values_[slot] = emptyValue(entity, slot);
+        }
+        object->before_.reset();
+        object->changed_.assign(entity.propertyCount(), false);
+        updated_.remove(object);
+        pendingUpdated_.remove(object);
+    }
+    if (isRoot() && !object->deleted_) {
+        // Properties without pending changes take what the store holds now.
+        if (std::optional<PersistentStore::Row> row = store_->load(object->id_)) {
+            for (int slot = 0; slot < entity.propertyCount(); ++slot)
+                if (!object->changed_[slot]) object->values_[slot] = (*row)[slot];
+            if (object->before_) *object->before_ = std::move(*row);
+        }
+    }
+    pendingRefreshed_.insert(object);
+    scheduleFlush();
+}
+
+// ---- state ----
+
+bool ManagedObjectContext::hasChanges() const {
+    Lock lock(mutex_);
+    return !inserted_.isEmpty() || !updated_.isEmpty() || !deleted_.isEmpty();
+}
+
+QList<ManagedObject*> ManagedObjectContext::insertedObjects() const {
+    Lock lock(mutex_);
+    return ordered(inserted_);
+}
+
+QList<ManagedObject*> ManagedObjectContext::updatedObjects() const {
+    Lock lock(mutex_);
+    return ordered(updated_);
+}
+
+QList<ManagedObject*> ManagedObjectContext::deletedObjects() const {
+    Lock lock(mutex_);
+    QList<ManagedObject*> list;
+    for (ManagedObject* object : deleted_)
+        if (!object->inserted_) list << object;
+    return ordered(list);
+}
+
+void ManagedObjectContext::setUndoManager(std::unique_ptr<UndoManager> manager) {
+    undoManager_ = std::move(manager);
+}
+
+std::shared_ptr<void> ManagedObjectContext::cachedValue(const QString& key) const {
+    Lock lock(mutex_);
+    return cache_.value(key);
+}
+
+void ManagedObjectContext::setCachedValue(const QString& key, std::shared_ptr<void> value) {
+    Lock lock(mutex_);
+    cache_.insert(key, std::move(value));
+}
+
+// ---- change signals ----
+
+void ManagedObjectContext::scheduleFlush() {
+    if (flushScheduled_) return;
+    flushScheduled_ = true;
+    std::weak_ptr<ManagedObjectContext> weak = weak_from_this();
+    const auto flush = [weak] {
+        if (auto self = weak.lock()) self->processPendingChanges();
+    };
+    if (queue_)
+        queue_->async(flush);
+    else
+        QMetaObject::invokeMethod(this, flush, Qt::QueuedConnection);
+}
+
+void ManagedObjectContext::processPendingChanges() {
+    assertOnQueue();
+    ObjectsChange change;
+    {
+        Lock lock(mutex_);
+        flushScheduled_ = false;
+        change.inserted = ordered(pendingInserted_);
+        change.deleted = ordered(pendingDeleted_);
+        change.refreshed = ordered(pendingRefreshed_);
+        QList<ManagedObject*> updated;
+        for (auto entry = pendingUpdated_.cbegin(); entry != pendingUpdated_.cend(); ++entry) {
+            if (entry.key()->deleted_ || pendingInserted_.contains(entry.key())) continue;
+            updated << entry.key();
+            QStringList keys(entry.value().begin(), entry.value().end());
+            keys.sort();
+            change.changedKeys.insert(entry.key(), keys);
+        }
+        change.updated = ordered(updated);
+        pendingInserted_.clear();
+        pendingDeleted_.clear();
+        pendingRefreshed_.clear();
+        pendingUpdated_.clear();
+    }
+    if (undoManager_ && undoManager_->groupingLevel() > 0 && !undoManager_->isUndoing() &&
+        !undoManager_->isRedoing())
+        undoManager_->endUndoGrouping();
+    if (!change.isEmpty()) emit objectsDidChange(change);
+}
+
+} // namespace platform

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/ObjectsChange.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/store/SerialQueue.h"
+#include "platform/store/UndoManager.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace platform {
+
+// A scratch pad of objects over a store (a root context) or over another context (a child).
+//
+// Queues: a MainQueue context belongs to the main thread; a PrivateQueue context has its own
+// serial queue, and its objects are touched only inside perform/performAndWait (asserted in
+// debug builds). Internally each context guards its state with its own lock, which a child
+// takes on its parent (never the other way) to read through it and to push into it.
+//
+// What a save writes:
+// - Root: every inserted, updated and deleted object in one store transaction. Before it,
+//   willSave runs on each of them; after it, didSave, and the did-save signal. On failure the
+//   error is thrown and nothing in memory or in the file has changed.
+// - Child (a push): exactly the changed properties, inserts and deletes go into the parent, as
+//   the parent's pending changes. The child wins for the properties it changed; a to-many
+//   change goes in as its additions and removals, so the parent's own edits of the same set
+//   stay. No insertion hook runs in the parent and nothing is registered with its undo
+//   manager. The parent reports the push in its next objects-did-change, on its own queue.
+// A property a child has not changed is read through the parent, so a child always sees the
+// parent's current values.
+class ManagedObjectContext : public QObject,
+                             public std::enable_shared_from_this<ManagedObjectContext> {
+    Q_OBJECT
+public:
+    enum class ConcurrencyType { MainQueue, PrivateQueue };
+
+    // A root context over the store; the application's view context is its MainQueue one.
+    static std::shared_ptr<ManagedObjectContext>
+    create(std::shared_ptr<PersistentStore> store,
+           ConcurrencyType type = ConcurrencyType::MainQueue);
+    // A child whose saves push into this context. Any thread may make one.
+    std::shared_ptr<ManagedObjectContext>
+    newChildContext(ConcurrencyType type = ConcurrencyType::PrivateQueue);
+    ~ManagedObjectContext() override;
+
+    ConcurrencyType concurrencyType() const { return type_; }
+    ManagedObjectContext* parentContext() const { return parent_.get(); }
+    PersistentStore& persistentStore() const { return *store_; }
+    const ManagedObjectModel& model() const { return store_->model(); }
+
+    // Runs the block on the context's queue, later (perform) or now, waiting for it
+    // (performAndWait, which runs in place when already on the queue).
+    void perform(std::function<void()> block);
+    void performAndWait(const std::function<void()>& block);
+    bool isOnQueue() const;
+
+    // Inserts a new object of the entity (made by the entity's factory) and runs its
+    // awakeFromInsert. Its ID is permanent at once. An unknown entity throws StoreError.
+    ManagedObject* insertObject(const QString& entityName);
+    template <class T> T* insertObject(const QString& entityName) {
+        return dynamic_cast<T*>(insertObject(entityName));
+    }
+    // Deletes the object: prepareForDeletion, then the delete rules of its relationships.
+    void deleteObject(ManagedObject* object);
+
+    // The object with the ID in this context, read from the parent or the store when it is not
+    // registered; nothing when it is deleted, missing or of another store.
+    ManagedObject* existingObject(const ManagedObjectID& id);
+    // The ID that the URI text names in this store, or nothing (another store, an unknown
+    // entity, malformed text). It does not say whether the object still exists.
+    std::optional<ManagedObjectID> objectIDForURI(const QString& uri) const;
+
+    // Throws StoreError (InvalidRequest for an unknown entity or key, FetchFailed).
+    QList<ManagedObject*> fetch(const FetchRequest& request);
+    int count(const FetchRequest& request);
+
+    // Turns the object back into what the parent or the store holds; with mergeChanges its
+    // own pending changes stay on top. Reported as refreshed.
+    void refreshObject(ManagedObject* object, bool mergeChanges);
+
+    bool hasChanges() const;
+    QList<ManagedObject*> insertedObjects() const;
+    QList<ManagedObject*> updatedObjects() const;
+    QList<ManagedObject*> deletedObjects() const;
+    void save();     // throws StoreError; see the class comment
+    void rollback(); // drops every pending change
+
+    // Emits the pending objects-did-change now and closes the open undo group.
+    void processPendingChanges();
+
+    // A child that asks for it hears of every save of its parent (as refreshed, inserted or
+    // deleted objects in its own objects-did-change).
+    bool automaticallyMergesChangesFromParent() const { return mergesFromParent_; }
+    void setAutomaticallyMergesChangesFromParent(bool merges) { mergesFromParent_ = merges; }
+
+    UndoManager* undoManager() const { return undoManager_.get(); }
+    void setUndoManager(std::unique_ptr<UndoManager> manager);
+
+    // A slot for a cache that belongs to this context and goes away with it.
+    std::shared_ptr<void> cachedValue(const QString& key) const;
+    void setCachedValue(const QString& key, std::shared_ptr<void> value);
+
+signals:
+    void objectsDidChange(const platform::ObjectsChange& change);
+    void didSave(const platform::ObjectsChange& change);
+
+private:
+    friend class ManagedObject;
+    friend class KeyPath;
+    struct Key {};
+
+public:
+    ManagedObjectContext(Key, std::shared_ptr<PersistentStore> store,
+                         std::shared_ptr<ManagedObjectContext> parent, ConcurrencyType type);
+
+private:
+    using Lock = std::unique_lock<std::recursive_mutex>;
+    const EntityDescription& entityNamed(const QString& name) const;
+    bool isRoot() const { return !parent_; }
+
+    // All below expect the lock held.
+    ManagedObject* registered(const ManagedObjectID& id) const;
+    ManagedObject* materialize(const ManagedObjectID& id);
+    ManagedObject* adopt(const ManagedObjectID& id, std::unique_ptr<ManagedObject> object);
+    ManagedObject* vend(ManagedObject* object);
+    PropertyValue readSlot(const ManagedObject& object, int slot, bool saved);
+    PropertyValue readForChild(const ManagedObjectID& id, int slot);
+    void writeSlot(ManagedObject& object, int slot, PropertyValue value);
+    void link(ManagedObject& object, int slot, const ManagedObjectID& destination);
+    void unlink(ManagedObject& object, int slot, const ManagedObjectID& destination);
+    void setToOne(ManagedObject& object, int slot, ManagedObject* destination);
+    void deleteLocked(ManagedObject& object, bool runHooks);
+    void undelete(ManagedObject* object);
+    void loadAll(const EntityDescription& entity);
+    std::vector<ManagedObjectID> liveIDs(const EntityDescription& entity, bool saved);
+    QList<ManagedObject*> fetchLocked(const FetchRequest& request, bool countOnly, int* count);
+    void noteChange(ManagedObject& object, const QString& key);
+    void scheduleFlush();
+    void saveToStore();
+    void pushToParent();
+    void mergeParentSave(const ObjectIDSet& inserted, const ObjectIDSet& updated,
+                         const ObjectIDSet& deleted);
+    void registerUndo(UndoManager::Action action);
+    void assertOnQueue() const;
+
+    std::shared_ptr<PersistentStore> store_;
+    std::shared_ptr<ManagedObjectContext> parent_;
+    ConcurrencyType type_;
+    std::unique_ptr<SerialQueue> queue_;
+    mutable std::recursive_mutex mutex_;
+
+    std::vector<std::map<qint64, std::unique_ptr<ManagedObject>>> registry_; // by entity
+    std::vector<bool> loadedAll_;                                            // root only
+    std::vector<std::unique_ptr<ManagedObject>> released_; // deleted and saved; kept for pointers
+    QSet<ManagedObject*> inserted_;
+    QSet<ManagedObject*> updated_;
+    QSet<ManagedObject*> deleted_;
+
+    // The change set being gathered for the next objects-did-change.
+    QSet<ManagedObject*> pendingInserted_;
+    QSet<ManagedObject*> pendingDeleted_;
+    QSet<ManagedObject*> pendingRefreshed_;
+    QHash<ManagedObject*, QSet<QString>> pendingUpdated_;
+    bool flushScheduled_ = false;
+
+    bool quiet_ = false;   // writes are neither marked changed nor registered for undo
+    bool pushing_ = false; // a child's push is being applied: nothing goes to the undo manager
+    std::atomic<bool> mergesFromParent_ = false;
+    std::unique_ptr<UndoManager> undoManager_;
+    std::vector<std::weak_ptr<ManagedObjectContext>> children_;
+    QHash<QString, std::shared_ptr<void>> cache_;
+};
+
+} // namespace platform

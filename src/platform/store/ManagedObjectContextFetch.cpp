@@ -1,0 +1,138 @@
+#include "platform/store/KeyPath.h"
+#include "platform/store/ManagedObjectContext.h"
+
+#include <QCollator>
+
+namespace platform {
+
+namespace {
+
+// Absent sorts first; values of different kinds compare as equal, keeping their order.
+int compareValues(const QVariant& left, const QVariant& right,
+                  SortDescriptor::Comparison comparison, const QCollator& collator) {
+    if (!left.isValid() || !right.isValid()) return left.isValid() - right.isValid();
+    if (left.typeId() == QMetaType::QString && right.typeId() == QMetaType::QString)
+        return comparison == SortDescriptor::Comparison::LocalizedCaseInsensitive
+                   ? collator.compare(left.toString(), right.toString())
+                   : left.toString().compare(right.toString());
+    if (left.typeId() == QMetaType::QUrl)
+        return left.toUrl().toString().compare(right.toUrl().toString());
+    if (left.typeId() == qMetaTypeId<ManagedObjectID>() && right.typeId() == left.typeId()) {
+        const auto order = left.value<ManagedObjectID>() <=> right.value<ManagedObjectID>();
+        return order < 0 ? -1 : order > 0;
+    }
+    const QPartialOrdering order = QVariant::compare(left, right);
+    if (order == QPartialOrdering::Less) return -1;
+    if (order == QPartialOrdering::Greater) return 1;
+    return 0;
+}
+
+} // namespace
+
+void ManagedObjectContext::loadAll(const EntityDescription& entity) {
+    if (loadedAll_[entity.index()]) return;
+    auto& objects = registry_[entity.index()];
+    for (auto& [key, row] : store_->loadAll(entity)) {
+        if (objects.count(key)) continue;
+        auto object = entity.makeObject();
+        object->values_ = std::move(row);
+        object->awake_ = false;
+        adopt(store_->objectID(entity, key), std::move(object));
+    }
+    loadedAll_[entity.index()] = true;
+}
+
+// The IDs of the entity's objects in this context, in key order: with `saved`, as the parent
+// (or the store) holds them; otherwise with this context's inserts and deletes applied.
+std::vector<ManagedObjectID> ManagedObjectContext::liveIDs(const EntityDescription& entity,
+                                                           bool saved) {
+    std::vector<ManagedObjectID> ids;
+    if (isRoot()) {
+        loadAll(entity);
+        for (const auto& [key, object] : registry_[entity.index()])
+            if (saved ? !object->inserted_ : !object->deleted_) ids.push_back(object->id_);
+        return ids;
+    }
+    {
+        Lock parentLock(parent_->mutex_);
+        ids = parent_->liveIDs(entity, false);
+    }
+    if (saved) return ids;
+    std::erase_if(ids, [this](const ManagedObjectID& id) {
+        const ManagedObject* object = registered(id);
+        return object && object->deleted_;
+    });
+    const size_t inherited = ids.size();
+    for (const auto& [key, object] : registry_[entity.index()])
+        if (object->inserted_ && !object->deleted_) ids.push_back(object->id_);
+    std::inplace_merge(ids.begin(), ids.begin() + inherited, ids.end());
+    return ids;
+}
+
+QList<ManagedObject*> ManagedObjectContext::fetchLocked(const FetchRequest& request, bool countOnly,
+                                                        int* count) {
+    const EntityDescription& entity = entityNamed(request.entityName);
+    const bool saved = !request.includesPendingChanges;
+    QList<ManagedObject*> results;
+    int matches = 0;
+    try {
+        for (const ManagedObjectID& id : liveIDs(entity, saved)) {
+            ManagedObject* object = materialize(id);
+            if (!object) continue;
+            if (request.predicate && !request.predicate->evaluate(*object, saved)) continue;
+            ++matches;
+            if (!countOnly) results << object;
+        }
+    } catch (const StoreError& error) {
+        if (error.code() == StoreError::Code::InvalidRequest) throw;
+        throw StoreError(StoreError::Code::FetchFailed, error.message());
+    }
+    if (count) *count = request.fetchLimit > 0 ? std::min(matches, request.fetchLimit) : matches;
+    if (countOnly) return {};
+    if (!request.sortDescriptors.isEmpty()) {
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::vector<std::pair<ManagedObject*, QVariantList>> keyed;
+        keyed.reserve(results.size());
+        for (ManagedObject* object : results) {
+            QVariantList keys;
+            for (const SortDescriptor& descriptor : request.sortDescriptors)
+                keys << KeyPath::value(*object, descriptor.keyPath().split(u'.'), saved);
+            keyed.emplace_back(object, std::move(keys));
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& left, const auto& right) {
+            for (int i = 0; i < request.sortDescriptors.size(); ++i) {
+                const SortDescriptor& descriptor = request.sortDescriptors[i];
+                const int order = compareValues(left.second[i], right.second[i],
+                                                descriptor.comparison(), collator);
+                if (order != 0) return descriptor.ascending() ? order < 0 : order > 0;
+            }
+            return false;
+        });
+        results.clear();
+        for (const auto& entry : keyed)
+            results << entry.first;
+    }
+    if (request.fetchLimit > 0 && results.size() > request.fetchLimit)
+        results.resize(request.fetchLimit);
+    return results;
+}
+
+QList<ManagedObject*> ManagedObjectContext::fetch(const FetchRequest& request) {
+    assertOnQueue();
+    Lock lock(mutex_);
+    QList<ManagedObject*> results = fetchLocked(request, false, nullptr);
+    for (ManagedObject* object : results)
+        vend(object);
+    return results;
+}
+
+int ManagedObjectContext::count(const FetchRequest& request) {
+    assertOnQueue();
+    Lock lock(mutex_);
+    int found = 0;
+    fetchLocked(request, true, &found);
+    return found;
+}
+
+} // namespace platform

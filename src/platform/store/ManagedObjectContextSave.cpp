@@ -1,0 +1,230 @@
+#include "platform/store/ManagedObjectContext.h"
+
+namespace platform {
+
+namespace {
+
+template <class Container> QList<ManagedObject*> ordered(const Container& objects) {
+    QList<ManagedObject*> list(objects.begin(), objects.end());
+    std::sort(list.begin(), list.end(), [](const ManagedObject* left, const ManagedObject* right) {
+        return left->objectID() < right->objectID();
+    });
+    return list;
+}
+
+// Empties a child's copies, so its reads go through the parent again.
+void clearToParent(std::vector<PropertyValue>& values, std::vector<bool>& changed) {
+    for (PropertyValue& value : values)
+        value = std::visit(
+            [](const auto& held) { return PropertyValue(std::decay_t<decltype(held)>()); }, value);
+    changed.assign(changed.size(), false);
+}
+
+} // namespace
+
+void ManagedObjectContext::save() {
+    assertOnQueue();
+    processPendingChanges();
+    if (!hasChanges()) return;
+    if (isRoot())
+        saveToStore();
+    else
+        pushToParent();
+}
+
+void ManagedObjectContext::saveToStore() {
+    ObjectsChange change;
+    ObjectIDSet insertedIDs;
+    ObjectIDSet updatedIDs;
+    ObjectIDSet deletedIDs;
+    {
+        Lock lock(mutex_);
+        for (ManagedObject* object : ordered(inserted_ + updated_ + deleted_))
+            if (!(object->inserted_ && object->deleted_)) object->willSave();
+        PersistentStore::Batch batch;
+        const QList<ManagedObject*> inserted = ordered(inserted_);
+        const QList<ManagedObject*> updated = ordered(updated_);
+        QList<ManagedObject*> deleted;
+        for (ManagedObject* object : ordered(deleted_))
+            if (!object->inserted_) deleted << object;
+        for (ManagedObject* object : deleted)
+            batch.deletes.push_back(object->id_);
+        for (ManagedObject* object : inserted)
+            batch.writes.push_back({object->entity_, object->id_.key(), object->values_, true});
+        for (ManagedObject* object : updated)
+            batch.writes.push_back({object->entity_, object->id_.key(), object->values_, false});
+        store_->write(batch); // throws, leaving everything as it was
+
+        change.inserted = inserted;
+        change.updated = updated;
+        change.deleted = deleted;
+        for (ManagedObject* object : inserted) {
+            object->inserted_ = false;
+            insertedIDs.insert(object->id_);
+        }
+        for (ManagedObject* object : updated) {
+            change.changedKeys.insert(object, object->changedKeys());
+            updatedIDs.insert(object->id_);
+        }
+        for (ManagedObject* object : inserted + updated) {
+            object->changed_.assign(object->changed_.size(), false);
+            object->before_.reset();
+        }
+        for (ManagedObject* object : deleted_) {
+            if (!object->inserted_) deletedIDs.insert(object->id_);
+            auto& objects = registry_[object->entity_->index()];
+            const auto found = objects.find(object->id_.key());
+            if (found != objects.end() && found->second.get() == object) {
+                released_.push_back(std::move(found->second));
+                objects.erase(found);
+            }
+        }
+        inserted_.clear();
+        updated_.clear();
+        deleted_.clear();
+        for (ManagedObject* object : change.inserted + change.updated + change.deleted)
+            object->didSave();
+    }
+    emit didSave(change);
+
+    std::vector<std::shared_ptr<ManagedObjectContext>> merging;
+    {
+        Lock lock(mutex_);
+        for (const auto& weak : children_)
+            if (auto child = weak.lock(); child && child->mergesFromParent_)
+                merging.push_back(std::move(child));
+    }
+    for (const auto& child : merging)
+        child->perform([child, insertedIDs, updatedIDs, deletedIDs] {
+            child->mergeParentSave(insertedIDs, updatedIDs, deletedIDs);
+        });
+}
+
+void ManagedObjectContext::pushToParent() {
+    Lock lock(mutex_);
+    for (ManagedObject* object : ordered(inserted_ + updated_ + deleted_))
+        if (!(object->inserted_ && object->deleted_)) object->willSave();
+    ManagedObjectContext& parent = *parent_;
+    {
+        Lock parentLock(parent.mutex_);
+        parent.pushing_ = true;
+        for (ManagedObject* object : ordered(inserted_)) {
+            auto copy = object->entity_->makeObject();
+            copy->values_ = object->values_;
+            ManagedObject* added = parent.adopt(object->id_, std::move(copy));
+            added->inserted_ = true;
+            added->changed_.assign(added->changed_.size(), true);
+            parent.inserted_.insert(added);
+            parent.pendingInserted_.insert(added);
+        }
+        for (ManagedObject* object : ordered(updated_)) {
+            ManagedObject* target = parent.materialize(object->id_);
+            if (!target || target->deleted_) continue; // deleted there meanwhile: the deletion wins
+            const EntityDescription& entity = *object->entity_;
+            for (int slot = 0; slot < entity.propertyCount(); ++slot) {
+                if (!object->changed_[slot]) continue;
+                PropertyValue value = object->values_[slot];
+                if (auto* mine = std::get_if<ObjectIDSet>(&value)) {
+                    // The parent's set with this child's additions and removals.
+                    const auto& base = std::get<ObjectIDSet>((*object->before_)[slot]);
+                    ObjectIDSet merged =
+                        std::get<ObjectIDSet>(parent.readSlot(*target, slot, false));
+                    for (const ManagedObjectID& id : base)
+                        if (!mine->contains(id)) merged.remove(id);
+                    for (const ManagedObjectID& id : *mine)
+                        if (!base.contains(id)) merged.insert(id);
+                    value = std::move(merged);
+                }
+                if (parent.readSlot(*target, slot, false) != value)
+                    parent.writeSlot(*target, slot, std::move(value));
+            }
+        }
+        for (ManagedObject* object : ordered(deleted_)) {
+            if (object->inserted_) continue;
+            if (ManagedObject* target = parent.materialize(object->id_))
+                parent.deleteLocked(*target, false);
+        }
+        parent.pushing_ = false;
+        parent.scheduleFlush();
+    }
+    // From now on this context reads the pushed values through the parent.
+    for (ManagedObject* object : inserted_ + updated_) {
+        object->inserted_ = false;
+        object->before_.reset();
+        clearToParent(object->values_, object->changed_);
+    }
+    for (ManagedObject* object : deleted_) {
+        auto& objects = registry_[object->entity_->index()];
+        const auto found = objects.find(object->id_.key());
+        if (found != objects.end() && found->second.get() == object) {
+            released_.push_back(std::move(found->second));
+            objects.erase(found);
+        }
+    }
+    inserted_.clear();
+    updated_.clear();
+    deleted_.clear();
+}
+
+void ManagedObjectContext::mergeParentSave(const ObjectIDSet& inserted, const ObjectIDSet& updated,
+                                           const ObjectIDSet& deleted) {
+    {
+        Lock lock(mutex_);
+        for (const ManagedObjectID& id : inserted)
+            if (ManagedObject* object = materialize(id)) pendingInserted_.insert(object);
+        for (const ManagedObjectID& id : updated)
+            if (ManagedObject* object = registered(id)) pendingRefreshed_.insert(object);
+        for (const ManagedObjectID& id : deleted) {
+            ManagedObject* object = registered(id);
+            if (!object || object->deleted_) continue;
+            object->deleted_ = true;
+            updated_.remove(object);
+            pendingDeleted_.insert(object);
+            auto& objects = registry_[id.entity()->index()];
+            const auto found = objects.find(id.key());
+            released_.push_back(std::move(found->second));
+            objects.erase(found);
+        }
+    }
+    processPendingChanges();
+}
+
+void ManagedObjectContext::rollback() {
+    assertOnQueue();
+    {
+        Lock lock(mutex_);
+        for (ManagedObject* object : inserted_ + deleted_) {
+            if (!object->inserted_) continue;
+            object->deleted_ = true;
+            pendingInserted_.remove(object);
+            pendingDeleted_.insert(object);
+            auto& objects = registry_[object->entity_->index()];
+            const auto found = objects.find(object->id_.key());
+            if (found != objects.end() && found->second.get() == object) {
+                released_.push_back(std::move(found->second));
+                objects.erase(found);
+            }
+        }
+        for (ManagedObject* object : updated_ + deleted_) {
+            if (object->inserted_) continue;
+            if (isRoot()) {
+                if (object->before_) object->values_ = *object->before_;
+                object->changed_.assign(object->changed_.size(), false);
+            } else {
+                clearToParent(object->values_, object->changed_);
+            }
+            object->before_.reset();
+            object->deleted_ = false;
+            pendingDeleted_.remove(object);
+            pendingRefreshed_.insert(object);
+        }
+        inserted_.clear();
+        updated_.clear();
+        deleted_.clear();
+        pendingUpdated_.clear();
+    }
+    if (undoManager_) undoManager_->removeAllActions();
+    processPendingChanges();
+}
+
+} // namespace platform

@@ -1,0 +1,108 @@
+#include "platform/store/ManagedObjectModel.h"
+
+#include "platform/store/ManagedObject.h"
+#include "platform/store/StoreError.h"
+
+namespace platform {
+
+EntityDescription::EntityDescription(QString name)
+    : name_(std::move(name)) {}
+
+EntityDescription& EntityDescription::addAttribute(AttributeDescription attribute) {
+    if (!attribute.defaultValue.isValid() && !attribute.isOptional) {
+        switch (attribute.type) {
+        case AttributeType::Boolean:
+            attribute.defaultValue = false;
+            break;
+        case AttributeType::Integer16:
+            attribute.defaultValue = QVariant::fromValue(qint16(0));
+            break;
+        default:
+            break;
+        }
+    }
+    attributes_.append(std::move(attribute));
+    return *this;
+}
+
+EntityDescription& EntityDescription::addRelationship(RelationshipDescription relationship) {
+    relationships_.append(std::move(relationship));
+    return *this;
+}
+
+EntityDescription& EntityDescription::addDerivedKey(DerivedKeyDescription key) {
+    derivedKeys_.append(std::move(key));
+    return *this;
+}
+
+EntityDescription& EntityDescription::setFactory(Factory factory) {
+    factory_ = std::move(factory);
+    return *this;
+}
+
+const QString& EntityDescription::propertyName(int slot) const {
+    return isAttributeSlot(slot) ? attributes_[slot].name : relationship(slot).name;
+}
+
+const DerivedKeyDescription* EntityDescription::derivedKey(const QString& name) const {
+    for (const DerivedKeyDescription& key : derivedKeys_)
+        if (key.name == name) return &key;
+    return nullptr;
+}
+
+std::unique_ptr<ManagedObject> EntityDescription::makeObject() const {
+    return factory_ ? factory_() : std::make_unique<ManagedObject>();
+}
+
+EntityDescription& ManagedObjectModel::addEntity(const QString& name) {
+    entities_.push_back(std::make_unique<EntityDescription>(name));
+    entities_.back()->index_ = int(entities_.size() - 1);
+    return *entities_.back();
+}
+
+void ManagedObjectModel::finish() {
+    if (finished_) return;
+    const auto invalid = [](const QString& why) {
+        throw StoreError(StoreError::Code::InvalidRequest, why);
+    };
+    for (const auto& entity : entities_)
+        byName_.insert(entity->name(), entity.get());
+    for (const auto& entity : entities_) {
+        ordered_.append(entity.get());
+        entity->slots_.clear();
+        for (int slot = 0; slot < entity->propertyCount(); ++slot)
+            entity->slots_.insert(entity->propertyName(slot), slot);
+        entity->destinations_.fill(nullptr, entity->propertyCount());
+        entity->inverseSlots_.fill(-1, entity->propertyCount());
+        for (int slot = int(entity->attributes_.size()); slot < entity->propertyCount(); ++slot) {
+            const RelationshipDescription& relationship = entity->relationship(slot);
+            const EntityDescription* destination = byName_.value(relationship.destinationEntity);
+            if (!destination)
+                invalid(
+                    QStringLiteral("%1.%2 names the unknown entity %3")
+                        .arg(entity->name(), relationship.name, relationship.destinationEntity));
+            const int inverse = int(destination->attributes_.size()) + [&] {
+                for (int i = 0; i < destination->relationships_.size(); ++i)
+                    if (destination->relationships_[i].name == relationship.inverseName &&
+                        destination->relationships_[i].inverseName == relationship.name &&
+                        destination->relationships_[i].destinationEntity == entity->name())
+                        return i;
+                invalid(QStringLiteral("%1.%2 has no matching inverse")
+                            .arg(entity->name(), relationship.name));
+                return -1;
+            }();
+            entity->destinations_[slot] = destination;
+            entity->inverseSlots_[slot] = inverse;
+        }
+        for (const DerivedKeyDescription& key : entity->derivedKeys_)
+            for (const QString& source : key.affectedBy)
+                entity->affects_[source].append(key.name);
+    }
+    finished_ = true;
+}
+
+const EntityDescription* ManagedObjectModel::entity(const QString& name) const {
+    return byName_.value(name);
+}
+
+} // namespace platform

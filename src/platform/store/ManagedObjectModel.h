@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+class ManagedObject;
+
+// Attribute types and how a value of each is held in a QVariant:
+// Text QString, Date QDateTime, URL QUrl, UUID QUuid, Boolean bool, Integer16 qint16.
+// An invalid QVariant is "absent", which is distinct from empty text.
+enum class AttributeType { Text, Date, URL, UUID, Boolean, Integer16 };
+
+struct AttributeDescription {
+    QString name;
+    AttributeType type = AttributeType::Text;
+    bool isOptional = true;
+    QVariant defaultValue; // given to a new object; required for a non-optional attribute
+};
+
+// What deleting the source does to the destination: Nullify clears the inverse, Cascade
+// deletes the destination objects too.
+enum class DeleteRule { Nullify, Cascade };
+
+struct RelationshipDescription {
+    QString name;
+    QString destinationEntity;
+    QString inverseName; // every relationship has an inverse; the store keeps both in step
+    bool isToMany = false;
+    DeleteRule deleteRule = DeleteRule::Nullify;
+};
+
+// A read-only value computed from the object, reachable by name from predicates and sort
+// descriptors. `affectedBy` names the keys it is computed from: a change of one of them also
+// reports this key as changed.
+struct DerivedKeyDescription {
+    QString name;
+    std::function<QVariant(const ManagedObject&)> value;
+    QStringList affectedBy;
+};
+
+// One entity: its attributes, relationships and derived keys, and the class its objects are
+// made of. Properties are numbered (attributes first, then relationships); the number is the
+// object's slot for that property.
+class EntityDescription {
+public:
+    using Factory = std::function<std::unique_ptr<ManagedObject>()>;
+
+    explicit EntityDescription(QString name);
+
+    const QString& name() const { return name_; }
+    int index() const { return index_; }
+
+    EntityDescription& addAttribute(AttributeDescription attribute);
+    EntityDescription& addRelationship(RelationshipDescription relationship);
+    EntityDescription& addDerivedKey(DerivedKeyDescription key);
+    // Objects of this entity are made by the factory (a subclass of ManagedObject); without
+    // one they are plain ManagedObjects.
+    EntityDescription& setFactory(Factory factory);
+    template <class T> EntityDescription& setClass() {
+        return setFactory([] { return std::unique_ptr<ManagedObject>(new T); });
+    }
+
+    const QList<AttributeDescription>& attributes() const { return attributes_; }
+    const QList<RelationshipDescription>& relationships() const { return relationships_; }
+    const QList<DerivedKeyDescription>& derivedKeys() const { return derivedKeys_; }
+    int propertyCount() const { return int(attributes_.size() + relationships_.size()); }
+
+    // The slot of a stored property, or -1.
+    int slot(const QString& key) const { return slots_.value(key, -1); }
+    bool isAttributeSlot(int slot) const { return slot >= 0 && slot < attributes_.size(); }
+    const AttributeDescription& attribute(int slot) const { return attributes_[slot]; }
+    const RelationshipDescription& relationship(int slot) const {
+        return relationships_[slot - attributes_.size()];
+    }
+    const QString& propertyName(int slot) const;
+    const DerivedKeyDescription* derivedKey(const QString& name) const;
+    // The derived keys that depend on the stored key.
+    QStringList keysAffectedBy(const QString& key) const { return affects_.value(key); }
+
+    // Set by the model when it is finished: the entity of each relationship's destination
+    // and the inverse's slot there.
+    const EntityDescription& destination(int slot) const { return *destinations_[slot]; }
+    int inverseSlot(int slot) const { return inverseSlots_[slot]; }
+
+    std::unique_ptr<ManagedObject> makeObject() const;
+
+private:
+    friend class ManagedObjectModel;
+    QString name_;
+    int index_ = -1;
+    QList<AttributeDescription> attributes_;
+    QList<RelationshipDescription> relationships_;
+    QList<DerivedKeyDescription> derivedKeys_;
+    QHash<QString, int> slots_;
+    QHash<QString, QStringList> affects_;
+    QList<const EntityDescription*> destinations_; // by slot; null for attributes
+    QList<int> inverseSlots_;                      // by slot; -1 for attributes
+    Factory factory_;
+};
+
+// The compiled-in description of every entity. Built once, finished, then shared read-only
+// by every store and context (so it is safe to read from any thread).
+class ManagedObjectModel {
+public:
+    ManagedObjectModel() = default;
+    ManagedObjectModel(const ManagedObjectModel&) = delete;
+    ManagedObjectModel& operator=(const ManagedObjectModel&) = delete;
+
+    EntityDescription& addEntity(const QString& name);
+    // Resolves destinations and inverses; throws StoreError(InvalidRequest) when a
+    // relationship names an unknown entity or an inverse that does not point back.
+    void finish();
+
+    const EntityDescription* entity(const QString& name) const;
+    const QList<const EntityDescription*>& entities() const { return ordered_; }
+
+private:
+    std::vector<std::unique_ptr<EntityDescription>> entities_;
+    QList<const EntityDescription*> ordered_;
+    QHash<QString, const EntityDescription*> byName_;
+    bool finished_ = false;
+};
+
+} // namespace platform

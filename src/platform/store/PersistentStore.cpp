@@ -1,0 +1,461 @@
+#include "platform/store/PersistentStore.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <sqlite3.h>
+
+namespace platform {
+
+namespace {
+
+QString quoted(const QString& name) {
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+bool isColumn(const EntityDescription& entity, int slot) {
+    return entity.isAttributeSlot(slot) || !entity.relationship(slot).isToMany;
+}
+
+bool isManyToMany(const EntityDescription& entity, int slot) {
+    if (entity.isAttributeSlot(slot) || !entity.relationship(slot).isToMany) return false;
+    const EntityDescription& destination = entity.destination(slot);
+    return destination.relationship(entity.inverseSlot(slot)).isToMany;
+}
+
+// A many-to-many relationship is stored once, in the join table of the side whose
+// "Entity.relationship" name sorts first.
+struct JoinTable {
+    QString name;
+    QString ownColumn;   // holds this side's key
+    QString otherColumn; // holds the destination's key
+};
+
+JoinTable joinTable(const EntityDescription& entity, int slot) {
+    const EntityDescription& destination = entity.destination(slot);
+    const QString own = entity.name() + u'_' + entity.propertyName(slot);
+    const QString other =
+        destination.name() + u'_' + destination.propertyName(entity.inverseSlot(slot));
+    if (own <= other) return {own, QStringLiteral("source"), QStringLiteral("destination")};
+    return {other, QStringLiteral("destination"), QStringLiteral("source")};
+}
+
+QVariant sqlValue(const AttributeDescription& attribute, const QVariant& value) {
+    if (!value.isValid()) return {};
+    switch (attribute.type) {
+    case AttributeType::Text:
+        return value.toString();
+    case AttributeType::Date:
+        return value.toDateTime().toMSecsSinceEpoch();
+    case AttributeType::URL:
+        return QString::fromUtf8(value.toUrl().toEncoded());
+    case AttributeType::UUID:
+        return value.toUuid().toString(QUuid::WithoutBraces).toUpper();
+    case AttributeType::Boolean:
+        return value.toBool() ? 1 : 0;
+    case AttributeType::Integer16:
+        return value.toInt();
+    }
+    return {};
+}
+
+QString columnDefinition(const AttributeDescription& attribute) {
+    QString definition = quoted(attribute.name);
+    if (!attribute.isOptional) {
+        // The default lets a column be added to an existing table.
+        const QVariant fallback = sqlValue(attribute, attribute.defaultValue);
+        definition += QStringLiteral(" NOT NULL DEFAULT ");
+        definition += fallback.typeId() == QMetaType::QString
+                          ? u'\'' + fallback.toString().replace(u'\'', QStringLiteral("''")) + u'\''
+                          : QString::number(fallback.toLongLong());
+    }
+    return definition;
+}
+
+} // namespace
+
+std::shared_ptr<PersistentStore>
+PersistentStore::open(const QString& path, std::shared_ptr<const ManagedObjectModel> model,
+                      SqliteDatabase::Mode mode) {
+    if (mode == SqliteDatabase::Mode::ReadOnly && !QFileInfo::exists(path))
+        throw StoreError(StoreError::Code::CannotOpen,
+                         QStringLiteral("Cannot open the store at %1: no such file").arg(path));
+    auto database = std::make_unique<SqliteDatabase>(path, mode);
+    std::shared_ptr<PersistentStore> store(
+        new PersistentStore(std::move(database), std::move(model)));
+    store->createOrCheckLayout();
+    return store;
+}
+
+PersistentStore::PersistentStore(std::unique_ptr<SqliteDatabase> database,
+                                 std::shared_ptr<const ManagedObjectModel> model)
+    : database_(std::move(database))
+    , model_(std::move(model)) {}
+
+PersistentStore::~PersistentStore() {
+    statements_.clear();
+}
+
+void PersistentStore::createOrCheckLayout() {
+    const auto fail = [this](const QString& why) {
+        throw StoreError(StoreError::Code::CannotOpen,
+                         QStringLiteral("Cannot open the store at %1: %2").arg(path(), why));
+    };
+    qint64 version = 0;
+    try {
+        version = database_->pragmaInteger(QStringLiteral("user_version"));
+    } catch (const StoreError& error) {
+        fail(error.message());
+    }
+    if (version > layoutVersion)
+        throw StoreError(StoreError::Code::NewerVersion,
+                         QStringLiteral("The store at %1 was written by a newer version of the "
+                                        "program (layout %2; this program knows %3)")
+                             .arg(path())
+                             .arg(version)
+                             .arg(layoutVersion));
+    if (isReadOnly() && version == 0) fail(QStringLiteral("not a store of this program"));
+
+    if (!isReadOnly()) {
+        database_->execute(QStringLiteral("PRAGMA journal_mode=WAL"), StoreError::Code::CannotOpen);
+        database_->execute(QStringLiteral("PRAGMA synchronous=FULL"), StoreError::Code::CannotOpen);
+        // Creating missing tables and columns keeps stores of an older model readable.
+        database_->execute(QStringLiteral("BEGIN IMMEDIATE"), StoreError::Code::CannotOpen);
+        try {
+            database_->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS Z_METADATA "
+                                              "(name TEXT PRIMARY KEY, value)"),
+                               StoreError::Code::CannotOpen);
+            for (const EntityDescription* entity : model_->entities()) {
+                const QString table = quoted(entity->name());
+                database_->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 "
+                                                  "(Z_PK INTEGER PRIMARY KEY)")
+                                       .arg(table),
+                                   StoreError::Code::CannotOpen);
+                QSet<QString> existing;
+                SqliteStatement info(database_->handle(),
+                                     QStringLiteral("PRAGMA table_info(%1)").arg(table));
+                while (info.step())
+                    existing.insert(info.text(1));
+                for (int slot = 0; slot < entity->propertyCount(); ++slot) {
+                    const QString& name = entity->propertyName(slot);
+                    if (isColumn(*entity, slot) && !existing.contains(name)) {
+                        const QString definition = entity->isAttributeSlot(slot)
+                                                       ? columnDefinition(entity->attribute(slot))
+                                                       : quoted(name) + QStringLiteral(" INTEGER");
+                        database_->execute(
+                            QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, definition),
+                            StoreError::Code::CannotOpen);
+                        if (!entity->isAttributeSlot(slot))
+                            database_->execute(
+                                QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                    .arg(quoted(entity->name() + u'_' + name +
+                                                QStringLiteral("_index")),
+                                         table, quoted(name)),
+                                StoreError::Code::CannotOpen);
+                    }
+                    if (isManyToMany(*entity, slot)) {
+                        const JoinTable join = joinTable(*entity, slot);
+                        database_->execute(
+                            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (source INTEGER NOT "
+                                           "NULL, destination INTEGER NOT NULL, PRIMARY KEY "
+                                           "(source, destination)) WITHOUT ROWID")
+                                .arg(quoted(join.name)),
+                            StoreError::Code::CannotOpen);
+                        database_->execute(
+                            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (destination)")
+                                .arg(quoted(join.name + QStringLiteral("_destination")),
+                                     quoted(join.name)),
+                            StoreError::Code::CannotOpen);
+                    }
+                }
+            }
+            if (version == 0)
+                database_->execute(QStringLiteral("PRAGMA user_version=%1").arg(layoutVersion),
+                                   StoreError::Code::CannotOpen);
+            {
+                SqliteStatement insert(database_->handle(),
+                                       QStringLiteral("INSERT OR IGNORE INTO Z_METADATA (name, "
+                                                      "value) VALUES ('storeUUID', ?)"));
+                insert.bind(1, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+                insert.step();
+            }
+            database_->execute(QStringLiteral("COMMIT"), StoreError::Code::CannotOpen);
+        } catch (const StoreError& error) {
+            database_->execute(QStringLiteral("ROLLBACK"), StoreError::Code::CannotOpen);
+            fail(error.message());
+        }
+    }
+
+    try {
+        SqliteStatement read(
+            database_->handle(),
+            QStringLiteral("SELECT value FROM Z_METADATA WHERE name = 'storeUUID'"));
+        if (read.step()) identifier_ = QUuid::fromString(read.text(0));
+        nextKeys_.assign(model_->entities().size(), 1);
+        for (const EntityDescription* entity : model_->entities()) {
+            SqliteStatement mark(database_->handle(),
+                                 QStringLiteral("SELECT value FROM Z_METADATA WHERE name = ?"));
+            mark.bind(1, QStringLiteral("nextKey.") + entity->name());
+            qint64 next = mark.step() ? mark.int64(0) : 1;
+            SqliteStatement highest(
+                database_->handle(),
+                QStringLiteral("SELECT MAX(Z_PK) FROM %1").arg(quoted(entity->name())));
+            if (highest.step()) next = std::max(next, highest.int64(0) + 1);
+            nextKeys_[entity->index()] = next;
+        }
+    } catch (const StoreError& error) {
+        fail(error.message());
+    }
+    if (identifier_.isNull()) fail(QStringLiteral("the store has no identifier"));
+}
+
+SqliteStatement& PersistentStore::statement(const QString& sql) {
+    auto& cached = statements_[sql];
+    if (!cached)
+        cached = std::make_shared<SqliteStatement>(database_->handle(), sql);
+    else
+        cached->reset();
+    return *cached;
+}
+
+ManagedObjectID PersistentStore::newObjectID(const EntityDescription& entity) {
+    std::lock_guard lock(mutex_);
+    return objectID(entity, nextKeys_[entity.index()]++);
+}
+
+PropertyValue PersistentStore::readAttribute(const SqliteStatement& row, int column,
+                                             AttributeType type) const {
+    if (row.isNull(column)) return QVariant();
+    switch (type) {
+    case AttributeType::Text:
+        return QVariant(row.text(column));
+    case AttributeType::Date:
+        return QVariant(QDateTime::fromMSecsSinceEpoch(row.int64(column)));
+    case AttributeType::URL:
+        return QVariant(QUrl::fromEncoded(row.utf8(column).toByteArray()));
+    case AttributeType::UUID:
+        return QVariant(QUuid::fromString(row.text(column)));
+    case AttributeType::Boolean:
+        return QVariant(row.int64(column) != 0);
+    case AttributeType::Integer16:
+        return QVariant::fromValue(qint16(row.int64(column)));
+    }
+    return QVariant();
+}
+
+namespace {
+QString selectColumns(const EntityDescription& entity) {
+    QString columns = QStringLiteral("Z_PK");
+    for (int slot = 0; slot < entity.propertyCount(); ++slot)
+        if (isColumn(entity, slot)) columns += u',' + quoted(entity.propertyName(slot));
+    return columns;
+}
+} // namespace
+
+void PersistentStore::loadToMany(const EntityDescription& entity, int slot,
+                                 const std::function<void(qint64, const ManagedObjectID&)>& add,
+                                 std::optional<qint64> only) {
+    const EntityDescription& destination = entity.destination(slot);
+    QString sql;
+    if (isManyToMany(entity, slot)) {
+        const JoinTable join = joinTable(entity, slot);
+        sql = QStringLiteral("SELECT %1, %2 FROM %3")
+                  .arg(join.ownColumn, join.otherColumn, quoted(join.name));
+        if (only) sql += QStringLiteral(" WHERE %1 = ?").arg(join.ownColumn);
+    } else {
+        const QString inverse = quoted(destination.propertyName(entity.inverseSlot(slot)));
+        sql = QStringLiteral("SELECT %1, Z_PK FROM %2 WHERE %1 ")
+                  .arg(inverse, quoted(destination.name()));
+        sql += only ? QStringLiteral("= ?") : QStringLiteral("IS NOT NULL");
+    }
+    SqliteStatement& query = statement(sql);
+    if (only) query.bindInt64(1, *only);
+    while (query.step())
+        add(query.int64(0), objectID(destination, query.int64(1)));
+}
+
+std::optional<PersistentStore::Row> PersistentStore::load(const ManagedObjectID& id) {
+    const EntityDescription& entity = *id.entity();
+    std::lock_guard lock(mutex_);
+    try {
+        SqliteStatement& query = statement(QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?")
+                                               .arg(selectColumns(entity), quoted(entity.name())));
+        query.bindInt64(1, id.key());
+        if (!query.step()) return std::nullopt;
+        Row row(entity.propertyCount());
+        int column = 1;
+        for (int slot = 0; slot < entity.propertyCount(); ++slot) {
+            if (entity.isAttributeSlot(slot)) {
+                row[slot] = readAttribute(query, column++, entity.attribute(slot).type);
+            } else if (!entity.relationship(slot).isToMany) {
+                if (!query.isNull(column))
+                    row[slot] = objectID(entity.destination(slot), query.int64(column));
+                else
+                    row[slot] = ManagedObjectID();
+                ++column;
+            } else {
+                row[slot] = ObjectIDSet();
+            }
+        }
+        query.reset();
+        for (int slot = 0; slot < entity.propertyCount(); ++slot)
+            if (!isColumn(entity, slot))
+                loadToMany(
+                    entity, slot,
+                    [&](qint64, const ManagedObjectID& other) {
+                        std::get<ObjectIDSet>(row[slot]).insert(other);
+                    },
+                    id.key());
+        return row;
+    } catch (const StoreError& error) {
+        throw StoreError(StoreError::Code::FetchFailed, error.message());
+    }
+}
+
+std::vector<std::pair<qint64, PersistentStore::Row>>
+PersistentStore::loadAll(const EntityDescription& entity) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::pair<qint64, Row>> rows;
+    QHash<qint64, size_t> positions;
+    SqliteStatement query(database_->handle(),
+                          QStringLiteral("SELECT %1 FROM %2 ORDER BY Z_PK")
+                              .arg(selectColumns(entity), quoted(entity.name())));
+    while (query.step()) {
+        Row row(entity.propertyCount());
+        int column = 1;
+        for (int slot = 0; slot < entity.propertyCount(); ++slot) {
+            if (entity.isAttributeSlot(slot)) {
+                row[slot] = readAttribute(query, column++, entity.attribute(slot).type);
+            } else if (!entity.relationship(slot).isToMany) {
+                if (!query.isNull(column))
+                    row[slot] = objectID(entity.destination(slot), query.int64(column));
+                else
+                    row[slot] = ManagedObjectID();
+                ++column;
+            } else {
+                row[slot] = ObjectIDSet();
+            }
+        }
+        positions.insert(query.int64(0), rows.size());
+        rows.emplace_back(query.int64(0), std::move(row));
+    }
+    for (int slot = 0; slot < entity.propertyCount(); ++slot)
+        if (!isColumn(entity, slot))
+            loadToMany(
+                entity, slot,
+                [&](qint64 owner, const ManagedObjectID& other) {
+                    const auto found = positions.constFind(owner);
+                    if (found != positions.cend())
+                        std::get<ObjectIDSet>(rows[*found].second[slot]).insert(other);
+                },
+                std::nullopt);
+    return rows;
+}
+
+void PersistentStore::writeRow(const Write& write) {
+    const EntityDescription& entity = *write.entity;
+    QStringList columns;
+    for (int slot = 0; slot < entity.propertyCount(); ++slot)
+        if (isColumn(entity, slot)) columns << quoted(entity.propertyName(slot));
+    QString sql;
+    if (write.isInsert) {
+        sql = QStringLiteral("INSERT INTO %1 (Z_PK,%2) VALUES (?%3)")
+                  .arg(quoted(entity.name()), columns.join(u','),
+                       QStringLiteral(",?").repeated(columns.size()));
+    } else {
+        sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE Z_PK = ?")
+                  .arg(quoted(entity.name()), columns.join(QStringLiteral(" = ?,")));
+    }
+    SqliteStatement& row = statement(sql);
+    int parameter = write.isInsert ? 2 : 1;
+    for (int slot = 0; slot < entity.propertyCount(); ++slot) {
+        if (entity.isAttributeSlot(slot)) {
+            row.bind(parameter++,
+                     sqlValue(entity.attribute(slot), std::get<QVariant>(write.values[slot])));
+        } else if (isColumn(entity, slot)) {
+            const auto& destination = std::get<ManagedObjectID>(write.values[slot]);
+            if (destination.isNull())
+                row.bindNull(parameter++);
+            else
+                row.bindInt64(parameter++, destination.key());
+        }
+    }
+    row.bindInt64(write.isInsert ? 1 : parameter, write.key);
+    row.step();
+    if (!write.isInsert && sqlite3_changes(database_->handle()) != 1)
+        throw StoreError(
+            StoreError::Code::SaveFailed,
+            QStringLiteral("%1 p%2 is no longer in the store").arg(entity.name()).arg(write.key));
+
+    for (int slot = 0; slot < entity.propertyCount(); ++slot) {
+        if (!isManyToMany(entity, slot)) continue;
+        const JoinTable join = joinTable(entity, slot);
+        if (join.ownColumn != QStringLiteral("source"))
+            continue; // written from the other side, which changes with this one
+        if (!write.isInsert) {
+            SqliteStatement& clear =
+                statement(QStringLiteral("DELETE FROM %1 WHERE source = ?").arg(quoted(join.name)));
+            clear.bindInt64(1, write.key);
+            clear.step();
+        }
+        SqliteStatement& add =
+            statement(QStringLiteral("INSERT INTO %1 (source, destination) VALUES (?, ?)")
+                          .arg(quoted(join.name)));
+        for (const ManagedObjectID& other : std::get<ObjectIDSet>(write.values[slot])) {
+            add.reset();
+            add.bindInt64(1, write.key);
+            add.bindInt64(2, other.key());
+            add.step();
+        }
+    }
+}
+
+void PersistentStore::deleteRow(const ManagedObjectID& id) {
+    const EntityDescription& entity = *id.entity();
+    SqliteStatement& remove =
+        statement(QStringLiteral("DELETE FROM %1 WHERE Z_PK = ?").arg(quoted(entity.name())));
+    remove.bindInt64(1, id.key());
+    remove.step();
+    for (int slot = 0; slot < entity.propertyCount(); ++slot) {
+        if (!isManyToMany(entity, slot)) continue;
+        const JoinTable join = joinTable(entity, slot);
+        SqliteStatement& clear = statement(
+            QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(join.name), join.ownColumn));
+        clear.bindInt64(1, id.key());
+        clear.step();
+    }
+}
+
+void PersistentStore::write(const Batch& batch) {
+    if (isReadOnly())
+        throw StoreError(StoreError::Code::ReadOnly,
+                         QStringLiteral("The store at %1 is open read-only").arg(path()));
+    std::lock_guard lock(mutex_);
+    try {
+        database_->execute(QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (const StoreError& error) {
+        throw StoreError(StoreError::Code::SaveFailed, error.message());
+    }
+    try {
+        for (const ManagedObjectID& id : batch.deletes)
+            deleteRow(id);
+        for (const Write& write : batch.writes)
+            writeRow(write);
+        SqliteStatement& mark = statement(
+            QStringLiteral("INSERT OR REPLACE INTO Z_METADATA (name, value) VALUES (?, ?)"));
+        for (const EntityDescription* entity : model_->entities()) {
+            mark.reset();
+            mark.bind(1, QStringLiteral("nextKey.") + entity->name());
+            mark.bindInt64(2, nextKeys_[entity->index()]);
+            mark.step();
+        }
+        database_->execute(QStringLiteral("COMMIT"));
+    } catch (const StoreError& error) {
+        for (auto& cached : statements_)
+            cached->reset();
+        sqlite3_exec(database_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw StoreError(StoreError::Code::SaveFailed, error.message());
+    }
+}
+
+} // namespace platform

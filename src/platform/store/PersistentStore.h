@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/store/ManagedObject.h"
+#include "platform/store/SqliteDatabase.h"
+
+#include <QHash>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+// One SQLite file holding the objects of one model. Thread-safe: every call takes the store's
+// lock.
+//
+// Layout: a table per entity (Z_PK, one column per attribute and per to-one relationship); a
+// to-many relationship whose inverse is to-one is read from the destination's column; a
+// many-to-many relationship has a join table written from one side only. Z_METADATA holds the
+// store UUID and each entity's next key; PRAGMA user_version the layout version.
+//
+// Invariants:
+// - A save is one transaction (WAL, synchronous FULL): after a crash the file holds the state
+//   before or after each save, never a mix. A failed save rolls back and changes nothing.
+// - Keys come from a per-entity high-water mark that only grows and is written with every save,
+//   so a deleted object's key is never given to another object.
+// - Values are bound as parameters; the only names in SQL text come from the compiled model.
+class PersistentStore {
+public:
+    static constexpr int layoutVersion = 1;
+
+    // One object's stored values, by slot; to-many slots hold their ID sets.
+    using Row = std::vector<PropertyValue>;
+
+    struct Write {
+        const EntityDescription* entity = nullptr;
+        qint64 key = 0;
+        Row values;
+        bool isInsert = false;
+    };
+    struct Batch {
+        std::vector<Write> writes;
+        std::vector<ManagedObjectID> deletes;
+    };
+
+    // Opens or creates the store; throws StoreError (CannotOpen, NewerVersion). A read-only
+    // store must exist and is opened without changing its journal mode.
+    static std::shared_ptr<PersistentStore>
+    open(const QString& path, std::shared_ptr<const ManagedObjectModel> model,
+         SqliteDatabase::Mode mode = SqliteDatabase::Mode::ReadWrite);
+    ~PersistentStore();
+
+    const QUuid& identifier() const { return identifier_; }
+    const ManagedObjectModel& model() const { return *model_; }
+    const QString& path() const { return database_->path(); }
+    bool isReadOnly() const { return database_->mode() == SqliteDatabase::Mode::ReadOnly; }
+
+    ManagedObjectID newObjectID(const EntityDescription& entity);
+    ManagedObjectID objectID(const EntityDescription& entity, qint64 key) const {
+        return ManagedObjectID(identifier_, &entity, key);
+    }
+
+    std::optional<Row> load(const ManagedObjectID& id);
+    // Every stored object of the entity, in key order.
+    std::vector<std::pair<qint64, Row>> loadAll(const EntityDescription& entity);
+    // Writes the batch in one transaction; throws StoreError (SaveFailed, ReadOnly).
+    void write(const Batch& batch);
+
+private:
+    PersistentStore(std::unique_ptr<SqliteDatabase> database,
+                    std::shared_ptr<const ManagedObjectModel> model);
+    void createOrCheckLayout();
+    SqliteStatement& statement(const QString& sql);
+    PropertyValue readAttribute(const SqliteStatement& row, int column, AttributeType type) const;
+    void loadToMany(const EntityDescription& entity, int slot,
+                    const std::function<void(qint64, const ManagedObjectID&)>& add,
+                    std::optional<qint64> only);
+    void writeRow(const Write& write);
+    void deleteRow(const ManagedObjectID& id);
+
+    std::mutex mutex_;
+    std::unique_ptr<SqliteDatabase> database_;
+    std::shared_ptr<const ManagedObjectModel> model_;
+    QUuid identifier_;
+    std::vector<qint64> nextKeys_; // by entity index
+    QHash<QString, std::shared_ptr<SqliteStatement>> statements_;
+};
+
+} // namespace platform

@@ -1,0 +1,435 @@
+#include "platform/store/Predicate.h"
+
+#include "platform/store/KeyPath.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/text/Regex.h"
+
+#include <QDateTime>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+bool isAscii(QStringView text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+QString fold(const QString& text, Predicate::Options options) {
+    if (!options || text.isEmpty()) return text;
+    QString result = text;
+    if ((options & Predicate::DiacriticInsensitive) && !isAscii(result)) {
+        result = result.normalized(QString::NormalizationForm_D);
+        result.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+    }
+    if (options & Predicate::CaseInsensitive) result = result.toCaseFolded();
+    return result;
+}
+
+QString quotedText(const QString& text) {
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    return u'"' + escaped + u'"';
+}
+
+QString formatValue(const QVariant& value) {
+    if (!value.isValid()) return QStringLiteral("nil");
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return value.toString();
+    case QMetaType::QDateTime: {
+        // Seconds since 2001-01-01 UTC, the platform's reference date.
+        static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+        const double seconds = reference.msecsTo(value.toDateTime()) / 1000.0;
+        return QStringLiteral("CAST(%1, \"NSDate\")").arg(seconds, 0, 'f', 6);
+    }
+    case QMetaType::QUrl:
+        return quotedText(value.toUrl().toString());
+    case QMetaType::QUuid:
+        return quotedText(value.toUuid().toString(QUuid::WithoutBraces).toUpper());
+    case QMetaType::QVariantList: {
+        QStringList items;
+        for (const QVariant& item : value.toList())
+            items << formatValue(item);
+        return u'{' + items.join(QStringLiteral(", ")) + u'}';
+    }
+    default:
+        break;
+    }
+    if (value.canConvert<ManagedObjectID>() && value.typeId() == qMetaTypeId<ManagedObjectID>())
+        return value.value<ManagedObjectID>().uriRepresentation();
+    return quotedText(value.toString());
+}
+
+// Object arguments are kept as their IDs, which stay valid in every context.
+QVariant argument(const QVariant& value) {
+    if (value.typeId() == qMetaTypeId<ManagedObject*>()) {
+        const ManagedObject* object = value.value<ManagedObject*>();
+        return object ? QVariant::fromValue(object->objectID()) : QVariant();
+    }
+    if (value.typeId() == QMetaType::QVariantList) {
+        QVariantList items;
+        for (const QVariant& item : value.toList())
+            items << argument(item);
+        return items;
+    }
+    return value;
+}
+
+bool isNumber(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+struct Predicate::Node {
+    enum class Kind { Constant, Comparison, IsNil, IsNotNil, ObjectIn, Any, And, Or, Not };
+    Kind kind = Kind::Constant;
+    bool constant = true;
+    QString keyPath;
+    QStringList path;
+    Operator op = Operator::Equal;
+    QVariant value;
+    QVariant foldedValue; // texts folded once, as the options ask
+    Options options;
+    QList<Predicate> children;
+    std::optional<Regex> regex;
+
+    struct Subject {
+        const ManagedObject* object = nullptr;
+        const QVariant* self = nullptr;
+        bool saved = false;
+    };
+
+    bool evaluate(const Subject& subject) const;
+    bool compare(const QVariant& left, const QVariant& right) const {
+        return compare(left, right, op);
+    }
+    bool compare(const QVariant& left, const QVariant& right, Operator op) const;
+    bool compareText(const QString& left, const QString& right, Operator op) const;
+    QVariant leftValue(const Subject& subject) const;
+    QString format(const QString& prefix) const;
+};
+
+QVariant Predicate::Node::leftValue(const Subject& subject) const {
+    if (!subject.object)
+        return path.size() == 1 &&
+                       (path[0] == QLatin1String("self") || path[0] == QLatin1String("SELF"))
+                   ? *subject.self
+                   : QVariant();
+    return KeyPath::value(*subject.object, path, subject.saved);
+}
+
+bool Predicate::Node::evaluate(const Subject& subject) const {
+    switch (kind) {
+    case Kind::Constant:
+        return constant;
+    case Kind::IsNil:
+        return !leftValue(subject).isValid();
+    case Kind::IsNotNil:
+        return leftValue(subject).isValid();
+    case Kind::Comparison:
+        return compare(leftValue(subject), foldedValue);
+    case Kind::ObjectIn: {
+        if (!subject.object) return false;
+        const ManagedObjectID wanted = value.value<ManagedObjectID>();
+        for (const ManagedObject* member : KeyPath::members(*subject.object, path, subject.saved))
+            if (member->objectID() == wanted) return true;
+        return false;
+    }
+    case Kind::Any: {
+        if (!subject.object) return false;
+        for (const ManagedObject* member : KeyPath::members(*subject.object, path, subject.saved))
+            if (children[0].node_->evaluate({member, nullptr, subject.saved})) return true;
+        return false;
+    }
+    case Kind::And:
+        for (const Predicate& child : children)
+            if (!child.node_->evaluate(subject)) return false;
+        return true;
+    case Kind::Or:
+        for (const Predicate& child : children)
+            if (child.node_->evaluate(subject)) return true;
+        return false;
+    case Kind::Not:
+        return !children[0].node_->evaluate(subject);
+    }
+    return false;
+}
+
+bool Predicate::Node::compareText(const QString& left, const QString& right, Operator op) const {
+    if (op == Operator::Matches) {
+        if (!regex->isValid()) return false;
+        return regex->matchesWhole(
+            (options & DiacriticInsensitive) ? fold(left, DiacriticInsensitive) : left);
+    }
+    const QString subject = fold(left, options);
+    const QString& other = right; // folded when the predicate was built
+    switch (op) {
+    case Operator::Equal:
+    case Operator::In:
+        return subject == other;
+    case Operator::NotEqual:
+        return subject != other;
+    case Operator::Less:
+        return subject < other;
+    case Operator::LessOrEqual:
+        return subject <= other;
+    case Operator::Greater:
+        return subject > other;
+    case Operator::GreaterOrEqual:
+        return subject >= other;
+    case Operator::Contains:
+        return subject.contains(other);
+    case Operator::BeginsWith:
+        return subject.startsWith(other);
+    case Operator::EndsWith:
+        return subject.endsWith(other);
+    case Operator::Matches:
+        break;
+    }
+    return false;
+}
+
+bool Predicate::Node::compare(const QVariant& left, const QVariant& right, Operator op) const {
+    if (!left.isValid() || !right.isValid()) return false;
+    if (op == Operator::In) {
+        for (const QVariant& item : right.toList())
+            if (compare(left, item, Operator::Equal)) return true;
+        return false;
+    }
+    const auto ordered = [op](auto a, auto b) {
+        switch (op) {
+        case Operator::Equal:
+        case Operator::In:
+            return a == b;
+        case Operator::NotEqual:
+            return a != b;
+        case Operator::Less:
+            return a < b;
+        case Operator::LessOrEqual:
+            return a <= b;
+        case Operator::Greater:
+            return a > b;
+        case Operator::GreaterOrEqual:
+            return a >= b;
+        default:
+            return false;
+        }
+    };
+    const int leftType = left.typeId();
+    if (leftType == qMetaTypeId<ManagedObjectID>()) {
+        if (right.typeId() != qMetaTypeId<ManagedObjectID>()) return false;
+        const bool same = left.value<ManagedObjectID>() == right.value<ManagedObjectID>();
+        return op == Operator::Equal ? same : op == Operator::NotEqual && !same;
+    }
+    if (leftType == QMetaType::QUuid) {
+        const QUuid wanted = right.typeId() == QMetaType::QUuid
+                                 ? right.toUuid()
+                                 : QUuid::fromString(right.toString().trimmed());
+        if (wanted.isNull()) return false;
+        return op == Operator::Equal ? left.toUuid() == wanted
+                                     : op == Operator::NotEqual && left.toUuid() != wanted;
+    }
+    if (leftType == QMetaType::QString || leftType == QMetaType::QUrl) {
+        if (!right.canConvert<QString>()) return false;
+        const QString text =
+            leftType == QMetaType::QUrl ? left.toUrl().toString() : left.toString();
+        return compareText(text, right.toString(), op);
+    }
+    if (leftType == QMetaType::QDateTime) {
+        if (right.typeId() != QMetaType::QDateTime) return false;
+        return ordered(left.toDateTime(), right.toDateTime());
+    }
+    if (isNumber(left) && isNumber(right)) return ordered(left.toDouble(), right.toDouble());
+    return false;
+}
+
+QString Predicate::Node::format(const QString& prefix) const {
+    const auto nested = [&prefix](const Predicate& child) {
+        const Kind childKind = child.node_->kind;
+        const QString text = child.node_->format(prefix);
+        return childKind == Kind::And || childKind == Kind::Or ? u'(' + text + u')' : text;
+    };
+    const QString key = prefix + keyPath;
+    switch (kind) {
+    case Kind::Constant:
+        return constant ? QStringLiteral("TRUEPREDICATE") : QStringLiteral("FALSEPREDICATE");
+    case Kind::IsNil:
+        return key + QStringLiteral(" == nil");
+    case Kind::IsNotNil:
+        return key + QStringLiteral(" != nil");
+    case Kind::Comparison: {
+        static const char* const names[] = {"==",       "!=",      "<",        "<=",
+                                            ">",        ">=",      "CONTAINS", "BEGINSWITH",
+                                            "ENDSWITH", "MATCHES", "IN"};
+        QString modifiers;
+        if (options) {
+            modifiers = u'[';
+            if (options & CaseInsensitive) modifiers += u'c';
+            if (options & DiacriticInsensitive) modifiers += u'd';
+            modifiers += u']';
+        }
+        return key + u' ' + QLatin1String(names[int(op)]) + modifiers + u' ' + formatValue(value);
+    }
+    case Kind::ObjectIn:
+        return formatValue(value) + QStringLiteral(" IN ") + key;
+    case Kind::Any:
+        return QStringLiteral("SUBQUERY(%1, $x, %2).@count != 0")
+            .arg(key, children[0].node_->format(QStringLiteral("$x.")));
+    case Kind::And:
+    case Kind::Or: {
+        if (children.isEmpty())
+            return kind == Kind::And ? QStringLiteral("TRUEPREDICATE")
+                                     : QStringLiteral("FALSEPREDICATE");
+        QStringList parts;
+        for (const Predicate& child : children)
+            parts << nested(child);
+        return parts.join(kind == Kind::And ? QStringLiteral(" AND ") : QStringLiteral(" OR "));
+    }
+    case Kind::Not:
+        return QStringLiteral("NOT ") + nested(children[0]);
+    }
+    return {};
+}
+
+Predicate::Predicate()
+    : node_(std::make_shared<Node>()) {}
+
+Predicate Predicate::compare(const QString& keyPath, Operator op, const QVariant& value,
+                             Options options) {
+    const QVariant converted = argument(value);
+    if (!converted.isValid() && (op == Operator::Equal || op == Operator::NotEqual))
+        return op == Operator::Equal ? isNil(keyPath) : isNotNil(keyPath);
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::Comparison;
+    node->keyPath = keyPath;
+    node->path = keyPath.split(u'.');
+    node->op = op;
+    node->value = converted;
+    node->options = options;
+    node->foldedValue = converted;
+    if (converted.typeId() == QMetaType::QString || converted.typeId() == QMetaType::QUrl) {
+        node->foldedValue = fold(converted.toString(), options);
+    } else if (converted.typeId() == QMetaType::QVariantList) {
+        QVariantList items = converted.toList();
+        for (QVariant& item : items)
+            if (item.typeId() == QMetaType::QString) item = fold(item.toString(), options);
+        node->foldedValue = items;
+    }
+    if (op == Operator::Matches) {
+        const QString pattern = fold(converted.toString(), options & DiacriticInsensitive);
+        node->regex.emplace(pattern, (options & CaseInsensitive) ? Regex::CaseInsensitive
+                                                                 : Regex::Options());
+    }
+    return Predicate(std::move(node));
+}
+
+Predicate Predicate::isNil(const QString& keyPath) {
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::IsNil;
+    node->keyPath = keyPath;
+    node->path = keyPath.split(u'.');
+    return Predicate(std::move(node));
+}
+
+Predicate Predicate::isNotNil(const QString& keyPath) {
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::IsNotNil;
+    node->keyPath = keyPath;
+    node->path = keyPath.split(u'.');
+    return Predicate(std::move(node));
+}
+
+Predicate Predicate::objectIn(const ManagedObject* object, const QString& toManyKeyPath) {
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::ObjectIn;
+    node->keyPath = toManyKeyPath;
+    node->path = toManyKeyPath.split(u'.');
+    node->value = object ? QVariant::fromValue(object->objectID()) : QVariant();
+    if (!object) return constant(false);
+    return Predicate(std::move(node));
+}
+
+Predicate Predicate::any(const QString& toManyKeyPath, const Predicate& condition) {
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::Any;
+    node->keyPath = toManyKeyPath;
+    node->path = toManyKeyPath.split(u'.');
+    node->children = {condition};
+    return Predicate(std::move(node));
+}
+
+Predicate Predicate::all(const QList<Predicate>& predicates) {
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::And;
+    node->children = predicates;
+    return Predicate(std::move(node));
+}
+
+Predicate Predicate::either(const QList<Predicate>& predicates) {
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::Or;
+    node->children = predicates;
+    return Predicate(std::move(node));
+}
+
+Predicate Predicate::negation(const Predicate& predicate) {
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::Not;
+    node->children = {predicate};
+    return Predicate(std::move(node));
+}
+
+Predicate Predicate::constant(bool value) {
+    auto node = std::make_shared<Node>();
+    node->constant = value;
+    return Predicate(std::move(node));
+}
+
+bool Predicate::evaluate(const ManagedObject& object) const {
+    return node_->evaluate({&object, nullptr, false});
+}
+
+bool Predicate::evaluate(const ManagedObject& object, bool saved) const {
+    return node_->evaluate({&object, nullptr, saved});
+}
+
+bool Predicate::evaluateWithValue(const QVariant& self) const {
+    return node_->evaluate({nullptr, &self, false});
+}
+
+QString Predicate::predicateFormat() const {
+    return node_->format(QString());
+}
+
+Predicate operator&&(const Predicate& left, const Predicate& right) {
+    return Predicate::all({left, right});
+}
+Predicate operator||(const Predicate& left, const Predicate& right) {
+    return Predicate::either({left, right});
+}
+Predicate operator!(const Predicate& predicate) {
+    return Predicate::negation(predicate);
+}
+
+} // namespace platform

@@ -1,0 +1,147 @@
+#include "platform/store/SqliteDatabase.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace platform {
+
+namespace {
+QString errorText(sqlite3* db) {
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+} // namespace
+
+SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql)
+    : db_(db) {
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &statement_, nullptr) !=
+        SQLITE_OK)
+        throw StoreError(StoreError::Code::FetchFailed, errorText(db_));
+}
+
+SqliteStatement::~SqliteStatement() {
+    sqlite3_finalize(statement_);
+}
+
+void SqliteStatement::bind(int index, const QVariant& value) {
+    if (!value.isValid() || value.isNull()) {
+        bindNull(index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        bindInt64(index, value.toLongLong());
+        return;
+    case QMetaType::Double:
+        sqlite3_bind_double(statement_, index, value.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        sqlite3_bind_blob64(statement_, index, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        sqlite3_bind_text64(statement_, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT,
+                            SQLITE_UTF8);
+    }
+    }
+}
+
+void SqliteStatement::bindInt64(int index, qint64 value) {
+    sqlite3_bind_int64(statement_, index, value);
+}
+
+void SqliteStatement::bindNull(int index) {
+    sqlite3_bind_null(statement_, index);
+}
+
+bool SqliteStatement::step() {
+    const int result = sqlite3_step(statement_);
+    if (result == SQLITE_ROW) return true;
+    if (result == SQLITE_DONE) return false;
+    const QString message = errorText(db_);
+    sqlite3_reset(statement_);
+    throw StoreError(StoreError::Code::FetchFailed, message);
+}
+
+void SqliteStatement::reset() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+}
+
+bool SqliteStatement::isNull(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+qint64 SqliteStatement::int64(int column) const {
+    return sqlite3_column_int64(statement_, column);
+}
+
+double SqliteStatement::real(int column) const {
+    return sqlite3_column_double(statement_, column);
+}
+
+QString SqliteStatement::text(int column) const {
+    const QByteArrayView bytes = utf8(column);
+    return QString::fromUtf8(bytes);
+}
+
+QByteArrayView SqliteStatement::utf8(int column) const {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return QByteArrayView(data, sqlite3_column_bytes(statement_, column));
+}
+
+int SqliteStatement::columnCount() const {
+    return sqlite3_column_count(statement_);
+}
+
+SqliteDatabase::SqliteDatabase(const QString& path, Mode mode)
+    : path_(path)
+    , mode_(mode) {
+    const int flags =
+        mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // Each connection is used under its owner's lock, so SQLite's own mutexes are not needed.
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        const QString message = db_ ? errorText(db_) : QStringLiteral("out of memory");
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StoreError(StoreError::Code::CannotOpen,
+                         QStringLiteral("Cannot open the store at %1: %2").arg(path, message));
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 2000);
+}
+
+SqliteDatabase::~SqliteDatabase() {
+    sqlite3_close(db_);
+}
+
+void SqliteDatabase::execute(const QString& sql, StoreError::Code code) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = message ? QString::fromUtf8(message) : errorText(db_);
+        sqlite3_free(message);
+        throw StoreError(code, text);
+    }
+}
+
+std::unique_ptr<SqliteStatement> SqliteDatabase::prepare(const QString& sql) {
+    return std::make_unique<SqliteStatement>(db_, sql);
+}
+
+qint64 SqliteDatabase::pragmaInteger(const QString& name) {
+    SqliteStatement statement(db_, QStringLiteral("PRAGMA ") + name);
+    return statement.step() ? statement.int64(0) : 0;
+}
+
+QString SqliteDatabase::lastError() const {
+    return errorText(db_);
+}
+
+} // namespace platform

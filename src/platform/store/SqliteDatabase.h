@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/store/StoreError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform {
+
+// A prepared statement. Values are always bound, never spliced into the SQL text.
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite3* db, const QString& sql); // throws StoreError
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    // Binds by 1-based index: invalid QVariant → NULL, bool/int → integer, double → real,
+    // QByteArray → blob, everything else → its text.
+    void bind(int index, const QVariant& value);
+    void bindInt64(int index, qint64 value);
+    void bindNull(int index);
+    // True while there is a row; throws StoreError(FetchFailed) on an error.
+    bool step();
+    void reset();
+
+    bool isNull(int column) const;
+    qint64 int64(int column) const;
+    double real(int column) const;
+    QString text(int column) const;
+    // The column's UTF-8 bytes without copying them (valid until the next step).
+    QByteArrayView utf8(int column) const;
+    int columnCount() const;
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// One connection to a SQLite file. The object store writes through it, and a foreign store
+// (the older product's library) can be read through it with `ReadOnly`.
+class SqliteDatabase {
+public:
+    enum class Mode { ReadWrite, ReadOnly };
+
+    SqliteDatabase(const QString& path, Mode mode); // throws StoreError(CannotOpen)
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    Mode mode() const { return mode_; }
+    const QString& path() const { return path_; }
+    sqlite3* handle() const { return db_; }
+
+    // Runs statements without results (schema, pragmas, transactions); throws StoreError.
+    void execute(const QString& sql, StoreError::Code code = StoreError::Code::SaveFailed);
+    std::unique_ptr<SqliteStatement> prepare(const QString& sql);
+    qint64 pragmaInteger(const QString& name);
+    QString lastError() const;
+
+private:
+    QString path_;
+    Mode mode_;
+    sqlite3* db_ = nullptr;
+};
+
+} // namespace platform

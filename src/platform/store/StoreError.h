@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace platform {
+
+// The one error type of the object store. The message is ready for a log line or an alert.
+class StoreError : public std::runtime_error {
+public:
+    enum class Code {
+        CannotOpen,     // the file is missing, unreadable or not a store
+        NewerVersion,   // written by a newer program; refused rather than misread
+        ReadOnly,       // a save on a store opened read-only
+        SaveFailed,     // the database refused the transaction; nothing was written
+        FetchFailed,    // the database refused a read
+        InvalidRequest, // an unknown entity or key in a request
+    };
+
+    StoreError(Code code, const QString& message)
+        : std::runtime_error(message.toStdString())
+        , code_(code)
+        , message_(message) {}
+
+    Code code() const { return code_; }
+    const QString& message() const { return message_; }
+
+private:
+    Code code_;
+    QString message_;
+};
+
+} // namespace platform

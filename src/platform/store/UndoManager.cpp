@@ -1,0 +1,90 @@
+#include "platform/store/UndoManager.h"
+
+#include <QMetaObject>
+
+namespace platform {
+
+UndoManager::UndoManager(QObject* parent)
+    : QObject(parent) {}
+
+UndoManager::~UndoManager() = default;
+
+void UndoManager::registerUndo(Action action) {
+    if (!isUndoRegistrationEnabled()) return;
+    if (level_ == 0) {
+        beginUndoGrouping();
+        if (!closeScheduled_) {
+            closeScheduled_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    closeScheduled_ = false;
+                    if (level_ == 1 && !undoing_ && !redoing_) endUndoGrouping();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    open_.push_back(std::move(action));
+    if (!undoing_ && !redoing_ && !redoStack_.empty()) redoStack_.clear();
+}
+
+void UndoManager::beginUndoGrouping() {
+    ++level_;
+}
+
+void UndoManager::endUndoGrouping() {
+    if (level_ == 0) return;
+    if (--level_ == 0) closeOpenGroup();
+}
+
+void UndoManager::closeOpenGroup() {
+    if (open_.empty()) return;
+    Group group;
+    group.swap(open_);
+    if (redoing_ || !undoing_)
+        undoStack_.push_back(std::move(group));
+    else
+        redoStack_.push_back(std::move(group));
+    emit stacksChanged();
+}
+
+bool UndoManager::canUndo() const {
+    return !undoStack_.empty() || !open_.empty();
+}
+
+void UndoManager::run(std::vector<Group>& from, bool undoing) {
+    while (level_ > 0)
+        endUndoGrouping();
+    if (from.empty()) return;
+    Group group = std::move(from.back());
+    from.pop_back();
+    (undoing ? undoing_ : redoing_) = true;
+    beginUndoGrouping();
+    for (auto action = group.rbegin(); action != group.rend(); ++action)
+        (*action)();
+    endUndoGrouping();
+    (undoing ? undoing_ : redoing_) = false;
+    emit stacksChanged();
+}
+
+void UndoManager::undo() {
+    run(undoStack_, true);
+}
+
+void UndoManager::redo() {
+    run(redoStack_, false);
+}
+
+void UndoManager::removeAllActions() {
+    undoStack_.clear();
+    redoStack_.clear();
+    open_.clear();
+    level_ = 0;
+    emit stacksChanged();
+}
+
+void UndoManager::enableUndoRegistration() {
+    if (disabled_ > 0) --disabled_;
+}
+
+} // namespace platform

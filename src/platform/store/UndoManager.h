@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <vector>
+
+namespace platform {
+
+// Undo and redo stacks of action groups. With `groupsByEvent` (the default) a group opens at
+// the first registration and closes when control returns to the event loop (or when the owner
+// calls endUndoGrouping, as processPendingChanges does). Actions run by undo register their
+// own reversal, which becomes the redo group. Main thread only.
+class UndoManager : public QObject {
+    Q_OBJECT
+public:
+    using Action = std::function<void()>;
+
+    explicit UndoManager(QObject* parent = nullptr);
+    ~UndoManager() override;
+
+    void registerUndo(Action action);
+    void beginUndoGrouping();
+    void endUndoGrouping();
+    int groupingLevel() const { return level_; }
+
+    bool canUndo() const;
+    bool canRedo() const { return !redoStack_.empty(); }
+    void undo();
+    void redo();
+    bool isUndoing() const { return undoing_; }
+    bool isRedoing() const { return redoing_; }
+    void removeAllActions();
+
+    // Nesting-safe: registration is on only when every disable has been matched by an enable.
+    void disableUndoRegistration() { ++disabled_; }
+    void enableUndoRegistration();
+    bool isUndoRegistrationEnabled() const { return disabled_ == 0; }
+    template <class F> void withoutRegistration(F&& body) {
+        disableUndoRegistration();
+        struct Restore {
+            UndoManager* manager;
+            ~Restore() { manager->enableUndoRegistration(); }
+        } restore{this};
+        body();
+    }
+
+signals:
+    void stacksChanged();
+
+private:
+    using Group = std::vector<Action>;
+    void closeOpenGroup();
+    void run(std::vector<Group>& from, bool undoing);
+
+    std::vector<Group> undoStack_;
+    std::vector<Group> redoStack_;
+    Group open_;
+    int level_ = 0;
+    int disabled_ = 0;
+    bool undoing_ = false;
+    bool redoing_ = false;
+    bool closeScheduled_ = false;
+};
+
+} // namespace platform

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/store/ManagedObjectContext.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+// A model shaped like the application's five entities (Paper, Supplementary, PDF, Tag,
+// Recipient), with small entity classes whose hooks the tests watch.
+namespace storetest {
+
+std::shared_ptr<const platform::ManagedObjectModel> libraryModel();
+
+class Paper : public platform::ManagedObject {
+public:
+    static int insertHooks;
+
+protected:
+    void awakeFromInsert() override;
+};
+
+class Supplementary : public platform::ManagedObject {};
+
+class PDF : public platform::ManagedObject {
+public:
+    // Labels of PDF records whose deletion hook ran (the file would go to the Trash).
+    static QStringList trashed;
+    static int fetchHooks;
+    static QStringList willSaveSeen; // "label:deleted" or "label:kept"
+
+protected:
+    void awakeFromFetch() override;
+    void willSave() override;
+    void prepareForDeletion() override;
+};
+
+// A store file in a fresh folder, with a view context over it; reopen() starts over on the
+// same file, as a new launch would.
+class LibraryFile {
+public:
+    LibraryFile();
+    ~LibraryFile();
+    const QString& path() const { return path_; }
+    std::shared_ptr<platform::ManagedObjectContext> open();
+
+private:
+    QString folder_;
+    QString path_;
+};
+
+platform::ManagedObject* insertPaper(platform::ManagedObjectContext& context, const QString& title);
+platform::ManagedObject* insertTag(platform::ManagedObjectContext& context, const QString& label);
+// The values of one text key of the objects, in order; absent values as "-".
+QStringList texts(const QList<platform::ManagedObject*>& objects, const QString& key);
+
+} // namespace storetest

@@ -1,0 +1,231 @@
+#include "LibraryModel.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace storetest;
+
+namespace {
+
+const QString Paper_ = QStringLiteral("Paper");
+const QString Tag_ = QStringLiteral("Tag");
+
+QList<ManagedObject*> all(ManagedObjectContext& context, const QString& entity) {
+    return context.fetch(FetchRequest(entity));
+}
+
+} // namespace
+
+TEST(ObjectStore, EveryAttributeTypeSurvivesASaveAndAReopen) {
+    LibraryFile file;
+    const QDateTime published(QDate(2021, 3, 4), QTime(5, 6, 7, 890), Qt::UTC);
+    const QUuid id = QUuid::createUuid();
+    {
+        auto context = file.open();
+        ManagedObject* paper = insertPaper(*context, QStringLiteral("Ünïcode title"));
+        paper->setText(QStringLiteral("authors"), QString(""));
+        paper->setDate(QStringLiteral("publicationDate"), published);
+        paper->setUrl(QStringLiteral("url"), QUrl(QStringLiteral("https://example.org/a?b=c d")));
+        paper->setBoolean(QStringLiteral("read"), true);
+        ManagedObject* supplementary = paper->object(QStringLiteral("supplementaryData"));
+        supplementary->setInteger16(QStringLiteral("rating"), -32768);
+        ManagedObject* pdf = context->insertObject(QStringLiteral("PDF"));
+        pdf->setUuid(QStringLiteral("uuid"), id);
+        pdf->setObject(QStringLiteral("paper"), paper);
+        context->save();
+        EXPECT_FALSE(context->hasChanges());
+    }
+    auto context = file.open();
+    const auto papers = all(*context, Paper_);
+    ASSERT_EQ(papers.size(), 1);
+    ManagedObject* paper = papers[0];
+    EXPECT_EQ(paper->text(QStringLiteral("title")), QStringLiteral("Ünïcode title"));
+    EXPECT_EQ(paper->text(QStringLiteral("authors")), QString("")); // empty is not absent
+    EXPECT_EQ(paper->text(QStringLiteral("journal")), std::nullopt);
+    EXPECT_EQ(paper->date(QStringLiteral("publicationDate")), published);
+    EXPECT_EQ(paper->url(QStringLiteral("url")),
+              QUrl(QStringLiteral("https://example.org/a?b=c d")));
+    EXPECT_EQ(paper->url(QStringLiteral("pdfURL")), std::nullopt);
+    EXPECT_TRUE(paper->boolean(QStringLiteral("read")));
+    EXPECT_EQ(
+        paper->object(QStringLiteral("supplementaryData"))->integer16(QStringLiteral("rating")),
+        -32768);
+    EXPECT_EQ(paper->object(QStringLiteral("supplementaryData"))->object(QStringLiteral("paper")),
+              paper);
+    ASSERT_EQ(paper->objectCount(QStringLiteral("pdfs")), 1);
+    EXPECT_EQ(paper->objects(QStringLiteral("pdfs"))[0]->uuid(QStringLiteral("uuid")), id);
+    EXPECT_FALSE(context->hasChanges());
+}
+
+TEST(ObjectStore, RelationshipsKeepTheirInversesInStep) {
+    LibraryFile file;
+    auto context = file.open();
+    ManagedObject* first = insertPaper(*context, QStringLiteral("first"));
+    ManagedObject* second = insertPaper(*context, QStringLiteral("second"));
+    ManagedObject* tag = insertTag(*context, QStringLiteral("t"));
+    ManagedObject* pdf = context->insertObject(QStringLiteral("PDF"));
+
+    tag->addObject(QStringLiteral("papers"), first); // from the tag's side
+    second->addObject(QStringLiteral("tags"), tag);  // from the paper's side
+    EXPECT_EQ(tag->objects(QStringLiteral("papers")), (QList<ManagedObject*>{first, second}));
+    EXPECT_TRUE(first->containsObject(QStringLiteral("tags"), tag));
+
+    pdf->setObject(QStringLiteral("paper"), first);
+    EXPECT_EQ(first->objects(QStringLiteral("pdfs")), QList<ManagedObject*>{pdf});
+    second->addObject(QStringLiteral("pdfs"), pdf); // moves it: a PDF has one paper
+    EXPECT_EQ(pdf->object(QStringLiteral("paper")), second);
+    EXPECT_EQ(first->objectCount(QStringLiteral("pdfs")), 0);
+
+    // A one-to-one taken by another paper leaves the first without one.
+    ManagedObject* supplementary = first->object(QStringLiteral("supplementaryData"));
+    second->setObject(QStringLiteral("supplementaryData"), supplementary);
+    EXPECT_EQ(first->object(QStringLiteral("supplementaryData")), nullptr);
+    EXPECT_EQ(supplementary->object(QStringLiteral("paper")), second);
+
+    tag->removeObject(QStringLiteral("papers"), first);
+    EXPECT_FALSE(first->containsObject(QStringLiteral("tags"), tag));
+    context->save();
+
+    auto reopened = file.open();
+    ManagedObject* storedTag = all(*reopened, Tag_)[0];
+    EXPECT_EQ(texts(storedTag->objects(QStringLiteral("papers")), QStringLiteral("title")),
+              QStringList{QStringLiteral("second")});
+    const auto papers = all(*reopened, Paper_);
+    EXPECT_EQ(papers[0]->object(QStringLiteral("supplementaryData")), nullptr);
+    EXPECT_EQ(papers[1]->objectCount(QStringLiteral("pdfs")), 1);
+}
+
+TEST(ObjectStore, HooksRunOnInsertFetchSaveAndDelete) {
+    LibraryFile file;
+    Paper::insertHooks = 0;
+    PDF::fetchHooks = 0;
+    PDF::trashed.clear();
+    PDF::willSaveSeen.clear();
+    {
+        auto context = file.open();
+        ManagedObject* paper = insertPaper(*context, QStringLiteral("p"));
+        EXPECT_EQ(Paper::insertHooks, 1);
+        ASSERT_NE(paper->object(QStringLiteral("supplementaryData")), nullptr);
+        EXPECT_TRUE(paper->date(QStringLiteral("dateAdded")).has_value());
+        for (const char* label : {"a.pdf", "b.pdf"}) {
+            ManagedObject* pdf = context->insertObject(QStringLiteral("PDF"));
+            pdf->setText(QStringLiteral("label"), QString::fromLatin1(label));
+            pdf->setObject(QStringLiteral("paper"), paper);
+        }
+        context->save();
+        EXPECT_EQ(PDF::willSaveSeen,
+                  (QStringList{QStringLiteral("a.pdf:kept"), QStringLiteral("b.pdf:kept")}));
+    }
+    auto context = file.open();
+    ManagedObject* paper = all(*context, Paper_)[0];
+    const auto pdfs = paper->objects(QStringLiteral("pdfs"));
+    EXPECT_EQ(PDF::fetchHooks, 2);
+    EXPECT_FALSE(context->hasChanges()); // the fetch hook's writes do not count as changes
+    EXPECT_EQ(Paper::insertHooks, 1);
+
+    ManagedObject* tag = insertTag(*context, QStringLiteral("kept"));
+    tag->addObject(QStringLiteral("papers"), paper);
+    context->save();
+    PDF::willSaveSeen.clear();
+    context->deleteObject(paper);
+    EXPECT_EQ(PDF::trashed, (QStringList{QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}));
+    EXPECT_TRUE(pdfs[0]->isDeleted());
+    EXPECT_EQ(tag->objectCount(QStringLiteral("papers")), 0);
+    context->save();
+    EXPECT_EQ(PDF::willSaveSeen,
+              (QStringList{QStringLiteral("a.pdf:deleted"), QStringLiteral("b.pdf:deleted")}));
+
+    auto reopened = file.open();
+    EXPECT_EQ(reopened->count(FetchRequest(Paper_)), 0);
+    EXPECT_EQ(reopened->count(FetchRequest(QStringLiteral("PDF"))), 0);
+    EXPECT_EQ(reopened->count(FetchRequest(QStringLiteral("Supplementary"))), 0);
+    EXPECT_EQ(texts(all(*reopened, Tag_), QStringLiteral("label")),
+              QStringList{QStringLiteral("kept")});
+}
+
+TEST(ObjectStore, ObjectsAreFoundAgainByTheirURIAfterAReopen) {
+    LibraryFile file;
+    QString kept;
+    QString removed;
+    {
+        auto context = file.open();
+        ManagedObject* a = insertPaper(*context, QStringLiteral("a"));
+        ManagedObject* b = insertPaper(*context, QStringLiteral("b"));
+        kept = a->objectID().uriRepresentation();
+        removed = b->objectID().uriRepresentation();
+        EXPECT_TRUE(kept.startsWith(
+            QStringLiteral("x-coredata://") +
+            context->persistentStore().identifier().toString(QUuid::WithoutBraces).toUpper() +
+            QStringLiteral("/Paper/p")));
+        context->save();
+        context->deleteObject(b);
+        context->save();
+    }
+    auto context = file.open();
+    const auto keptID = context->objectIDForURI(kept);
+    ASSERT_TRUE(keptID);
+    ManagedObject* found = context->existingObject(*keptID);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->text(QStringLiteral("title")), QStringLiteral("a"));
+    EXPECT_EQ(found->objectID(), *keptID);
+    EXPECT_EQ(context->existingObject(*context->objectIDForURI(removed)), nullptr);
+    // Lower-case UUIDs are the same store.
+    EXPECT_TRUE(context->objectIDForURI(
+        kept.toLower().replace(QStringLiteral("/paper/"), QStringLiteral("/Paper/"))));
+
+    const QString store = context->persistentStore().identifier().toString(QUuid::WithoutBraces);
+    for (const QString& uri : {
+             QStringLiteral("x-coredata://%1/Paper/p").arg(store),
+             QStringLiteral("x-coredata://%1/Paper/1").arg(store),
+             QStringLiteral("x-coredata://%1/Paper/p-1").arg(store),
+             QStringLiteral("x-coredata://%1/Paper/p0").arg(store),
+             QStringLiteral("x-coredata://%1/Paper/p99999999999999999999").arg(store),
+             QStringLiteral("x-coredata://%1/Journal/p1").arg(store),
+             QStringLiteral("x-coredata://%1/Paper/p1/x").arg(store),
+             QStringLiteral("x-coredata://%1/Paper/p1").arg(QUuid::createUuid().toString()),
+             QStringLiteral("https://%1/Paper/p1").arg(store),
+             QStringLiteral("x-coredata://not-a-uuid/Paper/p1"),
+             QString(),
+         })
+        EXPECT_FALSE(context->objectIDForURI(uri)) << uri.toStdString();
+    // An ID of the right form that names nothing gives no object.
+    EXPECT_EQ(context->existingObject(*context->objectIDForURI(
+                  QStringLiteral("x-coredata://%1/Paper/p777").arg(store))),
+              nullptr);
+}
+
+TEST(ObjectStore, KeysAreNeverReusedAfterDeletes) {
+    LibraryFile file;
+    qint64 highest = 0;
+    {
+        auto context = file.open();
+        for (int i = 0; i < 3; ++i)
+            insertPaper(*context, QString::number(i));
+        context->save();
+        const auto papers = all(*context, Paper_);
+        highest = papers.last()->objectID().key();
+        for (ManagedObject* paper : papers)
+            context->deleteObject(paper);
+        context->save();
+        EXPECT_GT(insertPaper(*context, QStringLiteral("after"))->objectID().key(), highest);
+        context->rollback();
+    }
+    auto context = file.open(); // the high-water mark survives an empty table
+    ManagedObject* paper = insertPaper(*context, QStringLiteral("after reopen"));
+    EXPECT_GT(paper->objectID().key(), highest);
+}
+
+TEST(ObjectStore, IDsAreEqualAndHashAlikeAcrossContexts) {
+    LibraryFile file;
+    auto store = PersistentStore::open(file.path(), libraryModel());
+    auto first = ManagedObjectContext::create(store);
+    auto second = ManagedObjectContext::create(store);
+    ManagedObject* paper = insertPaper(*first, QStringLiteral("p"));
+    first->save();
+    ManagedObject* same = second->existingObject(paper->objectID());
+    ASSERT_NE(same, nullptr);
+    EXPECT_NE(same, paper);
+    EXPECT_EQ(same->objectID(), paper->objectID());
+    EXPECT_EQ(qHash(same->objectID()), qHash(paper->objectID()));
+    EXPECT_TRUE(ObjectIDSet{paper->objectID()}.contains(same->objectID()));
+}

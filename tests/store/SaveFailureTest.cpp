@@ -1,0 +1,216 @@
+#include "LibraryModel.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+using namespace platform;
+using namespace storetest;
+
+namespace {
+
+const QString Paper_ = QStringLiteral("Paper");
+
+void runSql(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+QStringList storedTitles(const QString& path) {
+    auto context = ManagedObjectContext::create(
+        PersistentStore::open(path, libraryModel(), SqliteDatabase::Mode::ReadOnly));
+    return texts(context->fetch(
+                     FetchRequest(Paper_, std::nullopt, {SortDescriptor(QStringLiteral("title"))})),
+                 QStringLiteral("title"));
+}
+
+// One of each kind of pending change, on a store holding "kept" and "old".
+struct PendingEdits {
+    ManagedObject* renamed;
+    ManagedObject* removed;
+    ManagedObject* added;
+};
+
+PendingEdits editEveryWay(ManagedObjectContext& context) {
+    const auto papers = context.fetch(
+        FetchRequest(Paper_, std::nullopt, {SortDescriptor(QStringLiteral("title"))}));
+    papers[1]->setText(QStringLiteral("title"), QStringLiteral("renamed"));
+    context.deleteObject(papers[0]);
+    return {papers[1], papers[0], insertPaper(context, QStringLiteral("added"))};
+}
+
+void expectStillPending(ManagedObjectContext& context, const PendingEdits& edits) {
+    EXPECT_TRUE(context.hasChanges());
+    EXPECT_EQ(edits.renamed->text(QStringLiteral("title")), QStringLiteral("renamed"));
+    EXPECT_TRUE(edits.renamed->isUpdated());
+    EXPECT_TRUE(edits.removed->isDeleted());
+    EXPECT_TRUE(edits.added->isInserted());
+    EXPECT_EQ(context.insertedObjects().size(), 2); // the paper and its supplementary record
+}
+
+class SaveFailureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto context = file.open();
+        insertPaper(*context, QStringLiteral("kept"));
+        insertPaper(*context, QStringLiteral("old"));
+        context->save();
+    }
+    LibraryFile file;
+};
+
+} // namespace
+
+TEST_F(SaveFailureTest, ABrokenConstraintChangesNothing) {
+    auto context = file.open();
+    const PendingEdits edits = editEveryWay(*context);
+    edits.added->setValue(QStringLiteral("read"), QVariant()); // "read" may not be absent
+    try {
+        context->save();
+        FAIL() << "the save succeeded";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::SaveFailed);
+        EXPECT_TRUE(error.message().contains(QStringLiteral("NOT NULL")))
+            << error.message().toStdString();
+    }
+    expectStillPending(*context, edits);
+    EXPECT_EQ(storedTitles(file.path()),
+              (QStringList{QStringLiteral("kept"), QStringLiteral("old")}));
+
+    // Mended, the same changes go through.
+    edits.added->setBoolean(QStringLiteral("read"), false);
+    context->save();
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(storedTitles(file.path()),
+              (QStringList{QStringLiteral("added"), QStringLiteral("renamed")}));
+}
+
+TEST_F(SaveFailureTest, AStoreLockedByAnotherWriterChangesNothing) {
+    auto context = file.open();
+    const PendingEdits edits = editEveryWay(*context);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file.path()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_THROW(context->save(), StoreError);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    expectStillPending(*context, edits);
+    EXPECT_EQ(storedTitles(file.path()),
+              (QStringList{QStringLiteral("kept"), QStringLiteral("old")}));
+    context->save();
+    EXPECT_EQ(storedTitles(file.path()),
+              (QStringList{QStringLiteral("added"), QStringLiteral("renamed")}));
+}
+
+TEST_F(SaveFailureTest, AReadOnlyStoreReadsButRefusesToSave) {
+    auto context = ManagedObjectContext::create(
+        PersistentStore::open(file.path(), libraryModel(), SqliteDatabase::Mode::ReadOnly));
+    const PendingEdits edits = editEveryWay(*context);
+    try {
+        context->save();
+        FAIL() << "the save succeeded";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::ReadOnly);
+    }
+    expectStillPending(*context, edits);
+    EXPECT_THROW(PersistentStore::open(file.path() + QStringLiteral(".missing"), libraryModel(),
+                                       SqliteDatabase::Mode::ReadOnly),
+                 StoreError);
+}
+
+TEST_F(SaveFailureTest, AStoreFromANewerProgramIsRefused) {
+    runSql(file.path(), "PRAGMA user_version = 2");
+    try {
+        file.open();
+        FAIL() << "opened";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::NewerVersion);
+        EXPECT_TRUE(error.message().contains(QStringLiteral("newer version")))
+            << error.message().toStdString();
+    }
+}
+
+TEST_F(SaveFailureTest, AFileThatIsNotAStoreIsRefused) {
+    QFile garbage(file.path() + QStringLiteral(".txt"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+    try {
+        PersistentStore::open(garbage.fileName(), libraryModel());
+        FAIL() << "opened";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::CannotOpen);
+    }
+}
+
+// The crash test: a child process saves round after round (each round renames every paper
+// and adds one) and is killed without warning; the file must hold whole rounds only.
+namespace {
+const char* const crashVariable = "LUMETRA_STORE_CRASH_FILE";
+constexpr int crashPapers = 20;
+} // namespace
+
+TEST(StoreCrash, WriterChild) {
+    const QString path = qEnvironmentVariable(crashVariable);
+    if (path.isEmpty()) GTEST_SKIP() << "runs only as the child of KilledWriterLeavesWholeSaves";
+    auto context = ManagedObjectContext::create(PersistentStore::open(path, libraryModel()));
+    for (int round = 1;; ++round) {
+        const QString name = QStringLiteral("round %1").arg(round);
+        for (ManagedObject* paper : context->fetch(FetchRequest(Paper_)))
+            paper->setText(QStringLiteral("journal"), name);
+        insertPaper(*context, name)->setText(QStringLiteral("journal"), name);
+        context->save();
+        printf("saved %d\n", round);
+        fflush(stdout);
+    }
+}
+
+TEST(StoreCrash, KilledWriterLeavesWholeSaves) {
+    LibraryFile file;
+    {
+        auto context = file.open();
+        for (int i = 0; i < crashPapers; ++i)
+            insertPaper(*context, QString::number(i))
+                ->setText(QStringLiteral("journal"), QStringLiteral("round 0"));
+        context->save();
+    }
+    for (int kill = 0; kill < 3; ++kill) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(crashVariable), file.path());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=StoreCrash.WriterChild")});
+        ASSERT_TRUE(child.waitForStarted());
+        // Wait for a few saves, then kill at a moment that falls inside a later one.
+        QByteArray output;
+        while (output.count("saved") < 5 + kill * 7 && child.waitForReadyRead(10000))
+            output += child.readAllStandardOutput();
+        ASSERT_GE(output.count("saved"), 5) << output.constData();
+        child.kill();
+        child.waitForFinished();
+
+        auto context = file.open();
+        const auto papers = context->fetch(FetchRequest(Paper_));
+        ASSERT_FALSE(papers.isEmpty());
+        const QString journal = papers[0]->text(QStringLiteral("journal")).value_or(QString());
+        const int round = journal.mid(6).toInt();
+        EXPECT_GT(round, 0);
+        // Every paper carries the same round, and that round's paper is the last one added.
+        for (ManagedObject* paper : papers)
+            EXPECT_EQ(paper->text(QStringLiteral("journal")), journal);
+        EXPECT_EQ(papers.last()->text(QStringLiteral("title")), journal);
+        EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Supplementary"))), papers.size());
+        // Rounds restart at 1 in each child, so titles repeat; the count still grows by one a
+        // round.
+        static int expectedTotal = crashPapers;
+        expectedTotal += round;
+        EXPECT_EQ(papers.size(), expectedTotal);
+    }
+}
