@@ -37,7 +37,7 @@ void AboutController::setDelegate(std::shared_ptr<AboutDelegateProtocol> delegat
     delegate_ = std::move(delegate);
     auto* fresh = new AboutView(delegate_, bundle_, this);
     if (view_) {
-        layout()->replaceWidget(view_, fresh);
+        delete layout()->replaceWidget(view_, fresh); // the old item is ours to free
         delete view_;
     } else {
         layout()->addWidget(fresh);

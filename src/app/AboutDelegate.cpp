@@ -1,7 +1,7 @@
 #include "app/AboutDelegate.h"
 
-#include "basekit/Bundle.h"
 #include "common/DesktopKitStrings.h"
+#include "hostkit/BrowserRequests.h"
 
 namespace app {
 
@@ -27,9 +27,7 @@ std::optional<QStringList> AboutDelegate::thirdParties() const {
 }
 
 std::optional<QUrl> AboutDelegate::userGuideURL() const {
-    const QString resources = basekit::Bundle::main().resourcePath();
-    if (resources.isEmpty()) return std::nullopt;
-    return QUrl::fromLocalFile(resources + QStringLiteral("/PDF/User Guide.pdf"));
+    return hostkit::userGuideURL();
 }
 
 } // namespace app

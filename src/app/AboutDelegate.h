@@ -10,8 +10,7 @@ public:
     QString mainDescription() const override;
     std::optional<QString> secondaryDescription() const override;
     std::optional<QStringList> thirdParties() const override;
-    // "PDF/User Guide.pdf" in the resource folder, whether or not it exists; nothing without a
-    // resource folder.
+    // The bundle's user guide, whether or not the file exists.
     std::optional<QUrl> userGuideURL() const override;
 };
 
