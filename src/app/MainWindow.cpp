@@ -2,7 +2,8 @@
 
 namespace app {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Lumetra"));
     resize(1100, 700);
 }

@@ -1,5 +1,6 @@
 #include "basekit/Bundle.h"
 
+#include "basekit/FileSystem.h"
 #include "basekit/Loggers.h"
 #include "platform/bundle/BuildInfo.h"
 
@@ -48,11 +49,6 @@ std::optional<QDateTime> parseBuildDate(const QString& text) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date), Qt::UTC);
 }
 
-std::optional<QDateTime> creationDate(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists() || !info.birthTime().isValid()) return std::nullopt;
-    return info.birthTime();
-}
 
 } // namespace
 
@@ -122,9 +118,9 @@ std::optional<QDateTime> Bundle::buildDate() const {
     if (auto text = this->text("BuildDate"))
         if (auto date = parseBuildDate(*text)) return date;
     if (!executablePath_.isEmpty())
-        if (auto date = creationDate(executablePath_)) return date;
+        if (auto date = creationDateForFileAtPath(executablePath_)) return date;
     if (auto plist = pathForResource(QStringLiteral("Info"), QStringLiteral("plist")))
-        return creationDate(*plist);
+        return creationDateForFileAtPath(*plist);
     return std::nullopt;
 }
 

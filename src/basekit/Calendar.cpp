@@ -35,6 +35,8 @@ std::unique_ptr<icu::Calendar> Calendar::make(const QDateTime& date) const {
             icu::Calendar::createInstance(icuTimeZone(timeZone_).release(), icuLocale, status));
     if (U_FAILURE(status) || !calendar) return nullptr;
     calendar->setLenient(true);
+    // A day that begins inside a daylight-saving gap begins at the first valid instant.
+    calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
     calendar->setTime(toUDate(date), status);
     return U_FAILURE(status) ? nullptr : std::move(calendar);
 }

@@ -1,5 +1,6 @@
 #include "basekit/FileSystem.h"
 
+#include "basekit/DataHelpers.h"
 #include "basekit/DateFormatting.h"
 #include "basekit/FileError.h"
 #include "basekit/Loggers.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -57,17 +59,22 @@ void recursivelyDeleteEmptyParentFolders(const QUrl& item, const QUrl& root) {
     const QString rootPrefix = rootPath.endsWith(u'/') ? rootPath : rootPath + u'/';
     while (current.startsWith(rootPrefix) && current.size() > rootPrefix.size()) {
         std::error_code error;
-        bool visible = false;
+        QList<fs::path> entries;
         for (fs::directory_iterator it(toStdPath(current), error), end; !error && it != end;
-             it.increment(error)) {
-            if (!fromStdPath(it->path().filename()).startsWith(u'.')) {
-                visible = true;
-                break;
-            }
-        }
+             it.increment(error))
+            entries.append(it->path());
         throwIfFailed(current, error);
-        if (visible) return;
-        fs::remove_all(toStdPath(current), error);
+        const auto isHidden = [](const fs::path& entry) {
+            return fromStdPath(entry.filename()).startsWith(u'.');
+        };
+        if (!std::all_of(entries.begin(), entries.end(), isHidden)) return;
+        // Only the hidden entries listed go, and the folder itself only while it is empty: a file
+        // that arrives meanwhile makes the removal fail instead of being deleted.
+        for (const fs::path& entry : entries) {
+            fs::remove_all(entry, error);
+            throwIfFailed(fromStdPath(entry), error);
+        }
+        fs::remove(toStdPath(current), error);
         throwIfFailed(current, error);
         current = QFileInfo(current).absolutePath();
     }
@@ -161,8 +168,7 @@ void swapFiles(const QUrl& first, const QUrl& second) {
     const QString a = first.toLocalFile();
     const QString b = second.toLocalFile();
     const QString folder = QFileInfo(b).absolutePath();
-    const QString temporary =
-        folder + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString temporary = folder + u'/' + uuidString(QUuid::createUuid());
     std::error_code error;
     fs::create_directories(toStdPath(folder), error);
     throwIfFailed(folder, error);

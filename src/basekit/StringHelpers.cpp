@@ -1,11 +1,14 @@
 #include "basekit/StringHelpers.h"
 
+#include "basekit/DataHelpers.h"
+
+#include "basekit/FileError.h"
+
 #include "platform/text/Regex.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
@@ -14,7 +17,11 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <limits>
 #include <memory>
@@ -406,25 +413,13 @@ std::optional<QDateTime> dateFromShortNZDateFormat(const QString& text) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date));
 }
 
-namespace {
-void appendBytes(const QByteArray& bytes, const QString& filePath) {
-    QFile file(filePath);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
-        if (file.write(bytes) != bytes.size()) throw AppendError(file.errorString().toStdString());
-        return;
-    }
-    QSaveFile fresh(filePath);
-    if (!fresh.open(QIODevice::WriteOnly) || fresh.write(bytes) != bytes.size() || !fresh.commit())
-        throw AppendError(fresh.errorString().toStdString());
-}
-} // namespace
 
 void appendLineToURL(const QString& text, const QString& filePath) {
-    appendBytes((text + u'\n').toUtf8(), filePath);
+    append((text + u'\n').toUtf8(), QUrl::fromLocalFile(filePath));
 }
 
 void appendToURL(const QString& text, const QString& filePath) {
-    appendBytes(text.toUtf8(), filePath);
+    append(text.toUtf8(), QUrl::fromLocalFile(filePath));
 }
 
 } // namespace basekit

@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <optional>
-#include <stdexcept>
 
 // Text helpers. A "character" is a user-perceived character (an extended grapheme cluster):
 // every count, position, first and last below is in characters unless it says UTF-16 units.
@@ -106,13 +105,8 @@ std::optional<QDateTime> dateFromShortNZDateFormat(const QString& text);
 
 // --- Appending to files ---
 
-class AppendError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // Appends the UTF-8 text and a line feed to the file, creating it when it cannot be opened.
-// Throws AppendError.
+// Throws FileError.
 void appendLineToURL(const QString& text, const QString& filePath);
 void appendToURL(const QString& text, const QString& filePath);
 

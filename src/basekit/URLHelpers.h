@@ -34,6 +34,7 @@ QList<QUrl> subDirectories(const QUrl& folder);
 // become "-", and "", "." and ".." become "Untitled". The file is created exclusively, so two
 // writers never get the same name. When the folder cannot take a file at all (missing, no
 // permission), the first free candidate is returned uncreated and the caller's write reports it.
+// Callers write into the file or rename over it; a move that refuses to replace will fail.
 QUrl appendingUniqueFileName(const QUrl& folder, const QString& name, const QString& extension,
                              const QString& label = {});
 

@@ -14,7 +14,7 @@ namespace {
 void fill(QTextDocument& document, const AttributedString& text) {
     document.setDocumentMargin(0);
     QTextCursor cursor(&document);
-    for (const TextRun& run : text.runs())
+    for (const basekit::TextRun& run : text.runs())
         cursor.insertText(run.text, run.format);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "deskkit/AttributedString.h"
+#include "basekit/AttributedString.h"
 
 #include <QRectF>
 #include <QSizeF>
@@ -8,6 +8,8 @@
 class QPainter;
 
 namespace deskkit {
+
+using basekit::AttributedString;
 
 // The size the text takes on one line.
 QSizeF measure(const AttributedString& text);

@@ -88,13 +88,13 @@ QVariant AbstractTransformer::transformedValue(const QVariant& value) const {
 }
 
 QVariant AbstractTransformer::reverseTransformedValue(const QVariant& value) const {
-    if (value.metaType() != QMetaType::fromType<deskkit::AttributedString>()) return {};
-    return value.value<deskkit::AttributedString>().string();
+    if (value.metaType() != QMetaType::fromType<basekit::AttributedString>()) return {};
+    return value.value<basekit::AttributedString>().string();
 }
 
-deskkit::AttributedString
+basekit::AttributedString
 AbstractTransformer::transformedAbstractAttributedString(const QString& abstract) const {
-    deskkit::AttributedString result(abstract, abstractText());
+    basekit::AttributedString result(abstract, abstractText());
     if (searchTerms().isEmpty()) return result;
     const FoldedText text(abstract);
     for (const QString& term : searchTerms()) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "deskkit/AttributedString.h"
+#include "basekit/AttributedString.h"
 #include "platform/text/ValueTransformer.h"
 
 #include <QObject>
@@ -48,13 +48,13 @@ class AbstractTransformer : public SearchTermsObserver, public platform::ValueTr
 public:
     static const QString& name();
     QMetaType transformedValueClass() const override {
-        return QMetaType::fromType<deskkit::AttributedString>();
+        return QMetaType::fromType<basekit::AttributedString>();
     }
     bool allowsReverseTransformation() const override { return true; }
     QVariant transformedValue(const QVariant& value) const override;
     QVariant reverseTransformedValue(const QVariant& value) const override;
 
-    deskkit::AttributedString transformedAbstractAttributedString(const QString& abstract) const;
+    basekit::AttributedString transformedAbstractAttributedString(const QString& abstract) const;
 };
 
 // Markdown notes with each search term wrapped in <mark> and </mark>, except inside link

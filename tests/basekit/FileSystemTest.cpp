@@ -1,5 +1,5 @@
-#include "basekit/FileError.h"
 #include "basekit/FileSystem.h"
+#include "basekit/FileError.h"
 
 #include "platform/log/Logger.h"
 

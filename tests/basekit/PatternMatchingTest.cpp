@@ -2,6 +2,8 @@
 
 #include "platform/log/Logger.h"
 
+#include "GTestQtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace basekit;

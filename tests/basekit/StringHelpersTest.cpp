@@ -1,4 +1,5 @@
 #include "basekit/StringHelpers.h"
+#include "basekit/FileError.h"
 
 #include "TestEnvironment.h"
 
@@ -6,7 +7,11 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include "GTestQtPrinters.h"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace basekit;
 
@@ -198,5 +203,14 @@ TEST(StringHelpers, AppendsToFiles) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("first\nsecond \xc3\xa9\n"));
-    EXPECT_THROW(appendToURL("x", folder.filePath("missing/folder/file")), AppendError);
+    EXPECT_THROW(appendToURL("x", folder.filePath("missing/folder/file")), FileError);
+    // A file that cannot be written keeps its content rather than being replaced.
+    if (geteuid() != 0) {
+        file.close();
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        EXPECT_THROW(appendToURL("lost?", path), FileError);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("first\nsecond \xc3\xa9\n"));
+    }
+    EXPECT_THROW(appendToURL("x", folder.path()), FileError);
 }

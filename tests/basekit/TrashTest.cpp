@@ -1,7 +1,7 @@
+#include "basekit/Trash.h"
 #include "basekit/DateFormatting.h"
 #include "basekit/FileError.h"
 #include "basekit/FileSystem.h"
-#include "basekit/Trash.h"
 
 #include "platform/log/Logger.h"
 
@@ -80,12 +80,13 @@ TEST_F(TrashTest, FileLandsInTheHomeTrashWithARestorableInfoFile) {
                   moved->toString(QUrl::FullyEncoded));
 }
 
-TEST_F(TrashTest, NamesWithoutExtensionAndFoldersGetNoTrailingDot) {
+TEST_F(TrashTest, StampGoesBeforeTheExtensionAndNeverLeavesATrailingDot) {
     const struct {
         QString name;
         bool folder;
         QString base, suffix;
     } cases[] = {
+        {"report.pdf", false, "report", ".pdf"},
         {"README", false, "README", ""},
         {".hidden", false, ".hidden", ""},
         {"archive.tar.gz", false, "archive.tar", ".gz"},

@@ -1,6 +1,6 @@
+#include "basekit/URLHelpers.h"
 #include "basekit/DateFormatting.h"
 #include "basekit/FileError.h"
-#include "basekit/URLHelpers.h"
 
 #include "platform/log/Logger.h"
 

@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QUrl>
 
+#include "GTestQtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>

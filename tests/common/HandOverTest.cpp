@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "GTestQtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace common::handover;

@@ -7,6 +7,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include "GTestQtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>

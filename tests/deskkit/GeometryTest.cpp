@@ -1,5 +1,5 @@
 #include "deskkit/Geometry.h"
-#include "deskkit/AttributedString.h"
+#include "basekit/AttributedString.h"
 #include "deskkit/Images.h"
 
 #include <QBuffer>
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace deskkit;
+using basekit::AttributedString;
 using namespace deskkit::geometry;
 
 TEST(ImageViewGeometry, ShownRectangles) {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace hostkit;
-using deskkit::AttributedString;
+using basekit::AttributedString;
 
 namespace {
 

@@ -16,10 +16,10 @@ namespace platform {
 // predicate sees the saved state (the parent's, for a child context).
 struct FetchRequest {
     FetchRequest() = default;
-    explicit FetchRequest(QString entity, std::optional<Predicate> filter = std::nullopt,
+    explicit FetchRequest(QString entity, const std::optional<Predicate>& filter = std::nullopt,
                           QList<SortDescriptor> sort = {}, int limit = 0)
         : entityName(std::move(entity))
-        , predicate(std::move(filter))
+        , predicate(filter)
         , sortDescriptors(std::move(sort))
         , fetchLimit(limit) {}
 

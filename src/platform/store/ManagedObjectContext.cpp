@@ -177,30 +177,56 @@ PropertyValue ManagedObjectContext::readForChild(const ManagedObjectID& id, int 
     return readSlot(*object, slot, false);
 }
 
+// Marks the slot as written and answers this context's own copy of it, ready to be changed.
+PropertyValue& ManagedObjectContext::prepareWrite(ManagedObject& object, int slot) {
+    if (!object.inserted_) {
+        if (!object.before_)
+            object.before_ = std::make_unique<std::vector<PropertyValue>>(
+                isRoot() ? object.values_
+                         : std::vector<PropertyValue>(object.entity_->propertyCount()));
+        if (!isRoot() && !object.changed_[slot]) {
+            (*object.before_)[slot] = readSlot(object, slot, false);
+            object.values_[slot] = (*object.before_)[slot];
+        }
+        if (!object.deleted_) updated_.insert(&object);
+    }
+    object.changed_[slot] = true;
+    noteChange(object, object.entity_->propertyName(slot));
+    return object.values_[slot];
+}
+
 void ManagedObjectContext::writeSlot(ManagedObject& object, int slot, PropertyValue value) {
-    const EntityDescription& entity = *object.entity_;
     if (quiet_) {
         object.values_[slot] = std::move(value);
         if (isRoot() && object.before_) (*object.before_)[slot] = object.values_[slot];
         return;
     }
     PropertyValue old = readSlot(object, slot, false);
-    if (!object.inserted_) {
-        if (!object.before_) {
-            object.before_ = std::make_unique<std::vector<PropertyValue>>(
-                isRoot() ? object.values_ : std::vector<PropertyValue>(entity.propertyCount()));
-        }
-        if (!isRoot() && !object.changed_[slot]) (*object.before_)[slot] = old;
-        if (!object.deleted_) updated_.insert(&object);
-    }
-    object.values_[slot] = std::move(value);
-    object.changed_[slot] = true;
-    noteChange(object, entity.propertyName(slot));
+    prepareWrite(object, slot) = std::move(value);
     if (undoManager_ && !pushing_) {
         ManagedObject* target = &object;
         registerUndo([this, target, slot, old] {
             Lock lock(mutex_);
             writeSlot(*target, slot, old);
+        });
+    }
+}
+
+// Adds or removes one member of a to-many set in place (sets can be large; no copies).
+void ManagedObjectContext::changeMembership(ManagedObject& object, int slot,
+                                            const ManagedObjectID& member, bool add) {
+    if (quiet_) {
+        auto& set = std::get<ObjectIDSet>(object.values_[slot]);
+        add ? void(set.insert(member)) : void(set.remove(member));
+        return;
+    }
+    auto& set = std::get<ObjectIDSet>(prepareWrite(object, slot));
+    add ? void(set.insert(member)) : void(set.remove(member));
+    if (undoManager_ && !pushing_) {
+        ManagedObject* target = &object;
+        registerUndo([this, target, slot, member, add] {
+            Lock lock(mutex_);
+            changeMembership(*target, slot, member, !add);
         });
     }
 }
@@ -220,11 +246,10 @@ void ManagedObjectContext::link(ManagedObject& object, int slot,
     const int inverse = entity.inverseSlot(slot);
     ManagedObject* other = materialize(destination);
     if (!other) return;
-    const PropertyValue current = readSlot(object, slot, false);
     if (isToMany(entity, slot)) {
-        if (std::get<ObjectIDSet>(current).contains(destination)) return;
+        if (std::get<ObjectIDSet>(readSlot(object, slot, false)).contains(destination)) return;
     } else {
-        const auto& held = std::get<ManagedObjectID>(current);
+        const auto held = std::get<ManagedObjectID>(readSlot(object, slot, false));
         if (held == destination) return;
         if (!held.isNull()) unlink(object, slot, held);
     }
@@ -234,12 +259,10 @@ void ManagedObjectContext::link(ManagedObject& object, int slot,
             if (ManagedObject* previous = materialize(held)) unlink(*previous, slot, destination);
     }
     const auto add = [this](ManagedObject& target, int targetSlot, const ManagedObjectID& id) {
-        PropertyValue value = readSlot(target, targetSlot, false);
-        if (auto* set = std::get_if<ObjectIDSet>(&value))
-            set->insert(id);
+        if (isToMany(*target.entity_, targetSlot))
+            changeMembership(target, targetSlot, id, true);
         else
-            value = id;
-        writeSlot(target, targetSlot, std::move(value));
+            writeSlot(target, targetSlot, id);
     };
     add(object, slot, destination);
     add(*other, inverse, object.id_);
@@ -248,15 +271,12 @@ void ManagedObjectContext::link(ManagedObject& object, int slot,
 void ManagedObjectContext::unlink(ManagedObject& object, int slot,
                                   const ManagedObjectID& destination) {
     const auto remove = [this](ManagedObject& target, int targetSlot, const ManagedObjectID& id) {
-        PropertyValue value = readSlot(target, targetSlot, false);
-        if (auto* set = std::get_if<ObjectIDSet>(&value)) {
-            if (!set->remove(id)) return;
-        } else if (std::get<ManagedObjectID>(value) == id) {
-            value = ManagedObjectID();
-        } else {
-            return;
+        if (isToMany(*target.entity_, targetSlot)) {
+            if (std::get<ObjectIDSet>(readSlot(target, targetSlot, false)).contains(id))
+                changeMembership(target, targetSlot, id, false);
+        } else if (std::get<ManagedObjectID>(readSlot(target, targetSlot, false)) == id) {
+            writeSlot(target, targetSlot, ManagedObjectID());
         }
-        writeSlot(target, targetSlot, std::move(value));
     };
     remove(object, slot, destination);
     if (ManagedObject* other = materialize(destination))
@@ -478,6 +498,25 @@ std::shared_ptr<void> ManagedObjectContext::cachedValue(const QString& key) cons
 void ManagedObjectContext::setCachedValue(const QString& key, std::shared_ptr<void> value) {
     Lock lock(mutex_);
     cache_.insert(key, std::move(value));
+}
+
+void ManagedObjectContext::objectDidBeginEditing(Editor* editor) {
+    assertOnQueue();
+    if (editor && !editors_.contains(editor)) editors_.append(editor);
+}
+
+void ManagedObjectContext::objectDidEndEditing(Editor* editor) {
+    assertOnQueue();
+    editors_.removeAll(editor);
+}
+
+bool ManagedObjectContext::commitEditing() {
+    assertOnQueue();
+    // A copy: an editor that commits usually ends its editing and leaves the list.
+    const QList<Editor*> editors = editors_;
+    for (Editor* editor : editors)
+        if (editors_.contains(editor) && !editor->commitEditing()) return false;
+    return true;
 }
 
 // ---- change signals ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/store/Editor.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectsChange.h"
@@ -106,6 +107,12 @@ public:
     UndoManager* undoManager() const { return undoManager_.get(); }
     void setUndoManager(std::unique_ptr<UndoManager> manager);
 
+    // Editors holding uncommitted input for this context's objects (main thread). commitEditing
+    // asks each, in the order they began, and answers false at the first refusal.
+    void objectDidBeginEditing(Editor* editor);
+    void objectDidEndEditing(Editor* editor);
+    bool commitEditing();
+
     // A slot for a cache that belongs to this context and goes away with it.
     std::shared_ptr<void> cachedValue(const QString& key) const;
     void setCachedValue(const QString& key, std::shared_ptr<void> value);
@@ -135,7 +142,9 @@ private:
     ManagedObject* vend(ManagedObject* object);
     PropertyValue readSlot(const ManagedObject& object, int slot, bool saved);
     PropertyValue readForChild(const ManagedObjectID& id, int slot);
+    PropertyValue& prepareWrite(ManagedObject& object, int slot);
     void writeSlot(ManagedObject& object, int slot, PropertyValue value);
+    void changeMembership(ManagedObject& object, int slot, const ManagedObjectID& member, bool add);
     void link(ManagedObject& object, int slot, const ManagedObjectID& destination);
     void unlink(ManagedObject& object, int slot, const ManagedObjectID& destination);
     void setToOne(ManagedObject& object, int slot, ManagedObject* destination);
@@ -179,6 +188,7 @@ private:
     std::unique_ptr<UndoManager> undoManager_;
     std::vector<std::weak_ptr<ManagedObjectContext>> children_;
     QHash<QString, std::shared_ptr<void>> cache_;
+    QList<Editor*> editors_;
 };
 
 } // namespace platform

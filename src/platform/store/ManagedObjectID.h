@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QHashFunctions>
+#include <QList>
 #include <QMetaType>
-#include <QSet>
 #include <QString>
 #include <QUuid>
 
+#include <algorithm>
 #include <compare>
+#include <initializer_list>
 
 namespace platform {
 
@@ -49,7 +51,49 @@ inline size_t qHash(const ManagedObjectID& id, size_t seed = 0) {
     return qHashMulti(seed, id.key(), id.entity());
 }
 
-using ObjectIDSet = QSet<ManagedObjectID>;
+// A set of IDs kept sorted: small (most to-many sets hold a few members), cheap to copy
+// (implicitly shared) and in the order loops should see. New objects have the highest keys, so
+// the common insert is an append.
+class ObjectIDSet {
+public:
+    ObjectIDSet() = default;
+    ObjectIDSet(std::initializer_list<ManagedObjectID> ids) {
+        for (const ManagedObjectID& id : ids)
+            insert(id);
+    }
+
+    bool contains(const ManagedObjectID& id) const {
+        const auto found = std::lower_bound(ids_.cbegin(), ids_.cend(), id);
+        return found != ids_.cend() && *found == id;
+    }
+    // Both answer whether the set changed.
+    bool insert(const ManagedObjectID& id) {
+        if (ids_.isEmpty() || ids_.constLast() < id) {
+            ids_.append(id);
+            return true;
+        }
+        const auto found = std::lower_bound(ids_.cbegin(), ids_.cend(), id);
+        if (found != ids_.cend() && *found == id) return false;
+        ids_.insert(found - ids_.cbegin(), id);
+        return true;
+    }
+    bool remove(const ManagedObjectID& id) {
+        const auto found = std::lower_bound(ids_.cbegin(), ids_.cend(), id);
+        if (found == ids_.cend() || !(*found == id)) return false;
+        ids_.remove(found - ids_.cbegin());
+        return true;
+    }
+
+    qsizetype size() const { return ids_.size(); }
+    bool isEmpty() const { return ids_.isEmpty(); }
+    QList<ManagedObjectID>::const_iterator begin() const { return ids_.cbegin(); }
+    QList<ManagedObjectID>::const_iterator end() const { return ids_.cend(); }
+    const QList<ManagedObjectID>& toList() const { return ids_; }
+    bool operator==(const ObjectIDSet& other) const { return ids_ == other.ids_; }
+
+private:
+    QList<ManagedObjectID> ids_;
+};
 
 } // namespace platform
 

@@ -230,7 +230,7 @@ PropertyValue PersistentStore::readAttribute(const SqliteStatement& row, int col
     case AttributeType::Text:
         return QVariant(row.text(column));
     case AttributeType::Date:
-        return QVariant(QDateTime::fromMSecsSinceEpoch(row.int64(column)));
+        return QVariant(QDateTime::fromMSecsSinceEpoch(row.int64(column), Qt::UTC));
     case AttributeType::URL:
         return QVariant(QUrl::fromEncoded(row.utf8(column).toByteArray()));
     case AttributeType::UUID:

@@ -52,6 +52,8 @@ std::shared_ptr<const Regex::Compiled> compile(const QString& pattern, Regex::Op
         flags |= UREGEX_MULTILINE;
     if (options & Regex::DotAll)
         flags |= UREGEX_DOTALL;
+    if (options & Regex::UnicodeWordBoundaries)
+        flags |= UREGEX_UWORD;
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError{};
     std::unique_ptr<icu::RegexPattern> compiled(

@@ -15,7 +15,14 @@ namespace platform {
 class Regex {
 public:
     // Quiet: an invalid pattern is not logged; the caller reports it in its own words.
-    enum Option { CaseInsensitive = 0x1, MultiLine = 0x2, DotAll = 0x4, Quiet = 0x8 };
+    // UnicodeWordBoundaries: \b follows the word rules of Unicode text segmentation (UAX #29).
+    enum Option {
+        CaseInsensitive = 0x1,
+        MultiLine = 0x2,
+        DotAll = 0x4,
+        Quiet = 0x8,
+        UnicodeWordBoundaries = 0x10
+    };
     Q_DECLARE_FLAGS(Options, Option)
 
     // One match: the UTF-16 range of the whole match (group 0) and of each group, start -1

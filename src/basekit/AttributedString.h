@@ -5,7 +5,7 @@
 #include <QString>
 #include <QTextCharFormat>
 
-namespace deskkit {
+namespace basekit {
 
 // One stretch of text drawn in one style.
 struct TextRun {
@@ -42,6 +42,11 @@ private:
     QList<TextRun> runs_;
 };
 
-} // namespace deskkit
+// The elements in order with the separator between each and the text built before it, when
+// that text is not empty (so empty elements at the start add no separator).
+AttributedString joined(const QList<AttributedString>& elements, const AttributedString& separator);
+AttributedString joined(const QList<AttributedString>& elements, const QString& separator);
 
-Q_DECLARE_METATYPE(deskkit::AttributedString)
+} // namespace basekit
+
+Q_DECLARE_METATYPE(basekit::AttributedString)

@@ -1,6 +1,6 @@
-#include "deskkit/AttributedString.h"
+#include "basekit/AttributedString.h"
 
-namespace deskkit {
+namespace basekit {
 
 AttributedString::AttributedString(const QString& text, const QTextCharFormat& format) {
     append(text, format);
@@ -80,4 +80,18 @@ QTextCharFormat AttributedString::formatAt(qsizetype position) const {
     return {};
 }
 
-} // namespace deskkit
+AttributedString joined(const QList<AttributedString>& elements,
+                        const AttributedString& separator) {
+    AttributedString result;
+    for (const AttributedString& element : elements) {
+        if (!result.isEmpty()) result.append(separator);
+        result.append(element);
+    }
+    return result;
+}
+
+AttributedString joined(const QList<AttributedString>& elements, const QString& separator) {
+    return joined(elements, AttributedString(separator));
+}
+
+} // namespace basekit

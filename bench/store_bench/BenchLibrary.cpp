@@ -1,0 +1,160 @@
+#include "BenchLibrary.h"
+
+#include <QStringList>
+
+#include <random>
+
+using namespace platform;
+
+namespace storebench {
+
+std::shared_ptr<const ManagedObjectModel> model() {
+    static const std::shared_ptr<const ManagedObjectModel> made = [] {
+        auto result = std::make_shared<ManagedObjectModel>();
+        using T = AttributeType;
+        const auto text = [](const char* name) {
+            return AttributeDescription{QString::fromLatin1(name), T::Text, true, {}};
+        };
+        const auto typed = [](const char* name, T type, bool optional = true) {
+            return AttributeDescription{QString::fromLatin1(name), type, optional, {}};
+        };
+        const auto relation = [](const char* name, const char* destination, const char* inverse,
+                                 bool toMany, DeleteRule rule = DeleteRule::Nullify) {
+            return RelationshipDescription{QString::fromLatin1(name),
+                                           QString::fromLatin1(destination),
+                                           QString::fromLatin1(inverse), toMany, rule};
+        };
+        result->addEntity(QStringLiteral("Paper"))
+            .addAttribute(text("title"))
+            .addAttribute(text("authors"))
+            .addAttribute(text("journal"))
+            .addAttribute(typed("publicationDate", T::Date))
+            .addAttribute(typed("dateAdded", T::Date))
+            .addAttribute(typed("url", T::URL))
+            .addAttribute(typed("pdfURL", T::URL))
+            .addAttribute(typed("read", T::Boolean, false))
+            .addRelationship(
+                relation("supplementaryData", "Supplementary", "paper", false, DeleteRule::Cascade))
+            .addRelationship(relation("pdfs", "PDF", "paper", true, DeleteRule::Cascade))
+            .addRelationship(relation("tags", "Tag", "papers", true));
+        result->addEntity(QStringLiteral("Supplementary"))
+            .addAttribute(text("abstract"))
+            .addAttribute(text("doi"))
+            .addAttribute(text("keywords"))
+            .addAttribute(text("notes"))
+            .addAttribute(text("pmcID"))
+            .addAttribute(text("pubMedID"))
+            .addAttribute(typed("lastOpened", T::Date))
+            .addAttribute(typed("readDate", T::Date))
+            .addAttribute(typed("taggedForDeletionDate", T::Date))
+            .addAttribute(typed("priorityRead", T::Boolean, false))
+            .addAttribute(typed("openAccess", T::Boolean, false))
+            .addAttribute(typed("rating", T::Integer16, false))
+            .addRelationship(relation("paper", "Paper", "supplementaryData", false));
+        result->addEntity(QStringLiteral("PDF"))
+            .addAttribute(typed("uuid", T::UUID))
+            .addAttribute(text("label"))
+            .addAttribute(typed("dateAdded", T::Date))
+            .addAttribute(typed("active", T::Boolean, false))
+            .addRelationship(relation("paper", "Paper", "pdfs", false));
+        result->addEntity(QStringLiteral("Tag"))
+            .addAttribute(text("label"))
+            .addAttribute(typed("active", T::Boolean, false))
+            .addRelationship(relation("papers", "Paper", "tags", true));
+        result->addEntity(QStringLiteral("Recipient"))
+            .addAttribute(text("email"))
+            .addAttribute(text("label"));
+        result->finish();
+        return result;
+    }();
+    return made;
+}
+
+struct Generator::State {
+    std::mt19937 random;
+    QStringList syllables;
+    QStringList journals;
+};
+
+Generator::Generator(unsigned seed)
+    : state_(std::make_shared<State>()) {
+    state_->random.seed(seed);
+    for (const char* syllable :
+         {"ca", "di", "pro", "ter", "mol", "gen", "ex", "lu", "cel", "tin", "ase",
+          "ro", "an", "vi",  "na",  "syn", "ox",  "ia", "ly", "ph",  "mü",  "ré"})
+        state_->syllables << QString::fromUtf8(syllable);
+    for (int i = 0; i < 2000; ++i)
+        state_->journals << QStringLiteral("Journal of ") + word() + u' ' + word();
+}
+
+int Generator::between(int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(state_->random);
+}
+
+QString Generator::word() {
+    QString result;
+    const int count = between(1, 4);
+    for (int i = 0; i < count; ++i)
+        result += state_->syllables[between(0, int(state_->syllables.size()) - 1)];
+    return result;
+}
+
+QString Generator::sentence(int characters) {
+    QString result;
+    while (result.size() < characters)
+        result += word() + u' ';
+    result.chop(1);
+    result[0] = result[0].toUpper();
+    return result;
+}
+
+QString Generator::name() {
+    QString last = word();
+    last[0] = last[0].toUpper();
+    return last + u' ' + QChar(u'A' + between(0, 25)) + QChar(u'A' + between(0, 25));
+}
+
+ManagedObject* Generator::insertPaper(ManagedObjectContext& context,
+                                      const QList<ManagedObject*>& tags) {
+    ManagedObject* paper = context.insertObject(QStringLiteral("Paper"));
+    paper->setText(QStringLiteral("title"), sentence(between(60, 140)));
+    QStringList authors;
+    const int count = between(1, 30);
+    for (int i = 0; i < count; ++i)
+        authors << name();
+    paper->setText(QStringLiteral("authors"), authors.join(QStringLiteral("; ")));
+    paper->setText(QStringLiteral("journal"),
+                   state_->journals[between(0, int(state_->journals.size()) - 1)]);
+    paper->setDate(QStringLiteral("publicationDate"),
+                   QDateTime::fromSecsSinceEpoch(qint64(between(0, 1700000000))));
+    paper->setDate(QStringLiteral("dateAdded"), QDateTime::currentDateTimeUtc());
+    paper->setUrl(QStringLiteral("url"), QUrl(QStringLiteral("https://doi.org/10.%1/%2")
+                                                  .arg(between(1000, 9999))
+                                                  .arg(between(0, 1 << 30))));
+    paper->setBoolean(QStringLiteral("read"), between(0, 1));
+    ManagedObject* supplementary = context.insertObject(QStringLiteral("Supplementary"));
+    supplementary->setText(QStringLiteral("abstract"), sentence(between(1000, 2000)));
+    supplementary->setText(
+        QStringLiteral("doi"),
+        QStringLiteral("10.%1/%2").arg(between(1000, 9999)).arg(between(0, 1 << 30)));
+    supplementary->setText(QStringLiteral("pubMedID"), QString::number(between(1, 40000000)));
+    if (between(0, 4) == 0)
+        supplementary->setText(QStringLiteral("notes"), sentence(between(20, 800)));
+    supplementary->setInteger16(QStringLiteral("rating"), qint16(between(0, 5)));
+    paper->setObject(QStringLiteral("supplementaryData"), supplementary);
+    const int pdfs = between(0, 3);
+    for (int i = 0; i < pdfs; ++i) {
+        ManagedObject* pdf = context.insertObject(QStringLiteral("PDF"));
+        pdf->setUuid(QStringLiteral("uuid"), QUuid::createUuid());
+        pdf->setText(QStringLiteral("label"), word() + QStringLiteral(".pdf"));
+        pdf->setObject(QStringLiteral("paper"), paper);
+    }
+    if (!tags.isEmpty()) {
+        const int tagCount = between(0, 4);
+        for (int i = 0; i < tagCount; ++i)
+            paper->addObject(QStringLiteral("tags"), tags[between(0, int(tags.size()) - 1)]);
+    }
+    return paper;
+}
+
+} // namespace storebench

@@ -1,0 +1,194 @@
+#include "basekit/DataHelpers.h"
+
+#include "basekit/Calendar.h"
+#include "basekit/FileError.h"
+
+#include "platform/net/HttpClient.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <unicode/numberformatter.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace basekit {
+
+namespace {
+
+std::optional<QByteArray> read(const QUrl& url) {
+    if (url.isLocalFile()) {
+        QFile file(url.toLocalFile());
+        if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+        return file.readAll();
+    }
+    try {
+        platform::HttpRequest request;
+        request.url = url;
+        const platform::HttpResponse response = platform::HttpClient::send(request);
+        if (response.status < 200 || response.status > 299) return std::nullopt;
+        return response.body;
+    } catch (const platform::HttpError&) {
+        return std::nullopt;
+    }
+}
+
+std::error_code lastError() {
+    return std::error_code(errno, std::generic_category());
+}
+
+void writeAll(int descriptor, const QByteArray& data, const QString& path) {
+    qsizetype written = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::write(descriptor, data.constData() + written, data.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw FileError(path, lastError());
+        written += n;
+    }
+}
+
+// Writes a new file through a temporary one, so a reader never sees half of it, and without
+// replacing a file that appeared meanwhile. False when one did.
+bool writeNewFile(const QByteArray& data, const QString& path) {
+    const QString temporary = path + QStringLiteral(".%1.partial").arg(::getpid());
+    const int descriptor = ::open(QFile::encodeName(temporary).constData(),
+                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0) throw FileError(path, lastError());
+    try {
+        writeAll(descriptor, data, temporary);
+    } catch (...) {
+        ::close(descriptor);
+        ::unlink(QFile::encodeName(temporary).constData());
+        throw;
+    }
+    ::close(descriptor);
+    if (::renameat2(AT_FDCWD, QFile::encodeName(temporary).constData(), AT_FDCWD,
+                    QFile::encodeName(path).constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    const std::error_code error = lastError();
+    ::unlink(QFile::encodeName(temporary).constData());
+    if (error == std::errc::file_exists) return false;
+    throw FileError(path, error);
+}
+
+} // namespace
+
+std::optional<QByteArray> contents(const std::optional<QUrl>& cache, const QList<QUrl>& sources,
+                                   bool refresh) {
+    QList<QUrl> candidates = sources;
+    if (!refresh && cache) candidates.prepend(*cache);
+    for (const QUrl& candidate : candidates) {
+        const auto bytes = read(candidate);
+        if (!bytes || bytes->isEmpty()) continue;
+        if (cache && cache->scheme() == u"file" &&
+            (refresh || !QFileInfo::exists(cache->toLocalFile()))) {
+            QSaveFile file(cache->toLocalFile());
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(*bytes);
+                file.commit();
+            }
+        }
+        return bytes;
+    }
+    return std::nullopt;
+}
+
+QString bytesString(const QByteArray& data) {
+    return QString::fromLatin1(data.toHex());
+}
+
+QList<QByteArray> chunks(const QByteArray& data, qsizetype size) {
+    QList<QByteArray> result;
+    if (size < 1) size = qMax<qsizetype>(data.size(), 1);
+    for (qsizetype offset = 0; offset < data.size(); offset += size)
+        result.append(data.mid(offset, size));
+    return result;
+}
+
+QByteArray combineChunks(const QList<QByteArray>& chunks) {
+    QByteArray combined;
+    for (const QByteArray& chunk : chunks)
+        combined += chunk;
+    return combined;
+}
+
+void append(const QByteArray& data, const QUrl& file) {
+    const QString path = file.toLocalFile();
+    for (;;) {
+        const int descriptor =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (descriptor >= 0) {
+            try {
+                writeAll(descriptor, data, path);
+            } catch (...) {
+                ::close(descriptor);
+                throw;
+            }
+            ::close(descriptor);
+            return;
+        }
+        if (errno != ENOENT) throw FileError(path, lastError());
+        if (writeNewFile(data, path)) return;
+    }
+}
+
+std::optional<QVariantMap> toJSON(const QByteArray& data) {
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    if (!document.isObject()) return std::nullopt;
+    return document.object().toVariantMap();
+}
+
+double roundToNearest(double value, double step) {
+    const double truncated = std::trunc(value);
+    return static_cast<double>(static_cast<qint64>(std::round(truncated / step) * step));
+}
+
+double rounded(double value, int digits) {
+    const double factor = std::pow(10.0, digits);
+    return std::round(value * factor) / factor;
+}
+
+QString stringSuppressingTrailingZero(double value) {
+    using namespace icu::number;
+    UErrorCode status = U_ZERO_ERROR;
+    const FormattedNumber formatted =
+        NumberFormatter::withLocale(icu::Locale(currentLocaleName().toUtf8().constData()))
+            .precision(Precision::minMaxFraction(0, 2))
+            .roundingMode(UNUM_ROUND_HALFEVEN)
+            .formatDouble(value, status);
+    const icu::UnicodeString text = formatted.toString(status);
+    if (U_FAILURE(status) || text.isEmpty()) return QStringLiteral("?.?");
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+QString asString(qint64 value) {
+    return QString::number(value);
+}
+
+QString singular(qint64 value, const QString& singular, const QString& plural) {
+    return value == 1 ? singular : plural;
+}
+
+QString orEmpty(const std::optional<QString>& text) {
+    return text.value_or(QString());
+}
+
+QString orNil(const std::optional<QString>& text) {
+    return text.value_or(QStringLiteral("nil"));
+}
+
+QString uuidString(const QUuid& uuid) {
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString abbreviatedString(const QUuid& uuid) {
+    return uuidString(uuid).section(u'-', 0, 0);
+}
+
+} // namespace basekit

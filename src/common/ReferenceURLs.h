@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QUrl>
+
+// Addresses of the outside reference services, each ending in "/" so a path can be appended,
+// and the clean-up of article addresses before they are stored.
+namespace common::urls {
+
+const QUrl& doi();
+const QUrl& dxDOI();
+const QUrl& pubMed();
+const QUrl& pmcArticles();
+const QUrl& pmcFTP();
+const QUrl& pubMedConverter();
+// https://<host>/pdf/ with the host from the "Sci-Hub_URL" setting, else the built-in one;
+// formed on every read.
+QUrl sciHubPDF();
+// The resolver's address of a DOI; each "/" of the DOI stays a path separator.
+QUrl doi(const QString& doi);
+
+// The address without its fragment and without the tracking items "rts", "via=ihub" and
+// "_returnURL"; the query goes when nothing remains.
+QUrl cleaned(const QUrl& url);
+// The files below a folder, every depth; a file (or anything else) alone.
+QList<QUrl> subFileURLsIfDirectory(const QUrl& url);
+
+} // namespace common::urls

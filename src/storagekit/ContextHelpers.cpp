@@ -1,0 +1,128 @@
+#include "storagekit/ContextHelpers.h"
+
+#include "storagekit/Loggers.h"
+
+#include "platform/store/StoreError.h"
+
+using platform::FetchRequest;
+using platform::ManagedObject;
+using platform::ManagedObjectContext;
+using platform::StoreError;
+
+namespace storagekit {
+
+namespace {
+
+// An entity the model lacks is the caller's mistake, not a failure to report.
+FetchRequest request(const ManagedObjectContext& context, const QString& entityName) {
+    Q_ASSERT_X(context.model().entity(entityName), "storagekit",
+               qPrintable(QStringLiteral("unknown entity ") + entityName));
+    return FetchRequest(entityName);
+}
+
+QString describe(const std::optional<platform::Predicate>& predicate) {
+    return predicate ? predicate->predicateFormat() : QStringLiteral("nil");
+}
+
+} // namespace
+
+QList<ManagedObject*> arrayOfObjects(ManagedObjectContext& context, const QString& entityName,
+                                     const std::optional<platform::Predicate>& predicate,
+                                     const QList<platform::SortDescriptor>& sortDescriptors,
+                                     std::optional<int> fetchLimit) {
+    FetchRequest fetch = request(context, entityName);
+    fetch.predicate = predicate;
+    fetch.sortDescriptors = sortDescriptors;
+    if (fetchLimit) fetch.fetchLimit = *fetchLimit;
+    try {
+        return context.fetch(fetch);
+    } catch (const StoreError& error) {
+        log::coreData().errorPublic(QStringLiteral("Failed to execute request with predicate '") +
+                                    describe(predicate) + QStringLiteral("': ") + error.message());
+        return {};
+    }
+}
+
+ManagedObject* object(ManagedObjectContext& context, const QString& entityName,
+                      const std::optional<platform::Predicate>& predicate) {
+    FetchRequest fetch = request(context, entityName);
+    fetch.predicate = predicate;
+    try {
+        const QList<ManagedObject*> found = context.fetch(fetch);
+        return found.size() == 1 ? found.first() : nullptr;
+    } catch (const StoreError& error) {
+        log::coreData().errorPublic(QStringLiteral("Failed to execute request: ") +
+                                    error.message());
+        return nullptr;
+    }
+}
+
+int countOfObjects(ManagedObjectContext& context, const QString& entityName) {
+    try {
+        return context.count(request(context, entityName));
+    } catch (const StoreError&) {
+        log::coreData().errorPublic(QStringLiteral("Failed to execute count of type: ") +
+                                    entityName);
+        return 0;
+    }
+}
+
+ManagedObject* insertObject(ManagedObjectContext& context, const QString& entityName) {
+    return context.insertObject(entityName);
+}
+
+void deleteAllObjects(ManagedObjectContext& context, const QString& entityName) {
+    QList<ManagedObject*> objects;
+    try {
+        objects = context.fetch(request(context, entityName));
+    } catch (const StoreError& error) {
+        log::coreData().errorPublic(QStringLiteral("Failed to execute request with predicate '") +
+                                    describe(std::nullopt) + QStringLiteral("': ") +
+                                    error.message());
+        return;
+    }
+    for (ManagedObject* object : objects)
+        context.deleteObject(object);
+}
+
+void save(ManagedObjectContext& context, bool withParent) {
+    log::coreData().logPublic(QStringLiteral("Save MOC, asking parent ") +
+                              (withParent ? QStringLiteral("true") : QStringLiteral("false")));
+    if (!context.hasChanges()) return;
+    try {
+        context.save();
+        if (withParent && context.parentContext()) context.parentContext()->save();
+    } catch (const StoreError& error) {
+        log::coreData().errorPublic(QStringLiteral("Failed to save context: ") + error.message());
+    }
+}
+
+std::shared_ptr<ManagedObjectContext>
+context(const QString& path, std::shared_ptr<const platform::ManagedObjectModel> model,
+        bool readOnly, bool onMainThread) {
+    try {
+        auto store =
+            platform::PersistentStore::open(path, std::move(model),
+                                            readOnly ? platform::SqliteDatabase::Mode::ReadOnly
+                                                     : platform::SqliteDatabase::Mode::ReadWrite);
+        return ManagedObjectContext::create(
+            std::move(store), onMainThread ? ManagedObjectContext::ConcurrencyType::MainQueue
+                                           : ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    } catch (const StoreError&) {
+        log::coreData().errorPublic(QStringLiteral("Unable to add persistent store at ") +
+                                    QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+        return nullptr;
+    }
+}
+
+void setUpToAutomaticallyMergeFromParent(ManagedObjectContext& viewContext, bool merges) {
+    viewContext.setUndoManager(std::make_unique<platform::UndoManager>());
+    const QString flag = merges ? QStringLiteral("true") : QStringLiteral("false");
+    log::coreData().logPublic(QStringLiteral("Set automaticallyMergesChangesFromParent to ") +
+                              flag);
+    viewContext.setAutomaticallyMergesChangesFromParent(merges);
+    // Our store has no query generations: a context always reads the current state.
+    log::coreData().log(QStringLiteral("Set queryGeneration to current"));
+}
+
+} // namespace storagekit

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/LibraryModel.h"
+#include "app/PDF.h"
+#include "app/Paper.h"
+#include "app/Supplementary.h"
+#include "app/Tag.h"
+
+#include "GTestQtPrinters.h"
+#include "TestEnvironment.h"
+
+#include "platform/store/ManagedObjectContext.h"
+
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+// A fresh library file with a view context over it, and quick ways to fill it.
+class Library : public ::testing::Test {
+protected:
+    Library()
+        : path(testsupport::homeFolder() + QStringLiteral("/") +
+               QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".sqlite")) {
+        context = open();
+    }
+
+    std::shared_ptr<platform::ManagedObjectContext> open() const {
+        return platform::ManagedObjectContext::create(
+            platform::PersistentStore::open(path, app::libraryModel()));
+    }
+
+    app::Paper* paper(const QString& title = QStringLiteral("A paper")) {
+        auto* made = context->insertObject<app::Paper>(app::Paper::entityName());
+        made->setTitle(title);
+        return made;
+    }
+
+    app::Tag* tag(const QString& label, bool active = false) {
+        auto* made = context->insertObject<app::Tag>(app::Tag::entityName());
+        made->setLabel(label);
+        made->setActive(active);
+        return made;
+    }
+
+    static QStringList labels(const QList<app::Tag*>& tags) {
+        QStringList found;
+        for (const app::Tag* tag : tags)
+            found << tag->label().value_or(QStringLiteral("-"));
+        return found;
+    }
+
+    QString path;
+    std::shared_ptr<platform::ManagedObjectContext> context;
+};

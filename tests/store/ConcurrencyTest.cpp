@@ -1,0 +1,91 @@
+#include "LibraryModel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace platform;
+using namespace storetest;
+
+// Eight long-lived child contexts insert and then edit 10,000 papers between them, all tagging
+// them with one shared tag, while the main thread keeps reading the view context. Nothing may
+// be lost: every paper arrives, every edit wins, the shared tag holds every paper. The
+// thread-sanitizer run of this test is described in the store's README notes.
+TEST(StoreConcurrency, EightChildrenAndAReadingMainThreadLoseNothing) {
+    constexpr int children = 8;
+    constexpr int perChild = 1250;
+    constexpr int batch = 125;
+    LibraryFile file;
+    auto view = file.open();
+    const ManagedObjectID tagID = insertTag(*view, QStringLiteral("shared"))->objectID();
+    view->save();
+
+    std::atomic<int> finished = 0;
+    std::atomic<bool> failed = false;
+    std::vector<std::shared_ptr<ManagedObjectContext>> workers;
+    for (int worker = 0; worker < children; ++worker) {
+        auto child = view->newChildContext();
+        workers.push_back(child);
+        child->perform([child, worker, tagID, &finished, &failed] {
+            try {
+                ManagedObject* tag = child->existingObject(tagID);
+                for (int start = 0; start < perChild; start += batch) {
+                    QList<ManagedObject*> made;
+                    for (int i = start; i < start + batch; ++i) {
+                        ManagedObject* paper =
+                            insertPaper(*child, QStringLiteral("%1-%2").arg(worker).arg(i));
+                        paper->setText(QStringLiteral("journal"), QStringLiteral("first"));
+                        paper->addObject(QStringLiteral("tags"), tag);
+                        made << paper;
+                    }
+                    child->save();
+                    for (ManagedObject* paper : made)
+                        paper->setText(QStringLiteral("journal"), QStringLiteral("edited"));
+                    child->save();
+                }
+            } catch (const StoreError&) {
+                failed = true;
+            }
+            ++finished;
+        });
+    }
+
+    qsizetype seen = 0;
+    bool neverShrank = true;
+    QElapsedTimer timer;
+    timer.start();
+    while (finished < children && timer.elapsed() < 120000) {
+        QCoreApplication::processEvents();
+        const auto papers = view->fetch(
+            FetchRequest(QStringLiteral("Paper"), Predicate::isNotNil(QStringLiteral("title"))));
+        neverShrank = neverShrank && papers.size() >= seen;
+        seen = papers.size();
+        if (!papers.isEmpty()) (void)papers.last()->text(QStringLiteral("journal"));
+    }
+    ASSERT_EQ(finished, children) << "the children did not finish";
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(neverShrank);
+    workers.clear();
+
+    const auto check = [&](ManagedObjectContext& context) {
+        const auto papers = context.fetch(FetchRequest(QStringLiteral("Paper")));
+        EXPECT_EQ(papers.size(), children * perChild);
+        EXPECT_EQ(context.count(FetchRequest(
+                      QStringLiteral("Paper"),
+                      Predicate::equal(QStringLiteral("journal"), QStringLiteral("edited")))),
+                  children * perChild);
+        EXPECT_EQ(context.existingObject(tagID)->objectCount(QStringLiteral("papers")),
+                  children * perChild);
+        EXPECT_EQ(context.count(FetchRequest(QStringLiteral("Supplementary"),
+                                             Predicate::isNotNil(QStringLiteral("paper")))),
+                  children * perChild);
+    };
+    check(*view);
+    view->save();
+    auto reopened = file.open();
+    check(*reopened);
+}

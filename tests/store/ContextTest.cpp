@@ -1,0 +1,379 @@
+#include "LibraryModel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace storetest;
+
+namespace {
+
+const QString Paper_ = QStringLiteral("Paper");
+const QString title_ = QStringLiteral("title");
+
+// Runs the event loop until the condition holds (or 10 s pass).
+bool spinUntil(const std::function<bool()>& condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::yieldCurrentThread();
+    }
+    return condition();
+}
+
+void spinTurns(int turns = 3) {
+    for (int i = 0; i < turns; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Records every change set and did-save of a context, with the thread it came on.
+struct Recorder {
+    explicit Recorder(ManagedObjectContext& context) {
+        QObject::connect(
+            &context, &ManagedObjectContext::objectsDidChange, &context,
+            [this](const ObjectsChange& change) {
+                changes.push_back(change);
+                onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &context, &ManagedObjectContext::didSave, &context,
+            [this](const ObjectsChange& change) { saves.push_back(change); }, Qt::DirectConnection);
+    }
+    std::vector<ObjectsChange> changes;
+    std::vector<ObjectsChange> saves;
+    bool onMainThread = true;
+};
+
+class ContextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view = file.open();
+        paper = insertPaper(*view, QStringLiteral("saved"));
+        paper->object(QStringLiteral("supplementaryData"))
+            ->setText(QStringLiteral("abstract"), QStringLiteral("first abstract"));
+        view->save();
+        spinTurns();
+    }
+    ManagedObject* paperIn(ManagedObjectContext& context) {
+        return context.existingObject(paper->objectID());
+    }
+
+    LibraryFile file;
+    std::shared_ptr<ManagedObjectContext> view;
+    ManagedObject* paper = nullptr;
+};
+
+} // namespace
+
+TEST_F(ContextTest, ABackgroundInsertReachesTheViewContextAsOneChangeSet) {
+    Recorder recorder(*view);
+    Paper::insertHooks = 0;
+    auto child = view->newChildContext();
+    ManagedObjectID added;
+    child->performAndWait([&] {
+        added = insertPaper(*child, QStringLiteral("from the background"))->objectID();
+        child->save();
+    });
+    ASSERT_TRUE(spinUntil([&] { return !recorder.changes.empty(); }));
+    spinTurns();
+    ASSERT_EQ(recorder.changes.size(), 1u);
+    EXPECT_TRUE(recorder.onMainThread);
+    const ObjectsChange& change = recorder.changes[0];
+    ASSERT_EQ(change.inserted.size(), 2); // the paper and its supplementary record
+    EXPECT_EQ(change.inserted[0]->objectID(), added);
+    EXPECT_TRUE(change.updated.isEmpty());
+    EXPECT_EQ(Paper::insertHooks, 1); // not run again in the parent
+    EXPECT_EQ(change.inserted[0]->object(QStringLiteral("supplementaryData")), change.inserted[1]);
+    EXPECT_TRUE(view->hasChanges());
+
+    view->save();
+    ASSERT_EQ(recorder.saves.size(), 1u);
+    EXPECT_EQ(recorder.saves[0].inserted.size(), 2);
+    auto reopened = file.open();
+    EXPECT_EQ(texts(reopened->fetch(FetchRequest(Paper_)), title_),
+              (QStringList{QStringLiteral("saved"), QStringLiteral("from the background")}));
+}
+
+TEST_F(ContextTest, AChildPushesOnlyWhatItChanged) {
+    auto child = view->newChildContext();
+    child->performAndWait([&] { paperIn(*child)->setText(title_, QStringLiteral("child title")); });
+    // Meanwhile the main thread edits other keys of the same objects.
+    paper->object(QStringLiteral("supplementaryData"))
+        ->setText(QStringLiteral("abstract"), QStringLiteral("main abstract"));
+    paper->setText(QStringLiteral("journal"), QStringLiteral("main journal"));
+    child->performAndWait([&] {
+        // Unchanged keys are read through the parent: the child sees the main thread's edits.
+        ManagedObject* mine = paperIn(*child);
+        EXPECT_EQ(mine->text(QStringLiteral("journal")), QStringLiteral("main journal"));
+        EXPECT_EQ(
+            mine->object(QStringLiteral("supplementaryData"))->text(QStringLiteral("abstract")),
+            QStringLiteral("main abstract"));
+        child->save();
+    });
+    EXPECT_EQ(paper->text(title_), QStringLiteral("child title"));
+    EXPECT_EQ(paper->text(QStringLiteral("journal")), QStringLiteral("main journal"));
+    EXPECT_EQ(paper->object(QStringLiteral("supplementaryData"))->text(QStringLiteral("abstract")),
+              QStringLiteral("main abstract"));
+}
+
+TEST_F(ContextTest, ToManyChangesFromAChildAreMergedAsAdditionsAndRemovals) {
+    ManagedObject* kept = insertTag(*view, QStringLiteral("kept"));
+    ManagedObject* dropped = insertTag(*view, QStringLiteral("dropped"));
+    paper->addObjects(QStringLiteral("tags"), {kept, dropped});
+    view->save();
+    auto child = view->newChildContext();
+    child->performAndWait([&] {
+        ManagedObject* mine = paperIn(*child);
+        ManagedObject* added = insertTag(*child, QStringLiteral("child"));
+        mine->addObject(QStringLiteral("tags"), added);
+        mine->removeObject(QStringLiteral("tags"), child->existingObject(dropped->objectID()));
+    });
+    ManagedObject* mainTag = insertTag(*view, QStringLiteral("main"));
+    paper->addObject(QStringLiteral("tags"), mainTag);
+    child->performAndWait([&] { child->save(); });
+    EXPECT_EQ(
+        texts(paper->objects(QStringLiteral("tags")), QStringLiteral("label")),
+        (QStringList{QStringLiteral("kept"), QStringLiteral("child"), QStringLiteral("main")}));
+    EXPECT_EQ(dropped->objectCount(QStringLiteral("papers")), 0);
+    view->save();
+    auto reopened = file.open();
+    EXPECT_EQ(reopened->fetch(FetchRequest(Paper_))[0]->objectCount(QStringLiteral("tags")), 3);
+}
+
+TEST_F(ContextTest, DeletesFromAChildCascadeInTheParent) {
+    ManagedObject* pdf = view->insertObject(QStringLiteral("PDF"));
+    pdf->setObject(QStringLiteral("paper"), paper);
+    view->save();
+    auto child = view->newChildContext();
+    child->performAndWait([&] {
+        child->deleteObject(paperIn(*child));
+        child->save();
+    });
+    EXPECT_TRUE(paper->isDeleted());
+    EXPECT_TRUE(pdf->isDeleted());
+    EXPECT_EQ(view->count(FetchRequest(Paper_)), 0);
+    view->save();
+    EXPECT_EQ(file.open()->count(FetchRequest(QStringLiteral("PDF"))), 0);
+}
+
+TEST_F(ContextTest, LocalEditsAreCoalescedPerTurnWithTheirKeys) {
+    Recorder recorder(*view);
+    ManagedObject* supplementary = paper->object(QStringLiteral("supplementaryData"));
+    paper->setText(title_, QStringLiteral("one"));
+    paper->setText(QStringLiteral("journal"), QStringLiteral("two"));
+    supplementary->setText(QStringLiteral("doi"), QStringLiteral("10.1/x"));
+    ManagedObject* tag = insertTag(*view, QStringLiteral("new"));
+    EXPECT_TRUE(recorder.changes.empty()); // not before control returns to the loop
+    spinTurns();
+    ASSERT_EQ(recorder.changes.size(), 1u);
+    const ObjectsChange& change = recorder.changes[0];
+    EXPECT_EQ(change.inserted, QList<ManagedObject*>{tag});
+    EXPECT_EQ(change.updated, (QList<ManagedObject*>{paper, supplementary}));
+    EXPECT_EQ(change.changedKeys.value(paper), (QStringList{QStringLiteral("journal"), title_}));
+    EXPECT_EQ(change.changedKeys.value(supplementary),
+              (QStringList{QStringLiteral("doi"), QStringLiteral("doiIsInvalid")}));
+
+    view->deleteObject(tag);
+    view->processPendingChanges(); // now, without waiting for the loop
+    ASSERT_EQ(recorder.changes.size(), 2u);
+    EXPECT_EQ(recorder.changes[1].deleted, QList<ManagedObject*>{tag}); // observers saw it inserted
+    view->refreshObject(paper, false);
+    view->processPendingChanges();
+    EXPECT_EQ(recorder.changes[2].refreshed, QList<ManagedObject*>{paper});
+    EXPECT_EQ(paper->text(title_), QStringLiteral("saved"));
+}
+
+TEST_F(ContextTest, RefreshKeepsPendingChangesOnlyWhenAskedTo) {
+    auto other = file.open(); // another launch writes the journal
+    other->existingObject(paper->objectID())
+        ->setText(QStringLiteral("journal"), QStringLiteral("stored elsewhere"));
+    other->save();
+
+    paper->setText(title_, QStringLiteral("pending"));
+    view->refreshObject(paper, true);
+    EXPECT_EQ(paper->text(title_), QStringLiteral("pending"));
+    EXPECT_EQ(paper->text(QStringLiteral("journal")), QStringLiteral("stored elsewhere"));
+    EXPECT_TRUE(paper->hasChanges());
+    view->refreshObject(paper, false);
+    EXPECT_EQ(paper->text(title_), QStringLiteral("saved"));
+    EXPECT_FALSE(view->hasChanges());
+}
+
+TEST_F(ContextTest, RollbackDropsEveryPendingChange) {
+    paper->setText(title_, QStringLiteral("changed"));
+    ManagedObject* tag = insertTag(*view, QStringLiteral("t"));
+    tag->addObject(QStringLiteral("papers"), paper);
+    ManagedObject* supplementary = paper->object(QStringLiteral("supplementaryData"));
+    view->deleteObject(supplementary);
+    view->rollback();
+    EXPECT_FALSE(view->hasChanges());
+    EXPECT_EQ(paper->text(title_), QStringLiteral("saved"));
+    EXPECT_EQ(paper->objectCount(QStringLiteral("tags")), 0);
+    EXPECT_FALSE(supplementary->isDeleted());
+    EXPECT_EQ(paper->object(QStringLiteral("supplementaryData")), supplementary);
+    EXPECT_EQ(view->count(FetchRequest(QStringLiteral("Tag"))), 0);
+}
+
+TEST_F(ContextTest, AMergingChildHearsOfItsParentsSaves) {
+    auto child = view->newChildContext();
+    child->setAutomaticallyMergesChangesFromParent(true);
+    std::atomic<int> refreshed = 0;
+    std::atomic<int> inserted = 0;
+    ManagedObject* mine = nullptr;
+    child->performAndWait([&] { mine = paperIn(*child); });
+    QObject::connect(
+        child.get(), &ManagedObjectContext::objectsDidChange, child.get(),
+        [&](const ObjectsChange& change) {
+            refreshed += int(change.refreshed.size());
+            inserted += int(change.inserted.size());
+        },
+        Qt::DirectConnection);
+    paper->setText(title_, QStringLiteral("saved again"));
+    insertTag(*view, QStringLiteral("new"));
+    view->save();
+    ASSERT_TRUE(spinUntil([&] { return refreshed > 0; }));
+    EXPECT_EQ(inserted, 1);
+    child->performAndWait([&] { EXPECT_EQ(mine->text(title_), QStringLiteral("saved again")); });
+}
+
+TEST_F(ContextTest, UndoRevertsOneTurnAsOneStep) {
+    view->setUndoManager(std::make_unique<UndoManager>());
+    UndoManager& undo = *view->undoManager();
+    ManagedObject* tag = insertTag(*view, QStringLiteral("existing"));
+    view->save();
+    undo.removeAllActions();
+
+    paper->setText(title_, QStringLiteral("edited"));
+    paper->addObject(QStringLiteral("tags"), tag);
+    spinTurns(); // the turn ends: one group
+    paper->setText(QStringLiteral("journal"), QStringLiteral("second turn"));
+    spinTurns();
+    EXPECT_TRUE(undo.canUndo());
+
+    undo.undo();
+    EXPECT_EQ(paper->text(QStringLiteral("journal")), std::nullopt);
+    EXPECT_EQ(paper->text(title_), QStringLiteral("edited"));
+    undo.undo();
+    EXPECT_EQ(paper->text(title_), QStringLiteral("saved"));
+    EXPECT_EQ(paper->objectCount(QStringLiteral("tags")), 0);
+    EXPECT_EQ(tag->objectCount(QStringLiteral("papers")), 0);
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_TRUE(undo.canRedo());
+
+    undo.redo();
+    EXPECT_EQ(paper->text(title_), QStringLiteral("edited"));
+    EXPECT_EQ(paper->objects(QStringLiteral("tags")), QList<ManagedObject*>{tag});
+    undo.redo();
+    EXPECT_EQ(paper->text(QStringLiteral("journal")), QStringLiteral("second turn"));
+    EXPECT_FALSE(undo.canRedo());
+}
+
+TEST_F(ContextTest, UndoCoversInsertsAndDeletes) {
+    view->setUndoManager(std::make_unique<UndoManager>());
+    UndoManager& undo = *view->undoManager();
+    ManagedObject* added = insertPaper(*view, QStringLiteral("added"));
+    view->processPendingChanges();
+    view->deleteObject(paper);
+    view->processPendingChanges();
+
+    undo.undo(); // the delete
+    EXPECT_FALSE(paper->isDeleted());
+    EXPECT_EQ(paper->object(QStringLiteral("supplementaryData"))->object(QStringLiteral("paper")),
+              paper);
+    undo.undo(); // the insert
+    EXPECT_TRUE(added->isDeleted());
+    EXPECT_EQ(texts(view->fetch(FetchRequest(Paper_)), title_),
+              QStringList{QStringLiteral("saved")});
+    undo.redo();
+    EXPECT_EQ(view->count(FetchRequest(Paper_)), 2);
+    undo.redo();
+    view->save();
+    EXPECT_EQ(texts(file.open()->fetch(FetchRequest(Paper_)), title_),
+              QStringList{QStringLiteral("added")});
+}
+
+TEST_F(ContextTest, EditsOutsideRegistrationAndChildPushesCannotBeUndone) {
+    view->setUndoManager(std::make_unique<UndoManager>());
+    UndoManager& undo = *view->undoManager();
+    paper->setText(title_, QStringLiteral("registered"));
+    view->processPendingChanges();
+    undo.withoutRegistration([&] {
+        undo.withoutRegistration(
+            [&] { paper->setText(QStringLiteral("journal"), QStringLiteral("inner")); });
+        paper->setText(QStringLiteral("authors"),
+                       QStringLiteral("outer")); // still off after the inner block
+    });
+    EXPECT_TRUE(undo.isUndoRegistrationEnabled());
+    auto child = view->newChildContext();
+    child->performAndWait([&] {
+        insertPaper(*child, QStringLiteral("imported"));
+        paperIn(*child)->setBoolean(QStringLiteral("read"), true);
+        child->save();
+    });
+    spinTurns();
+
+    undo.undo();
+    EXPECT_EQ(paper->text(title_), QStringLiteral("saved"));
+    EXPECT_EQ(paper->text(QStringLiteral("journal")), QStringLiteral("inner"));
+    EXPECT_EQ(paper->text(QStringLiteral("authors")), QStringLiteral("outer"));
+    EXPECT_TRUE(paper->boolean(QStringLiteral("read")));
+    EXPECT_EQ(view->count(FetchRequest(Paper_)), 2);
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST_F(ContextTest, EditorsAreAskedToCommitAndMayRefuse) {
+    struct Field : Editor {
+        bool accept;
+        int asked = 0;
+        explicit Field(bool accepts)
+            : accept(accepts) {}
+        bool commitEditing() override { return ++asked, accept; }
+    };
+    Field first(true), refusing(false), last(true);
+    for (Field* field : {&first, &refusing, &last})
+        view->objectDidBeginEditing(field);
+    EXPECT_FALSE(view->commitEditing());
+    EXPECT_EQ(last.asked, 0); // the refusal stopped the round
+    view->objectDidEndEditing(&refusing);
+    EXPECT_TRUE(view->commitEditing());
+    EXPECT_EQ(first.asked, 2);
+    EXPECT_EQ(last.asked, 1);
+}
+
+TEST_F(ContextTest, TheCacheSlotGoesAwayWithItsContext) {
+    auto cached = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = cached;
+    {
+        auto child = view->newChildContext(ManagedObjectContext::ConcurrencyType::MainQueue);
+        child->setCachedValue(QStringLiteral("counts"), cached);
+        cached.reset();
+        EXPECT_EQ(*std::static_pointer_cast<int>(child->cachedValue(QStringLiteral("counts"))), 7);
+        EXPECT_EQ(view->cachedValue(QStringLiteral("counts")), nullptr);
+    }
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(ContextTest, PerformRunsInOrderOnTheContextsQueue) {
+    auto child = view->newChildContext();
+    std::vector<int> order;
+    std::atomic<bool> allOnQueue = true;
+    for (int i = 0; i < 20; ++i)
+        child->perform([&, i] {
+            allOnQueue = allOnQueue && child->isOnQueue();
+            order.push_back(i);
+        });
+    child->performAndWait([&] {
+        child->performAndWait([&] { order.push_back(99); }); // nested: runs in place
+    });
+    EXPECT_TRUE(allOnQueue);
+    ASSERT_EQ(order.size(), 21u);
+    EXPECT_EQ(order.back(), 99);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_FALSE(child->isOnQueue());
+    EXPECT_TRUE(view->isOnQueue());
+}
