@@ -238,13 +238,13 @@ QString Paper::authorCount() const {
     return QString::number(list->count(QLatin1Char(';')) + 1);
 }
 
-deskkit::AttributedString Paper::tagList() const {
+basekit::AttributedString Paper::tagList() const {
     if (!hasTags())
-        return deskkit::AttributedString(common::texts::untagged(), hostkit::untagged());
+        return basekit::AttributedString(common::texts::untagged(), hostkit::untagged());
     const QList<Tag*> inactive = tagsArray(true, true);
     if (inactive.isEmpty())
-        return deskkit::AttributedString(common::texts::allTagsActive(), hostkit::activeTag());
-    deskkit::AttributedString text;
+        return basekit::AttributedString(common::texts::allTagsActive(), hostkit::activeTag());
+    basekit::AttributedString text;
     bool first = true;
     for (const Tag* tag : inactive) {
         const std::optional<QString> label = tag->label();

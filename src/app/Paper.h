@@ -1,6 +1,6 @@
 #pragma once
 
-#include "deskkit/AttributedString.h"
+#include "basekit/AttributedString.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
 
@@ -74,7 +74,7 @@ public:
     // Binding properties.
     std::optional<QString> journalOrDOI() const;
     QString authorCount() const;
-    deskkit::AttributedString tagList() const;
+    basekit::AttributedString tagList() const;
     bool hasTags() const;
     bool importIsPending() const; // main thread only
     bool hasOnePDF() const;

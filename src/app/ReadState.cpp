@@ -3,28 +3,27 @@
 #include "app/Paper.h"
 #include "app/Supplementary.h"
 
-#include <algorithm>
-
 namespace app {
 
-TriState triState(qsizetype selected, qsizetype all) {
-    if (all == 0 || selected == 0) return false;
-    if (selected == all) return true;
+TriState triState(const QList<Paper*>& selected, const QList<Paper*>& all) {
+    if (all.isEmpty() || selected.isEmpty()) return false;
+    if (selected.size() == all.size()) return true;
     return std::nullopt;
 }
 
 TriState readState(const QList<Paper*>& papers) {
-    const auto read = std::count_if(papers.begin(), papers.end(),
-                                    [](const Paper* paper) { return paper->read(); });
-    return triState(read, papers.size());
+    QList<Paper*> read = papers;
+    read.removeIf([](const Paper* paper) { return !paper->read(); });
+    return triState(read, papers);
 }
 
 TriState priorityReadState(const QList<Paper*>& papers) {
-    const auto marked = std::count_if(papers.begin(), papers.end(), [](const Paper* paper) {
+    QList<Paper*> marked = papers;
+    marked.removeIf([](const Paper* paper) {
         const Supplementary* data = paper->supplementaryData();
-        return data && data->priorityRead();
+        return !data || !data->priorityRead();
     });
-    return triState(marked, papers.size());
+    return triState(marked, papers);
 }
 
 } // namespace app

@@ -12,8 +12,8 @@ class Paper;
 // true: all, false: none, nothing: mixed.
 using TriState = std::optional<bool>;
 
-// An empty list is none, not mixed.
-TriState triState(qsizetype selected, qsizetype all);
+// The selected papers against the whole list; an empty list is none, not mixed.
+TriState triState(const QList<Paper*>& selected, const QList<Paper*>& all);
 TriState readState(const QList<Paper*>& papers);
 // A paper without further data counts as not marked.
 TriState priorityReadState(const QList<Paper*>& papers);

@@ -2,6 +2,7 @@
 
 #include "citekit/JournalHTMLParser.h"
 
+#include "basekit/StringHelpers.h"
 #include "citekit/PageLookup.h"
 #include "citekit/Preprints.h"
 #include "citekit/PublisherHosts.h"
@@ -10,22 +11,6 @@
 namespace citekit {
 
 namespace {
-
-// Each word's first letter in upper case, the rest in lower case; a word starts at any letter
-// that follows something other than a letter, a digit or an apostrophe ("LONG-TERM" gives
-// "Long-Term", "DON'T" gives "Don't").
-QString capitalizedWords(const QString& text) {
-    QString result;
-    result.reserve(text.size());
-    bool inWord = false;
-    for (const char32_t c : text.toUcs4()) {
-        const bool letter = QChar::isLetter(c);
-        const QString piece = QString::fromUcs4(&c, 1);
-        result += letter && !inWord ? piece.toUpper() : piece.toLower();
-        inWord = letter || QChar::isDigit(c) || c == U'\'' || c == U'\u2019';
-    }
-    return result;
-}
 
 // White space runs and line feeds become one space.
 QString foldedWhiteSpace(const QString& text) {
@@ -94,14 +79,12 @@ std::optional<QString> JournalHTMLParser::title() const {
     if (!found) return std::nullopt;
 
     QString text = *found;
-    for (const QLatin1String suffix :
-         {QLatin1String(" | Neurology Neuroimmunology & Neuroinflammation"),
-          QLatin1String(" | Neurology")})
-        if (text.endsWith(suffix)) text.chop(suffix.size());
+    for (const char* suffix : {" | Neurology Neuroimmunology & Neuroinflammation", " | Neurology"})
+        text = basekit::deletingSuffix(text, QString::fromLatin1(suffix));
     text = decodingHTMLEntities(text);
     static const platform::Regex lineBreak(QStringLiteral("\\h*\\n\\h*"));
     text = lineBreak.replaceAll(text, QStringLiteral(" "));
-    if (text == text.toUpper()) return capitalizedWords(text.toLower());
+    if (text == text.toUpper()) return basekit::capitalized(text.toLower());
     return text;
 }
 

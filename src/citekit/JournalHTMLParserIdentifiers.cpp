@@ -2,6 +2,7 @@
 
 #include "citekit/JournalHTMLParser.h"
 
+#include "basekit/StringHelpers.h"
 #include "citekit/PageLookup.h"
 #include "citekit/PublisherHosts.h"
 
@@ -10,7 +11,7 @@ namespace citekit {
 namespace {
 
 QString withoutDoiPrefix(const QString& text) {
-    return text.startsWith(QLatin1String("doi:")) ? text.mid(4) : text;
+    return basekit::deletingPrefix(text, QStringLiteral("doi:"));
 }
 
 } // namespace

@@ -155,7 +155,7 @@ TEST_F(Library, ReadTogglesKeepTheReadDateInStep) {
 }
 
 TEST_F(Library, TagListShowsInactiveLabelsInOrderOrAMark) {
-    using Runs = QList<deskkit::TextRun>;
+    using Runs = QList<basekit::TextRun>;
     Paper* untagged = paper();
     EXPECT_EQ(untagged->tagList().runs(), (Runs{{"Untagged", hostkit::untagged()}}));
     EXPECT_FALSE(untagged->hasTags());
@@ -168,7 +168,7 @@ TEST_F(Library, TagListShowsInactiveLabelsInOrderOrAMark) {
     listed->addTags({tag(QStringLiteral("b")), tag(QStringLiteral("A")), tag(QStringLiteral("c")),
                      tag(QStringLiteral("on too"), true)});
     listed->addTagsObject(context->insertObject<app::Tag>(app::Tag::entityName())); // no label
-    const deskkit::TextRun separator{" | ", hostkit::greySeparator()};
+    const basekit::TextRun separator{" | ", hostkit::greySeparator()};
     EXPECT_EQ(listed->tagList().runs(), (Runs{{"A", hostkit::inactiveTag()},
                                               separator,
                                               {"b", hostkit::inactiveTag()},

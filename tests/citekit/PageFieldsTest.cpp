@@ -17,6 +17,7 @@ TEST(PageFieldsTest, Title) {
         {meta("citation_title", "Heart\n      rate  variability "), "Heart rate  variability "},
         {meta("citation_title", "CHRONIC FATIGUE IN ADULTS"), "Chronic Fatigue In Adults"},
         {meta("citation_title", "LONG-TERM EFFECTS OF COVID-19"), "Long-Term Effects Of Covid-19"},
+        {meta("citation_title", "O'BRIEN'S 2ND COHORT"), "O'brien's 2Nd Cohort"},
         {meta("citation_title", "Long COVID in adults"), "Long COVID in adults"},
         {meta("citation_title", "2024"), "2024"},
         {meta("citation_title", "") + "<meta property=\"og:title\" content=\"OG\">", ""},

@@ -4,7 +4,6 @@
 
 #include <gumbo.h>
 
-#include <cstring>
 #include <string_view>
 #include <unordered_set>
 #include <vector>

@@ -1,0 +1,123 @@
+#include "Command.h"
+
+#include "app/LibraryModel.h"
+#include "app/PDF.h"
+#include "app/Paper.h"
+#include "app/Supplementary.h"
+#include "app/Tag.h"
+#include "app/TypedObjects.h"
+#include "basekit/DateFormatting.h"
+#include "platform/store/StoreError.h"
+#include "storagekit/ContextHelpers.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+#include <QUuid>
+
+namespace {
+
+using platform::ManagedObjectContext;
+
+struct Sample {
+    const char* title;
+    const char* journal;
+    int year;
+    const char* doi;
+    QStringList tags;
+    int pdfs;
+};
+
+// A few papers with tags and PDF records, enough to look at by hand.
+int create(const QString& path, QTextStream& out, QTextStream& err) {
+    if (QFileInfo::exists(path)) {
+        err << path << ": already exists, not overwritten\n";
+        return 1;
+    }
+    try {
+        auto context = ManagedObjectContext::create(
+            platform::PersistentStore::open(path, app::libraryModel()));
+        const Sample samples[] = {
+            {"Fatigue after infection: a cohort study",
+             "The Lancet",
+             2021,
+             "10.1016/S0140-1",
+             {"Cohort", "Fatigue"},
+             1},
+            {"Exercise testing on two days",
+             "Journal of Translational Medicine",
+             2019,
+             "10.1186/s12967-2",
+             {"Exercise", "Fatigue"},
+             2},
+            {"Untagged preprint", "medRxiv", 2023, "10.1101/2023.01.01", {}, 0},
+        };
+        for (const Sample& sample : samples) {
+            auto* paper = context->insertObject<app::Paper>(app::Paper::entityName());
+            paper->setTitle(QString::fromUtf8(sample.title));
+            paper->setJournal(QString::fromUtf8(sample.journal));
+            paper->setPublicationDate(QDateTime(QDate(sample.year, 1, 1), QTime(0, 0), Qt::UTC));
+            paper->supplementaryData()->setDoi(QString::fromUtf8(sample.doi));
+            for (const QString& label : sample.tags)
+                paper->tag(label);
+            for (int i = 0; i < sample.pdfs; ++i) {
+                auto* pdf = context->insertObject<app::PDF>(app::PDF::entityName());
+                pdf->setUuid(QUuid::createUuid());
+                pdf->setDateAdded(QDateTime::currentDateTimeUtc());
+                pdf->setLabel(QStringLiteral("PDF %1").arg(i + 1));
+                pdf->setActive(i == 0);
+                pdf->setPaper(paper);
+            }
+        }
+        context->save();
+    } catch (const platform::StoreError& error) {
+        err << path << ": " << error.message() << '\n';
+        return 1;
+    }
+    out << "created " << path << '\n';
+    return 0;
+}
+
+int list(const QString& path, QTextStream& out, QTextStream& err) {
+    const auto context = storagekit::context(path, app::libraryModel(), true, true);
+    if (!context) {
+        err << path << ": cannot be opened as a library\n";
+        return 1;
+    }
+    const QList<app::Paper*> papers = app::typedObjects<app::Paper>(
+        storagekit::arrayOfObjects(*context, app::Paper::entityName(), std::nullopt,
+                                   {platform::SortDescriptor(QStringLiteral("title"))}));
+    for (const app::Paper* paper : papers) {
+        const auto published = paper->publicationDate();
+        const QStringList tags = paper->sortedTagLabels();
+        out << paper->title().value_or(QStringLiteral("(untitled)")) << " ("
+            << (published ? basekit::yearString(*published) : QString()) << ")\n"
+            << "  tags: " << (tags.isEmpty() ? QStringLiteral("Untagged") : tags.join(" | "))
+            << "\n  PDFs: " << paper->pdfsArray().size() << '\n';
+    }
+    const QList<app::Tag*> tags = app::typedObjects<app::Tag>(
+        storagekit::arrayOfObjects(*context, app::Tag::entityName(), std::nullopt,
+                                   {platform::SortDescriptor(QStringLiteral("label"))}));
+    for (const app::Tag* tag : tags)
+        out << "tag " << tag->activeLabel() << ": " << tag->numberOfTaggedPapers() << " papers\n";
+    out << "papers: " << papers.size() << ", tags: " << tags.size()
+        << ", PDFs: " << storagekit::countOfObjects(*context, app::PDF::entityName())
+        << ", supplementary records: "
+        << storagekit::countOfObjects(*context, app::Supplementary::entityName())
+        << ", recipients: " << storagekit::countOfObjects(*context, QStringLiteral("Recipient"))
+        << '\n';
+    return 0;
+}
+
+int run(const QStringList& arguments) {
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (arguments.size() == 2 && arguments[0] == u"--new") return create(arguments[1], out, err);
+    if (arguments.size() == 2 && arguments[0] == u"--list") return list(arguments[1], out, err);
+    err << "usage: lumetra-devtool library --new FILE | --list FILE\n";
+    return 2;
+}
+
+const devtool::Registration registration{
+    "library", "create a sample library file or list the papers, tags and counts of one", run};
+
+} // namespace
