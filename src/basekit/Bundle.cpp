@@ -1,5 +1,6 @@
 #include "basekit/Bundle.h"
 
+#include "basekit/Calendar.h"
 #include "basekit/FileSystem.h"
 #include "basekit/Loggers.h"
 #include "platform/bundle/BuildInfo.h"
@@ -164,7 +165,7 @@ void Bundle::manuallyLoadBundles(const QStringList& names) const {
 
 QDateTime buildDate() {
     if (auto date = Bundle::main().buildDate()) return *date;
-    return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    return distantPast();
 }
 
 bool ProcessInfo::isTesting() {

@@ -53,6 +53,13 @@ TEST(HttpClient, RedirectsAreFollowed) {
     const auto response = HttpClient::send({server.url("/old")});
     EXPECT_EQ(response.body, "moved");
     EXPECT_EQ(response.finalUrl, server.url("/new"));
+
+    HttpRequest manual{server.url("/old")};
+    manual.followRedirects = false;
+    const auto hop = HttpClient::send(manual);
+    EXPECT_EQ(hop.status, 301);
+    EXPECT_EQ(hop.header("Location"), server.url("/new").toString().toUtf8());
+    EXPECT_EQ(hop.finalUrl, server.url("/old"));
 }
 
 TEST(HttpClient, AStalledAnswerEndsWithTheIdleTimeout) {

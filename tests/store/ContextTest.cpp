@@ -255,7 +255,11 @@ TEST_F(ContextTest, UndoRevertsOneTurnAsOneStep) {
     spinTurns();
     EXPECT_TRUE(undo.canUndo());
 
+    Recorder recorder(*view);
     undo.undo();
+    spinTurns();
+    ASSERT_EQ(recorder.changes.size(), 1u); // undo is reported like any edit
+    EXPECT_EQ(recorder.changes[0].changedKeys.value(paper), QStringList{QStringLiteral("journal")});
     EXPECT_EQ(paper->text(QStringLiteral("journal")), std::nullopt);
     EXPECT_EQ(paper->text(title_), QStringLiteral("edited"));
     undo.undo();
@@ -376,4 +380,16 @@ TEST_F(ContextTest, PerformRunsInOrderOnTheContextsQueue) {
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
     EXPECT_FALSE(child->isOnQueue());
     EXPECT_TRUE(view->isOnQueue());
+}
+
+TEST_F(ContextTest, TouchingAnObjectOffItsQueueAssertsInDebugBuilds) {
+#ifdef QT_NO_DEBUG
+    GTEST_SKIP() << "assertions are compiled out";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto child = view->newChildContext();
+    ManagedObject* mine = nullptr;
+    child->performAndWait([&] { mine = paperIn(*child); });
+    EXPECT_DEATH((void)mine->text(title_), "outside its context's queue");
+#endif
 }

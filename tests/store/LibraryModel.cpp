@@ -10,7 +10,7 @@ using namespace platform;
 
 namespace storetest {
 
-int Paper::insertHooks = 0;
+std::atomic<int> Paper::insertHooks = 0;
 QStringList PDF::trashed;
 int PDF::fetchHooks = 0;
 QStringList PDF::willSaveSeen;

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <atomic>
+
 #include <memory>
 #include <ostream>
 
@@ -19,7 +21,7 @@ std::shared_ptr<const platform::ManagedObjectModel> libraryModel();
 
 class Paper : public platform::ManagedObject {
 public:
-    static int insertHooks;
+    static std::atomic<int> insertHooks;
 
 protected:
     void awakeFromInsert() override;

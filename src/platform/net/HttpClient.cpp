@@ -41,7 +41,8 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
 
     QNetworkRequest networkRequest(request.url);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                QNetworkRequest::NoLessSafeRedirectPolicy);
+                                request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                        : QNetworkRequest::ManualRedirectPolicy);
     networkRequest.setMaximumRedirectsAllowed(20);
     for (const auto& [name, value] : request.headers)
         networkRequest.setRawHeader(name, value);

@@ -27,6 +27,8 @@ struct HttpRequest {
     int totalTimeoutMs = 0;
     // Asks every cache on the way for a fresh answer.
     bool bypassCache = false;
+    // Off: a redirect comes back as the 3xx response, for callers that must vet each hop.
+    bool followRedirects = true;
 };
 
 struct HttpResponse {
@@ -55,7 +57,7 @@ private:
 
 // HTTP over Qt Network. send() blocks the calling thread until the answer is complete and is
 // safe from any thread, worker threads included (each thread keeps its own network manager).
-// Redirects are followed unless one goes from https to http.
+// Redirects are followed unless one goes from https to http, or the request asks not to.
 class HttpClient {
 public:
     static HttpResponse send(const HttpRequest& request);

@@ -16,10 +16,15 @@ namespace platform {
 // predicate sees the saved state (the parent's, for a child context).
 struct FetchRequest {
     FetchRequest() = default;
-    explicit FetchRequest(QString entity, const std::optional<Predicate>& filter = std::nullopt,
-                          QList<SortDescriptor> sort = {}, int limit = 0)
+    explicit FetchRequest(QString entity)
+        : entityName(std::move(entity)) {}
+    FetchRequest(QString entity, Predicate filter, QList<SortDescriptor> sort = {}, int limit = 0)
         : entityName(std::move(entity))
-        , predicate(filter)
+        , predicate(std::move(filter))
+        , sortDescriptors(std::move(sort))
+        , fetchLimit(limit) {}
+    FetchRequest(QString entity, std::nullopt_t, QList<SortDescriptor> sort, int limit = 0)
+        : entityName(std::move(entity))
         , sortDescriptors(std::move(sort))
         , fetchLimit(limit) {}
 

@@ -354,17 +354,18 @@ PersistentStore::loadAll(const EntityDescription& entity) {
 
 void PersistentStore::writeRow(const Write& write) {
     const EntityDescription& entity = *write.entity;
-    QStringList columns;
-    for (int slot = 0; slot < entity.propertyCount(); ++slot)
-        if (isColumn(entity, slot)) columns << quoted(entity.propertyName(slot));
-    QString sql;
-    if (write.isInsert) {
-        sql = QStringLiteral("INSERT INTO %1 (Z_PK,%2) VALUES (?%3)")
-                  .arg(quoted(entity.name()), columns.join(u','),
-                       QStringLiteral(",?").repeated(columns.size()));
-    } else {
-        sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE Z_PK = ?")
-                  .arg(quoted(entity.name()), columns.join(QStringLiteral(" = ?,")));
+    QString& sql = rowSql_[entity.index() * 2 + (write.isInsert ? 1 : 0)];
+    if (sql.isEmpty()) {
+        QStringList columns;
+        for (int slot = 0; slot < entity.propertyCount(); ++slot)
+            if (isColumn(entity, slot)) columns << quoted(entity.propertyName(slot));
+        if (write.isInsert)
+            sql = QStringLiteral("INSERT INTO %1 (Z_PK,%2) VALUES (?%3)")
+                      .arg(quoted(entity.name()), columns.join(u','),
+                           QStringLiteral(",?").repeated(columns.size()));
+        else
+            sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE Z_PK = ?")
+                      .arg(quoted(entity.name()), columns.join(QStringLiteral(" = ?,")));
     }
     SqliteStatement& row = statement(sql);
     int parameter = write.isInsert ? 2 : 1;

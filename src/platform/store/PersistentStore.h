@@ -87,6 +87,7 @@ private:
     QUuid identifier_;
     std::vector<qint64> nextKeys_; // by entity index
     QHash<QString, std::shared_ptr<SqliteStatement>> statements_;
+    QHash<int, QString> rowSql_; // by entity index × 2, + 1 for the insert
 };
 
 } // namespace platform
