@@ -12,9 +12,6 @@
 #include <QMutex>
 #include <QTimeZone>
 
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-
 #include <memory>
 
 namespace basekit {
@@ -35,21 +32,12 @@ QString mainResourcePath() {
 }
 
 std::optional<QDateTime> parseBuildDate(const QString& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString("EEE MMM d HH:mm:ss yyyy"),
-                                 icu::Locale("en_US_POSIX"), status);
-    if (U_FAILURE(status)) return std::nullopt;
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("Pacific/Auckland"));
-    if (*zone != icu::TimeZone::getUnknown()) format.setTimeZone(*zone);
-    format.setLenient(false);
-    const icu::UnicodeString input(reinterpret_cast<const char16_t*>(text.utf16()),
-                                   static_cast<int32_t>(text.size()));
-    icu::ParsePosition position(0);
-    const UDate date = format.parse(input, position);
-    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date), Qt::UTC);
+    // The build writes its local time in Auckland; without that zone the default one is used.
+    const QTimeZone auckland("Pacific/Auckland");
+    return parseDate(text,
+                     {QStringLiteral("EEE MMM d HH:mm:ss yyyy"), QStringLiteral("en_US_POSIX"),
+                      auckland.isValid() ? auckland : QTimeZone::systemTimeZone()});
 }
-
 
 } // namespace
 

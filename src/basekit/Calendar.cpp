@@ -4,6 +4,7 @@
 
 #include <unicode/gregocal.h>
 #include <unicode/simpletz.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
 #include <cmath>
@@ -69,6 +70,27 @@ QDateTime fromUDate(double milliseconds) {
 
 QDateTime distantPast() {
     return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+}
+
+std::optional<QDateTime> parseDate(const QString& text, const DatePattern& format) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat formatter(
+        icu::UnicodeString(reinterpret_cast<const char16_t*>(format.pattern.utf16()),
+                           static_cast<int32_t>(format.pattern.size())),
+        icu::Locale(format.locale.toUtf8().constData()), status);
+    if (U_FAILURE(status)) return std::nullopt;
+    formatter.adoptTimeZone(icuTimeZone(format.timeZone).release());
+    formatter.setLenient(format.lenient);
+    if (format.twoDigitYearStart) {
+        formatter.set2DigitYearStart(toUDate(*format.twoDigitYearStart), status);
+        if (U_FAILURE(status)) return std::nullopt;
+    }
+    const icu::UnicodeString input(reinterpret_cast<const char16_t*>(text.utf16()),
+                                   static_cast<int32_t>(text.size()));
+    icu::ParsePosition position(0);
+    const UDate date = formatter.parse(input, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
+    return fromUDate(date);
 }
 
 } // namespace basekit

@@ -5,6 +5,7 @@
 #include <QTimeZone>
 
 #include <memory>
+#include <optional>
 
 #include <unicode/uversion.h>
 
@@ -47,6 +48,18 @@ std::unique_ptr<icu::TimeZone> icuTimeZone(const QTimeZone& zone);
 // Conversions between Qt's instants and ICU's milliseconds since 1970.
 double toUDate(const QDateTime& date);
 QDateTime fromUDate(double milliseconds);
+
+// Reads the whole text with an ICU date pattern in the locale and zone; nothing when the text
+// does not match or leaves anything over. Strict unless lenient. Two-digit years fall in the
+// hundred years from twoDigitYearStart when one is given.
+struct DatePattern {
+    QString pattern;
+    QString locale = QStringLiteral("en_US_POSIX");
+    QTimeZone timeZone = QTimeZone::systemTimeZone();
+    bool lenient = false;
+    std::optional<QDateTime> twoDigitYearStart = std::nullopt;
+};
+std::optional<QDateTime> parseDate(const QString& text, const DatePattern& format);
 
 // The earliest representable date, answered where no date can be made.
 QDateTime distantPast();

@@ -1,10 +1,10 @@
 #include "basekit/DateHelpers.h"
 
+#include "basekit/Calendar.h"
 #include "basekit/DateFormatting.h"
 #include "basekit/StringHelpers.h"
 
 #include <unicode/calendar.h>
-#include <unicode/smpdtfmt.h>
 
 #include <cmath>
 #include <initializer_list>
@@ -103,20 +103,7 @@ std::optional<qint64> ordinality(const Calendar& calendar, const QDateTime& date
 }
 
 std::optional<QDateTime> parse(const QString& text, const QString& pattern, const QTimeZone& zone) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(
-        icu::UnicodeString(reinterpret_cast<const char16_t*>(pattern.utf16()),
-                           static_cast<int32_t>(pattern.size())),
-        icu::Locale(currentLocaleName().toUtf8().constData()), status);
-    if (U_FAILURE(status)) return std::nullopt;
-    format.adoptTimeZone(icuTimeZone(zone).release());
-    format.setLenient(false);
-    const icu::UnicodeString input(reinterpret_cast<const char16_t*>(text.utf16()),
-                                   static_cast<int32_t>(text.size()));
-    icu::ParsePosition position(0);
-    const UDate date = format.parse(input, position);
-    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
-    return fromUDate(date);
+    return parseDate(text, {pattern, currentLocaleName(), zone});
 }
 
 } // namespace

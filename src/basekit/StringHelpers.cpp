@@ -1,5 +1,6 @@
 #include "basekit/StringHelpers.h"
 
+#include "basekit/Calendar.h"
 #include "basekit/DataHelpers.h"
 
 #include "basekit/FileError.h"
@@ -12,8 +13,6 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -400,17 +399,7 @@ HourAndMinute hourAndMinute(const QString& text) {
 }
 
 std::optional<QDateTime> dateFromShortNZDateFormat(const QString& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString(u"d/M/yy"), icu::Locale("en_US_POSIX"), status);
-    if (U_FAILURE(status)) return std::nullopt;
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
-    format.setTimeZone(*zone);
-    format.setLenient(false);
-    const icu::UnicodeString input = toUnicode(text);
-    icu::ParsePosition position(0);
-    const UDate date = format.parse(input, position);
-    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date));
+    return parseDate(text, {QStringLiteral("d/M/yy")});
 }
 
 

@@ -1,10 +1,7 @@
 #include "citekit/ArticleDate.h"
 
+#include "basekit/Calendar.h"
 #include "platform/text/Regex.h"
-
-#include <unicode/gregocal.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
 
 #include <memory>
 
@@ -14,24 +11,10 @@ namespace {
 
 std::optional<QDateTime> parseWithPattern(const QString& text, const char* pattern,
                                           bool lenient = false) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale posix("en_US_POSIX");
-    icu::SimpleDateFormat format(icu::UnicodeString(pattern, -1, US_INV), posix, status);
-    auto calendar =
-        std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createDefault(), posix, status);
-    if (U_FAILURE(status)) return std::nullopt;
-    format.adoptCalendar(calendar.release());
-    format.setLenient(lenient);
-    format.set2DigitYearStart(0.0, status); // 1 January 1970, 00:00 UTC
-    if (U_FAILURE(status)) return std::nullopt;
-
-    const icu::UnicodeString source(reinterpret_cast<const UChar*>(text.utf16()),
-                                    static_cast<int32_t>(text.size()));
-    icu::ParsePosition position(0);
-    const UDate date = format.parse(source, position);
-    if (position.getErrorIndex() >= 0 || position.getIndex() != source.length())
-        return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date));
+    // Two-digit years count from 1970.
+    return basekit::parseDate(text, {QString::fromLatin1(pattern), QStringLiteral("en_US_POSIX"),
+                                     QTimeZone::systemTimeZone(), lenient,
+                                     QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)});
 }
 
 // Calendar months from the reference to the date, by their months' ordinal numbers.
