@@ -132,6 +132,7 @@ void StoreIntegrityReportView::rebuildRows() {
     while (rows_->count() > 1) {
         QLayoutItem* item = rows_->takeAt(0);
         item->widget()->hide();
+        item->widget()->setObjectName(QString());
         item->widget()->deleteLater();
         delete item;
     }
