@@ -6,8 +6,8 @@
 
 namespace app {
 
-// The "Library Integrity" window around the report view. The owner keeps one model and one
-// window; showing it again rechecks first.
+// The "Library Integrity" window around the report view, its frame kept in the settings. The
+// owner keeps one model and one window; showing it again rechecks first.
 class LibraryIntegrityWindow : public QWidget {
     Q_OBJECT
 public:
@@ -15,7 +15,16 @@ public:
                                     QWidget* parent = nullptr);
     void showAgain();
 
+    // The settings key of the saved frame.
+    static QString frameKey();
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void saveFrame();
+
     storagekit::StoreIntegrityReportViewModel& viewModel_;
 };
 

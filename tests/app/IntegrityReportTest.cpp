@@ -59,6 +59,9 @@ TEST_F(IntegrityReport, WindowListsTheFindingsAndItsRemediesWork) {
     app::LibraryIntegrityWindow window(model);
     window.show();
     EXPECT_EQ(window.windowTitle(), "Library Integrity");
+    EXPECT_EQ(window.size(), QSize(500, 480));
+    window.resize(600, 700);
+    EXPECT_EQ(app::LibraryIntegrityWindow(model).size(), QSize(600, 620)); // kept, within bounds
     const QList<std::pair<QString, QString>> before = {
         {"Orphaned supplementary records", "3 problem"},
         {"Purgeable orphaned supplementary records", "2"},
