@@ -58,4 +58,26 @@ TEST_F(Integrity, ATombstoneRightAtTheCutOffIsNotExpired) {
     EXPECT_TRUE(result.expiredSupplementaries.isEmpty());
 }
 
+// A store without the library's entities makes every fetch of the scan fail.
+TEST_F(Integrity, FailedFetchesGiveEmptyListsAndNeverOrphanEveryFile) {
+    file("A/B/" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + ".pdf");
+    auto model = std::make_shared<platform::ManagedObjectModel>();
+    model->addEntity(QStringLiteral("Other"))
+        .addAttribute({QStringLiteral("name"), platform::AttributeType::Text, true, {}});
+    const auto other = platform::ManagedObjectContext::create(
+        platform::PersistentStore::open(path + ".other.sqlite", model));
+    platform::LogCapture log;
+    const app::LibraryIntegrityResult result = app::checkLibraryIntegrity(*other, pdfs);
+    EXPECT_TRUE(result.orphanedSupplementaries.isEmpty());
+    EXPECT_TRUE(result.papersMissingSupplementary.isEmpty());
+    EXPECT_TRUE(result.orphanedPDFs.isEmpty());
+    EXPECT_TRUE(result.orphanedPDFFiles.isEmpty());
+    const QStringList lines = log.texts("Core Data");
+    EXPECT_TRUE(lines.filter("Failed to fetch orphaned Supplementary objects: ").size() == 1);
+    EXPECT_EQ(lines.filter("Found ").join('|'), "Found 0 orphaned Supplementary objects|"
+                                                "Found 0 purgeable Supplementary objects|"
+                                                "Found 0 expired Supplementary objects|"
+                                                "Found 0 orphaned PDF files on disk");
+}
+
 } // namespace
