@@ -12,6 +12,7 @@
 #include "storagekit/Loggers.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -144,6 +145,7 @@ qint64 moveOrphanedPDFFiles(const QList<QUrl>& files, const LibraryIntegrityEnvi
         try {
             moveOver(file.toLocalFile(), target.toLocalFile());
         } catch (const basekit::FileError& error) {
+            QFile::remove(target.toLocalFile()); // the empty placeholder that reserved the name
             logMoveFailure(error.localizedDescription());
             break;
         }

@@ -112,6 +112,7 @@ TEST_F(IntegrityReport, MovingNeverOverwritesAndStopsAtTheFirstFailure) {
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "keep");
     EXPECT_TRUE(QFileInfo::exists(destination() + "/one (2).pdf"));
+    EXPECT_FALSE(QFileInfo::exists(destination() + "/gone.pdf")); // no empty file left behind
     EXPECT_FALSE(QFileInfo::exists(pdfs.toLocalFile() + "/S"));
     EXPECT_TRUE(QFileInfo::exists(pdfs.toLocalFile() + "/four.pdf"));
 }
