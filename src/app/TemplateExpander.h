@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace app {
+
+class Paper;
+
+// Renders a paper through a template of double-brace macros such as {{TITLE}}. Every call
+// computes all macro values afresh; nothing is cached. Run on the paper's context's queue.
+
+// Macros are replaced right to left, each value inserted literally; a macro the table does not
+// know stays as written.
+QString expandTemplate(const Paper& paper, const QString& templateText, bool withTagList,
+                       const QStringList& highlighting);
+// The 25 macros, braces included, with their values for the paper.
+QHash<QString, QString> templateMacroValues(const Paper& paper, bool withTagList,
+                                            const QStringList& highlighting);
+// "Title (year)\nURL\n" for the sharing service; "Untitled" without a title.
+QString sharingText(const Paper& paper);
+
+// "Lee et al." from three authors or more, "A and B" from two, else the text as stored.
+std::optional<QString> abbreviatedAuthors(const Paper& paper);
+QString surname(const QString& author);
+// The paper's object link: its store URI under the scheme "lumetra", action=open&source=core-data.
+// Built as text, since QUrl would lower-case the store identifier.
+std::optional<QString> internalObjectURL(const Paper& paper);
+// <p class="tags">a | b</p> with the labels HTML-escaped.
+QString notesTagListHTML(const Paper& paper);
+QString hashTags(const Paper& paper);
+
+} // namespace app
