@@ -1,5 +1,6 @@
 #include "app/LibraryIntegrity.h"
 
+#include "app/LibraryQueries.h"
 #include "app/PDF.h"
 #include "app/Paper.h"
 #include "app/Supplementary.h"
@@ -27,17 +28,6 @@ template <class T> QList<T*> typed(const QList<platform::ManagedObject*>& object
     for (platform::ManagedObject* object : objects)
         if (auto* one = dynamic_cast<T*>(object)) list << one;
     return list;
-}
-
-QList<Supplementary*> fetchOrphanedSupplementaries(platform::ManagedObjectContext& context) {
-    try {
-        return typed<Supplementary>(context.fetch(platform::FetchRequest(
-            Supplementary::entityName(), platform::Predicate::isNil(QStringLiteral("paper")))));
-    } catch (const platform::StoreError& error) {
-        coreData().logPublic(QStringLiteral("Failed to fetch orphaned Supplementary objects: ") +
-                             error.message());
-        return {};
-    }
 }
 
 // Paper and PDF fetch failures are dropped without a line: the list is simply empty.
