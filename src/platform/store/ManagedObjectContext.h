@@ -170,6 +170,7 @@ private:
 
     std::vector<std::map<qint64, std::unique_ptr<ManagedObject>>> registry_; // by entity
     std::vector<bool> loadedAll_;                                            // root only
+    void release(ManagedObject* object);
     std::vector<std::unique_ptr<ManagedObject>> released_; // deleted and saved; kept for pointers
     QSet<ManagedObject*> inserted_;
     QSet<ManagedObject*> updated_;

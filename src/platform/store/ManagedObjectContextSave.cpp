@@ -72,12 +72,7 @@ void ManagedObjectContext::saveToStore() {
         }
         for (ManagedObject* object : deleted_) {
             if (!object->inserted_) deletedIDs.insert(object->id_);
-            auto& objects = registry_[object->entity_->index()];
-            const auto found = objects.find(object->id_.key());
-            if (found != objects.end() && found->second.get() == object) {
-                released_.push_back(std::move(found->second));
-                objects.erase(found);
-            }
+            release(object);
         }
         inserted_.clear();
         updated_.clear();
@@ -153,14 +148,8 @@ void ManagedObjectContext::pushToParent() {
         object->before_.reset();
         clearToParent(object->values_, object->changed_);
     }
-    for (ManagedObject* object : deleted_) {
-        auto& objects = registry_[object->entity_->index()];
-        const auto found = objects.find(object->id_.key());
-        if (found != objects.end() && found->second.get() == object) {
-            released_.push_back(std::move(found->second));
-            objects.erase(found);
-        }
-    }
+    for (ManagedObject* object : deleted_)
+        release(object);
     inserted_.clear();
     updated_.clear();
     deleted_.clear();
@@ -198,12 +187,7 @@ void ManagedObjectContext::rollback() {
             object->deleted_ = true;
             pendingInserted_.remove(object);
             pendingDeleted_.insert(object);
-            auto& objects = registry_[object->entity_->index()];
-            const auto found = objects.find(object->id_.key());
-            if (found != objects.end() && found->second.get() == object) {
-                released_.push_back(std::move(found->second));
-                objects.erase(found);
-            }
+            release(object);
         }
         for (ManagedObject* object : updated_ + deleted_) {
             if (object->inserted_) continue;
@@ -225,6 +209,17 @@ void ManagedObjectContext::rollback() {
     }
     if (undoManager_) undoManager_->removeAllActions();
     processPendingChanges();
+}
+
+// A saved deletion leaves the registry but stays alive with the context, so pointers that
+// callers still hold do not dangle.
+void ManagedObjectContext::release(ManagedObject* object) {
+    auto& objects = registry_[object->entity_->index()];
+    const auto found = objects.find(object->id_.key());
+    if (found != objects.end() && found->second.get() == object) {
+        released_.push_back(std::move(found->second));
+        objects.erase(found);
+    }
 }
 
 } // namespace platform

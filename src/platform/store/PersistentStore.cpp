@@ -282,21 +282,7 @@ std::optional<PersistentStore::Row> PersistentStore::load(const ManagedObjectID&
                                                .arg(selectColumns(entity), quoted(entity.name())));
         query.bindInt64(1, id.key());
         if (!query.step()) return std::nullopt;
-        Row row(entity.propertyCount());
-        int column = 1;
-        for (int slot = 0; slot < entity.propertyCount(); ++slot) {
-            if (entity.isAttributeSlot(slot)) {
-                row[slot] = readAttribute(query, column++, entity.attribute(slot).type);
-            } else if (!entity.relationship(slot).isToMany) {
-                if (!query.isNull(column))
-                    row[slot] = objectID(entity.destination(slot), query.int64(column));
-                else
-                    row[slot] = ManagedObjectID();
-                ++column;
-            } else {
-                row[slot] = ObjectIDSet();
-            }
-        }
+        Row row = readRow(query, entity);
         query.reset();
         for (int slot = 0; slot < entity.propertyCount(); ++slot)
             if (!isColumn(entity, slot))
@@ -312,6 +298,26 @@ std::optional<PersistentStore::Row> PersistentStore::load(const ManagedObjectID&
     }
 }
 
+// The attribute and to-one columns of the current result row; to-many sets start empty.
+PersistentStore::Row PersistentStore::readRow(const SqliteStatement& query,
+                                              const EntityDescription& entity) const {
+    Row row(entity.propertyCount());
+    int column = 1;
+    for (int slot = 0; slot < entity.propertyCount(); ++slot) {
+        if (entity.isAttributeSlot(slot)) {
+            row[slot] = readAttribute(query, column++, entity.attribute(slot).type);
+        } else if (!entity.relationship(slot).isToMany) {
+            row[slot] = query.isNull(column)
+                            ? ManagedObjectID()
+                            : objectID(entity.destination(slot), query.int64(column));
+            ++column;
+        } else {
+            row[slot] = ObjectIDSet();
+        }
+    }
+    return row;
+}
+
 std::vector<std::pair<qint64, PersistentStore::Row>>
 PersistentStore::loadAll(const EntityDescription& entity) {
     std::lock_guard lock(mutex_);
@@ -321,21 +327,7 @@ PersistentStore::loadAll(const EntityDescription& entity) {
                           QStringLiteral("SELECT %1 FROM %2 ORDER BY Z_PK")
                               .arg(selectColumns(entity), quoted(entity.name())));
     while (query.step()) {
-        Row row(entity.propertyCount());
-        int column = 1;
-        for (int slot = 0; slot < entity.propertyCount(); ++slot) {
-            if (entity.isAttributeSlot(slot)) {
-                row[slot] = readAttribute(query, column++, entity.attribute(slot).type);
-            } else if (!entity.relationship(slot).isToMany) {
-                if (!query.isNull(column))
-                    row[slot] = objectID(entity.destination(slot), query.int64(column));
-                else
-                    row[slot] = ManagedObjectID();
-                ++column;
-            } else {
-                row[slot] = ObjectIDSet();
-            }
-        }
+        Row row = readRow(query, entity);
         positions.insert(query.int64(0), rows.size());
         rows.emplace_back(query.int64(0), std::move(row));
     }

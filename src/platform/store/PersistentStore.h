@@ -75,6 +75,7 @@ private:
     void createOrCheckLayout();
     SqliteStatement& statement(const QString& sql);
     PropertyValue readAttribute(const SqliteStatement& row, int column, AttributeType type) const;
+    Row readRow(const SqliteStatement& query, const EntityDescription& entity) const;
     void loadToMany(const EntityDescription& entity, int slot,
                     const std::function<void(qint64, const ManagedObjectID&)>& add,
                     std::optional<qint64> only);
