@@ -1,5 +1,7 @@
 #include "basekit/Calendar.h"
 
+#include "platform/text/IcuText.h"
+
 #include <QLocale>
 
 #include <unicode/gregocal.h>
@@ -74,10 +76,8 @@ QDateTime distantPast() {
 
 std::optional<QDateTime> parseDate(const QString& text, const DatePattern& format) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat formatter(
-        icu::UnicodeString(reinterpret_cast<const char16_t*>(format.pattern.utf16()),
-                           static_cast<int32_t>(format.pattern.size())),
-        icu::Locale(format.locale.toUtf8().constData()), status);
+    icu::SimpleDateFormat formatter(platform::toUnicode(format.pattern),
+                                    icu::Locale(format.locale.toUtf8().constData()), status);
     if (U_FAILURE(status)) return std::nullopt;
     formatter.adoptTimeZone(icuTimeZone(format.timeZone).release());
     formatter.setLenient(format.lenient);
@@ -85,8 +85,7 @@ std::optional<QDateTime> parseDate(const QString& text, const DatePattern& forma
         formatter.set2DigitYearStart(toUDate(*format.twoDigitYearStart), status);
         if (U_FAILURE(status)) return std::nullopt;
     }
-    const icu::UnicodeString input(reinterpret_cast<const char16_t*>(text.utf16()),
-                                   static_cast<int32_t>(text.size()));
+    const icu::UnicodeString input = platform::toUnicode(text);
     icu::ParsePosition position(0);
     const UDate date = formatter.parse(input, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;

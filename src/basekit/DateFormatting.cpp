@@ -1,5 +1,7 @@
 #include "basekit/DateFormatting.h"
 
+#include "platform/text/IcuText.h"
+
 #include "basekit/DateComponentsFormatter.h"
 
 #include <unicode/calendar.h>
@@ -48,10 +50,8 @@ QDateTime adding(const QDateTime& date, UCalendarDateFields field, int amount,
 QString formatDate(const QDateTime& date, const QString& pattern, const QString& locale,
                    const QTimeZone& zone) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat formatter(
-        icu::UnicodeString(reinterpret_cast<const char16_t*>(pattern.utf16()),
-                           static_cast<int32_t>(pattern.size())),
-        icu::Locale(locale.toUtf8().constData()), status);
+    icu::SimpleDateFormat formatter(platform::toUnicode(pattern),
+                                    icu::Locale(locale.toUtf8().constData()), status);
     return U_FAILURE(status) ? QString() : format(&formatter, date, zone);
 }
 

@@ -4,6 +4,7 @@
 #include "basekit/DataHelpers.h"
 
 #include "basekit/FileError.h"
+#include "platform/text/IcuText.h"
 
 #include "platform/text/Regex.h"
 
@@ -29,14 +30,8 @@ namespace basekit {
 
 namespace {
 
-icu::UnicodeString toUnicode(const QString& text) {
-    return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()),
-                              static_cast<int32_t>(text.size()));
-}
-
-QString fromUnicode(const icu::UnicodeString& text) {
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
+using platform::fromUnicode;
+using platform::toUnicode;
 
 // UTF-16 offsets of every character boundary, 0 and the length included.
 QList<qsizetype> boundaries(const QString& text) {
@@ -401,7 +396,6 @@ HourAndMinute hourAndMinute(const QString& text) {
 std::optional<QDateTime> dateFromShortNZDateFormat(const QString& text) {
     return parseDate(text, {QStringLiteral("d/M/yy")});
 }
-
 
 void appendLineToURL(const QString& text, const QString& filePath) {
     append((text + u'\n').toUtf8(), QUrl::fromLocalFile(filePath));

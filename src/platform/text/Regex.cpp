@@ -2,6 +2,7 @@
 
 #include "platform/bundle/BuildInfo.h"
 #include "platform/log/Logger.h"
+#include "platform/text/IcuText.h"
 
 #include <QHash>
 #include <QMutex>
@@ -16,15 +17,6 @@ struct Regex::Compiled {
 };
 
 namespace {
-
-icu::UnicodeString toUnicode(const QString& text) {
-    return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()),
-                              static_cast<int32_t>(text.size()));
-}
-
-QString fromUnicode(const icu::UnicodeString& text) {
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
 
 struct Cache {
     QMutex mutex;
@@ -42,18 +34,13 @@ std::shared_ptr<const Regex::Compiled> compile(const QString& pattern, Regex::Op
     {
         QMutexLocker lock(&all.mutex);
         auto it = all.byKey.constFind(key);
-        if (it != all.byKey.cend())
-            return *it;
+        if (it != all.byKey.cend()) return *it;
     }
     uint32_t flags = 0;
-    if (options & Regex::CaseInsensitive)
-        flags |= UREGEX_CASE_INSENSITIVE;
-    if (options & Regex::MultiLine)
-        flags |= UREGEX_MULTILINE;
-    if (options & Regex::DotAll)
-        flags |= UREGEX_DOTALL;
-    if (options & Regex::UnicodeWordBoundaries)
-        flags |= UREGEX_UWORD;
+    if (options & Regex::CaseInsensitive) flags |= UREGEX_CASE_INSENSITIVE;
+    if (options & Regex::MultiLine) flags |= UREGEX_MULTILINE;
+    if (options & Regex::DotAll) flags |= UREGEX_DOTALL;
+    if (options & Regex::UnicodeWordBoundaries) flags |= UREGEX_UWORD;
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError{};
     std::unique_ptr<icu::RegexPattern> compiled(
@@ -76,29 +63,29 @@ std::shared_ptr<const Regex::Compiled> compile(const QString& pattern, Regex::Op
 } // namespace
 
 QString Regex::Match::captured(int group) const {
-    if (!hasGroup(group))
-        return {};
+    if (!hasGroup(group)) return {};
     return text_.mid(start(group), length(group));
 }
 
 Regex::Regex(const QString& pattern, Options options)
-    : pattern_(pattern), compiled_(compile(pattern, options)) {}
+    : pattern_(pattern)
+    , compiled_(compile(pattern, options)) {}
 
 Regex::~Regex() = default;
 Regex::Regex(const Regex&) = default;
 Regex& Regex::operator=(const Regex&) = default;
 
-bool Regex::isValid() const { return compiled_->pattern != nullptr; }
+bool Regex::isValid() const {
+    return compiled_->pattern != nullptr;
+}
 
 QList<Regex::Match> Regex::matches(const QString& text) const {
     QList<Match> result;
-    if (!isValid())
-        return result;
+    if (!isValid()) return result;
     const icu::UnicodeString input = toUnicode(text);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(input, status));
-    if (U_FAILURE(status))
-        return result;
+    if (U_FAILURE(status)) return result;
     const int32_t groups = matcher->groupCount();
     while (matcher->find(status) && U_SUCCESS(status)) {
         Match match;
@@ -115,13 +102,11 @@ QList<Regex::Match> Regex::matches(const QString& text) const {
 }
 
 std::optional<Regex::Match> Regex::firstMatch(const QString& text) const {
-    if (!isValid())
-        return std::nullopt;
+    if (!isValid()) return std::nullopt;
     const icu::UnicodeString input = toUnicode(text);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(input, status));
-    if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status))
-        return std::nullopt;
+    if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status)) return std::nullopt;
     Match match;
     match.text_ = text;
     for (int32_t group = 0; group <= matcher->groupCount(); ++group) {
@@ -134,25 +119,21 @@ std::optional<Regex::Match> Regex::firstMatch(const QString& text) const {
 }
 
 bool Regex::matchesWhole(const QString& text) const {
-    if (!isValid())
-        return false;
+    if (!isValid()) return false;
     const icu::UnicodeString input = toUnicode(text);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(input, status));
-    if (U_FAILURE(status))
-        return false;
+    if (U_FAILURE(status)) return false;
     const bool matched = matcher->matches(status);
     return U_SUCCESS(status) && matched;
 }
 
 QString Regex::replaceAll(const QString& text, const QString& replacementTemplate) const {
-    if (!isValid())
-        return text;
+    if (!isValid()) return text;
     const icu::UnicodeString input = toUnicode(text);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(input, status));
-    if (U_FAILURE(status))
-        return text;
+    if (U_FAILURE(status)) return text;
     const icu::UnicodeString replaced = matcher->replaceAll(toUnicode(replacementTemplate), status);
     if (U_FAILURE(status)) {
         Logger(buildinfo::bundleIdentifier, QStringLiteral("UI"))
@@ -168,8 +149,7 @@ QString Regex::escape(const QString& text) {
     QString escaped;
     escaped.reserve(text.size() * 2);
     for (QChar c : text) {
-        if (special.contains(c))
-            escaped += u'\\';
+        if (special.contains(c)) escaped += u'\\';
         escaped += c;
     }
     return escaped;
