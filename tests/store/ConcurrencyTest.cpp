@@ -65,6 +65,9 @@ TEST(StoreConcurrency, EightChildrenAndAReadingMainThreadLoseNothing) {
         neverShrank = neverShrank && papers.size() >= seen;
         seen = papers.size();
         if (!papers.isEmpty()) (void)papers.last()->text(QStringLiteral("journal"));
+        // Read like a window does, between events: a reader that never lets go of the view
+        // context would starve the pushes on a loaded machine.
+        QThread::msleep(2);
     }
     ASSERT_EQ(finished, children) << "the children did not finish";
     EXPECT_FALSE(failed);
