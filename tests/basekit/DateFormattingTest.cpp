@@ -8,17 +8,7 @@ using namespace basekit;
 
 namespace {
 
-class DateFormatting : public ZoneTest {
-protected:
-    void SetUp() override {
-        ZoneTest::SetUp();
-        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-    }
-    void TearDown() override {
-        QLocale::setDefault(QLocale::system());
-        ZoneTest::TearDown();
-    }
-};
+using DateFormatting = UsZoneTest;
 LUMETRA_IN_EACH_ZONE(DateFormatting);
 
 } // namespace

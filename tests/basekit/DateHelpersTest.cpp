@@ -9,17 +9,7 @@ using namespace basekit;
 
 namespace {
 
-class DateHelpers : public ZoneTest {
-protected:
-    void SetUp() override {
-        ZoneTest::SetUp();
-        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-    }
-    void TearDown() override {
-        QLocale::setDefault(QLocale::system());
-        ZoneTest::TearDown();
-    }
-};
+using DateHelpers = UsZoneTest;
 LUMETRA_IN_EACH_ZONE(DateHelpers);
 
 Calendar calendarOf(const char* locale) {

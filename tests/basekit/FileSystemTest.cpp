@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "FolderTest.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,24 +17,7 @@ using namespace basekit;
 
 namespace {
 
-class FileSystemTest : public testing::Test {
-protected:
-    QString path(const QString& relative) const { return folder.filePath(relative); }
-    QUrl url(const QString& relative) const { return QUrl::fromLocalFile(path(relative)); }
-    void write(const QString& relative, const QByteArray& bytes = "x") const {
-        QDir().mkpath(QFileInfo(path(relative)).absolutePath());
-        QFile file(path(relative));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    QByteArray read(const QString& relative) const {
-        QFile file(path(relative));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    bool exists(const QString& relative) const { return QFileInfo::exists(path(relative)); }
-
-    QTemporaryDir folder;
-};
+using FileSystemTest = FolderTest;
 
 QStringList sorted(QStringList list) {
     list.sort();

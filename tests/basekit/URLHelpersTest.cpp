@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "FolderTest.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -17,16 +19,8 @@ using namespace basekit;
 
 namespace {
 
-class URLHelpersTest : public testing::Test {
+class URLHelpersTest : public FolderTest {
 protected:
-    QString path(const QString& relative) const { return folder.filePath(relative); }
-    QUrl url(const QString& relative) const { return QUrl::fromLocalFile(path(relative)); }
-    void write(const QString& relative, const QByteArray& bytes = "x") const {
-        QDir().mkpath(QFileInfo(path(relative)).absolutePath());
-        QFile file(path(relative));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
     QString unique(const QString& name, const QString& extension, const QString& label = {}) const {
         const QUrl result =
             appendingUniqueFileName(QUrl::fromLocalFile(folder.path()), name, extension, label);
@@ -35,7 +29,6 @@ protected:
         return QFileInfo(result.toLocalFile()).fileName();
     }
 
-    QTemporaryDir folder;
 };
 
 } // namespace

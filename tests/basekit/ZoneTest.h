@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QLocale>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,19 @@ protected:
 private:
     bool hadZone_ = false;
     QByteArray oldZone_;
+};
+
+// A zone test that also formats in en_US, so locale styles give known texts.
+class UsZoneTest : public ZoneTest {
+protected:
+    void SetUp() override {
+        ZoneTest::SetUp();
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    }
+    void TearDown() override {
+        QLocale::setDefault(QLocale::system());
+        ZoneTest::TearDown();
+    }
 };
 
 #define LUMETRA_IN_EACH_ZONE(Fixture)                                                              \
