@@ -30,13 +30,6 @@ protected:
     std::shared_ptr<ManagedObjectContext> context;
 };
 
-QStringList list(std::initializer_list<const char*> items) {
-    QStringList result;
-    for (const char* item : items)
-        result << QString::fromUtf8(item);
-    return result;
-}
-
 } // namespace
 
 TEST_F(FetchTest, SortsStablyWithAbsentValuesFirst) {

@@ -155,4 +155,11 @@ QStringList texts(const QList<ManagedObject*>& objects, const QString& key) {
     return values;
 }
 
+QStringList list(std::initializer_list<const char*> items) {
+    QStringList result;
+    for (const char* item : items)
+        result << QString::fromUtf8(item);
+    return result;
+}
+
 } // namespace storetest

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <initializer_list>
 
 #include <memory>
 #include <ostream>
@@ -60,5 +61,7 @@ platform::ManagedObject* insertPaper(platform::ManagedObjectContext& context, co
 platform::ManagedObject* insertTag(platform::ManagedObjectContext& context, const QString& label);
 // The values of one text key of the objects, in order; absent values as "-".
 QStringList texts(const QList<platform::ManagedObject*>& objects, const QString& key);
+// Expected texts written as a braced list.
+QStringList list(std::initializer_list<const char*> items);
 
 } // namespace storetest

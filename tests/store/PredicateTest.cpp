@@ -93,13 +93,6 @@ ManagedObject* tagNamed(ManagedObjectContext& context, const char* label) {
                      Predicate::equal(QStringLiteral("label"), QString::fromLatin1(label))))[0];
 }
 
-QStringList list(std::initializer_list<const char*> items) {
-    QStringList result;
-    for (const char* item : items)
-        result << QString::fromUtf8(item);
-    return result;
-}
-
 } // namespace
 
 TEST_F(PredicateTest, EveryFormSelectsTheExpectedObjects) {

@@ -1,4 +1,5 @@
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/ObjectOrder.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -6,14 +7,6 @@
 namespace platform {
 
 namespace {
-
-template <class Container> QList<ManagedObject*> ordered(const Container& objects) {
-    QList<ManagedObject*> list(objects.begin(), objects.end());
-    std::sort(list.begin(), list.end(), [](const ManagedObject* left, const ManagedObject* right) {
-        return left->objectID() < right->objectID();
-    });
-    return list;
-}
 
 bool isToMany(const EntityDescription& entity, int slot) {
     return !entity.isAttributeSlot(slot) && entity.relationship(slot).isToMany;

@@ -1,16 +1,9 @@
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/ObjectOrder.h"
 
 namespace platform {
 
 namespace {
-
-template <class Container> QList<ManagedObject*> ordered(const Container& objects) {
-    QList<ManagedObject*> list(objects.begin(), objects.end());
-    std::sort(list.begin(), list.end(), [](const ManagedObject* left, const ManagedObject* right) {
-        return left->objectID() < right->objectID();
-    });
-    return list;
-}
 
 // Empties a child's copies, so its reads go through the parent again.
 void clearToParent(std::vector<PropertyValue>& values, std::vector<bool>& changed) {
