@@ -5,8 +5,9 @@
 #include "citekit/PageLookup.h"
 #include "citekit/URLError.h"
 
+#include "platform/text/Utf8.h"
+
 #include <QFile>
-#include <QStringDecoder>
 
 namespace citekit {
 
@@ -34,10 +35,8 @@ QByteArray readFile(const QUrl& url) {
 // The page as valid UTF-8: the bytes themselves when they are valid, else their decoding with
 // every invalid sequence replaced by U+FFFD. No other encoding is tried.
 QByteArray validUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                     QStringDecoder::Flag::ConvertInitialBom);
-    const QString text = decoder.decode(bytes);
-    return decoder.hasError() ? text.toUtf8() : bytes;
+    const platform::Utf8Decoding decoding = platform::decodedUtf8(bytes);
+    return decoding.valid ? bytes : decoding.text.toUtf8();
 }
 
 // Publishers embed frames whose markup can confuse the head; the first one goes. The closing

@@ -5,11 +5,11 @@
 #include "forumkit/Loggers.h"
 
 #include "platform/net/HttpClient.h"
+#include "platform/text/Utf8.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
 
 #include <cmath>
 
@@ -80,10 +80,9 @@ XenforoParser::Page XenforoParser::load(const QUrl& url) {
     const platform::HttpResponse response = platform::HttpClient::send(request);
 
     // Strict: a byte-order mark stays in the text, and no bad byte is repaired.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    const QString text = decoder.decode(response.body);
-    if (decoder.hasError()) throw XenforoParserError(XenforoParserError::Kind::failedToDecode);
-    const platform::HtmlDocument document = platform::HtmlDocument::parse(text);
+    const std::optional<QString> text = platform::strictUtf8(response.body);
+    if (!text) throw XenforoParserError(XenforoParserError::Kind::failedToDecode);
+    const platform::HtmlDocument document = platform::HtmlDocument::parse(*text);
     const std::optional<HtmlElement> body = document.body();
     if (!body) throw XenforoParserError(XenforoParserError::Kind::failedToParse);
     return {url, document, *body};

@@ -39,6 +39,8 @@ TEST(PageLoadingTest, DecodesUtf8AndReplacesInvalidSequences) {
     // A Latin-1 page is not decoded by its declared character set.
     EXPECT_EQ(bodyText(fromBytes("<meta charset=\"iso-8859-1\"><p>caf\xE9 cr\xE8me</p>")),
               QString("caf\uFFFD cr\uFFFDme"));
+    // A page cut off inside a character keeps its last letters, with the cut one replaced.
+    EXPECT_EQ(bodyText(fromBytes("<p>caf\xC3")), QString("caf\uFFFD"));
 }
 
 TEST(PageLoadingTest, CutsTheFirstFrameOnly) {

@@ -155,11 +155,16 @@ TEST_F(XenforoParserTest, ReplyCountFromStructuredData) {
 }
 
 TEST_F(XenforoParserTest, PageThatIsNotUtf8FailsToDecode) {
-    try {
-        XenforoParser(server.url("/threads/cafe.7/"), 1);
-        FAIL() << "no error";
-    } catch (const XenforoParserError& error) {
-        EXPECT_EQ(error.kind(), XenforoParserError::Kind::failedToDecode);
+    // A Windows-1252 page, and pages cut off inside a two- and a three-byte character.
+    server.setReply("/threads/cut.8/", {200, {}, "<html><body><p>caf\xC3"});
+    server.setReply("/threads/cut.9/", {200, {}, "<html><body><p>caf\xC3\xA9 \xE2\x80"});
+    for (const char* path : {"/threads/cafe.7/", "/threads/cut.8/", "/threads/cut.9/"}) {
+        try {
+            XenforoParser(server.url(path), 1);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const XenforoParserError& error) {
+            EXPECT_EQ(error.kind(), XenforoParserError::Kind::failedToDecode) << path;
+        }
     }
 }
 
