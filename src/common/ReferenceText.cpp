@@ -7,8 +7,7 @@
 #include "basekit/StringHelpers.h"
 
 #include "platform/text/Regex.h"
-
-#include <QStringDecoder>
+#include "platform/text/Utf8.h"
 
 #include <unicode/uchar.h>
 
@@ -37,10 +36,7 @@ std::optional<QString> strictlyPercentDecoded(const QString& text) {
         if (bytes[i] == '%' && (i + 2 >= bytes.size() || !isxdigit(uchar(bytes[i + 1])) ||
                                 !isxdigit(uchar(bytes[i + 2]))))
             return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString decoded = decoder.decode(QByteArray::fromPercentEncoding(bytes));
-    if (decoder.hasError()) return std::nullopt;
-    return decoded;
+    return platform::strictUtf8(QByteArray::fromPercentEncoding(bytes));
 }
 
 bool isHorizontalWhiteSpace(QChar c) {

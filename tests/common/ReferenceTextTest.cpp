@@ -118,6 +118,7 @@ TEST(ReferenceText, NoteLinkFromPaperLink) {
         {"lumetra://?doi=10.1234/abc&date=202", "[10.1234/abc](lumetra://?doi=10.1234/abc)"},
         {"lumetra://?doi=10.1234/abc&title=100%2525", "[100%](lumetra://?doi=10.1234/abc)"},
         {"lumetra://?doi=10.1234/abc&title=bad%25zz", "[10.1234/abc](lumetra://?doi=10.1234/abc)"},
+        {"lumetra://?doi=10.1234/abc&title=Caf%25C3", "[10.1234/abc](lumetra://?doi=10.1234/abc)"},
         // A DOI holding "&", "#" or "%" stays one value in the link it gives.
         {"lumetra://?doi=10.1000/a%26b%23c%25d&title=T",
          "[T](lumetra://?doi=10.1000/a%26b%23c%25d)"},
