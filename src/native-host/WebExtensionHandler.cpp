@@ -41,15 +41,17 @@ std::optional<QString> stringValue(const QJsonObject& message, const QString& ke
 }
 
 // Only absolute http and https addresses are handed over: any other scheme (file: above all)
-// would make the application read something other than a web page.
+// would make the application read something other than a web page. The address must parse
+// strictly, and goes on in its encoded form, so that no white space or control character in
+// the raw text reaches the application.
 std::optional<QString> pageURL(const QJsonObject& message) {
     const std::optional<QString> text = stringValue(message, QStringLiteral("url"));
     if (!text) return std::nullopt;
-    const QUrl url(*text);
+    const QUrl url(*text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
         return std::nullopt;
-    return text;
+    return url.toString(QUrl::FullyEncoded);
 }
 
 // The folder holds pages the user has read, so only the user may list or open it.

@@ -198,7 +198,7 @@ TEST_F(NativeHostTest, SingleCaptureHandsOverTheFileAndTheReasonItHas) {
         {{{"url", page}, {"html", ""}, {"fallbackReason", "x&y=z"}},
          "&file=FILE&fallbackReason=x%26y%3Dz"},
         {{{"action", "Debug"}, {"url", page}, {"html", "<p>"}}, "&file=FILE"},
-        {{{"action", 5}, {"url", "HTTP://Example.org/"}, {"html", "<p>"}}, "&file=FILE"},
+        {{{"action", 5}, {"url", page}, {"html", "<p>"}}, "&file=FILE"},
         {{{"url", page}, {"html", 5}, {"fallbackReason", true}}, ""},
     };
     for (const auto& c : cases) {
@@ -218,6 +218,27 @@ TEST_F(NativeHostTest, SingleCaptureHandsOverTheFileAndTheReasonItHas) {
         }
         const QString url = c.message["url"].toString();
         EXPECT_EQ(openedLinks(1), QStringList{linkStart + QUrl::toPercentEncoding(url) + expected});
+    }
+}
+
+TEST_F(NativeHostTest, PageAddressGoesOnInItsEncodedForm) {
+    const std::pair<QString, QString> cases[] = {
+        {"HTTP://Example.org/", "http://example.org/"},
+        {"https://example.org/caf\u00E9?q=\u00E9", "https://example.org/caf%C3%A9?q=%C3%A9"},
+        {"https://ex\u00E4mple.org/", "https://xn--exmple-cua.org/"},
+        {"https://example.org/a%20b?c=%C3%A9#f", "https://example.org/a%20b?c=%C3%A9#f"},
+    };
+    for (const auto& [raw, forwarded] : cases) {
+        removeCapturesAndCalls();
+        SCOPED_TRACE(raw.toStdString());
+
+        EXPECT_EQ(run(frame(QJsonObject{{"url", raw}})).output, replies(1));
+
+        const QStringList links = openedLinks(1);
+        ASSERT_EQ(links.size(), 1);
+        const auto request = common::handover::readLink(QUrl(links.first()));
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->url, forwarded);
     }
 }
 
@@ -284,6 +305,8 @@ TEST_F(NativeHostTest, BadTransferMessagesGetTheEmptyReplyAndChangeNothing) {
         {chunked("importHTMLEnd", "..", page), 1, "Lumetra: invalid chunked HTML end message"},
         {chunked("importHTMLStart", "S") + chunked("importHTMLEnd", "S", "file:///etc/passwd"), 2,
          "Lumetra: invalid chunked HTML end message"},
+        {chunked("importHTMLStart", "S") + chunked("importHTMLEnd", "S", "https://example.org/a b"),
+         2, "Lumetra: invalid chunked HTML end message"},
     });
 }
 
@@ -295,6 +318,13 @@ TEST_F(NativeHostTest, BadCapturesFramesAndDebugLinesGetTheEmptyReplyAndChangeNo
         {capture("ftp://example.org/paper"), 1, "Lumetra: no URL in native message"},
         {capture("example.org/paper"), 1, "Lumetra: no URL in native message"},
         {capture("https:///paper"), 1, "Lumetra: no URL in native message"},
+        // Addresses that only a tolerant parse would take.
+        {capture("https://example.org/\nx"), 1, "Lumetra: no URL in native message"},
+        {capture("https://example.org/a b"), 1, "Lumetra: no URL in native message"},
+        {capture("https://example.org/a\tb"), 1, "Lumetra: no URL in native message"},
+        {capture(" https://example.org/"), 1, "Lumetra: no URL in native message"},
+        {capture("https://example.org/a\"b"), 1, "Lumetra: no URL in native message"},
+        {capture("https://example.org/%zz"), 1, "Lumetra: no URL in native message"},
         {capture(42), 1, "Lumetra: no URL in native message"},
         {frame(QJsonObject{}), 1, "Lumetra: no URL in native message"},
         {frame("{\"url\": \"https://example.org/\", \"html\": "), 1, "Lumetra: no native message"},
