@@ -5,7 +5,6 @@
 #include "basekit/DateFormatting.h"
 #include "basekit/StringHelpers.h"
 #include "common/ReferenceText.h"
-#include "platform/store/Predicate.h"
 #include "storagekit/Loggers.h"
 
 namespace app {
@@ -123,12 +122,7 @@ bool Supplementary::doiIsInvalid() const {
     const Paper* owner = paper();
     const Supplementary* data = owner ? owner->supplementaryData() : nullptr;
     const std::optional<QString> doi = data ? data->doi() : std::nullopt;
-    if (!doi || doi->isEmpty()) return false;
-    static const platform::Predicate valid =
-        platform::Predicate::compare(QStringLiteral("self"), platform::Predicate::Operator::Matches,
-                                     QStringLiteral("^10.\\d{4,9}\\/[-._;()\\/:A-Z0-9]+$"),
-                                     platform::Predicate::CaseInsensitive);
-    return !valid.evaluateWithValue(*doi);
+    return doi && common::doiIsInvalid(*doi);
 }
 
 std::optional<QString> Supplementary::abstractDetailsHTML() const {

@@ -69,6 +69,8 @@ public:
     std::optional<QDateTime>
     dateFromMeta(const QString& name, const QDateTime& now = QDateTime::currentDateTime()) const;
     std::optional<QString> abstract() const;
+    // The first value of the DOI meta names, then the DOI in the canonical address, that is not
+    // an invalid DOI by the rule a paper applies to its own.
     std::optional<QString> doi() const;
     std::optional<QUrl> canonicalURL() const;
     std::optional<QString> keywords() const;

@@ -5,6 +5,7 @@
 #include "basekit/StringHelpers.h"
 #include "citekit/PageLookup.h"
 #include "citekit/PublisherHosts.h"
+#include "common/ReferenceText.h"
 
 namespace citekit {
 
@@ -25,16 +26,23 @@ std::optional<QString> JournalHTMLParser::abstract() const {
 }
 
 std::optional<QString> JournalHTMLParser::doi() const {
-    auto found = metaContent(QStringLiteral("citation_doi"));
-    if (!found) found = metaContent(QStringLiteral("publication_doi"));
-    if (!found) found = metaContent(QStringLiteral("dc.identifier"), QStringLiteral("scheme=doi"));
-    if (found) return withoutDoiPrefix(*found);
+    // Publisher pages may put an identifier of their own under a DOI name: a value that a paper
+    // would mark as an invalid DOI is passed over for the next source.
+    auto accepted = [](const std::optional<QString>& found) -> std::optional<QString> {
+        if (!found) return std::nullopt;
+        QString doi = withoutDoiPrefix(*found);
+        if (common::doiIsInvalid(doi)) return std::nullopt;
+        return doi;
+    };
+    if (auto doi = accepted(metaContent(QStringLiteral("citation_doi")))) return doi;
+    if (auto doi = accepted(metaContent(QStringLiteral("publication_doi")))) return doi;
+    if (auto doi =
+            accepted(metaContent(QStringLiteral("dc.identifier"), QStringLiteral("scheme=doi"))))
+        return doi;
 
     const auto canonical = canonicalURL();
     if (!canonical) return std::nullopt;
-    const auto fromAddress = doiFromURLString(canonical->toString(QUrl::FullyEncoded));
-    if (!fromAddress) return std::nullopt;
-    return withoutDoiPrefix(*fromAddress);
+    return accepted(doiFromURLString(canonical->toString(QUrl::FullyEncoded)));
 }
 
 std::optional<QUrl> JournalHTMLParser::canonicalURL() const {

@@ -72,6 +72,12 @@ bool isValidDOI(const QString& text) {
     return Regex(QStringLiteral("10\\.[0-9]{3,}\\S*")).matchesWhole(text);
 }
 
+bool doiIsInvalid(const QString& doi) {
+    if (doi.isEmpty()) return false;
+    return !Regex(QStringLiteral("^10.\\d{4,9}\\/[-._;()\\/:A-Z0-9]+$"), Regex::CaseInsensitive)
+                .matchesWhole(doi);
+}
+
 std::optional<QString> doiString(const QString& text) {
     const auto match =
         Regex(QStringLiteral("(?:doi:?\\s*|https://doi.org/)(?<doi>10\\.[0-9]{3,}\\S*)"))

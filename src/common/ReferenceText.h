@@ -21,6 +21,10 @@ QStringList keywordsArray(const QString& text);
 
 // "10." + at least three digits + no white space, the whole text.
 bool isValidDOI(const QString& text);
+// The rule behind a paper's invalid-DOI mark, stricter than the one above: the whole text,
+// ignoring case, must be "10", any one character, 4 to 9 digits, "/" and a run of letters,
+// digits and "-._;()/:". An empty text is not invalid: it is no DOI at all.
+bool doiIsInvalid(const QString& doi);
 // The first DOI after "doi", "doi:" or the resolver's https address.
 std::optional<QString> doiString(const QString& text);
 // "[title](lumetra://?doi=…) (year)" from a paper link's text.

@@ -123,15 +123,15 @@ TEST(PageFieldsTest, AbstractDoiKeywordsAndPubMedId) {
         {meta("citation_abstract", "") + meta("description", "D"), "", "null", "null", "null"},
         {meta("citation_doi", "doi:10.1000/xyz123") + meta("citation_pmid", "12345678"), "null",
          "10.1000/xyz123", "null", "12345678"},
-        {meta("citation_doi", "DOI:10.1000/xyz123") + meta("citation_pmid", ""), "null",
-         "DOI:10.1000/xyz123", "null", "null"},
-        {meta("publication_doi", "doi:doi:10.1/x") + meta("citation_pmid", "PMC1"), "null",
-         "doi:10.1/x", "null", "PMC1"},
-        {meta("dc.identifier", "10.1/plain"), "null", "null", "null", "null"},
-        {"<meta name=\"dc.identifier\" scheme=\"doi\" content=\"doi:10.1/s\">", "null", "10.1/s",
+        {meta("citation_doi", "DOI:10.1000/xyz123") + meta("citation_pmid", ""), "null", "null",
          "null", "null"},
+        {meta("publication_doi", "doi:doi:10.1000/x") + meta("citation_pmid", "PMC1"), "null",
+         "null", "null", "PMC1"},
+        {meta("dc.identifier", "10.1000/plain"), "null", "null", "null", "null"},
+        {"<meta name=\"dc.identifier\" scheme=\"doi\" content=\"doi:10.1000/s\">", "null",
+         "10.1000/s", "null", "null"},
         {meta("citation_doi", "") +
-             "<meta property=\"og:url\" content=\"https://x.org/doi/10.1/u\">",
+             "<meta property=\"og:url\" content=\"https://x.org/doi/10.1000/u\">",
          "null", "", "null", "null"},
         {meta("citation_keywords", "fatigue") + meta("citation_keywords", "exercise") +
              meta("citation_keywords", "sleep"),
@@ -150,6 +150,29 @@ TEST(PageFieldsTest, AbstractDoiKeywordsAndPubMedId) {
         EXPECT_EQ(shown(parser.keywords()).toStdString(), c.keywords);
         EXPECT_EQ(shown(parser.pubMedID()).toStdString(), c.pubMedID);
     }
+}
+
+// Publishers put identifiers of their own under the DOI names; the next source is read then.
+TEST(PageFieldsTest, DoiSkipsValuesThatAreNoDoi) {
+    const QString dcDoi = "<meta name=\"dc.identifier\" scheme=\"doi\" content=\"%1\">";
+    const QString ogURL = "<meta property=\"og:url\" content=\"https://x.org/doi/full/%1\">";
+    const std::pair<QString, const char*> cases[] = {
+        {meta("citation_doi", "10.1000/a") + meta("publication_doi", "10.1000/b"), "10.1000/a"},
+        {meta("citation_doi", "S0140-6736(20)30183-5") +
+             meta("publication_doi", "doi:10.1016/S0140-6736(20)30183-5"),
+         "10.1016/S0140-6736(20)30183-5"},
+        {meta("citation_doi", "jama.2020.1") + meta("publication_doi", "12345") +
+             dcDoi.arg("10.1001/jama.2020.1"),
+         "10.1001/jama.2020.1"},
+        {meta("citation_doi", " 10.1000/xyz123") + ogURL.arg("10.1000/xyz123"), "10.1000/xyz123"},
+        {meta("citation_doi", "123") + meta("publication_doi", "x") + dcDoi.arg("10.1/s") +
+             ogURL.arg("10.1000/u"),
+         "10.1000/u"},
+        {meta("citation_doi", "123") + ogURL.arg("10.12/u"), "null"},
+        {meta("citation_doi", "123"), "null"},
+    };
+    for (const auto& [head, doi] : cases)
+        EXPECT_EQ(shown(page(head).doi()).toStdString(), doi) << head.toStdString();
 }
 
 TEST(PageFieldsTest, CanonicalAddressAndTheDoiInIt) {
@@ -189,9 +212,14 @@ TEST(PageFieldsTest, CanonicalAddressAndTheDoiInIt) {
         {web, {}, "<link rel=\"canonical\" href=\"/article/123\">", "/article/123", "null"},
         {web,
          {},
-         "<link rel=\"canonical\" href=\"https://x.org/doi/a&amp;amp;b/10.5/q\">",
-         "https://x.org/doi/a&b/10.5/q",
-         "10.5/q"},
+         "<link rel=\"canonical\" href=\"https://x.org/doi/a&amp;amp;b/10.5555/q\">",
+         "https://x.org/doi/a&b/10.5555/q",
+         "10.5555/q"},
+        {web,
+         {},
+         "<link rel=\"canonical\" href=\"https://x.org/doi/full/10.55/q\">",
+         "https://x.org/doi/full/10.55/q",
+         "null"},
         {QUrl("https://pubmed.ncbi.nlm.nih.gov/123/"), {}, ogFull, "null", "null"},
         {QUrl::fromLocalFile("/tmp/c.html"), QString("pubmed.ncbi.nlm.nih.gov"), ogFull, "null",
          "null"},

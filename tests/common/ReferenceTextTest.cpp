@@ -38,6 +38,29 @@ TEST(ReferenceText, DOIRules) {
     }
 }
 
+TEST(ReferenceText, DOIOfAPaper) {
+    const std::pair<const char*, bool> cases[] = {
+        {"10.1234/ABC-1", false},
+        {"10.1234/abc-1", false},
+        {"10.1002/(sici)1097-4636;x:y.z_1", false},
+        {"10.123456789/x", false},
+        {"10x1234/abc", false}, // any character may follow the 10
+        {"", false},            // no DOI, so not a wrong one
+        {"10.123/abc", true},   // three digits
+        {"10.1234567890/abc", true},
+        {"10.1234/", true},
+        {"10.1234abc", true},
+        {"doi:10.1234/abc", true},
+        {"10.1234/a bc", true},
+        {"10.1234/abc\n", true}, // the whole text must match
+        {"10.1234/a<b>", true},
+        {"S0140-6736(20)30183-5", true},
+        {"jama.2020.1234", true},
+    };
+    for (const auto& [doi, invalid] : cases)
+        EXPECT_EQ(doiIsInvalid(doi), invalid) << doi;
+}
+
 TEST(ReferenceText, Highlighting) {
     const struct {
         QString text;
