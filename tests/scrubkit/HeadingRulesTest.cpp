@@ -38,6 +38,46 @@ TEST(HeadingRules, TableHasItsRowsInRuleIndexOrder) {
     }
 }
 
+// Every alternative of every row finds its own heading, "<label>: " in the colon style; the few
+// alternatives that do not spell their row's label have a heading of their own below. Matched
+// with letter case, so that a wrong case in a row shows too.
+TEST(HeadingRules, EveryAlternativeFindsItsHeading) {
+    struct Sample {
+        const char* label;
+        qsizetype alternative;
+        const char* heading;
+    };
+    const Sample samples[] = {
+        {"Search/Synthesis Methods", 0, "Search Methods"},
+        {"Search/Synthesis Methods", 1, "Synthesis Methods"},
+        {"Patients and Methods", 0, "Patients and methods"},
+        {"Subjects and Methods", 0, "Subjects and methods"},
+        {"Methods and Materials", 0, "Materials & Methods"},
+        {"Data Source and Study Setting", 0, "Data Sources and Study Setting"},
+        {"Findings", 0, "Recent Findings"},
+        {"Findings", 1, "Review Findings"},
+        {"Authors summary/conclusions", 0, "Author’s conclusions"},
+    };
+    qsizetype used = 0;
+    for (const Heading& row : headingRules()) {
+        for (qsizetype index = 0; index < row.regex.size(); ++index) {
+            QString heading = row.label;
+            for (const Sample& sample : samples) {
+                if (row.label == QString::fromUtf8(sample.label) && index == sample.alternative) {
+                    heading = QString::fromUtf8(sample.heading);
+                    ++used;
+                }
+            }
+            const QString alternative = caseTransformed(row.regex[index], HeadingStyle::colons);
+            const Regex regex(pattern(alternative, HeadingStyle::colons));
+            EXPECT_TRUE(regex.matchesWhole(heading + QStringLiteral(": ")))
+                << row.label.toStdString() << " / " << alternative.toStdString() << " on "
+                << heading.toStdString();
+        }
+    }
+    EXPECT_EQ(used, qsizetype(std::size(samples))) << "a sample names no alternative";
+}
+
 TEST(HeadingRules, EveryAlternativeCompilesInEveryStyle) {
     for (const HeadingStyle style : allHeadingStyles)
         for (const Heading& heading : headingRules())
