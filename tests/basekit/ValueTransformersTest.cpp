@@ -91,19 +91,50 @@ TEST(WebColor, RawValuesMatchTheCssColours) {
     EXPECT_FALSE(webColor("00FFFF"));
 }
 
+// Each case against the colour its CSS name gives in Qt's own table of SVG/CSS colour names.
 TEST(WebColor, EveryValueIsTheNamedCssColour) {
-    // Cross-check against Qt's own table of SVG/CSS colour names.
-    for (const WebColor color : allWebColors()) {
-        const QString raw = rawValue(color);
-        if (raw.size() != 8 || !raw.endsWith("FF")) {
+    // The CSS names of the cases, in declared order.
+    // clang-format off
+    const QStringList names{
+        "aliceblue", "antiquewhite", "aqua", "cyan", "aquamarine", "azure", "beige", "bisque",
+        "black", "blanchedalmond", "blue", "blueviolet", "brown", "burlywood", "cadetblue",
+        "chartreuse", "chocolate", "coral", "cornflowerblue", "cornsilk", "crimson", "darkblue",
+        "darkcyan", "darkgoldenrod", "darkgray", "darkgrey", "darkgreen", "darkkhaki",
+        "darkmagenta", "darkolivegreen", "darkorange", "darkorchid", "darkred", "darksalmon",
+        "darkseagreen", "darkslateblue", "darkslategray", "darkslategrey", "darkturquoise",
+        "darkviolet", "deeppink", "deepskyblue", "dimgray", "dimgrey", "dodgerblue", "firebrick",
+        "floralwhite", "forestgreen", "fuchsia", "magenta", "gainsboro", "ghostwhite", "gold",
+        "goldenrod", "gray", "grey", "green", "greenyellow", "honeydew", "hotpink", "indianred",
+        "indigo", "ivory", "khaki", "lavender", "lavenderblush", "lawngreen", "lemonchiffon",
+        "lightblue", "lightcoral", "lightcyan", "lightgoldenrodyellow", "lightgray", "lightgrey",
+        "lightgreen", "lightpink", "lightsalmon", "lightseagreen", "lightskyblue",
+        "lightslategray", "lightslategrey", "lightsteelblue", "lightyellow", "lime", "limegreen",
+        "linen", "maroon", "mediumaquamarine", "mediumblue", "mediumorchid", "mediumpurple",
+        "mediumseagreen", "mediumslateblue", "mediumspringgreen", "mediumturquoise",
+        "mediumvioletred", "midnightblue", "mintcream", "mistyrose", "moccasin", "navajowhite",
+        "navy", "oldlace", "olive", "olivedrab", "orange", "orangered", "orchid", "palegoldenrod",
+        "palegreen", "paleturquoise", "palevioletred", "papayawhip", "peachpuff", "peru", "pink",
+        "plum", "powderblue", "purple", "rebeccapurple", "red", "rosybrown", "royalblue",
+        "saddlebrown", "salmon", "sandybrown", "seagreen", "seashell", "sienna", "silver",
+        "skyblue", "slateblue", "slategray", "slategrey", "snow", "springgreen", "steelblue",
+        "tan", "teal", "thistle", "tomato", "turquoise", "violet", "wheat", "white", "whitesmoke",
+        "yellow", "yellowgreen",
+    };
+    // clang-format on
+    ASSERT_EQ(names.size(), allWebColors().size());
+    for (qsizetype index = 0; index < names.size(); ++index) {
+        const QString& name = names[index];
+        const QString raw = rawValue(allWebColors()[index]);
+        SCOPED_TRACE(name.toStdString());
+        if (!raw.endsWith("FF") || raw.size() != 8) {
             // The first of two names for one value stands for itself.
-            EXPECT_TRUE(QColor::isValidColorName(raw)) << raw.toStdString();
+            EXPECT_EQ(raw.toLower().toStdString(), name.toStdString());
             continue;
         }
-        bool found = false;
-        for (const QString& name : QColor::colorNames())
-            if (QColor(name).name().mid(1).toUpper() == raw.left(6)) found = true;
-        EXPECT_TRUE(found || raw == "663399FF") << raw.toStdString();
+        // Qt's table predates the one CSS colour added since.
+        ASSERT_TRUE(QColor::isValidColorName(name) || name == "rebeccapurple");
+        const QColor named = QColor::isValidColorName(name) ? QColor(name) : QColor("#663399");
+        EXPECT_EQ(raw.toStdString(), (named.name().mid(1).toUpper() + "FF").toStdString());
     }
 }
 
