@@ -208,17 +208,29 @@ QString pathExtension(const QString& path) {
 }
 
 QString truncatedToWords(const QString& text, qint64 maximumCharacters) {
-    QStringList words{QString()};
+    // The words joined by single spaces, and where each word ends in that text.
+    QString joined;
+    QList<qsizetype> wordEnds;
     for (const char32_t c : text.toUcs4()) {
-        if (isHorizontalWhiteSpace(c))
-            words << QString();
-        else
-            words.last() += QString::fromUcs4(&c, 1);
+        if (isHorizontalWhiteSpace(c)) {
+            wordEnds << joined.size();
+            joined += u' ';
+        } else {
+            joined += QString::fromUcs4(&c, 1);
+        }
     }
-    while (!words.isEmpty()) {
-        const QString joined = words.join(u' ');
-        if (characterCount(joined) <= maximumCharacters) return joined;
-        words.removeLast();
+    wordEnds << joined.size();
+    // One segmentation serves every prefix: a boundary depends only on the text before it and
+    // the character after it, so a prefix keeps the boundaries of the whole text that lie inside
+    // it and ends with one of its own.
+    const QList<qsizetype> edges = boundaries(joined);
+    qsizetype inside = edges.size() - 1; // edges[inside] is the last boundary before the end
+    for (qsizetype words = wordEnds.size(); words > 0; --words) {
+        const qsizetype end = wordEnds[words - 1];
+        while (inside > 0 && edges[inside] >= end)
+            --inside;
+        const qsizetype count = end == 0 ? 0 : inside + 1;
+        if (count <= maximumCharacters) return joined.left(end);
     }
     return text;
 }
