@@ -64,7 +64,8 @@ bool isHorizontalWhiteSpace(char32_t c) {
     return c == U'\t' || u_charType(c) == U_SPACE_SEPARATOR;
 }
 
-// Swift's Int(text): an optional sign and ASCII digits, within 64 bits.
+// A whole number written as an optional sign and ASCII digits only, within 64 bits; anything
+// else (blanks, a decimal point, an empty text) is no number.
 std::optional<qint64> integer(const QString& text) {
     qsizetype i = 0;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) ++i;
