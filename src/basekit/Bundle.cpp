@@ -3,9 +3,9 @@
 #include "basekit/Calendar.h"
 #include "basekit/FileSystem.h"
 #include "basekit/Loggers.h"
+#include "platform/bundle/BuildDate.h"
 #include "platform/bundle/BuildInfo.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
@@ -24,9 +24,15 @@ QList<Bundle>& loadedBundles() {
     return bundles;
 }
 
-QString mainResourcePath() {
+// The running program's file, from the kernel rather than from QCoreApplication: the main
+// bundle may be read before the application object exists, and must not keep an empty path.
+QString mainExecutablePath() {
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+QString mainResourcePath(const QString& executablePath) {
     const QString installed =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/lumetra");
+        QFileInfo(executablePath).absolutePath() + QStringLiteral("/../share/lumetra");
     if (QFileInfo(installed).isDir()) return QDir(installed).canonicalPath();
     return QStringLiteral(LUMETRA_SOURCE_RESOURCES);
 }
@@ -63,7 +69,7 @@ const Bundle& Bundle::main() {
              QString::fromUtf8(platform::buildinfo::copyright)},
             {QStringLiteral("BuildDate"), QString::fromUtf8(platform::buildinfo::buildDate)},
         },
-        QCoreApplication::applicationFilePath(), mainResourcePath());
+        mainExecutablePath(), mainResourcePath(mainExecutablePath()));
     return bundle;
 }
 

@@ -10,7 +10,8 @@
 namespace basekit {
 
 // The facts of an application bundle, read on every access from its information dictionary
-// (the keys an Info.plist would hold). The main bundle's dictionary is written by the build.
+// ("CFBundleIdentifier", "CFBundleShortVersionString", "BuildDate" and the like). The main
+// bundle's dictionary is written by the build.
 class Bundle {
 public:
     Bundle(QVariantMap infoDictionary, QString executablePath, QString resourcePath);

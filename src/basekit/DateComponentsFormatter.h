@@ -9,8 +9,8 @@
 
 namespace basekit {
 
-// Formats a span of time as units ("1y 2mo 3w") or as a clock ("01:02:05"), the way the
-// design's date-components formatter does, with English unit abbreviations.
+// Formats a span of time as units ("1y 2mo 3w") or as a clock ("01:02:05"), with English unit
+// abbreviations.
 class DateComponentsFormatter {
 public:
     enum class UnitsStyle { positional, abbreviated };

@@ -8,8 +8,8 @@ class QKeyEvent;
 
 namespace basekit {
 
-// Names for the layout-independent key codes of an ANSI keyboard, as the desktop's key events
-// carried them in the original program.
+// Names for the layout-independent key codes of an ANSI keyboard: fixed numbers for a key's
+// place on the keyboard, whatever the layout. keyNumbers() maps Qt's key events onto them.
 enum class KeyNumbers : quint16 {
     r = 15,
     alpha1 = 18,

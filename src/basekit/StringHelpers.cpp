@@ -64,7 +64,8 @@ bool isHorizontalWhiteSpace(char32_t c) {
     return c == U'\t' || u_charType(c) == U_SPACE_SEPARATOR;
 }
 
-// Swift's Int(text): an optional sign and ASCII digits, within 64 bits.
+// A whole number written as an optional sign and ASCII digits only, within 64 bits; anything
+// else (blanks, a decimal point, an empty text) is no number.
 std::optional<qint64> integer(const QString& text) {
     qsizetype i = 0;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) ++i;
@@ -208,17 +209,29 @@ QString pathExtension(const QString& path) {
 }
 
 QString truncatedToWords(const QString& text, qint64 maximumCharacters) {
-    QStringList words{QString()};
+    // The words joined by single spaces, and where each word ends in that text.
+    QString joined;
+    QList<qsizetype> wordEnds;
     for (const char32_t c : text.toUcs4()) {
-        if (isHorizontalWhiteSpace(c))
-            words << QString();
-        else
-            words.last() += QString::fromUcs4(&c, 1);
+        if (isHorizontalWhiteSpace(c)) {
+            wordEnds << joined.size();
+            joined += u' ';
+        } else {
+            joined += QString::fromUcs4(&c, 1);
+        }
     }
-    while (!words.isEmpty()) {
-        const QString joined = words.join(u' ');
-        if (characterCount(joined) <= maximumCharacters) return joined;
-        words.removeLast();
+    wordEnds << joined.size();
+    // One segmentation serves every prefix: a boundary depends only on the text before it and
+    // the character after it, so a prefix keeps the boundaries of the whole text that lie inside
+    // it and ends with one of its own.
+    const QList<qsizetype> edges = boundaries(joined);
+    qsizetype inside = edges.size() - 1; // edges[inside] is the last boundary before the end
+    for (qsizetype words = wordEnds.size(); words > 0; --words) {
+        const qsizetype end = wordEnds[words - 1];
+        while (inside > 0 && edges[inside] >= end)
+            --inside;
+        const qsizetype count = end == 0 ? 0 : inside + 1;
+        if (count <= maximumCharacters) return joined.left(end);
     }
     return text;
 }

@@ -7,7 +7,9 @@
 
 #include "platform/text/Utf8.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 namespace citekit {
 
@@ -21,6 +23,14 @@ void logOverrides(const JournalHTMLParser::Override& scheme,
                   const JournalHTMLParser::Override& host) {
     if (scheme) log::citekit().debugPublic(QStringLiteral("Override scheme as ") + *scheme);
     if (host) log::citekit().debugPublic(QStringLiteral("Override host as ") + *host);
+}
+
+// A web page load waits up to a minute for its server: on the main thread it would freeze the
+// windows that long, so a debug build stops such a caller at once.
+void assertOffMainThread() {
+    Q_ASSERT_X(!QCoreApplication::instance() ||
+                   QThread::currentThread() != QCoreApplication::instance()->thread(),
+               "JournalHTMLParser", "a web page load blocks; call it off the main thread");
 }
 
 QByteArray readFile(const QUrl& url) {
@@ -73,6 +83,7 @@ JournalHTMLParser JournalHTMLParser::fromURL(const QUrl& url, const Override& ov
     if (url.isLocalFile()) {
         bytes = readFile(url);
     } else if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
+        assertOffMainThread();
         platform::HttpRequest request;
         request.url = url;
         bytes = platform::HttpClient::send(request).body;
@@ -101,6 +112,7 @@ JournalHTMLParser JournalHTMLParser::fromRequest(const platform::HttpRequest& re
     logOverrides(overrideScheme, overrideHost);
     if (request.url.isLocalFile()) return fromFile(request.url, overrideScheme, overrideHost);
 
+    assertOffMainThread();
     const platform::HttpResponse response = platform::HttpClient::send(request);
     if (response.status < 200 || response.status > 299)
         throw URLError(URLError::Code::BadServerResponse, QStringLiteral("HTTP status %1 for %2")

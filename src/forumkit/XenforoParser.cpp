@@ -7,9 +7,11 @@
 #include "platform/net/HttpClient.h"
 #include "platform/text/Utf8.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 #include <cmath>
 
@@ -74,6 +76,11 @@ XenforoParser::XenforoParser(Page page)
     , body_(std::move(page.body)) {}
 
 XenforoParser::Page XenforoParser::load(const QUrl& url) {
+    // The load waits up to a minute for the forum: on the main thread it would freeze the windows
+    // that long, so a debug build stops such a caller at once.
+    Q_ASSERT_X(!QCoreApplication::instance() ||
+                   QThread::currentThread() != QCoreApplication::instance()->thread(),
+               "XenforoParser", "a forum page load blocks; call it off the main thread");
     log::xenforo().log(QStringLiteral("Init XenforoParser ") + url.toString(QUrl::FullyEncoded));
     platform::HttpRequest request(url);
     request.idleTimeoutMs = 60000;

@@ -113,6 +113,43 @@ TEST(StringHelpers, TruncatesToWords) {
         EXPECT_EQ(truncatedToWords(c.in, c.limit), c.out) << s(c.in) << " " << c.limit;
 }
 
+namespace {
+// The plain rule: drop the last word, join the rest by single spaces and count again.
+QString truncatedWordByWord(const QString& text, qint64 maximumCharacters) {
+    QStringList words{QString()};
+    for (const char32_t c : text.toUcs4()) {
+        if (c == U'\t' || QChar::category(c) == QChar::Separator_Space)
+            words << QString();
+        else
+            words.last() += QString::fromUcs4(&c, 1);
+    }
+    for (; !words.isEmpty(); words.removeLast())
+        if (characterCount(words.join(u' ')) <= maximumCharacters) return words.join(u' ');
+    return text;
+}
+} // namespace
+
+TEST(StringHelpers, TruncatesToWordsAsIfCountingEachShorterText) {
+    // Characters that join across the blank between two words or within one: a word that starts
+    // with a combining mark or a joiner, a prefix mark ending a word, flags, Hangul, CR LF.
+    const QString texts[] = {
+        QString::fromUtf8("a \u0301b c\u0301 d"),
+        QString::fromUtf8("x\u200D y \u200Dz w"),
+        QString::fromUtf8("\u0600 \u0600x y\u0600 z"),
+        QString::fromUtf8("🇳🇿 🇳🇿🇦🇺 🇦 🇺 q"),
+        QString::fromUtf8("\u1100 \u1161\u11A8 \u1100\u1161 k"),
+        QString::fromUtf8("r\r \nn a\r\nb c"),
+        family + " " + family + "\t" + eAcute + " " + family,
+        QString::fromUtf8("  lead\u00A0\u2003 trail  "),
+        QString("a ") + QChar(0xD800) + " b" + QChar(0xDC00) + " c", // lone surrogate halves
+        "",
+    };
+    for (const QString& text : texts)
+        for (qint64 limit = -1; limit <= characterCount(text) + 1; ++limit)
+            EXPECT_EQ(truncatedToWords(text, limit), truncatedWordByWord(text, limit))
+                << s(text) << " " << limit;
+}
+
 TEST(StringHelpers, Words) {
     EXPECT_EQ(firstWord("one two"), "one");
     EXPECT_EQ(firstWord(" one"), "");

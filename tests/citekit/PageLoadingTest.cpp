@@ -1,5 +1,6 @@
 #include "citekit/URLError.h"
 
+#include "OffMainThread.h"
 #include "PageHelpers.h"
 #include "TestHttpServer.h"
 #include "platform/log/Logger.h"
@@ -11,6 +12,7 @@
 
 using namespace citekit;
 using namespace citekit::testing;
+using testsupport::offMainThread;
 
 namespace {
 
@@ -70,12 +72,13 @@ TEST(PageLoadingTest, RequestsAcceptOnlyStatusesFrom200To299) {
         server.setReply(path, {status, {{"Content-Type", "text/html"}}, body});
         platform::HttpRequest request;
         request.url = server.url(path);
+        const auto load = [&] { return JournalHTMLParser::fromRequest(request); };
         if (status <= 299) {
-            EXPECT_EQ(shown(JournalHTMLParser::fromRequest(request).title()), "Served") << status;
+            EXPECT_EQ(shown(offMainThread(load).title()), "Served") << status;
             continue;
         }
         try {
-            JournalHTMLParser::fromRequest(request);
+            offMainThread(load);
             ADD_FAILURE() << "no error for status " << status;
         } catch (const URLError& error) {
             EXPECT_EQ(error.code(), URLError::Code::BadServerResponse) << status;
@@ -90,7 +93,8 @@ TEST(PageLoadingTest, SendsTheRequestAsTheCallerBuiltIt) {
     request.url = server.url("/page");
     request.method = platform::HttpRequest::Method::Head;
     request.headers = {{"User-Agent", "Lumetra-Test"}};
-    const JournalHTMLParser parser = JournalHTMLParser::fromRequest(request);
+    const JournalHTMLParser parser =
+        offMainThread([&] { return JournalHTMLParser::fromRequest(request); });
     EXPECT_EQ(parser.url(), request.url);
     EXPECT_EQ(shown(parser.title()), "null");
     ASSERT_EQ(server.requests().size(), 1);
@@ -101,7 +105,24 @@ TEST(PageLoadingTest, SendsTheRequestAsTheCallerBuiltIt) {
 TEST(PageLoadingTest, ReadsTheWholeResourceAtAWebUrlWhateverTheStatus) {
     testsupport::TestHttpServer server;
     server.setReply("/gone", {404, {}, meta("citation_title", "Not found").toUtf8()});
-    EXPECT_EQ(shown(JournalHTMLParser::fromURL(server.url("/gone")).title()), "Not found");
+    const QUrl gone = server.url("/gone");
+    EXPECT_EQ(shown(offMainThread([&] { return JournalHTMLParser::fromURL(gone); }).title()),
+              "Not found");
+}
+
+TEST(PageLoadingTest, WebLoadsOnTheMainThreadAssertInDebugBuilds) {
+#if defined(QT_NO_DEBUG) && !defined(QT_FORCE_ASSERTS)
+    GTEST_SKIP() << "assertions are compiled out";
+#else
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Nothing listens there: without the check each call would fail with an error instead.
+    const QUrl address("http://127.0.0.1:1/a");
+    EXPECT_DEATH(JournalHTMLParser::fromURL(address), "off the main thread");
+    EXPECT_DEATH(JournalHTMLParser::fromRequest(platform::HttpRequest(address)),
+                 "off the main thread");
+    GTEST_FLAG_SET(death_test_style, style);
+#endif
 }
 
 TEST(PageLoadingTest, ReadsCapturesFromFilesKeepingTheirUrl) {

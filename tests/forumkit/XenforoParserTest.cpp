@@ -5,6 +5,7 @@
 #include "platform/log/Logger.h"
 #include "platform/net/HttpClient.h"
 
+#include "OffMainThread.h"
 #include "TestHttpServer.h"
 
 #include <QFile>
@@ -43,6 +44,10 @@ protected:
     }
 
     QString forum() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.port()); }
+    // Loads a page off the main thread, as the application must.
+    static XenforoParser load(const QUrl& url, int pageIndex) {
+        return testsupport::offMainThread([&] { return XenforoParser(url, pageIndex); });
+    }
     QUrl threadURL() const { return server.url(thread); }
 
     testsupport::TestHttpServer server;
@@ -55,7 +60,7 @@ TEST_F(XenforoParserTest, PageIndexPicksTheAddress) {
         {1, thread}, {0, thread}, {-4, thread}, {2, thread + "page-2"}, {3, thread + "page-3"}};
     for (const auto& [index, path] : cases) {
         platform::LogCapture capture;
-        const XenforoParser parser(threadURL(), index);
+        const XenforoParser parser = load(threadURL(), index);
         EXPECT_EQ(parser.url(), server.url(path)) << index;
         EXPECT_EQ(server.requests().last().path(), path) << index;
         EXPECT_EQ(capture.texts("Xenforo").value(0),
@@ -63,11 +68,11 @@ TEST_F(XenforoParserTest, PageIndexPicksTheAddress) {
             << index;
     }
     // Page 3 does not exist: its 404 page is parsed like any other and holds no posts.
-    EXPECT_FALSE(XenforoParser(threadURL(), 3).article(1).has_value());
+    EXPECT_FALSE(load(threadURL(), 3).article(1).has_value());
 }
 
 TEST_F(XenforoParserTest, FindsEachPostsMessage) {
-    const XenforoParser parser(threadURL(), 1);
+    const XenforoParser parser = load(threadURL(), 1);
     const std::pair<int, const char*> cases[] = {
         {1, "post-101"}, {2, "post-102"}, {3, "post-103"}, {10, "post-110"}};
     for (const auto& [post, id] : cases) {
@@ -81,7 +86,7 @@ TEST_F(XenforoParserTest, FindsEachPostsMessage) {
 }
 
 TEST_F(XenforoParserTest, ArticleLinksOfAPost) {
-    const XenforoParser parser(threadURL(), 1);
+    const XenforoParser parser = load(threadURL(), 1);
     const std::pair<int, QStringList> cases[] = {
         // A link preview wins; the archived copy and the forum's own links are left out.
         {1, {"https://doi.org/10.1000/tea.2023.1"}},
@@ -99,7 +104,7 @@ TEST_F(XenforoParserTest, ArticleLinksOfAPost) {
 }
 
 TEST_F(XenforoParserTest, PostDatesNeedTheExactClassAndAZone) {
-    const XenforoParser parser(threadURL(), 1);
+    const XenforoParser parser = load(threadURL(), 1);
     EXPECT_EQ(parser.date(1), QDateTime(QDate(2023, 3, 14), QTime(9, 15, 22), Qt::UTC));
     EXPECT_EQ(parser.date(2), QDateTime(QDate(2023, 3, 14), QTime(9, 0, 0), Qt::UTC));
     EXPECT_FALSE(parser.date(3).has_value()) << "class holds more than u-dt";
@@ -108,7 +113,7 @@ TEST_F(XenforoParserTest, PostDatesNeedTheExactClassAndAZone) {
 }
 
 TEST_F(XenforoParserTest, LinksOfEveryArticleCountOncePerEnclosingArticle) {
-    const XenforoParser parser(threadURL(), 1);
+    const XenforoParser parser = load(threadURL(), 1);
     const QString doi = "https://doi.org/10.1000/tea.2023.1";
     const QString article = "https://journal.example.org/article/42";
     const QString archive = "https://web.archive.org/web/2020/https://old.example.org/paper";
@@ -118,7 +123,7 @@ TEST_F(XenforoParserTest, LinksOfEveryArticleCountOncePerEnclosingArticle) {
 }
 
 TEST_F(XenforoParserTest, SecondPage) {
-    const XenforoParser parser(threadURL(), 2);
+    const XenforoParser parser = load(threadURL(), 2);
     EXPECT_EQ(texts(parser.articleURLs(21)), QStringList{"https://doi.org/10.1000/tea.2023.2"});
     EXPECT_EQ(parser.date(21), QDateTime(QDate(2023, 4, 1), QTime(17, 30), Qt::UTC));
     EXPECT_FALSE(parser.article(1).has_value());
@@ -127,7 +132,7 @@ TEST_F(XenforoParserTest, SecondPage) {
 }
 
 TEST_F(XenforoParserTest, ReplyCountFromStructuredData) {
-    XenforoParser parser(threadURL(), 1);
+    XenforoParser parser = load(threadURL(), 1);
     EXPECT_EQ(parser.replyCount(), 56);
 
     const auto script = [](const char* json) {
@@ -160,7 +165,7 @@ TEST_F(XenforoParserTest, PageThatIsNotUtf8FailsToDecode) {
     server.setReply("/threads/cut.9/", {200, {}, "<html><body><p>caf\xC3\xA9 \xE2\x80"});
     for (const char* path : {"/threads/cafe.7/", "/threads/cut.8/", "/threads/cut.9/"}) {
         try {
-            XenforoParser(server.url(path), 1);
+            load(server.url(path), 1);
             ADD_FAILURE() << "no error for " << path;
         } catch (const XenforoParserError& error) {
             EXPECT_EQ(error.kind(), XenforoParserError::Kind::failedToDecode) << path;
@@ -170,5 +175,16 @@ TEST_F(XenforoParserTest, PageThatIsNotUtf8FailsToDecode) {
 
 TEST_F(XenforoParserTest, TransportErrorComesThrough) {
     // Nothing listens on port 1 of the loopback address: the connection is refused.
-    EXPECT_THROW(XenforoParser(QUrl("http://127.0.0.1:1/threads/x.1/"), 1), platform::HttpError);
+    EXPECT_THROW(load(QUrl("http://127.0.0.1:1/threads/x.1/"), 1), platform::HttpError);
+}
+
+TEST_F(XenforoParserTest, LoadOnTheMainThreadAssertsInDebugBuilds) {
+#if defined(QT_NO_DEBUG) && !defined(QT_FORCE_ASSERTS)
+    GTEST_SKIP() << "assertions are compiled out";
+#else
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH((void)XenforoParser(threadURL(), 1), "off the main thread");
+    GTEST_FLAG_SET(death_test_style, style);
+#endif
 }

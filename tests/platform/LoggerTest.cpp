@@ -1,15 +1,59 @@
 #include "platform/log/Logger.h"
 
 #include <QLoggingCategory>
+#include <QMutex>
+
+#include "GTestQtPrinters.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using platform::LogCapture;
 using platform::Logger;
 using platform::LogLevel;
 
-TEST(Logger, EveryLevelReachesTheSinkInOrder) {
+namespace {
+
+// What reaches Qt's logging while it exists: each message's type, category name and text.
+class QtMessages {
+public:
+    using Message = std::tuple<QtMsgType, QString, QString>;
+
+    QtMessages() {
+        QMutexLocker lock(&mutex());
+        messages().clear();
+        previous_ = qInstallMessageHandler(&record);
+    }
+    ~QtMessages() { qInstallMessageHandler(previous_); }
+
+    QList<Message> all() const {
+        QMutexLocker lock(&mutex());
+        return messages();
+    }
+
+private:
+    static QMutex& mutex() {
+        static QMutex instance;
+        return instance;
+    }
+    static QList<Message>& messages() {
+        static QList<Message> instance;
+        return instance;
+    }
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        QMutexLocker lock(&mutex());
+        messages().append({type, QString::fromUtf8(context.category), text});
+    }
+
+    QtMessageHandler previous_;
+};
+
+} // namespace
+
+TEST(Logger, EveryLevelReachesQtAndTheCaptureInOrder) {
     LogCapture capture;
+    QtMessages qt;
     const Logger logger("org.example", "Filing");
     logger.errorPublic("e");
     logger.logPublic("l");
@@ -19,38 +63,52 @@ TEST(Logger, EveryLevelReachesTheSinkInOrder) {
     logger.logPublic("");
 
     const auto records = capture.records();
+    const auto messages = qt.all();
     ASSERT_EQ(records.size(), 6);
-    const std::pair<LogLevel, QString> expected[] = {
-        {LogLevel::Error, "e"}, {LogLevel::Default, "l"}, {LogLevel::Info, "i"},
-        {LogLevel::Fault, "f"}, {LogLevel::Error, "w"},   {LogLevel::Default, ""}};
+    ASSERT_EQ(messages.size(), 6);
+    const std::tuple<LogLevel, QtMsgType, QString> expected[] = {
+        {LogLevel::Error, QtCriticalMsg, "e"}, {LogLevel::Default, QtInfoMsg, "l"},
+        {LogLevel::Info, QtInfoMsg, "i"},      {LogLevel::Fault, QtCriticalMsg, "f"},
+        {LogLevel::Error, QtCriticalMsg, "w"}, {LogLevel::Default, QtInfoMsg, ""}};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(records[i].level, expected[i].first) << i;
-        EXPECT_EQ(records[i].text, expected[i].second) << i;
+        const auto& [level, type, text] = expected[i];
+        EXPECT_EQ(records[i].level, level) << i;
+        EXPECT_EQ(records[i].text, text) << i;
         EXPECT_EQ(records[i].category, "Filing");
         EXPECT_EQ(records[i].subsystem, "org.example");
+        EXPECT_EQ(std::get<0>(messages[i]), type) << i;
+        EXPECT_EQ(std::get<1>(messages[i]), "org.example/Filing") << i;
+        EXPECT_EQ(std::get<2>(messages[i]), text) << i;
     }
 }
 
 TEST(Logger, TextIsNeverAFormat) {
+    const QString text = "100% done %s %d %@ %{public}s %1";
     LogCapture capture;
-    Logger("s", "UI").logPublic("100% done %s %@ %{public}s %1");
+    QtMessages qt;
+    Logger("s", "UI").logPublic(text);
     ASSERT_EQ(capture.records().size(), 1);
-    EXPECT_EQ(capture.records().first().text, "100% done %s %@ %{public}s %1");
+    EXPECT_EQ(capture.records().first().text, text);
+    ASSERT_EQ(qt.all().size(), 1);
+    EXPECT_EQ(std::get<2>(qt.all().first()), text);
 }
 
-TEST(Logger, DebugIsOffUnlessEnabled) {
+TEST(Logger, DebugIsOffUnlessTheRulesEnableItsSubsystemAndCategory) {
     LogCapture capture;
     const Logger logger("s", "Debug Probe");
+    const Logger neighbour("t", "Debug Probe");
     logger.debugPublic("hidden");
     logger.debugCallStack();
     EXPECT_TRUE(capture.records().isEmpty());
 
-    QLoggingCategory::setFilterRules("Debug Probe.debug=true");
+    QLoggingCategory::setFilterRules("s/Debug Probe.debug=true");
     logger.debugPublic("shown");
     logger.debugCallStack();
+    neighbour.debugPublic("other subsystem");
     QLoggingCategory::setFilterRules(QString());
     const auto records = capture.records();
     ASSERT_GE(records.size(), 2);
     EXPECT_EQ(records.first().text, "shown");
     EXPECT_EQ(records.last().level, LogLevel::Debug);
+    EXPECT_FALSE(capture.contains("other subsystem"));
 }

@@ -1,5 +1,7 @@
-#include "platform/log/Logger.h"
 #include "platform/text/Regex.h"
+#include "platform/log/Logger.h"
+
+#include "GTestQtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,7 @@ TEST(Regex, IcuEscapesAndUnicodeClasses) {
 TEST(Regex, MatchesCarryUtf16RangesOfEveryGroup) {
     const auto matches = Regex("(\\d+)(x)?").matches(QString::fromUtf8("😀12 345x"));
     ASSERT_EQ(matches.size(), 2);
-    EXPECT_EQ(matches[0].start(), 2);  // the emoji is two UTF-16 units
+    EXPECT_EQ(matches[0].start(), 2); // the emoji is two UTF-16 units
     EXPECT_EQ(matches[0].captured(1), "12");
     EXPECT_FALSE(matches[0].hasGroup(2));
     EXPECT_EQ(matches[1].captured(), "345x");
@@ -47,4 +49,35 @@ TEST(Regex, InvalidPatternIsLoggedAndMatchesNothing) {
     EXPECT_EQ(broken.replaceAll("text", "y"), "text");
     ASSERT_FALSE(capture.records().isEmpty());
     EXPECT_TRUE(capture.records().first().text.contains("(unclosed["));
+}
+
+TEST(Regex, CacheKeepsOnlyTheMostRecentlyUsedPatterns) {
+    const auto compileNew = [](const char* family, qsizetype count) {
+        for (qsizetype i = 0; i < count; ++i)
+            (void)Regex(QString("cache-%1-%2").arg(family).arg(i));
+    };
+    // An invalid pattern is logged each time it is compiled: the log tells whether it was cached.
+    platform::LogCapture capture;
+    const auto compilesOf = [&](const QString& pattern) {
+        capture.clear();
+        (void)Regex(pattern);
+        return capture.records().size();
+    };
+    const QString probe = "(cache-probe[";
+    const qsizetype capacity = Regex::cacheCapacity;
+
+    EXPECT_EQ(compilesOf(probe), 1);
+    compileNew("a", capacity - 1);
+    EXPECT_EQ(compilesOf(probe), 0); // the oldest entry, used again: now the newest
+    compileNew("b", capacity - 1);
+    EXPECT_EQ(compilesOf(probe), 0); // the a family went first
+    EXPECT_EQ(Regex::cachedPatternCount(), capacity);
+    compileNew("c", capacity);
+    EXPECT_EQ(compilesOf(probe), 1);
+    EXPECT_EQ(Regex::cachedPatternCount(), capacity);
+
+    // A pattern that left the cache still works for whoever holds it.
+    const Regex held("held-(\\d+)");
+    compileNew("d", capacity);
+    EXPECT_EQ(held.firstMatch("a held-42")->captured(1), "42");
 }

@@ -6,6 +6,8 @@
 
 #include <QTextStream>
 
+#include <future>
+
 namespace {
 
 int usage() {
@@ -36,7 +38,9 @@ int run(const QStringList& arguments) {
 
     QTextStream out(stdout);
     try {
-        const forumkit::XenforoParser parser(url, page);
+        // The page load blocks, and the parser refuses the main thread.
+        const auto loadPage = [&] { return forumkit::XenforoParser(url, page); };
+        const forumkit::XenforoParser parser = std::async(std::launch::async, loadPage).get();
         out << "page: " << parser.url().toString() << '\n';
         out << "post " << post << " article URLs:\n";
         for (const QUrl& article : parser.articleURLs(post))

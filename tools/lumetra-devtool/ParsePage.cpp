@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include <exception>
+#include <future>
 #include <utility>
 
 namespace {
@@ -64,9 +65,12 @@ int run(const QStringList& arguments) {
         return usage();
 
     try {
+        // A web page load blocks, and the loader refuses the main thread.
+        const auto fetchPage = [&] {
+            return citekit::JournalHTMLParser::fromRequest(platform::HttpRequest(QUrl(fetch)));
+        };
         const citekit::JournalHTMLParser parser = [&] {
-            if (!fetch.isEmpty())
-                return citekit::JournalHTMLParser::fromRequest(platform::HttpRequest(QUrl(fetch)));
+            if (!fetch.isEmpty()) return std::async(std::launch::async, fetchPage).get();
             const QUrl page(pageURL);
             return citekit::JournalHTMLParser::fromFile(QUrl::fromLocalFile(file), page.scheme(),
                                                         page.host());

@@ -17,7 +17,8 @@ namespace {
 // QLoggingCategory keeps a pointer to its name, so names and categories live for the process.
 struct CategoryRegistry {
     QMutex mutex;
-    std::map<QString, std::pair<std::unique_ptr<QByteArray>, std::unique_ptr<QLoggingCategory>>> byName;
+    std::map<QString, std::pair<std::unique_ptr<QByteArray>, std::unique_ptr<QLoggingCategory>>>
+        byName;
 
     const QLoggingCategory* category(const QString& name) {
         QMutexLocker lock(&mutex);
@@ -55,7 +56,7 @@ const QLoggingCategory& asCategory(const void* handle) {
 Logger::Logger(QString subsystem, QString category)
     : subsystem_(std::move(subsystem))
     , category_(std::move(category))
-    , category_handle_(registry().category(category_)) {}
+    , category_handle_(registry().category(subsystem_ + u'/' + category_)) {}
 
 bool Logger::isEnabled(LogLevel level) const {
     const auto& category = asCategory(category_handle_);
@@ -73,8 +74,7 @@ bool Logger::isEnabled(LogLevel level) const {
 }
 
 void Logger::write(LogLevel level, const QString& text) const {
-    if (!isEnabled(level))
-        return;
+    if (!isEnabled(level)) return;
     const auto& category = asCategory(category_handle_);
     QMessageLogger logger(nullptr, 0, nullptr, category.categoryName());
     const QByteArray utf8 = text.toUtf8();
@@ -98,8 +98,7 @@ void Logger::write(LogLevel level, const QString& text) const {
 }
 
 void Logger::debugCallStack() const {
-    if (!isEnabled(LogLevel::Debug))
-        return;
+    if (!isEnabled(LogLevel::Debug)) return;
     void* frames[128];
     const int count = backtrace(frames, 128);
     std::unique_ptr<char*, decltype(&free)> symbols(backtrace_symbols(frames, count), &free);
@@ -112,7 +111,8 @@ struct LogCapture::State {
     QList<LogRecord> records;
 };
 
-LogCapture::LogCapture() : state_(std::make_unique<State>()) {
+LogCapture::LogCapture()
+    : state_(std::make_unique<State>()) {
     auto& all = captures();
     QMutexLocker lock(&all.mutex);
     all.active.push_back(this);
@@ -132,15 +132,13 @@ QList<LogRecord> LogCapture::records() const {
 QStringList LogCapture::texts(const QString& category) const {
     QStringList result;
     for (const auto& record : records())
-        if (record.category == category)
-            result << record.text;
+        if (record.category == category) result << record.text;
     return result;
 }
 
 bool LogCapture::contains(const QString& text) const {
     for (const auto& record : records())
-        if (record.text == text)
-            return true;
+        if (record.text == text) return true;
     return false;
 }
 

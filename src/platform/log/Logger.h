@@ -17,8 +17,10 @@ struct LogRecord {
     QString text;
 };
 
-// One category logger of the process log. Records go to Qt's logging (one QLoggingCategory per
-// category text, so QT_LOGGING_RULES filter by category) and to any active LogCapture.
+// One category logger of the process log. Records go to Qt's logging and to any active
+// LogCapture. The Qt logging category is named "<subsystem>/<category>", so each printed line
+// says where it came from and QT_LOGGING_RULES pick records by both, as in
+// "org.lumetra.Lumetra/Networking.debug=true" or "*/Networking.debug=true".
 // Debug records are off unless the rules enable them; every other level is on.
 // Texts are always arguments, never formats: "%" and placeholders are written literally.
 class Logger {

@@ -22,7 +22,7 @@ class NotificationCenter : public QObject {
 public:
     using Handler = std::function<void(const Notification&)>;
 
-    // The process-wide centre (the design's default centre).
+    // The one centre of the process, which every poster and observer uses.
     static NotificationCenter& defaultCenter();
 
     void post(const QString& name, const QVariantMap& userInfo = {});

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QMutex>
 
+#include <list>
+
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
@@ -18,9 +20,35 @@ struct Regex::Compiled {
 
 namespace {
 
+// The most recently used compiled patterns, newest first. Callers that build a pattern per
+// search term would otherwise grow it without end; a Regex keeps its compiled form alive itself,
+// so dropping an entry only costs a later compile.
 struct Cache {
+    using Entry = std::pair<QString, std::shared_ptr<const Regex::Compiled>>;
     QMutex mutex;
-    QHash<QString, std::shared_ptr<const Regex::Compiled>> byKey;
+    std::list<Entry> recent;
+    QHash<QString, std::list<Entry>::iterator> byKey;
+
+    // Called with the mutex held.
+    std::shared_ptr<const Regex::Compiled> find(const QString& key) {
+        const auto it = byKey.constFind(key);
+        if (it == byKey.cend()) return nullptr;
+        recent.splice(recent.begin(), recent, *it);
+        return recent.front().second;
+    }
+
+    // Called with the mutex held. Another thread may have compiled the same key meanwhile.
+    std::shared_ptr<const Regex::Compiled> insert(const QString& key,
+                                                  std::shared_ptr<const Regex::Compiled> compiled) {
+        if (auto existing = find(key)) return existing;
+        recent.emplace_front(key, std::move(compiled));
+        byKey.insert(key, recent.begin());
+        while (recent.size() > static_cast<size_t>(Regex::cacheCapacity)) {
+            byKey.remove(recent.back().first);
+            recent.pop_back();
+        }
+        return recent.front().second;
+    }
 };
 
 Cache& cache() {
@@ -33,8 +61,7 @@ std::shared_ptr<const Regex::Compiled> compile(const QString& pattern, Regex::Op
     auto& all = cache();
     {
         QMutexLocker lock(&all.mutex);
-        auto it = all.byKey.constFind(key);
-        if (it != all.byKey.cend()) return *it;
+        if (auto found = all.find(key)) return found;
     }
     uint32_t flags = 0;
     if (options & Regex::CaseInsensitive) flags |= UREGEX_CASE_INSENSITIVE;
@@ -56,11 +83,16 @@ std::shared_ptr<const Regex::Compiled> compile(const QString& pattern, Regex::Op
         result->pattern = std::move(compiled);
     }
     QMutexLocker lock(&all.mutex);
-    all.byKey.insert(key, result);
-    return result;
+    return all.insert(key, std::move(result));
 }
 
 } // namespace
+
+qsizetype Regex::cachedPatternCount() {
+    auto& all = cache();
+    QMutexLocker lock(&all.mutex);
+    return static_cast<qsizetype>(all.recent.size());
+}
 
 QString Regex::Match::captured(int group) const {
     if (!hasGroup(group)) return {};

@@ -10,8 +10,9 @@
 namespace platform {
 
 // ICU regular expressions: the patterns of this program are written for ICU (\uXXXX, Unicode
-// \s \b \w, $n templates). Compiled patterns are cached process-wide. An invalid pattern is
-// logged once per compile and matches nothing; it never throws.
+// \s \b \w, $n templates). The most recently used compiled patterns are cached process-wide, at
+// most cacheCapacity of them. An invalid pattern is logged once per compile and matches nothing;
+// it never throws.
 class Regex {
 public:
     // Quiet: an invalid pattern is not logged; the caller reports it in its own words.
@@ -63,6 +64,11 @@ public:
     static QString escape(const QString& text);
     // The template text that inserts the text literally.
     static QString escapeTemplate(const QString& text);
+
+    // Enough for every fixed pattern of the program to stay compiled between uses.
+    static constexpr qsizetype cacheCapacity = 512;
+    // How many compiled patterns the cache holds now.
+    static qsizetype cachedPatternCount();
 
     struct Compiled;
 
