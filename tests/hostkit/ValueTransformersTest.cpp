@@ -80,9 +80,9 @@ TEST(FoldedSearch, MatchesMapBackToExactUtf16Positions) {
 
 TEST(FoldedSearch, FindsWhatTheSharedTableFindsIgnoringCaseAndDiacritics) {
     for (const testsupport::TextFoldCase& fold : testsupport::textFoldCases)
-        EXPECT_EQ(FoldedText(QString::fromUtf8(fold.text)).find(QString::fromUtf8(fold.term))
-                      .has_value(),
-                  fold.cd)
+        EXPECT_EQ(
+            FoldedText(QString::fromUtf8(fold.text)).find(QString::fromUtf8(fold.term)).has_value(),
+            fold.cd)
             << fold.term << " in " << fold.text;
 }
 
