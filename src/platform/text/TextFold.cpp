@@ -65,22 +65,25 @@ struct Block {
     std::array<quint8, kBlockSize> lengths;
 };
 
+// Blocks are never freed: they live as long as the process, so a fold that runs while the
+// program exits never meets a freed one.
 class FoldTable {
 public:
     explicit FoldTable(TextFold::Options options)
         : options_(options) {}
-    ~FoldTable() {
-        for (auto& block : blocks_)
-            delete block.load();
-    }
     FoldTable(const FoldTable&) = delete;
     FoldTable& operator=(const FoldTable&) = delete;
 
     const Block& block(char16_t unit) {
-        std::atomic<const Block*>& slot = blocks_[unit / kBlockSize];
-        if (const Block* ready = slot.load(std::memory_order_acquire)) return *ready;
+        if (const Block* ready = blocks_[unit / kBlockSize].load(std::memory_order_acquire))
+            return *ready;
+        return build(unit / kBlockSize);
+    }
+
+private:
+    Q_DECL_COLD_FUNCTION const Block& build(int high) {
         auto made = std::make_unique<Block>();
-        const char32_t first = char32_t(unit) / kBlockSize * kBlockSize;
+        const char32_t first = char32_t(high) * kBlockSize;
         for (int i = 0; i < kBlockSize; ++i) {
             const char32_t c = first + char32_t(i);
             if (QChar::isSurrogate(c)) {
@@ -97,12 +100,11 @@ public:
             made->lengths[i] = quint8(folded.length());
         }
         const Block* expected = nullptr;
-        if (slot.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
+        if (blocks_[high].compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
             return *made.release();
         return *expected; // another thread was quicker
     }
 
-private:
     TextFold::Options options_;
     std::array<std::atomic<const Block*>, 0x10000 / kBlockSize> blocks_{};
 };
@@ -115,39 +117,10 @@ FoldTable& tableFor(TextFold::Options options) {
     return (options & TextFold::CaseInsensitive) ? both : diacriticsOnly;
 }
 
-// Appends UTF-16 units to `out`, growing it geometrically; the caller truncates at the end.
-class Writer {
-public:
-    Writer(QString& out, qsizetype expected)
-        : out_(out) {
-        out_.resize(expected);
-        data_ = out_.data();
-    }
-    void put(char16_t unit) {
-        reserve(1);
-        data_[length_++] = QChar(unit);
-    }
-    void put(const char16_t* units, qsizetype count) {
-        reserve(count);
-        std::copy_n(units, count, reinterpret_cast<char16_t*>(data_) + length_);
-        length_ += count;
-    }
-    void finish() { out_.truncate(length_); }
-
-private:
-    void reserve(qsizetype count) {
-        if (length_ + count <= out_.size()) return;
-        out_.resize(std::max(out_.size() * 2, length_ + count));
-        data_ = out_.data();
-    }
-    QString& out_;
-    QChar* data_ = nullptr;
-    qsizetype length_ = 0;
-};
-
-void putICU(Writer& writer, UChar32 c, TextFold::Options options) {
-    const icu::UnicodeString folded = foldCodePoint(c, options);
-    writer.put(folded.getBuffer(), folded.length());
+// Makes room in `out` for `needed` units in all, doubling at least; answers its data.
+Q_DECL_COLD_FUNCTION char16_t* grow(QString& out, qsizetype needed) {
+    out.resize(std::max(out.size() * 2, needed));
+    return reinterpret_cast<char16_t*>(out.data());
 }
 
 } // namespace
@@ -157,31 +130,61 @@ void TextFold::foldInto(QStringView text, Options options, QString& out) {
         out = text.toString();
         return;
     }
-    const bool cases = options & CaseInsensitive;
+    const char16_t lower = (options & CaseInsensitive) ? 32 : 0;
     FoldTable& table = tableFor(options);
-    Writer writer(out, text.size());
+    const char16_t* units = text.utf16();
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = text[i].unicode();
+    // Written through a pointer, with room checked before each piece: this runs over every
+    // text a search looks at.
+    out.resize(size);
+    char16_t* data = reinterpret_cast<char16_t*>(out.data());
+    qsizetype capacity = size;
+    qsizetype length = 0;
+    const auto room = [&](qsizetype count) {
+        if (length + count > capacity) {
+            data = grow(out, length + count);
+            capacity = out.size();
+        }
+    };
+    const auto put = [&](const icu::UnicodeString& piece) {
+        room(piece.length());
+        std::copy_n(piece.getBuffer(), piece.length(), data + length);
+        length += piece.length();
+    };
+    for (qsizetype i = 0; i < size;) {
+        const char16_t unit = units[i];
         if (unit < 0x80) {
-            // Most library text is ASCII: only its capitals change.
-            writer.put((cases && unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit);
+            // Most library text is ASCII, where only capitals change and one unit gives one:
+            // a run of it needs no more room than the rest of the text.
+            room(size - i);
+            for (; i < size && units[i] < 0x80; ++i) {
+                const char16_t ascii = units[i];
+                data[length++] = char16_t(ascii + (char16_t(ascii - u'A') < 26 ? lower : 0));
+            }
         } else if (!QChar::isSurrogate(unit)) {
             const Block& block = table.block(unit);
             const int index = unit % kBlockSize;
-            const quint8 length = block.lengths[index];
-            if (length == kAskICU)
-                putICU(writer, UChar32(unit), options);
-            else
-                writer.put(block.units[index].data(), length);
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && text[i + 1].isLowSurrogate()) {
-            putICU(writer, UChar32(QChar::surrogateToUcs4(unit, text[i + 1].unicode())), options);
+            const quint8 folded = block.lengths[index];
+            if (folded == kAskICU) {
+                put(foldCodePoint(UChar32(unit), options));
+            } else {
+                // Always the whole entry: one fixed-size copy, of which `folded` units count.
+                room(kMaximumUnits);
+                std::copy_n(block.units[index].data(), kMaximumUnits, data + length);
+                length += folded;
+            }
             ++i;
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < size &&
+                   QChar::isLowSurrogate(units[i + 1])) {
+            put(foldCodePoint(UChar32(QChar::surrogateToUcs4(unit, units[i + 1])), options));
+            i += 2;
         } else {
-            writer.put(unit); // a lone surrogate stays as it is
+            room(1);
+            data[length++] = unit; // a lone surrogate stays as it is
+            ++i;
         }
     }
-    writer.finish();
+    out.truncate(length);
 }
 
 QString TextFold::folded(QStringView text, Options options) {
