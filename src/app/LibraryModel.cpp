@@ -37,13 +37,16 @@ QVariant variant(const std::optional<QString>& text) {
     return text ? QVariant(*text) : QVariant();
 }
 
-// A derived key computed by the entity class, recomputed when one of its own keys changes.
-template <class T>
-DerivedKeyDescription derived(const char* name, QVariant (*value)(const T&),
-                              QStringList affectedBy = {}) {
-    return {QString::fromLatin1(name),
+// A derived key computed by the entity class, reported as changed with the key paths that the
+// class names for it.
+template <class T> DerivedKeyDescription derived(const char* name, QVariant (*value)(const T&)) {
+    const QString key = QString::fromLatin1(name);
+    const QSet<QString> paths = T::keyPathsForValuesAffectingValue(key);
+    QStringList affectedBy(paths.begin(), paths.end());
+    affectedBy.sort();
+    return {key,
             [value](const ManagedObject& object) { return value(static_cast<const T&>(object)); },
-            std::move(affectedBy)};
+            affectedBy};
 }
 
 } // namespace
@@ -68,21 +71,20 @@ std::shared_ptr<const platform::ManagedObjectModel> libraryModel() {
                                           DeleteRule::Cascade))
             .addRelationship(relationship("pdfs", "PDF", "paper", true, DeleteRule::Cascade))
             .addRelationship(relationship("tags", "Tag", "papers", true))
-            .addDerivedKey(derived<Paper>(
-                "journalOrDOI", [](const Paper& p) { return variant(p.journalOrDOI()); },
-                {QStringLiteral("journal"), QStringLiteral("supplementaryData")}))
+            .addDerivedKey(derived<Paper>("journalOrDOI",
+                                          [](const Paper& p) { return variant(p.journalOrDOI()); }))
             .addDerivedKey(derived<Paper>("authorCount",
-                                          [](const Paper& p) { return QVariant(p.authorCount()); },
-                                          {QStringLiteral("authors")}))
-            .addDerivedKey(derived<Paper>("hasTags",
-                                          [](const Paper& p) { return QVariant(p.hasTags()); },
-                                          {QStringLiteral("tags")}))
-            .addDerivedKey(derived<Paper>("hasOnePDF",
-                                          [](const Paper& p) { return QVariant(p.hasOnePDF()); },
-                                          {QStringLiteral("pdfs")}))
+                                          [](const Paper& p) { return QVariant(p.authorCount()); }))
             .addDerivedKey(derived<Paper>(
-                "hasMultiplePDFs", [](const Paper& p) { return QVariant(p.hasMultiplePDFs()); },
-                {QStringLiteral("pdfs")}))
+                "tagList", [](const Paper& p) { return QVariant::fromValue(p.tagList()); }))
+            .addDerivedKey(
+                derived<Paper>("hasTags", [](const Paper& p) { return QVariant(p.hasTags()); }))
+            .addDerivedKey(derived<Paper>(
+                "importIsPending", [](const Paper& p) { return QVariant(p.importIsPending()); }))
+            .addDerivedKey(
+                derived<Paper>("hasOnePDF", [](const Paper& p) { return QVariant(p.hasOnePDF()); }))
+            .addDerivedKey(derived<Paper>(
+                "hasMultiplePDFs", [](const Paper& p) { return QVariant(p.hasMultiplePDFs()); }))
             .addDerivedKey(
                 derived<Paper>("hasNotes", [](const Paper& p) { return QVariant(p.hasNotes()); }))
             .addDerivedKey(derived<Paper>("hasS4MELink",
@@ -104,8 +106,7 @@ std::shared_ptr<const platform::ManagedObjectModel> libraryModel() {
             .addAttribute(required("rating", T::Integer16))
             .addRelationship(relationship("paper", "Paper", "supplementaryData", false))
             .addDerivedKey(derived<Supplementary>(
-                "doiIsInvalid", [](const Supplementary& s) { return QVariant(s.doiIsInvalid()); },
-                {QStringLiteral("doi"), QStringLiteral("paper")}))
+                "doiIsInvalid", [](const Supplementary& s) { return QVariant(s.doiIsInvalid()); }))
             .setClass<Supplementary>();
 
         made->addEntity(PDF::entityName())
@@ -120,16 +121,13 @@ std::shared_ptr<const platform::ManagedObjectModel> libraryModel() {
             .addAttribute(optional("label", T::Text))
             .addAttribute(required("active", T::Boolean))
             .addRelationship(relationship("papers", "Paper", "tags", true))
-            .addDerivedKey(derived<Tag>("activeLabel",
-                                        [](const Tag& t) { return QVariant(t.activeLabel()); },
-                                        {QStringLiteral("active"), QStringLiteral("label")}))
+            .addDerivedKey(
+                derived<Tag>("activeLabel", [](const Tag& t) { return QVariant(t.activeLabel()); }))
             .addDerivedKey(derived<Tag>("lowerCaseLabel",
-                                        [](const Tag& t) { return variant(t.lowerCaseLabel()); },
-                                        {QStringLiteral("label")}))
+                                        [](const Tag& t) { return variant(t.lowerCaseLabel()); }))
             .addDerivedKey(
                 derived<Tag>("numberOfTaggedPapers",
-                             [](const Tag& t) { return QVariant(t.numberOfTaggedPapers()); },
-                             {QStringLiteral("papers")}))
+                             [](const Tag& t) { return QVariant(t.numberOfTaggedPapers()); }))
             .setClass<Tag>();
 
         made->addEntity(Recipient::entityName())

@@ -21,7 +21,9 @@ class Paper : public platform::ManagedObject {
 public:
     static QString entityName();
     static platform::FetchRequest fetchRequest();
-    // The keys whose change changes a binding property (e.g. "tagList" follows "tags").
+    // The key paths whose change changes a binding property (e.g. "tagList" follows "tags",
+    // "hasNotes" "supplementaryData.notes"). The model reports derived keys as changed by this
+    // table.
     static QSet<QString> keyPathsForValuesAffectingValue(const QString& key);
 
     std::optional<QString> title() const;

@@ -26,7 +26,8 @@ platform::FetchRequest Supplementary::fetchRequest() {
 }
 
 QSet<QString> Supplementary::keyPathsForValuesAffectingValue(const QString& key) {
-    if (key == QLatin1String("doiIsInvalid")) return {kDoi};
+    // The DOI is read through the paper, so linking or unlinking one changes the answer too.
+    if (key == QLatin1String("doiIsInvalid")) return {kDoi, QStringLiteral("paper")};
     return {};
 }
 

@@ -15,7 +15,8 @@ class Supplementary : public platform::ManagedObject {
 public:
     static QString entityName();
     static platform::FetchRequest fetchRequest();
-    // The keys whose change changes a derived key: "doiIsInvalid" follows "doi".
+    // The keys whose change changes a derived key: "doiIsInvalid" follows "doi" and "paper".
+    // The model reports derived keys as changed by this table.
     static QSet<QString> keyPathsForValuesAffectingValue(const QString& key);
 
     // The most user-perceived characters a keywords text may have.

@@ -15,7 +15,7 @@ public:
     static QString entityName();
     static platform::FetchRequest fetchRequest();
     // "lowerCaseLabel" follows "label", "numberOfTaggedPapers" "papers", "activeLabel"
-    // "active" and "label".
+    // "active" and "label". The model reports derived keys as changed by this table.
     static QSet<QString> keyPathsForValuesAffectingValue(const QString& key);
 
     std::optional<QString> label() const;

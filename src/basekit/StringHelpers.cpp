@@ -13,7 +13,6 @@
 #include <QFileInfo>
 
 #include <unicode/brkiter.h>
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -126,24 +125,7 @@ QString capitalized(const QString& text) {
 }
 
 QString folded(const QString& text, FoldingOptions options) {
-    icu::UnicodeString result = toUnicode(text);
-    if (options & Folding::CaseInsensitive) result.foldCase();
-    if (options & Folding::DiacriticInsensitive) {
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-        const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-        if (U_SUCCESS(status)) {
-            const icu::UnicodeString decomposed = nfd->normalize(result, status);
-            icu::UnicodeString stripped;
-            for (int32_t i = 0; i < decomposed.length();) {
-                const UChar32 c = decomposed.char32At(i);
-                if (u_charType(c) != U_NON_SPACING_MARK) stripped.append(c);
-                i += U16_LENGTH(c);
-            }
-            result = nfc->normalize(stripped, status);
-        }
-    }
-    return fromUnicode(result);
+    return platform::TextFold::folded(text, options);
 }
 
 QString folderPathFromUUID(const QString& text, bool usingEntireString) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/TextFold.h"
+
 #include <QDateTime>
 #include <QFlags>
 #include <QString>
@@ -27,10 +29,10 @@ bool isCharacterBoundary(const QString& text, qsizetype utf16Offset);
 // gives "O'brien". One character may become two ("ß" gives "Ss").
 QString capitalized(const QString& text);
 
-enum class Folding { CaseInsensitive = 0x1, DiacriticInsensitive = 0x2 };
-Q_DECLARE_FLAGS(FoldingOptions, Folding)
-Q_DECLARE_OPERATORS_FOR_FLAGS(FoldingOptions)
-// The text with letter case and/or diacritics removed, for comparisons that ignore them.
+using Folding = platform::TextFold::Option;
+using FoldingOptions = platform::TextFold::Options;
+// The text with letter case and/or diacritics removed, for comparisons that ignore them: the
+// program's one fold, which the store's predicates use too.
 QString folded(const QString& text, FoldingOptions options);
 
 // --- Paths ---

@@ -270,3 +270,66 @@ TEST_F(Library, AQueuedPaperIsPendingUntilDequeued) {
                           QStringLiteral("]")});
     queue.setViewContext({});
 }
+
+TEST_F(Library, BindingPropertiesAreReportedChangedWithTheKeysTheyFollow) {
+    Paper* subject = paper();
+    app::Supplementary* data = subject->supplementaryData();
+    app::Tag* label = tag(QStringLiteral("label"));
+    subject->addTagsObject(label);
+    context->save();
+    context->processPendingChanges();
+    const QHash<platform::ManagedObject*, QString> names{{subject, QStringLiteral("paper")},
+                                                         {data, QStringLiteral("data")},
+                                                         {label, QStringLiteral("tag")}};
+    std::vector<platform::ObjectsChange> changes;
+    const QMetaObject::Connection recording = QObject::connect(
+        context.get(), &platform::ManagedObjectContext::objectsDidChange, context.get(),
+        [&](const platform::ObjectsChange& change) { changes.push_back(change); },
+        Qt::DirectConnection);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QStringList reported; // "object: keys"
+    } cases[] = {
+        {"notes",
+         [&] { data->setNotes(QStringLiteral("x")); },
+         {"data: notes", "paper: hasNotes hasS4MELink"}},
+        {"DOI",
+         [&] { data->setDoi(QStringLiteral("10.1234/x")); },
+         {"data: doi doiIsInvalid", "paper: journalOrDOI"}},
+        {"queued for import",
+         [&] { data->setLastOpened(QDateTime::currentDateTimeUtc()); },
+         {"data: lastOpened", "paper: importIsPending"}},
+        {"journal",
+         [&] { subject->setJournal(QStringLiteral("J")); },
+         {"paper: journal journalOrDOI"}},
+        {"authors",
+         [&] { subject->setAuthors(QStringLiteral("A")); },
+         {"paper: authorCount authors"}},
+        {"tags", [&] { subject->tag(QStringLiteral("new")); }, {"paper: hasTags tagList tags"}},
+        {"untagged",
+         [&] { label->removePapersObject(subject); },
+         {"paper: hasTags tagList tags", "tag: numberOfTaggedPapers papers"}},
+        {"PDF",
+         [&] { context->insertObject<PDF>(PDF::entityName())->setPaper(subject); },
+         {"paper: hasMultiplePDFs hasOnePDF pdfs"}},
+        {"tag switched on", [&] { label->setActive(true); }, {"tag: active activeLabel"}},
+        {"tag label",
+         [&] { label->setLabel(QStringLiteral("Élan")); },
+         {"tag: activeLabel label lowerCaseLabel"}},
+    };
+    for (const auto& c : cases) {
+        changes.clear();
+        c.change();
+        context->processPendingChanges();
+        ASSERT_EQ(changes.size(), 1u) << c.name;
+        QStringList reported;
+        for (platform::ManagedObject* object : changes[0].updated)
+            reported << names.value(object) + QStringLiteral(": ") +
+                            changes[0].changedKeys.value(object).join(u' ');
+        reported.sort();
+        EXPECT_EQ(reported, c.reported) << c.name;
+        context->rollback();
+    }
+    QObject::disconnect(recording);
+}

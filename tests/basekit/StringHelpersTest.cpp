@@ -2,6 +2,7 @@
 #include "basekit/FileError.h"
 
 #include "TestEnvironment.h"
+#include "TextFoldCases.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -59,6 +60,16 @@ TEST(StringHelpers, FoldsCaseAndDiacritics) {
     EXPECT_EQ(folded("Ébène", Folding::CaseInsensitive | Folding::DiacriticInsensitive), "ebene");
     EXPECT_EQ(folded("Ébène", Folding::DiacriticInsensitive), "Ebene");
     EXPECT_EQ(folded("Ébène", Folding::CaseInsensitive), "ébène");
+    for (const testsupport::TextFoldCase& fold : testsupport::textFoldCases) {
+        const QString text = QString::fromUtf8(fold.text);
+        const QString term = QString::fromUtf8(fold.term);
+        for (const auto& [options, expected] :
+             {std::pair{FoldingOptions(Folding::CaseInsensitive), fold.c},
+              std::pair{FoldingOptions(Folding::DiacriticInsensitive), fold.d},
+              std::pair{Folding::CaseInsensitive | Folding::DiacriticInsensitive, fold.cd}})
+            EXPECT_EQ(folded(text, options).contains(folded(term, options)), expected)
+                << fold.term << " in " << fold.text << " with options " << options.toInt();
+    }
 }
 
 TEST(StringHelpers, StorageFolderRule) {

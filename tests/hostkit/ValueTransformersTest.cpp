@@ -5,6 +5,8 @@
 #include "deskkit/Colors.h"
 #include "platform/notify/NotificationCenter.h"
 
+#include "TextFoldCases.h"
+
 #include <gtest/gtest.h>
 
 using namespace hostkit;
@@ -74,6 +76,14 @@ TEST(FoldedSearch, MatchesMapBackToExactUtf16Positions) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(FoldedText(c.text).find(c.term, c.from), c.expected) << c.text.toStdString();
+}
+
+TEST(FoldedSearch, FindsWhatTheSharedTableFindsIgnoringCaseAndDiacritics) {
+    for (const testsupport::TextFoldCase& fold : testsupport::textFoldCases)
+        EXPECT_EQ(
+            FoldedText(QString::fromUtf8(fold.text)).find(QString::fromUtf8(fold.term)).has_value(),
+            fold.cd)
+            << fold.term << " in " << fold.text;
 }
 
 TEST(AbstractTransformer, HighlightsEveryOccurrenceWhateverCaseOrAccents) {

@@ -188,6 +188,74 @@ TEST_F(ContextTest, LocalEditsAreCoalescedPerTurnWithTheirKeys) {
     EXPECT_EQ(paper->text(title_), QStringLiteral("saved"));
 }
 
+TEST_F(ContextTest, DerivedKeysAreReportedOnTheObjectsThatReachTheChangeThroughTheirPaths) {
+    // Paper.hasNotes follows "supplementaryData.notes", Paper.tagLabels "tags.label",
+    // Tag.notedPaperCount "papers.supplementaryData.notes".
+    ManagedObject* data = paper->object(QStringLiteral("supplementaryData"));
+    ManagedObject* other = insertPaper(*view, QStringLiteral("other"));
+    ManagedObject* both = insertTag(*view, QStringLiteral("both"));
+    ManagedObject* one = insertTag(*view, QStringLiteral("one"));
+    both->addObjects(QStringLiteral("papers"), {paper, other});
+    one->addObject(QStringLiteral("papers"), paper);
+    view->save();
+    view->processPendingChanges();
+    const QHash<ManagedObject*, QString> names{{paper, QStringLiteral("paper")},
+                                               {data, QStringLiteral("data")},
+                                               {other, QStringLiteral("other")},
+                                               {both, QStringLiteral("both")},
+                                               {one, QStringLiteral("one")}};
+    const auto notes = [](ManagedObject* record) {
+        record->setText(QStringLiteral("notes"), QStringLiteral("read again"));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QStringList reported; // "object: keys", by object name
+    } cases[] = {
+        {"notes of the further data (to-one, and two steps through a to-many)",
+         [&] { notes(data); },
+         list({"both: notedPaperCount", "data: notes", "one: notedPaperCount", "paper: hasNotes"})},
+        {"a label of a tag (to-many)",
+         [&] { both->setText(QStringLiteral("label"), QStringLiteral("renamed")); },
+         list({"both: label lowerCaseLabel", "other: tagLabels", "paper: tagLabels"})},
+        {"a relationship on the path", [&] { paper->removeObject(QStringLiteral("tags"), one); },
+         list({"one: notedPaperCount numberOfTaggedPapers papers", "paper: tagLabels tags"})},
+        {"new further data for the paper",
+         [&] {
+             view->insertObject(QStringLiteral("Supplementary"))
+                 ->setObject(QStringLiteral("paper"), paper);
+         },
+         list({"both: notedPaperCount", "data: paper", "one: notedPaperCount",
+               "paper: hasNotes supplementaryData"})},
+        {"a key no derived key follows", [&] { other->setText(title_, QStringLiteral("x")); },
+         list({"other: title"})},
+        {"a child's push",
+         [&] {
+             auto child = view->newChildContext();
+             child->performAndWait([&] {
+                 notes(child->existingObject(data->objectID()));
+                 child->save();
+             });
+         },
+         list({"both: notedPaperCount", "data: notes", "one: notedPaperCount", "paper: hasNotes"})},
+    };
+    Recorder recorder(*view);
+    for (const auto& c : cases) {
+        recorder.changes.clear();
+        c.change();
+        view->processPendingChanges();
+        ASSERT_EQ(recorder.changes.size(), 1u) << c.name;
+        const ObjectsChange& change = recorder.changes[0];
+        QStringList reported;
+        for (ManagedObject* object : change.updated)
+            reported << names.value(object) + QStringLiteral(": ") +
+                            change.changedKeys.value(object).join(u' ');
+        reported.sort();
+        EXPECT_EQ(reported, c.reported) << c.name;
+        view->rollback();
+    }
+}
+
 TEST_F(ContextTest, RefreshKeepsPendingChangesOnlyWhenAskedTo) {
     auto other = file.open(); // another launch writes the journal
     other->existingObject(paper->objectID())

@@ -67,6 +67,20 @@ std::shared_ptr<const ManagedObjectModel> libraryModel() {
                 relation("supplementaryData", "Supplementary", "paper", false, DeleteRule::Cascade))
             .addRelationship(relation("pdfs", "PDF", "paper", true, DeleteRule::Cascade))
             .addRelationship(relation("tags", "Tag", "papers", true))
+            .addDerivedKey({QStringLiteral("hasNotes"),
+                            [](const ManagedObject& object) {
+                                const ManagedObject* data =
+                                    object.object(QStringLiteral("supplementaryData"));
+                                return QVariant(data && data->text(QStringLiteral("notes")));
+                            },
+                            {QStringLiteral("supplementaryData.notes")}})
+            .addDerivedKey({QStringLiteral("tagLabels"),
+                            [](const ManagedObject& object) {
+                                return QVariant(texts(object.objects(QStringLiteral("tags")),
+                                                      QStringLiteral("label"))
+                                                    .join(u'|'));
+                            },
+                            {QStringLiteral("tags.label")}})
             .setClass<Paper>();
         made->addEntity(QStringLiteral("Supplementary"))
             .addAttribute(optional("abstract", T::Text))
@@ -111,7 +125,16 @@ std::shared_ptr<const ManagedObjectModel> libraryModel() {
                                 const auto label = object.text(QStringLiteral("label"));
                                 return label ? QVariant(label->toLower()) : QVariant();
                             },
-                            {QStringLiteral("label")}});
+                            {QStringLiteral("label")}})
+            .addDerivedKey({QStringLiteral("notedPaperCount"),
+                            [](const ManagedObject& object) {
+                                int count = 0;
+                                for (const ManagedObject* paper :
+                                     object.objects(QStringLiteral("papers")))
+                                    count += paper->value(QStringLiteral("hasNotes")).toBool();
+                                return QVariant(count);
+                            },
+                            {QStringLiteral("papers.supplementaryData.notes")}});
         made->addEntity(QStringLiteral("Recipient"))
             .addAttribute(optional("email", T::Text))
             .addAttribute(optional("label", T::Text));

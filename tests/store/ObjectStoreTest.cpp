@@ -229,3 +229,21 @@ TEST(ObjectStore, IDsAreEqualAndHashAlikeAcrossContexts) {
     EXPECT_EQ(qHash(same->objectID()), qHash(paper->objectID()));
     EXPECT_TRUE(ObjectIDSet{paper->objectID()}.contains(same->objectID()));
 }
+
+TEST(ObjectStore, ADerivedKeyOnAPathThatLeadsNowhereIsRefused) {
+    for (const char* path : {"missing", "title.length", "pages.title", "pages.nothing"}) {
+        ManagedObjectModel model;
+        model.addEntity(QStringLiteral("Book"))
+            .addAttribute({QStringLiteral("title"), AttributeType::Text, true, {}})
+            .addRelationship({QStringLiteral("pages"), QStringLiteral("Page"),
+                              QStringLiteral("book"), true, DeleteRule::Nullify})
+            .addDerivedKey({QStringLiteral("derived"),
+                            [](const ManagedObject&) { return QVariant(); },
+                            {QString::fromLatin1(path)}});
+        model.addEntity(QStringLiteral("Page"))
+            .addAttribute({QStringLiteral("text"), AttributeType::Text, true, {}})
+            .addRelationship({QStringLiteral("book"), QStringLiteral("Book"),
+                              QStringLiteral("pages"), false, DeleteRule::Nullify});
+        EXPECT_THROW(model.finish(), StoreError) << path;
+    }
+}

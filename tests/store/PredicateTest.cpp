@@ -2,6 +2,8 @@
 
 #include "platform/log/Logger.h"
 
+#include "TextFoldCases.h"
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -312,6 +314,20 @@ TEST_F(PredicateTest, SelfMatchesAPlainText) {
     EXPECT_FALSE(doi.evaluateWithValue(QStringLiteral("10.123/abc")));
     EXPECT_FALSE(doi.evaluateWithValue(QStringLiteral("doi:10.1234/abc")));
     EXPECT_FALSE(doi.evaluateWithValue(QVariant()));
+}
+
+TEST(PredicateFolding, ContainsAgreesWithTheSharedTable) {
+    for (const testsupport::TextFoldCase& fold : testsupport::textFoldCases) {
+        const QString text = QString::fromUtf8(fold.text);
+        const QString term = QString::fromUtf8(fold.term);
+        for (const auto& [options, expected] :
+             {std::pair{c, fold.c}, std::pair{d, fold.d}, std::pair{cd, fold.cd}}) {
+            const Predicate contains =
+                Predicate::compare(QStringLiteral("self"), Op::Contains, term, options);
+            EXPECT_EQ(contains.evaluateWithValue(text), expected)
+                << contains.predicateFormat().toStdString() << " in " << fold.text;
+        }
+    }
 }
 
 TEST_F(PredicateTest, TextFormForLogLines) {

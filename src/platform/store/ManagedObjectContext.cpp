@@ -184,7 +184,7 @@ PropertyValue& ManagedObjectContext::prepareWrite(ManagedObject& object, int slo
         if (!object.deleted_) updated_.insert(&object);
     }
     object.changed_[slot] = true;
-    noteChange(object, object.entity_->propertyName(slot));
+    noteChange(object, slot);
     return object.values_[slot];
 }
 
@@ -224,13 +224,52 @@ void ManagedObjectContext::changeMembership(ManagedObject& object, int slot,
     }
 }
 
-void ManagedObjectContext::noteChange(ManagedObject& object, const QString& key) {
-    if (object.inserted_ && pendingInserted_.contains(&object)) return;
-    QSet<QString>& keys = pendingUpdated_[&object];
-    keys.insert(key);
-    for (const QString& derived : object.entity_->keysAffectedBy(key))
-        keys.insert(derived);
+// The key, the object's derived keys that follow it, and the derived keys of the objects that
+// reach it through a relationship path. The paths were resolved with the model, so a change
+// costs a walk over the related objects only.
+void ManagedObjectContext::noteChange(ManagedObject& object, int slot) {
+    const EntityDescription& entity = *object.entity_;
+    if (!(object.inserted_ && pendingInserted_.contains(&object))) {
+        QSet<QString>& keys = pendingUpdated_[&object];
+        keys.insert(entity.propertyName(slot));
+        for (const QString& derived : entity.keysAffectedBy(slot))
+            keys.insert(derived);
+    }
+    for (const DependentKeys& dependent : entity.keysAffectedAcross(slot))
+        noteDependentKeys(object, dependent);
     scheduleFlush();
+}
+
+// Only objects registered here are reported: no one in this context holds any other, and
+// they read current values when they are first handed out.
+void ManagedObjectContext::noteDependentKeys(ManagedObject& object,
+                                             const DependentKeys& dependent) {
+    std::vector<ManagedObject*> reached{&object};
+    for (qsizetype step = 0; step < dependent.inversePath.size() && !reached.empty(); ++step) {
+        const int slot = dependent.inversePath[step];
+        const bool last = step + 1 == dependent.inversePath.size();
+        std::vector<ManagedObject*> next;
+        const auto visit = [&](const ManagedObjectID& id) {
+            ManagedObject* related = last ? registered(id) : materialize(id);
+            if (related && !related->deleted_) next.push_back(related);
+        };
+        for (const ManagedObject* from : reached) {
+            const PropertyValue held = readSlot(*from, slot, false);
+            if (const auto* members = std::get_if<ObjectIDSet>(&held)) {
+                for (const ManagedObjectID& id : *members)
+                    visit(id);
+            } else if (const auto& id = std::get<ManagedObjectID>(held); !id.isNull()) {
+                visit(id);
+            }
+        }
+        reached = std::move(next);
+    }
+    for (ManagedObject* target : reached) {
+        if (target->inserted_ && pendingInserted_.contains(target)) continue;
+        QSet<QString>& keys = pendingUpdated_[target];
+        for (const QString& key : dependent.keys)
+            keys.insert(key);
+    }
 }
 
 void ManagedObjectContext::link(ManagedObject& object, int slot,

@@ -39,6 +39,10 @@ namespace platform {
 //   manager. The parent reports the push in its next objects-did-change, on its own queue.
 // A property a child has not changed is read through the parent, so a child always sees the
 // parent's current values.
+//
+// Objects-did-change reports a written key with the derived keys that depend on it: on the
+// object itself and on each object this context holds that reaches it through a derived key's
+// relationship path (see ObjectsChange).
 class ManagedObjectContext : public QObject,
                              public std::enable_shared_from_this<ManagedObjectContext> {
     Q_OBJECT
@@ -153,7 +157,8 @@ private:
     void loadAll(const EntityDescription& entity);
     std::vector<ManagedObjectID> liveIDs(const EntityDescription& entity, bool saved);
     QList<ManagedObject*> fetchLocked(const FetchRequest& request, bool countOnly, int* count);
-    void noteChange(ManagedObject& object, const QString& key);
+    void noteChange(ManagedObject& object, int slot);
+    void noteDependentKeys(ManagedObject& object, const DependentKeys& dependent);
     void scheduleFlush();
     void saveToStore();
     void pushToParent();

@@ -3,6 +3,8 @@
 #include "platform/store/ManagedObject.h"
 #include "platform/store/StoreError.h"
 
+#include <algorithm>
+
 namespace platform {
 
 EntityDescription::EntityDescription(QString name)
@@ -94,11 +96,50 @@ void ManagedObjectModel::finish() {
             entity->destinations_[slot] = destination;
             entity->inverseSlots_[slot] = inverse;
         }
+    }
+    for (const auto& entity : entities_) {
+        entity->affects_.fill({}, entity->propertyCount());
+        entity->affectsAcross_.fill({}, entity->propertyCount());
+    }
+    for (const auto& entity : entities_)
         for (const DerivedKeyDescription& key : entity->derivedKeys_)
             for (const QString& source : key.affectedBy)
-                entity->affects_[source].append(key.name);
-    }
+                addDependency(*entity, key.name, source);
     finished_ = true;
+}
+
+// Walks the path from the entity; every property on it affects the key: the first step on
+// this entity's own objects, each later step on the objects that lead back here through the
+// inverses of the steps before it.
+void ManagedObjectModel::addDependency(EntityDescription& entity, const QString& key,
+                                       const QString& path) {
+    const QStringList steps = path.split(u'.');
+    EntityDescription* current = &entity;
+    QList<int> inversePath;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const int slot = current->slot(steps[i]);
+        const bool last = i + 1 == steps.size();
+        if (slot < 0 || (!last && current->isAttributeSlot(slot)))
+            throw StoreError(StoreError::Code::InvalidRequest,
+                             QStringLiteral("%1.%2 depends on \"%3\", which leads nowhere")
+                                 .arg(entity.name(), key, path));
+        if (inversePath.isEmpty()) {
+            if (!current->affects_[slot].contains(key)) current->affects_[slot].append(key);
+        } else {
+            QList<DependentKeys>& across = current->affectsAcross_[slot];
+            auto same = std::find_if(across.begin(), across.end(), [&](const DependentKeys& d) {
+                return d.inversePath == inversePath;
+            });
+            if (same == across.end()) {
+                across.append(DependentKeys{inversePath, {key}});
+            } else if (!same->keys.contains(key)) {
+                same->keys.append(key);
+            }
+        }
+        if (last) break;
+        inversePath.prepend(current->inverseSlot(slot));
+        current = entities_[current->destination(slot).index()].get();
+    }
 }
 
 const EntityDescription* ManagedObjectModel::entity(const QString& name) const {

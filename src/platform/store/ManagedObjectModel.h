@@ -38,12 +38,23 @@ struct RelationshipDescription {
 };
 
 // A read-only value computed from the object, reachable by name from predicates and sort
-// descriptors. `affectedBy` names the keys it is computed from: a change of one of them also
-// reports this key as changed.
+// descriptors. `affectedBy` names what it is computed from: the entity's own stored keys, or
+// key paths through relationships, to-one or to-many ("supplementaryData.doi",
+// "tags.label"). A change of one of them also reports this key as changed on every object
+// that reaches the changed one through the path; a change of a relationship on the path
+// counts too.
 struct DerivedKeyDescription {
     QString name;
     std::function<QVariant(const ManagedObject&)> value;
     QStringList affectedBy;
+};
+
+// Derived keys of other objects that a change of one stored property affects: the objects
+// are those reached from the changed one through `inversePath` (relationship slots, each in
+// the entity the previous step leads to).
+struct DependentKeys {
+    QList<int> inversePath;
+    QStringList keys;
 };
 
 // One entity: its attributes, relationships and derived keys, and the class its objects are
@@ -82,8 +93,10 @@ public:
     }
     const QString& propertyName(int slot) const;
     const DerivedKeyDescription* derivedKey(const QString& name) const;
-    // The derived keys that depend on the stored key.
-    QStringList keysAffectedBy(const QString& key) const { return affects_.value(key); }
+    // The derived keys of the object itself that depend on the stored property.
+    const QStringList& keysAffectedBy(int slot) const { return affects_[slot]; }
+    // The derived keys of related objects that depend on it, resolved once by the model.
+    const QList<DependentKeys>& keysAffectedAcross(int slot) const { return affectsAcross_[slot]; }
 
     // Set by the model when it is finished: the entity of each relationship's destination
     // and the inverse's slot there.
@@ -100,7 +113,8 @@ private:
     QList<RelationshipDescription> relationships_;
     QList<DerivedKeyDescription> derivedKeys_;
     QHash<QString, int> slots_;
-    QHash<QString, QStringList> affects_;
+    QList<QStringList> affects_;                   // by slot
+    QList<QList<DependentKeys>> affectsAcross_;    // by slot
     QList<const EntityDescription*> destinations_; // by slot; null for attributes
     QList<int> inverseSlots_;                      // by slot; -1 for attributes
     Factory factory_;
@@ -115,14 +129,17 @@ public:
     ManagedObjectModel& operator=(const ManagedObjectModel&) = delete;
 
     EntityDescription& addEntity(const QString& name);
-    // Resolves destinations and inverses; throws StoreError(InvalidRequest) when a
-    // relationship names an unknown entity or an inverse that does not point back.
+    // Resolves destinations, inverses and the dependencies of derived keys; throws
+    // StoreError(InvalidRequest) when a relationship names an unknown entity or an inverse
+    // that does not point back, or a derived key depends on a path that leads nowhere.
     void finish();
 
     const EntityDescription* entity(const QString& name) const;
     const QList<const EntityDescription*>& entities() const { return ordered_; }
 
 private:
+    void addDependency(EntityDescription& entity, const QString& key, const QString& path);
+
     std::vector<std::unique_ptr<EntityDescription>> entities_;
     QList<const EntityDescription*> ordered_;
     QHash<QString, const EntityDescription*> byName_;

@@ -3,6 +3,7 @@
 #include "platform/store/KeyPath.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/text/Regex.h"
+#include "platform/text/TextFold.h"
 
 #include <QDateTime>
 #include <QUrl>
@@ -15,60 +16,15 @@ namespace platform {
 
 namespace {
 
-// For diacritic folding: each UTF-16 unit's base letter (its full canonical decomposition
-// without the combining marks), 0 for a combining mark itself, the unit unchanged where the
-// decomposition is not a single letter. Built once, on first use.
-const char16_t* baseLetters() {
-    static const std::unique_ptr<char16_t[]> table = [] {
-        auto made = std::make_unique<char16_t[]>(0x10000);
-        for (char32_t unit = 0; unit < 0x10000; ++unit) {
-            made[unit] = char16_t(unit);
-            if (unit < 0xC0 || QChar::isSurrogate(unit)) continue;
-            if (QChar::category(unit) == QChar::Mark_NonSpacing) {
-                made[unit] = 0;
-                continue;
-            }
-            const QString decomposed =
-                QString(QChar(unit)).normalized(QString::NormalizationForm_D);
-            QString base = decomposed;
-            base.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
-            if (base.size() == 1 && decomposed.size() > 1) made[unit] = base[0].unicode();
-        }
-        return made;
-    }();
-    return table.get();
-}
-
-// Folds the text into `out` (whose capacity is reused) as the options ask: [d] drops accents
-// and other combining marks, [c] applies Unicode case folding.
-void foldInto(QStringView text, Predicate::Options options, QString& out) {
-    out.resize(text.size());
-    QChar* target = out.data();
-    const char16_t* bases = (options & Predicate::DiacriticInsensitive) ? baseLetters() : nullptr;
-    const bool cases = options & Predicate::CaseInsensitive;
-    qsizetype length = 0;
-    for (QChar c : text) {
-        char16_t unit = c.unicode();
-        if (bases && unit >= 0xC0) {
-            unit = bases[unit];
-            if (unit == 0) continue;
-        }
-        if (cases) {
-            if (unit < 0x80)
-                unit = (unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit;
-            else if (!QChar::isSurrogate(unit))
-                unit = char16_t(QChar::toCaseFolded(char32_t(unit)));
-        }
-        target[length++] = QChar(unit);
-    }
-    out.truncate(length);
+TextFold::Options foldOptions(Predicate::Options options) {
+    TextFold::Options result;
+    if (options & Predicate::CaseInsensitive) result |= TextFold::CaseInsensitive;
+    if (options & Predicate::DiacriticInsensitive) result |= TextFold::DiacriticInsensitive;
+    return result;
 }
 
 QString fold(const QString& text, Predicate::Options options) {
-    if (!options) return text;
-    QString result;
-    foldInto(text, options, result);
-    return result;
+    return options ? TextFold::folded(text, foldOptions(options)) : text;
 }
 
 QString quotedText(const QString& text) {
@@ -226,7 +182,7 @@ bool Predicate::Node::compareText(const QString& left, const QString& right, Ope
     thread_local QString folded;
     QStringView subject = left;
     if (options) {
-        foldInto(left, options, folded);
+        TextFold::foldInto(left, foldOptions(options), folded);
         subject = folded;
     }
     const QString& other = right; // folded when the predicate was built

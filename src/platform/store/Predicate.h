@@ -19,8 +19,9 @@ class ManagedObject;
 //
 // Comparisons with an absent value are false, except the nil tests; NOT inverts the whole
 // result. Texts fold case with CaseInsensitive ([c]) and accents with DiacriticInsensitive
-// ([d]). URL attributes compare by their text with a URL or a text; UUID attributes compared
-// with a text parse it as a UUID in any letter case. Objects compare by object ID (a
+// ([d]), both as TextFold does, so a search here and its highlighting agree. URL attributes
+// compare by their text with a URL or a text; UUID attributes compared with a text parse it
+// as a UUID in any letter case. Objects compare by object ID (a
 // ManagedObject* argument is taken as its ID). MATCHES is an ICU expression that must match
 // the whole text; an invalid pattern matches nothing (and is logged by Regex).
 class Predicate {
