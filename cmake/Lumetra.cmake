@@ -22,7 +22,9 @@ function(lumetra_module name)
 endfunction()
 
 # lumetra_test(MODULE [DEPENDS target...])
-# One gtest binary of every .cpp in tests/<MODULE>, run offscreen with a private home.
+# One gtest binary of every .cpp in tests/<MODULE>, run offscreen with a private home. ctest runs
+# each binary as one process with its tests in random order, so a test that passes only alone
+# or only after another fails at once; the seed is in the output.
 function(lumetra_test module)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -33,9 +35,8 @@ function(lumetra_test module)
   target_compile_definitions(${target} PRIVATE
     LUMETRA_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     LUMETRA_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${target}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  add_test(NAME ${target} COMMAND ${target} --gtest_shuffle)
+  set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
 endfunction()
 
 # lumetra_bench(NAME SOURCES... DEPENDS target...): a benchmark program, built with everything, run by hand.

@@ -1,6 +1,6 @@
 #include "aboutkit/AboutController.h"
 
-#include "common/DesktopKitStrings.h"
+#include "common/DesktopTexts.h"
 #include "deskkit/Workspace.h"
 
 #include <QCoreApplication>
@@ -59,7 +59,7 @@ void AboutController::configureWindow() {
     setWindowTitle(QString());
 
     if (delegate_ && delegate_->userGuideURL()) {
-        auto* button = new QPushButton(QString::fromUtf8(common::texts::userGuide), this);
+        auto* button = new QPushButton(common::texts::userGuide(), this);
         button->setObjectName(QStringLiteral("helpButton"));
         QFont small = button->font();
         small.setPointSizeF(small.pointSizeF() * 0.85);

@@ -1,7 +1,7 @@
 #include "aboutkit/AboutView.h"
 
 #include "basekit/DateFormatting.h"
-#include "common/DesktopKitStrings.h"
+#include "common/DesktopTexts.h"
 #include "deskkit/Colors.h"
 #include "deskkit/Images.h"
 #include "deskkit/Workspace.h"
@@ -101,7 +101,7 @@ QWidget* AboutView::makeLeftColumn() {
     if (credits && !credits->isEmpty()) {
         layout->addSpacing(4);
         const QFont caption = scaledFont(font(), 0.8, QFont::Normal);
-        QStringList lines{QString::fromUtf8(common::texts::poweredBy)};
+        QStringList lines{common::texts::poweredBy()};
         lines.append(*credits);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             QLabel* line = i == 0 ? new QLabel(lines[i], column) : markdownLabel(lines[i], column);
@@ -127,9 +127,8 @@ QWidget* AboutView::makeRightColumn() {
     auto* title = new QHBoxLayout(titleRow_);
     title->setContentsMargins(0, 0, 0, 0);
     title->setSpacing(5);
-    auto* name = new QLabel(bundle_.applicationName().value_or(
-                                QString::fromUtf8(common::texts::fallbackApplicationName)),
-                            titleRow_);
+    auto* name = new QLabel(
+        bundle_.applicationName().value_or(common::texts::fallbackApplicationName()), titleRow_);
     name->setObjectName(QStringLiteral("applicationName"));
     name->setFont(scaledFont(font(), 2.4, QFont::Medium));
     version_ = new QLabel(titleRow_);
@@ -192,8 +191,8 @@ void AboutView::updateVersion() {
     const auto build = bundle_.buildVersionNumber();
     const auto date = bundle_.buildDate();
     if (showBuildNumber_ && build && date) {
-        version_->setText(QString::fromUtf8(common::texts::buildPrefix) + *build +
-                          QStringLiteral(" (") + basekit::shortDateString(*date) + u')');
+        version_->setText(common::texts::buildPrefix() + *build + QStringLiteral(" (") +
+                          basekit::shortDateString(*date) + u')');
         version_->setFont(scaledFont(font(), 1.0, QFont::Light));
     } else {
         version_->setText(bundle_.releaseVersionNumber().value_or(QString()));

@@ -1,16 +1,16 @@
 #include "app/AboutDelegate.h"
 
-#include "common/DesktopKitStrings.h"
+#include "common/DesktopTexts.h"
 #include "hostkit/BrowserRequests.h"
 
 namespace app {
 
 QString AboutDelegate::mainDescription() const {
-    return QString::fromUtf8(common::texts::aboutMainDescription);
+    return common::texts::aboutMainDescription();
 }
 
 std::optional<QString> AboutDelegate::secondaryDescription() const {
-    return QString::fromUtf8(common::texts::aboutSecondaryDescription);
+    return common::texts::aboutSecondaryDescription();
 }
 
 std::optional<QStringList> AboutDelegate::thirdParties() const {

@@ -14,8 +14,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QWindow>
 
 #include <cstdlib>
+#include <utility>
 
 namespace app {
 
@@ -35,6 +37,13 @@ const platform::Logger& coreData() {
     std::abort();
 }
 
+// A modal dialog (the Setup window, a folder chooser, an alert) or an open menu: the timers'
+// work waits, so nothing is saved or cleaned up under the user's feet.
+bool userIsHeldByModalSession() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    return QGuiApplication::modalWindow() || QApplication::activePopupWidget();
+}
+
 } // namespace
 
 CoreDataStack& CoreDataStack::shared() {
@@ -43,7 +52,7 @@ CoreDataStack& CoreDataStack::shared() {
     return *stack;
 }
 
-CoreDataStack::CoreDataStack(QString storeDirectory, Clock clock)
+CoreDataStack::CoreDataStack(QString storeDirectory, Clock clock, TimerPeriods periods)
     : storeDirectory_(std::move(storeDirectory))
     , clock_(std::move(clock))
     , mainThreadReceiver_(std::make_unique<QObject>())
@@ -53,13 +62,17 @@ CoreDataStack::CoreDataStack(QString storeDirectory, Clock clock)
         return;
     }
     saveTimer_ = std::make_unique<QTimer>();
-    saveTimer_->setInterval(120'000);
-    QObject::connect(saveTimer_.get(), &QTimer::timeout, [this] { save(); });
+    saveTimer_->setInterval(periods.save);
+    QObject::connect(saveTimer_.get(), &QTimer::timeout, [this] { tick(SaveTick); });
     saveTimer_->start();
     housekeepingTimer_ = std::make_unique<QTimer>();
-    housekeepingTimer_->setInterval(3'600'000);
-    QObject::connect(housekeepingTimer_.get(), &QTimer::timeout, [this] { performHousekeeping(); });
+    housekeepingTimer_->setInterval(periods.housekeeping);
+    QObject::connect(housekeepingTimer_.get(), &QTimer::timeout,
+                     [this] { tick(HousekeepingTick); });
     housekeepingTimer_->start();
+    waitingTicksTimer_ = std::make_unique<QTimer>();
+    waitingTicksTimer_->setInterval(250);
+    QObject::connect(waitingTicksTimer_.get(), &QTimer::timeout, [this] { runWaitingTicks(); });
 }
 
 CoreDataStack::~CoreDataStack() = default;
@@ -105,6 +118,23 @@ void CoreDataStack::saveMainContext() {
     if (!context.hasChanges()) return;
     coreData().log(QStringLiteral("Saving main context"));
     context.save();
+}
+
+void CoreDataStack::tick(Tick tick) {
+    // Ticks missed meanwhile count once, as the timer would fire once when free again.
+    waitingTicks_ |= tick;
+    runWaitingTicks();
+}
+
+void CoreDataStack::runWaitingTicks() {
+    if (userIsHeldByModalSession()) {
+        if (!waitingTicksTimer_->isActive()) waitingTicksTimer_->start();
+        return;
+    }
+    waitingTicksTimer_->stop();
+    const int ticks = std::exchange(waitingTicks_, 0);
+    if (ticks & SaveTick) save();
+    if (ticks & HousekeepingTick) performHousekeeping();
 }
 
 void CoreDataStack::save() {

@@ -7,6 +7,7 @@
 #include "basekit/FileSystem.h"
 #include "basekit/Loggers.h"
 #include "basekit/URLHelpers.h"
+#include "common/LibraryTexts.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreError.h"
 #include "storagekit/Loggers.h"
@@ -78,22 +79,22 @@ makeLibraryIntegrityReport(const LibraryIntegrityResult& result,
     const qsizetype orphans = result.orphanedSupplementaries.size();
     const qsizetype missing = result.papersMissingSupplementary.size();
     return {{
-        row(QStringLiteral("Orphaned supplementary records"), orphans, orphans != 0, 0, false),
-        row(QStringLiteral("Purgeable orphaned supplementary records"),
+        row(common::texts::orphanedSupplementaryRecords(), orphans, orphans != 0, 0, false),
+        row(common::texts::purgeableOrphanedSupplementaryRecords(),
             result.purgeableSupplementaries.size(), false, 1, true),
-        row(QStringLiteral("Expired orphaned supplementary records"), expired.size(),
+        row(common::texts::expiredOrphanedSupplementaryRecords(), expired.size(),
             !expired.isEmpty(), 1, true,
-            storagekit::StoreIntegrityRemedy{QStringLiteral("Delete now"),
+            storagekit::StoreIntegrityRemedy{common::texts::deleteNow(),
                                              [expired] { return deleteSupplementaries(expired); }}),
-        row(QStringLiteral("Orphaned PDF records"), records.size(), !records.isEmpty(), 0, false,
+        row(common::texts::orphanedPDFRecords(), records.size(), !records.isEmpty(), 0, false,
             storagekit::StoreIntegrityRemedy{
-                QStringLiteral("Delete records"),
+                common::texts::deleteRecords(),
                 [records] { return deleteOrphanedPDFRecords(records); }}),
-        row(QStringLiteral("Orphaned PDF files on disk"), files.size(), !files.isEmpty(), 0, false,
+        row(common::texts::orphanedPDFFilesOnDisk(), files.size(), !files.isEmpty(), 0, false,
             storagekit::StoreIntegrityRemedy{
-                QStringLiteral("Move…"),
+                common::texts::moveOrphanedFiles(),
                 [files, env] { return moveOrphanedPDFFiles(files, env); }}),
-        row(QStringLiteral("Papers missing supplementary data"), missing, missing != 0, 0, false),
+        row(common::texts::papersMissingSupplementaryData(), missing, missing != 0, 0, false),
     }};
 }
 
@@ -124,7 +125,7 @@ qint64 moveOrphanedPDFFiles(const QList<QUrl>& files, const LibraryIntegrityEnvi
     const std::optional<QUrl> chosen = env.chooseFolder();
     if (!chosen) return 0;
     const QString destination =
-        chosen->toLocalFile() + QStringLiteral("/Orphaned PDFs from Lumetra");
+        chosen->toLocalFile() + u'/' + common::texts::orphanedPDFsFolderName();
     std::error_code created;
     fs::create_directories(destination.toStdString(), created);
     if (created) {

@@ -2,6 +2,7 @@
 
 #include "storagekit/StoreIntegrityReportView.h"
 
+#include "common/SettingsKeys.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QGuiApplication>
@@ -17,7 +18,8 @@ LibraryIntegrityWindow::LibraryIntegrityWindow(storagekit::StoreIntegrityReportV
     setWindowTitle(tr("Library Integrity"));
     setMinimumSize(460, 420);
     setMaximumSize(640, 620);
-    if (const auto frame = platform::UserDefaults::standard().data(frameKey());
+    if (const auto frame = platform::UserDefaults::standard().data(
+            common::settings::libraryIntegrityWindowFrame());
         !frame || !restoreGeometry(*frame)) {
         resize(500, 480);
         if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -26,10 +28,6 @@ LibraryIntegrityWindow::LibraryIntegrityWindow(storagekit::StoreIntegrityReportV
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new storagekit::StoreIntegrityReportView(viewModel_, this));
-}
-
-QString LibraryIntegrityWindow::frameKey() {
-    return QStringLiteral("LibraryIntegrityWindow");
 }
 
 void LibraryIntegrityWindow::moveEvent(QMoveEvent* event) {
@@ -44,7 +42,9 @@ void LibraryIntegrityWindow::resizeEvent(QResizeEvent* event) {
 
 void LibraryIntegrityWindow::saveFrame() {
     // Only a frame the user can see is worth keeping.
-    if (isVisible()) platform::UserDefaults::standard().set(frameKey(), saveGeometry());
+    if (isVisible())
+        platform::UserDefaults::standard().set(common::settings::libraryIntegrityWindowFrame(),
+                                               saveGeometry());
 }
 
 void LibraryIntegrityWindow::showAgain() {

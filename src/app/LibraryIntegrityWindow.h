@@ -15,9 +15,6 @@ public:
                                     QWidget* parent = nullptr);
     void showAgain();
 
-    // The settings key of the saved frame.
-    static QString frameKey();
-
 protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

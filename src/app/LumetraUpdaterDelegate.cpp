@@ -1,6 +1,6 @@
 #include "app/LumetraUpdaterDelegate.h"
 
-#include "common/DesktopKitStrings.h"
+#include "common/SettingsKeys.h"
 #include "platform/defaults/UserDefaults.h"
 #include "updatekit/Loggers.h"
 
@@ -10,7 +10,7 @@ std::optional<QString> LumetraUpdaterDelegate::applicationPreferredChannel() {
     const auto& logger = updatekit::log::updater();
     logger.log(QStringLiteral("Get preferred channel"));
     if (platform::UserDefaults::standard().boolForKey(
-            QString::fromLatin1(common::settings::useBetaChannelForUpdates))) {
+            common::settings::useBetaChannelForUpdates())) {
         logger.log(QStringLiteral("Override update channel preferences, use beta"));
         return QStringLiteral("beta");
     }

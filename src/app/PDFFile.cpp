@@ -23,7 +23,7 @@ QUrl pdfFolderURL() {
     QString base;
     if (!location) {
         base = QStringLiteral("~/Local/Lumetra");
-    } else if (*location == QStringLiteral("Documents")) {
+    } else if (*location == common::settings::pdfLocationDocuments()) {
         const std::optional<QUrl> documents = basekit::userDocumentsURL(QStringLiteral("Lumetra"));
         base = documents ? documents->toLocalFile() : QStringLiteral("~/Documents/Lumetra");
     } else {

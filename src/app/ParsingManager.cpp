@@ -41,7 +41,7 @@ void ParsingManager::append(const QList<platform::ManagedObjectID>& ids) {
     }
     platform::NotificationCenter::defaultCenter().post(
         common::notification::startedAnHTMLDownload(),
-        {{QString::fromLatin1(common::notification::key::count), int(ids.size())}});
+        {{common::notification::key::count(), int(ids.size())}});
 }
 
 void ParsingManager::dequeue(const QList<Paper*>& papers) {

@@ -2,24 +2,28 @@
 
 namespace common::texts {
 
-const QString& untagged() {
-    static const QString text = QStringLiteral("Untagged");
-    return text;
-}
+#define LUMETRA_TEXT(member, raw)                                                                  \
+    const QString& member() {                                                                      \
+        static const QString text = QStringLiteral(raw);                                           \
+        return text;                                                                               \
+    }
 
-const QString& allTagsActive() {
-    static const QString text = QStringLiteral("\u2713");
-    return text;
-}
+LUMETRA_TEXT(untagged, "Untagged")
+LUMETRA_TEXT(allTagsActive, "\u2713")
+LUMETRA_TEXT(tagSeparator, " | ")
+LUMETRA_TEXT(activeTagPrefix, "\u2713 ")
 
-const QString& tagSeparator() {
-    static const QString text = QStringLiteral(" | ");
-    return text;
-}
+LUMETRA_TEXT(orphanedSupplementaryRecords, "Orphaned supplementary records")
+LUMETRA_TEXT(purgeableOrphanedSupplementaryRecords, "Purgeable orphaned supplementary records")
+LUMETRA_TEXT(expiredOrphanedSupplementaryRecords, "Expired orphaned supplementary records")
+LUMETRA_TEXT(orphanedPDFRecords, "Orphaned PDF records")
+LUMETRA_TEXT(orphanedPDFFilesOnDisk, "Orphaned PDF files on disk")
+LUMETRA_TEXT(papersMissingSupplementaryData, "Papers missing supplementary data")
+LUMETRA_TEXT(deleteNow, "Delete now")
+LUMETRA_TEXT(deleteRecords, "Delete records")
+LUMETRA_TEXT(moveOrphanedFiles, "Move…")
+LUMETRA_TEXT(orphanedPDFsFolderName, "Orphaned PDFs from Lumetra")
 
-const QString& activeTagPrefix() {
-    static const QString text = QStringLiteral("\u2713 ");
-    return text;
-}
+#undef LUMETRA_TEXT
 
 } // namespace common::texts

@@ -36,6 +36,24 @@ LUMETRA_NOTIFICATION(paperDeleted, "Paper_Deleted")
 LUMETRA_NOTIFICATION(addS4meLink, "Add_S4ME_Link")
 LUMETRA_NOTIFICATION(chooseRecipientsBecameKey, "Choose_Recipients_Became_Key")
 
+} // namespace common::notification
+
+namespace common::notification::key {
+
+LUMETRA_NOTIFICATION(label, "Label")
+LUMETRA_NOTIFICATION(indeterminate, "Indeterminate")
+LUMETRA_NOTIFICATION(maximum, "Maximum")
+LUMETRA_NOTIFICATION(current, "Current")
+LUMETRA_NOTIFICATION(tag, "Tag")
+LUMETRA_NOTIFICATION(count, "count")
+LUMETRA_NOTIFICATION(searchString, "Search_String")
+LUMETRA_NOTIFICATION(paper, "Paper")
+LUMETRA_NOTIFICATION(url, "URL")
+LUMETRA_NOTIFICATION(author, "Author")
+LUMETRA_NOTIFICATION(journal, "Journal")
+LUMETRA_NOTIFICATION(any, "Any")
+LUMETRA_NOTIFICATION(untagged, "Untagged")
+
 #undef LUMETRA_NOTIFICATION
 
-} // namespace common::notification
+} // namespace common::notification::key

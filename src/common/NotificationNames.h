@@ -38,19 +38,19 @@ const QString& chooseRecipientsBecameKey();
 
 namespace common::notification::key {
 
-inline constexpr const char* label = "Label";
-inline constexpr const char* indeterminate = "Indeterminate";
-inline constexpr const char* maximum = "Maximum";
-inline constexpr const char* current = "Current";
-inline constexpr const char* tag = "Tag";
-inline constexpr const char* count = "count";
-inline constexpr const char* searchString = "Search_String";
-inline constexpr const char* paper = "Paper";
-inline constexpr const char* url = "URL";
+const QString& label();         // "Label"
+const QString& indeterminate(); // "Indeterminate"
+const QString& maximum();       // "Maximum"
+const QString& current();       // "Current"
+const QString& tag();           // "Tag"
+const QString& count();         // "count"
+const QString& searchString();  // "Search_String"
+const QString& paper();         // "Paper"
+const QString& url();           // "URL"
 // The scope keys of a "Search" notification.
-inline constexpr const char* author = "Author";
-inline constexpr const char* journal = "Journal";
-inline constexpr const char* any = "Any";
-inline constexpr const char* untagged = "Untagged";
+const QString& author();   // "Author"
+const QString& journal();  // "Journal"
+const QString& any();      // "Any"
+const QString& untagged(); // "Untagged"
 
 } // namespace common::notification::key

@@ -2,6 +2,7 @@
 
 #include "common/HandOver.h"
 #include "common/ReferenceText.h"
+#include "common/SettingsKeys.h"
 
 #include "basekit/FileSystem.h"
 #include "basekit/URLHelpers.h"
@@ -34,7 +35,7 @@ LUMETRA_URL(pubMedConverter, "https://www.ncbi.nlm.nih.gov/pmc/utils/idconv/v1.0
 #undef LUMETRA_URL
 
 QUrl sciHubPDF() {
-    const auto host = platform::UserDefaults::standard().string(QStringLiteral("Sci-Hub_URL"));
+    const auto host = platform::UserDefaults::standard().string(common::settings::sciHubURL());
     if (host) {
         // A setting that forms no address (a space, say) falls back to the built-in host:
         // callers always get a usable link.

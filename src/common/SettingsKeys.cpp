@@ -2,14 +2,20 @@
 
 namespace common::settings {
 
-const QString& pdfLocation() {
-    static const QString key = QStringLiteral("PDF_Location");
-    return key;
-}
+#define LUMETRA_SETTING(member, raw)                                                               \
+    const QString& member() {                                                                      \
+        static const QString key = QStringLiteral(raw);                                            \
+        return key;                                                                                \
+    }
 
-const QString& purgeOrphansInBackground() {
-    static const QString key = QStringLiteral("Purge_Orphans_In_Background");
-    return key;
-}
+LUMETRA_SETTING(pdfLocation, "PDF_Location")
+LUMETRA_SETTING(pdfLocationDocuments, "Documents")
+LUMETRA_SETTING(purgeOrphansInBackground, "Purge_Orphans_In_Background")
+LUMETRA_SETTING(useBetaChannelForUpdates, "Use_Beta_Channel_For_Updates")
+LUMETRA_SETTING(updateDownloadCredential, "Update_Download_Credential")
+LUMETRA_SETTING(sciHubURL, "Sci-Hub_URL")
+LUMETRA_SETTING(libraryIntegrityWindowFrame, "LibraryIntegrityWindow")
+
+#undef LUMETRA_SETTING
 
 } // namespace common::settings

@@ -2,10 +2,23 @@
 
 #include <QString>
 
-// Settings keys read by the library stack.
+// The keys of the user settings, and the fixed values some of them take. Each text is made once,
+// on first use; readers and writers of a setting use the same function.
 namespace common::settings {
 
-const QString& pdfLocation();              // "PDF_Location": where the PDFs folder lies
+// Where the PDFs folder lies: pdfLocationDocuments(), or a folder path ("~" for the home folder).
+const QString& pdfLocation();          // "PDF_Location"
+const QString& pdfLocationDocuments(); // "Documents": the user's Documents folder
+// Boolean: housekeeping also retires orphaned further data.
 const QString& purgeOrphansInBackground(); // "Purge_Orphans_In_Background"
+// Boolean: updates come from the beta channel whatever the running version is.
+const QString& useBetaChannelForUpdates(); // "Use_Beta_Channel_For_Updates"
+// Text "user:password" sent as HTTP Basic authorization with update downloads; empty or absent
+// sends none.
+const QString& updateDownloadCredential(); // "Update_Download_Credential"
+// The host of the PDF mirror; absent uses the built-in one.
+const QString& sciHubURL(); // "Sci-Hub_URL"
+// The saved frame of the library integrity window.
+const QString& libraryIntegrityWindowFrame(); // "LibraryIntegrityWindow"
 
 } // namespace common::settings

@@ -1,6 +1,6 @@
 #include "hostkit/FirstLaunchDialog.h"
 
-#include "common/DesktopKitStrings.h"
+#include "common/DesktopTexts.h"
 
 #include <QCloseEvent>
 #include <QScreen>
@@ -11,7 +11,7 @@ namespace hostkit {
 FirstLaunchDialog::FirstLaunchDialog(FirstLaunchView::FolderChooser chooser, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , view_(new FirstLaunchView(std::move(chooser), this)) {
-    setWindowTitle(QString::fromUtf8(common::texts::setupWindowTitle));
+    setWindowTitle(common::texts::setupWindowTitle());
     setModal(true);
     setFixedSize(400, 400);
     auto* layout = new QVBoxLayout(this);

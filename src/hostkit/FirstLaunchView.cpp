@@ -1,7 +1,8 @@
 #include "hostkit/FirstLaunchView.h"
 
 #include "basekit/StringHelpers.h"
-#include "common/DesktopKitStrings.h"
+#include "common/DesktopTexts.h"
+#include "common/SettingsKeys.h"
 #include "deskkit/Colors.h"
 #include "platform/defaults/UserDefaults.h"
 
@@ -87,8 +88,7 @@ std::optional<QString> askForFolder(QWidget* parent) {
 }
 
 void storeLocation(const QString& value) {
-    platform::UserDefaults::standard().set(QString::fromLatin1(common::settings::pdfLocation),
-                                           value);
+    platform::UserDefaults::standard().set(common::settings::pdfLocation(), value);
 }
 
 } // namespace
@@ -100,7 +100,7 @@ FirstLaunchView::FirstLaunchView(FolderChooser chooser, QWidget* parent)
     layout->setSpacing(20);
     layout->setContentsMargins(16, 16, 16, 16);
 
-    auto* question = new QLabel(QString::fromUtf8(common::texts::storageQuestion), this);
+    auto* question = new QLabel(common::texts::storageQuestion(), this);
     QFont questionFont = question->font();
     questionFont.setPointSizeF(questionFont.pointSizeF() * 1.25);
     questionFont.setWeight(QFont::DemiBold);
@@ -111,18 +111,16 @@ FirstLaunchView::FirstLaunchView(FolderChooser chooser, QWidget* parent)
     layout->addWidget(question);
     // There is no iCloud Drive on Linux, so its card is left out.
     layout->addWidget(new StorageCard(
-        QString::fromUtf8(common::texts::documentsFolderTitle),
-        QString::fromUtf8(common::texts::documentsFolderExplanation), deskkit::systemGreen(),
-        [this] { chooseDocumentsFolder(); }, this));
+        common::texts::documentsFolderTitle(), common::texts::documentsFolderExplanation(),
+        deskkit::systemGreen(), [this] { chooseDocumentsFolder(); }, this));
     layout->addWidget(new StorageCard(
-        QString::fromUtf8(common::texts::customLocationTitle),
-        QString::fromUtf8(common::texts::customLocationExplanation), QColor(0, 122, 255),
-        [this] { chooseCustomLocation(); }, this));
+        common::texts::customLocationTitle(), common::texts::customLocationExplanation(),
+        QColor(0, 122, 255), [this] { chooseCustomLocation(); }, this));
     layout->addStretch();
 }
 
 void FirstLaunchView::chooseDocumentsFolder() {
-    storeLocation(QString::fromLatin1(common::settings::pdfLocationDocuments));
+    storeLocation(common::settings::pdfLocationDocuments());
     emit locationChosen();
 }
 

@@ -69,8 +69,7 @@ SearchTermsObserver::SearchTermsObserver() {
     platform::NotificationCenter::defaultCenter().addObserver(
         this, common::notification::searchTermUpdated(),
         [this](const platform::Notification& note) {
-            const QVariant text =
-                note.userInfo.value(QString::fromLatin1(common::notification::key::searchString));
+            const QVariant text = note.userInfo.value(common::notification::key::searchString());
             searchTerms_ = text.typeId() == QMetaType::QString
                                ? pipeSeparatedComponents(text.toString())
                                : QStringList();

@@ -1,6 +1,6 @@
 #include "updatekit/UpdaterDelegate.h"
 
-#include "common/DesktopKitStrings.h"
+#include "common/SettingsKeys.h"
 #include "deskkit/ModifierKeys.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/update/VersionComparison.h"
@@ -100,10 +100,9 @@ void UpdaterDelegate::willDownloadUpdate(SoftwareUpdater& updater, const Appcast
     assertMainThread();
     log::updater().logPublic(QStringLiteral("Will download update, using request: ") +
                              logDescription(request));
-    const QString credential =
-        platform::UserDefaults::standard()
-            .string(QString::fromLatin1(common::settings::updateDownloadCredential))
-            .value_or(QString());
+    const QString credential = platform::UserDefaults::standard()
+                                   .string(common::settings::updateDownloadCredential())
+                                   .value_or(QString());
     if (credential.isEmpty() || !isUpdateHost(request.url, updater.configuration().feedUrl)) return;
     const QByteArray value = "Basic " + credential.toUtf8().toBase64();
     for (auto& [name, existing] : request.headers) {

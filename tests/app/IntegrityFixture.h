@@ -4,13 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 // A library with one of each kind of orphan planted, and a PDFs folder beside it holding known
-// files, orphaned files, hidden ones, a symbolic link and a lower-case name.
+// files, orphaned files, hidden ones, a symbolic link and a lower-case name. Each test has its
+// own folder for its files, removed after it.
 class IntegrityFixture : public Library {
 protected:
     IntegrityFixture()
-        : pdfs(QUrl::fromLocalFile(testsupport::homeFolder() + "/PDFs")) {}
+        : pdfs(QUrl::fromLocalFile(folder.filePath("PDFs"))) {}
 
     app::Supplementary* orphan(std::optional<int> tombstonedDaysAgo) {
         auto* made = context->insertObject<app::Supplementary>(app::Supplementary::entityName());
@@ -67,5 +69,6 @@ protected:
         QFile::link(pdfs.toLocalFile() + "/stray.pdf", pdfs.toLocalFile() + "/link.pdf");
     }
 
+    QTemporaryDir folder{testsupport::homeFolder() + "/integrity-XXXXXX"};
     QUrl pdfs;
 };

@@ -36,7 +36,7 @@ protected:
     QString destination() const { return chosen + "/Orphaned PDFs from Lumetra"; }
 
     app::LibraryIntegrityEnvironment env;
-    QString chosen = testsupport::homeFolder() + "/Desktop";
+    QString chosen = folder.filePath("Desktop");
     bool cancel = false;
 };
 

@@ -7,6 +7,7 @@
 #include "basekit/FileError.h"
 #include "basekit/StringHelpers.h"
 #include "common/SettingsKeys.h"
+#include "hostkit/FirstLaunchView.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/log/Logger.h"
 
@@ -88,6 +89,17 @@ TEST_F(PDFStorage, FolderFollowsTheLocationSettingFromTheNextLaunch) {
     }
     EXPECT_EQ(PDF::defaultPDFsURL(), fixed);
     defaults.removeObject(common::settings::pdfLocation());
+}
+
+// The setup window writes the location that the PDFs folder is read from.
+TEST_F(PDFStorage, TheSetupChoiceChoosesTheFolder) {
+    const QString home = testsupport::homeFolder();
+    hostkit::FirstLaunchView view([&](QWidget*) { return home + QStringLiteral("/Papers"); });
+    view.chooseDocumentsFolder();
+    EXPECT_EQ(app::pdfFolderURL().toLocalFile(), home + QStringLiteral("/Documents/Lumetra/PDFs"));
+    view.chooseCustomLocation();
+    EXPECT_EQ(app::pdfFolderURL().toLocalFile(), home + QStringLiteral("/Papers/PDFs"));
+    platform::UserDefaults::standard().removeObject(common::settings::pdfLocation());
 }
 
 TEST_F(PDFStorage, FileLocationComesFromTheUuid) {

@@ -9,8 +9,12 @@
 #include "platform/log/Logger.h"
 #include "platform/store/ManagedObjectContext.h"
 
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -30,6 +34,16 @@ QStringList titles(platform::ManagedObjectContext& context) {
     for (platform::ManagedObject* object : context.fetch(Paper::fetchRequest()))
         found << static_cast<Paper*>(object)->title().value_or(QString());
     return found;
+}
+
+// Outside a test run the stack starts its timers; the flag is put back at once.
+std::unique_ptr<CoreDataStack> stackWithTimers(CoreDataStack::TimerPeriods periods) {
+    const QByteArray flag = qgetenv("XCTestConfigurationFilePath");
+    qunsetenv("XCTestConfigurationFilePath");
+    auto stack =
+        std::make_unique<CoreDataStack>(freshFolder(), &QDateTime::currentDateTime, periods);
+    qputenv("XCTestConfigurationFilePath", flag);
+    return stack;
 }
 
 } // namespace
@@ -101,6 +115,46 @@ TEST(CoreDataStack, ClosingTheWindowSavesTheSharedLibrary) {
     const auto reopened = platform::ManagedObjectContext::create(
         platform::PersistentStore::open(container.storePath(), app::libraryModel()));
     EXPECT_TRUE(titles(*reopened).contains(QStringLiteral("Saved on quit")));
+}
+
+TEST(CoreDataStack, TimersWaitWhileAModalDialogOrMenuIsOpenAndTickOnceAfter) {
+    using namespace std::chrono_literals;
+    const std::function<std::unique_ptr<QWidget>()> holders[] = {
+        [] {
+            auto dialog = std::make_unique<QDialog>();
+            dialog->open();
+            return dialog;
+        },
+        [] {
+            auto menu = std::make_unique<QMenu>();
+            menu->addAction(QStringLiteral("Item"));
+            menu->popup(QPoint(10, 10));
+            return menu;
+        },
+    };
+    for (const auto& hold : holders) {
+        const std::unique_ptr<CoreDataStack> stack = stackWithTimers({20ms, 20ms});
+        platform::ManagedObjectContext& context = stack->persistentContainer().viewContext();
+        std::unique_ptr<QWidget> holder = hold();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(holder.get()));
+        SCOPED_TRACE(holder->metaObject()->className());
+        platform::LogCapture log;
+        context.insertObject<Paper>(Paper::entityName())->setTitle(QStringLiteral("Pending"));
+
+        QTest::qWait(300); // many ticks of both timers
+        EXPECT_TRUE(context.hasChanges());
+        EXPECT_FALSE(log.contains(QStringLiteral("Saving main context")));
+        EXPECT_FALSE(log.contains(QStringLiteral("Perform housekeeping")));
+
+        holder->close();
+        QDeadlineTimer deadline(10'000);
+        while ((context.hasChanges() || !log.contains(QStringLiteral("Perform housekeeping"))) &&
+               !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_FALSE(context.hasChanges());
+        EXPECT_TRUE(log.contains(QStringLiteral("Saving main context")));
+        EXPECT_TRUE(log.contains(QStringLiteral("Perform housekeeping")));
+    }
 }
 
 TEST(CoreDataStackDeathTest, StoreThatCannotBeOpenedEndsTheProgram) {

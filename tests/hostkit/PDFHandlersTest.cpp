@@ -28,6 +28,27 @@ void writeEntry(const QString& path, const QString& name, const QString& exec,
                    .toUtf8());
 }
 
+// GIO reads the installed applications once per process and notices later changes only
+// after a while, so the user's own entry is in place before any test runs.
+class InstalledViewer : public testing::Environment {
+public:
+    static QString folder() { return qEnvironmentVariable("XDG_DATA_HOME") + "/applications"; }
+    void SetUp() override {
+        // The user's own applications folder lies in this binary's private home.
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        writeEntry(folder() + "/org.example.TestViewer.desktop", "Test Viewer", "/bin/true %f",
+                   "application/pdf;");
+        // GIO finds handlers of a type through the folder's MIME cache, as
+        // update-desktop-database writes it.
+        QFile cache(folder() + "/mimeinfo.cache");
+        ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+        cache.write("[MIME Cache]\napplication/pdf=org.example.TestViewer.desktop;\n");
+    }
+};
+
+const testing::Environment* const installedViewer =
+    testing::AddGlobalTestEnvironment(new InstalledViewer);
+
 } // namespace
 
 TEST(PDFHandlers, NamesFromDesktopEntriesSortedWithoutCase) {
@@ -109,18 +130,7 @@ TEST(SafariSettings, OpensTheBrowsersExtensionPageOrExplains) {
 }
 
 TEST(Workspace, InstalledDesktopEntriesAreFoundByIdentifier) {
-    // The user's own applications folder lies in this test's private home.
-    const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    writeEntry(folder + "/org.example.TestViewer.desktop", "Test Viewer", "/bin/true %f",
-               "application/pdf;");
-    // GIO finds handlers of a type through the folder's MIME cache, as update-desktop-database
-    // writes it.
-    QFile cache(folder + "/mimeinfo.cache");
-    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
-    cache.write("[MIME Cache]\napplication/pdf=org.example.TestViewer.desktop;\n");
-    cache.close();
-    const deskkit::DesktopEntryDirectory installed;
+    const deskkit::DesktopEntryDirectory installed; // holds the entry InstalledViewer put there
     EXPECT_TRUE(
         installed.identifiersFor("application/pdf").contains("org.example.TestViewer.desktop"));
     EXPECT_EQ(installed.name("org.example.TestViewer.desktop"), "Test Viewer");

@@ -451,7 +451,8 @@ TEST_F(ContextTest, PerformRunsInOrderOnTheContextsQueue) {
 }
 
 TEST_F(ContextTest, TouchingAnObjectOffItsQueueAssertsInDebugBuilds) {
-#ifdef QT_NO_DEBUG
+// Release builds compile the check out; the sanitizer build that CI runs must keep it.
+#if defined(QT_NO_DEBUG) && !defined(QT_FORCE_ASSERTS) && !defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "assertions are compiled out";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -39,22 +39,28 @@ void useFreshHome(const QTemporaryDir& folder) {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // The test-run flag the application reads (the store starts no timers under it).
     qputenv("XCTestConfigurationFilePath", "lumetra-tests");
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 } // namespace
 
-QString testsupport::homeFolder() { return home(); }
+QString testsupport::homeFolder() {
+    return home();
+}
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    // gtest discovery runs this binary at build time to list the tests: no application then.
-    if (GTEST_FLAG_GET(list_tests))
+    // Listing the tests needs no application and no home.
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    // A death test's child runs this binary again and ends without cleaning up: it uses the home
+    // its parent made (and inherited in the environment), which the parent removes.
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty()) {
+        home() = qEnvironmentVariable("HOME");
+        QApplication application(argc, argv);
         return RUN_ALL_TESTS();
+    }
     QTemporaryDir folder;
-    if (!folder.isValid())
-        return 1;
+    if (!folder.isValid()) return 1;
     useFreshHome(folder);
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();

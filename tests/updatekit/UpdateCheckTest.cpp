@@ -1,5 +1,5 @@
 #include "app/LumetraUpdaterDelegate.h"
-#include "common/DesktopKitStrings.h"
+#include "common/SettingsKeys.h"
 #include "deskkit/ModifierKeys.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/update/UpdateError.h"
@@ -49,13 +49,13 @@ protected:
         server.setReply("/get/1.10", {302, {{"Location", "/files/Lumetra-1.10.tar.gz"}}, {}});
         server.setReply("/files/Lumetra-1.10.tar.gz", {200, {}, release110});
         server.setReply("/files/Lumetra-2.0.tar.gz", {200, {}, "something else"});
-        platform::UserDefaults::standard().set(
-            QString::fromLatin1(common::settings::updateDownloadCredential), "lumetra:update-key1");
+        platform::UserDefaults::standard().set(common::settings::updateDownloadCredential(),
+                                               "lumetra:update-key1");
     }
     void TearDown() override {
         deskkit::resetModifierSource();
         platform::UserDefaults::standard().removeObject(
-            QString::fromLatin1(common::settings::updateDownloadCredential));
+            common::settings::updateDownloadCredential());
     }
     SoftwareUpdater updaterAt(const QString& version) {
         return SoftwareUpdater({server.url("/appcast.xml"), version, folder.filePath("Updates")},

@@ -1,5 +1,5 @@
 #include "app/LumetraUpdaterDelegate.h"
-#include "common/DesktopKitStrings.h"
+#include "common/SettingsKeys.h"
 #include "deskkit/ModifierKeys.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/log/Logger.h"
@@ -15,8 +15,8 @@ using platform::update::SoftwareUpdater;
 
 namespace {
 
-const QString betaSetting = QString::fromLatin1(common::settings::useBetaChannelForUpdates);
-const QString credentialSetting = QString::fromLatin1(common::settings::updateDownloadCredential);
+const QString betaSetting = common::settings::useBetaChannelForUpdates();
+const QString credentialSetting = common::settings::updateDownloadCredential();
 
 basekit::Bundle bundleWithVersion(const char* version) {
     QVariantMap info{{"CFBundleIdentifier", "org.lumetra.Lumetra"}};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// The user-visible texts of the about box and the first-launch storage chooser. Each text is
+// made once, on first use.
+namespace common::texts {
+
+// About box.
+const QString& aboutMainDescription();      // "Store and organise biomedical papers"
+const QString& aboutSecondaryDescription(); // two bulleted lines
+const QString& userGuide();                 // "User Guide"
+const QString& poweredBy();                 // "Powered by"
+const QString& buildPrefix();               // "Build "
+const QString& fallbackApplicationName();   // "App": the bundle names no application
+
+// First-launch storage chooser.
+const QString& setupWindowTitle();           // "Setup"
+const QString& storageQuestion();            // "Where would you like to store your PDFs?"
+const QString& documentsFolderTitle();       // "Documents Folder"
+const QString& documentsFolderExplanation(); // cloud-drive subscription note
+const QString& customLocationTitle();        // "Custom Location…"
+const QString& customLocationExplanation();  // alternative syncing note
+
+} // namespace common::texts
