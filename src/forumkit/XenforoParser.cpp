@@ -68,6 +68,9 @@ XenforoParserError::XenforoParserError(Kind kind)
 XenforoParser::XenforoParser(const QUrl& url, int pageIndex)
     : XenforoParser(load(pageURL(url, pageIndex))) {}
 
+XenforoParser::XenforoParser(const QUrl& url, const platform::HttpResponse& response)
+    : XenforoParser(read(url, response)) {}
+
 XenforoParser::XenforoParser(Page page)
     : url_(std::move(page.url))
     , parsedHTMLDoc_(std::move(page.document))
@@ -77,8 +80,10 @@ XenforoParser::Page XenforoParser::load(const QUrl& url) {
     log::xenforo().log(QStringLiteral("Init XenforoParser ") + url.toString(QUrl::FullyEncoded));
     platform::HttpRequest request(url);
     request.idleTimeoutMs = 60000;
-    const platform::HttpResponse response = platform::HttpClient::send(request);
+    return read(url, platform::HttpClient::send(request));
+}
 
+XenforoParser::Page XenforoParser::read(const QUrl& url, const platform::HttpResponse& response) {
     // Strict: a byte-order mark stays in the text, and no bad byte is repaired.
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     const QString text = decoder.decode(response.body);
