@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -43,18 +42,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const fs::path& path : inputs) {
+        std::error_code error;
+        const auto size = static_cast<std::size_t>(fs::file_size(path, error));
         std::ifstream file(path, std::ios::binary);
-        const std::vector<char> bytes{std::istreambuf_iterator<char>(file),
-                                      std::istreambuf_iterator<char>()};
-        if (!file.eof()) {
+        if (error || !file) {
             std::fprintf(stderr, "cannot read %s\n", path.c_str());
             return 1;
         }
         // A buffer of exactly the input's size, so that a read past its end is caught.
-        const auto data = std::make_unique<uint8_t[]>(bytes.size());
-        std::copy(bytes.begin(), bytes.end(), data.get());
+        const auto data = std::make_unique<uint8_t[]>(size);
+        if (!file.read(reinterpret_cast<char*>(data.get()), static_cast<std::streamsize>(size))) {
+            std::fprintf(stderr, "cannot read %s\n", path.c_str());
+            return 1;
+        }
         std::fprintf(stderr, "%s\n", path.filename().c_str());
-        LLVMFuzzerTestOneInput(data.get(), bytes.size());
+        LLVMFuzzerTestOneInput(data.get(), size);
     }
     std::fprintf(stderr, "replayed %zu inputs\n", inputs.size());
     return 0;
