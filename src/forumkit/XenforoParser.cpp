@@ -70,6 +70,9 @@ XenforoParserError::XenforoParserError(Kind kind)
 XenforoParser::XenforoParser(const QUrl& url, int pageIndex)
     : XenforoParser(load(pageURL(url, pageIndex))) {}
 
+XenforoParser::XenforoParser(const QUrl& url, const platform::HttpResponse& response)
+    : XenforoParser(read(url, response)) {}
+
 XenforoParser::XenforoParser(Page page)
     : url_(std::move(page.url))
     , parsedHTMLDoc_(std::move(page.document))
@@ -84,8 +87,10 @@ XenforoParser::Page XenforoParser::load(const QUrl& url) {
     log::xenforo().log(QStringLiteral("Init XenforoParser ") + url.toString(QUrl::FullyEncoded));
     platform::HttpRequest request(url);
     request.idleTimeoutMs = 60000;
-    const platform::HttpResponse response = platform::HttpClient::send(request);
+    return read(url, platform::HttpClient::send(request));
+}
 
+XenforoParser::Page XenforoParser::read(const QUrl& url, const platform::HttpResponse& response) {
     // Strict: a byte-order mark stays in the text, and no bad byte is repaired.
     const std::optional<QString> text = platform::strictUtf8(response.body);
     if (!text) throw XenforoParserError(XenforoParserError::Kind::failedToDecode);

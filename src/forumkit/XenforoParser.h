@@ -9,6 +9,10 @@
 #include <optional>
 #include <stdexcept>
 
+namespace platform {
+struct HttpResponse;
+}
+
 namespace forumkit {
 
 class XenforoParserError : public std::runtime_error {
@@ -31,6 +35,8 @@ public:
     // platform::HttpError when no answer came, XenforoParserError for a page that is not
     // UTF-8 or has no body. The HTTP status is not looked at.
     XenforoParser(const QUrl& url, int pageIndex);
+    // Parses a page already fetched from `url`, with the same checks and errors.
+    XenforoParser(const QUrl& url, const platform::HttpResponse& response);
 
     const QUrl& url() const { return url_; }
     const platform::HtmlDocument& parsedHTMLDoc() const { return parsedHTMLDoc_; }
@@ -57,6 +63,7 @@ private:
         platform::HtmlElement body;
     };
     static Page load(const QUrl& pageURL);
+    static Page read(const QUrl& pageURL, const platform::HttpResponse& response);
     explicit XenforoParser(Page page);
 
     QUrl url_;
