@@ -1,9 +1,9 @@
-#include "app/LibraryIntegrity.h"
+#include "app/integrity/LibraryIntegrity.h"
 
-#include "app/LibraryQueries.h"
-#include "app/PDF.h"
-#include "app/Paper.h"
-#include "app/Supplementary.h"
+#include "app/model/LibraryQueries.h"
+#include "app/model/PDF.h"
+#include "app/model/Paper.h"
+#include "app/model/Supplementary.h"
 
 #include "basekit/DateFormatting.h"
 #include "platform/store/ManagedObjectContext.h"

@@ -1,4 +1,4 @@
-#include "app/Recipient.h"
+#include "app/model/Recipient.h"
 
 namespace app {
 

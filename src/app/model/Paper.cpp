@@ -1,11 +1,11 @@
-#include "app/Paper.h"
+#include "app/model/Paper.h"
 
-#include "app/PDF.h"
-#include "app/ParsingManager.h"
-#include "app/Supplementary.h"
-#include "app/Tag.h"
-#include "app/TagQueries.h"
-#include "app/TypedObjects.h"
+#include "app/import/ParsingManager.h"
+#include "app/model/PDF.h"
+#include "app/model/Supplementary.h"
+#include "app/model/Tag.h"
+#include "app/model/TagQueries.h"
+#include "app/model/TypedObjects.h"
 
 #include "basekit/DateFormatting.h"
 #include "basekit/Loggers.h"

@@ -1,8 +1,8 @@
-#include "app/PDFAdding.h"
+#include "app/stack/PDFAdding.h"
 
-#include "app/LibraryQueries.h"
-#include "app/PDF.h"
-#include "app/Paper.h"
+#include "app/model/LibraryQueries.h"
+#include "app/model/PDF.h"
+#include "app/model/Paper.h"
 
 #include "basekit/FileError.h"
 #include "basekit/FileSystem.h"

@@ -1,7 +1,7 @@
-#include "app/LibraryIntegrityReport.h"
+#include "app/integrity/LibraryIntegrityReport.h"
 
-#include "app/PDF.h"
-#include "app/Supplementary.h"
+#include "app/model/PDF.h"
+#include "app/model/Supplementary.h"
 
 #include "basekit/FileError.h"
 #include "basekit/FileSystem.h"

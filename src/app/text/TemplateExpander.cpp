@@ -1,8 +1,8 @@
-#include "app/TemplateExpander.h"
+#include "app/text/TemplateExpander.h"
 
-#include "app/Paper.h"
-#include "app/PaperLinks.h"
-#include "app/Supplementary.h"
+#include "app/model/Paper.h"
+#include "app/model/Supplementary.h"
+#include "app/text/PaperLinks.h"
 
 #include "basekit/DateFormatting.h"
 #include "basekit/StringHelpers.h"

@@ -1,6 +1,6 @@
-#include "app/PDF.h"
+#include "app/model/PDF.h"
 
-#include "app/CoreDataStack.h"
+#include "app/stack/CoreDataStack.h"
 
 #include "basekit/DataHelpers.h"
 #include "basekit/FileError.h"

@@ -1,6 +1,6 @@
-#include "app/MainWindow.h"
+#include "app/shell/MainWindow.h"
 
-#include "app/CoreDataStack.h"
+#include "app/stack/CoreDataStack.h"
 
 #include "platform/store/StoreError.h"
 

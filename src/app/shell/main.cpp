@@ -1,4 +1,4 @@
-#include "app/MainWindow.h"
+#include "app/shell/MainWindow.h"
 #include "basekit/Bundle.h"
 
 #include <QApplication>

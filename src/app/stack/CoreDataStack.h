@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PersistentContainer.h"
+#include "app/stack/PersistentContainer.h"
 
 #include "platform/store/SerialQueue.h"
 

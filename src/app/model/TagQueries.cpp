@@ -1,9 +1,9 @@
-#include "app/TagQueries.h"
+#include "app/model/TagQueries.h"
 
-#include "app/Paper.h"
-#include "app/ScalarOrder.h"
-#include "app/Tag.h"
-#include "app/TypedObjects.h"
+#include "app/model/Paper.h"
+#include "app/model/ScalarOrder.h"
+#include "app/model/Tag.h"
+#include "app/model/TypedObjects.h"
 
 #include "common/NotificationNames.h"
 #include "common/ReferenceText.h"

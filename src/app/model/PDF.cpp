@@ -1,6 +1,6 @@
-#include "app/PDF.h"
+#include "app/model/PDF.h"
 
-#include "app/Paper.h"
+#include "app/model/Paper.h"
 
 namespace app {
 

@@ -1,6 +1,6 @@
-#include "app/Supplementary.h"
+#include "app/model/Supplementary.h"
 
-#include "app/Paper.h"
+#include "app/model/Paper.h"
 
 #include "basekit/DateFormatting.h"
 #include "basekit/StringHelpers.h"

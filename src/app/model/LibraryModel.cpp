@@ -1,10 +1,10 @@
-#include "app/LibraryModel.h"
+#include "app/model/LibraryModel.h"
 
-#include "app/PDF.h"
-#include "app/Paper.h"
-#include "app/Recipient.h"
-#include "app/Supplementary.h"
-#include "app/Tag.h"
+#include "app/model/PDF.h"
+#include "app/model/Paper.h"
+#include "app/model/Recipient.h"
+#include "app/model/Supplementary.h"
+#include "app/model/Tag.h"
 
 namespace app {
 

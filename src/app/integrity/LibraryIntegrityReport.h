@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LibraryIntegrity.h"
+#include "app/integrity/LibraryIntegrity.h"
 
 #include "storagekit/StoreIntegrityReport.h"
 

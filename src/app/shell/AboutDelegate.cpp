@@ -1,4 +1,4 @@
-#include "app/AboutDelegate.h"
+#include "app/shell/AboutDelegate.h"
 
 #include "common/DesktopKitStrings.h"
 #include "hostkit/BrowserRequests.h"

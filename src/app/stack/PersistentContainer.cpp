@@ -1,4 +1,4 @@
-#include "app/PersistentContainer.h"
+#include "app/stack/PersistentContainer.h"
 
 #include "platform/store/StoreError.h"
 

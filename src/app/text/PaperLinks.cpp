@@ -1,7 +1,7 @@
-#include "app/PaperLinks.h"
+#include "app/text/PaperLinks.h"
 
-#include "app/Paper.h"
-#include "app/Supplementary.h"
+#include "app/model/Paper.h"
+#include "app/model/Supplementary.h"
 
 #include "basekit/DateFormatting.h"
 #include "common/ReferenceURLs.h"

@@ -1,11 +1,11 @@
-#include "app/LibraryQueries.h"
+#include "app/model/LibraryQueries.h"
 
-#include "app/PDF.h"
-#include "app/Paper.h"
-#include "app/Recipient.h"
-#include "app/Supplementary.h"
-#include "app/Tag.h"
-#include "app/TypedObjects.h"
+#include "app/model/PDF.h"
+#include "app/model/Paper.h"
+#include "app/model/Recipient.h"
+#include "app/model/Supplementary.h"
+#include "app/model/Tag.h"
+#include "app/model/TypedObjects.h"
 
 #include "basekit/DateFormatting.h"
 #include "platform/store/ManagedObjectContext.h"

@@ -1,4 +1,4 @@
-#include "app/Loggers.h"
+#include "app/model/Loggers.h"
 
 #include "basekit/Bundle.h"
 

@@ -1,10 +1,10 @@
-#include "app/Tag.h"
+#include "app/model/Tag.h"
 
-#include "app/Paper.h"
-#include "app/ScalarOrder.h"
-#include "app/Supplementary.h"
-#include "app/TagQueries.h"
-#include "app/TypedObjects.h"
+#include "app/model/Paper.h"
+#include "app/model/ScalarOrder.h"
+#include "app/model/Supplementary.h"
+#include "app/model/TagQueries.h"
+#include "app/model/TypedObjects.h"
 
 #include "basekit/Loggers.h"
 #include "basekit/StringHelpers.h"

@@ -1,8 +1,8 @@
-#include "app/ParsingManager.h"
+#include "app/import/ParsingManager.h"
 
-#include "app/Loggers.h"
-#include "app/Paper.h"
-#include "app/Supplementary.h"
+#include "app/model/Loggers.h"
+#include "app/model/Paper.h"
+#include "app/model/Supplementary.h"
 
 #include "common/NotificationNames.h"
 #include "platform/notify/NotificationCenter.h"

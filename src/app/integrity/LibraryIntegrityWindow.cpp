@@ -1,4 +1,4 @@
-#include "app/LibraryIntegrityWindow.h"
+#include "app/integrity/LibraryIntegrityWindow.h"
 
 #include "storagekit/StoreIntegrityReportView.h"
 

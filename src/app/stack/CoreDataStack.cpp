@@ -1,8 +1,8 @@
-#include "app/CoreDataStack.h"
+#include "app/stack/CoreDataStack.h"
 
-#include "app/LibraryModel.h"
-#include "app/LibraryQueries.h"
-#include "app/TagQueries.h"
+#include "app/model/LibraryModel.h"
+#include "app/model/LibraryQueries.h"
+#include "app/model/TagQueries.h"
 
 #include "basekit/Bundle.h"
 #include "common/SettingsKeys.h"

@@ -1,7 +1,7 @@
-#include "app/ReadState.h"
+#include "app/model/ReadState.h"
 
-#include "app/Paper.h"
-#include "app/Supplementary.h"
+#include "app/model/Paper.h"
+#include "app/model/Supplementary.h"
 
 namespace app {
 
