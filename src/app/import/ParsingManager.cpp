@@ -17,6 +17,18 @@ ParsingManager& ParsingManager::shared() {
     return manager;
 }
 
+ParsingManager::ParsingManager() {
+    PendingImports::setCurrent(this);
+}
+
+ParsingManager::~ParsingManager() {
+    PendingImports::setCurrent(nullptr);
+}
+
+bool ParsingManager::isQueued(const platform::ManagedObjectID& paper) const {
+    return queuedPaperIDs_.contains(paper);
+}
+
 void ParsingManager::setViewContext(std::weak_ptr<platform::ManagedObjectContext> context) {
     viewContext_ = std::move(context);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/model/PendingImports.h"
+
 #include "platform/store/ManagedObjectID.h"
 
 #include <QList>
@@ -17,9 +19,12 @@ class Paper;
 
 // The queue of papers waiting to be fetched and parsed, held as object IDs (never objects).
 // Its state lives on the main thread.
-class ParsingManager {
+class ParsingManager : public PendingImports {
 public:
     static ParsingManager& shared();
+    ~ParsingManager() override;
+
+    bool isQueued(const platform::ManagedObjectID& paper) const override;
 
     // First in, first out; the same paper may stand in it more than once.
     const QList<platform::ManagedObjectID>& queuedPaperIDs() const { return queuedPaperIDs_; }
@@ -35,7 +40,7 @@ public:
     void dequeue(const QList<Paper*>& papers);
 
 private:
-    ParsingManager() = default;
+    ParsingManager();
     void append(const QList<platform::ManagedObjectID>& ids);
 
     QList<platform::ManagedObjectID> queuedPaperIDs_;

@@ -1,6 +1,6 @@
 #include "app/model/PDF.h"
 
-#include "app/stack/CoreDataStack.h"
+#include "app/model/FileDeletionQueue.h"
 
 #include "basekit/DataHelpers.h"
 #include "basekit/FileError.h"
@@ -84,7 +84,7 @@ void PDF::willSave() {
         return;
     }
     // Tied neither to this save's outcome nor to a later undo: the file simply goes to the Trash.
-    CoreDataStack::shared().fileDeletionQueue().async([file = *url, root = defaultPDFsURL()] {
+    fileDeletionQueue::async([file = *url, root = defaultPDFsURL()] {
         const QString text = basekit::absoluteString(file);
         basekit::log::filing().logPublic(QStringLiteral("Move to trash: ") + text);
         try {

@@ -1,7 +1,7 @@
 #include "app/model/Paper.h"
 
-#include "app/import/ParsingManager.h"
 #include "app/model/PDF.h"
+#include "app/model/PendingImports.h"
 #include "app/model/Supplementary.h"
 #include "app/model/Tag.h"
 #include "app/model/TagQueries.h"
@@ -261,7 +261,8 @@ bool Paper::hasTags() const {
 }
 
 bool Paper::importIsPending() const {
-    return ParsingManager::shared().queuedPaperIDs().contains(objectID());
+    const PendingImports* queue = PendingImports::current();
+    return queue && queue->isQueued(objectID());
 }
 
 bool Paper::hasOnePDF() const {

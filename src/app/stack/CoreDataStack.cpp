@@ -1,5 +1,6 @@
 #include "app/stack/CoreDataStack.h"
 
+#include "app/model/FileDeletionQueue.h"
 #include "app/model/LibraryModel.h"
 #include "app/model/LibraryQueries.h"
 #include "app/model/TagQueries.h"
@@ -34,6 +35,15 @@ const platform::Logger& coreData() {
     qFatal("%s", qPrintable(text));
     std::abort();
 }
+
+// Wherever the stack is part of the program, saved deletions of PDF records trash their files
+// on the shared stack's queue.
+[[maybe_unused]] const bool fileDeletionQueueInstalled = [] {
+    fileDeletionQueue::install([](fileDeletionQueue::Work work) {
+        CoreDataStack::shared().fileDeletionQueue().async(std::move(work));
+    });
+    return true;
+}();
 
 } // namespace
 
