@@ -1,6 +1,7 @@
 #include "basekit/StringHelpers.h"
 
 #include "basekit/Calendar.h"
+#include "basekit/CharacterSet.h"
 #include "basekit/DataHelpers.h"
 
 #include "basekit/FileError.h"
@@ -58,10 +59,6 @@ QList<qsizetype> boundaries(const QString& text) {
 // The text split on a single separator, empty pieces kept.
 QStringList split(const QString& text, const QString& separator) {
     return text.split(separator, Qt::KeepEmptyParts);
-}
-
-bool isHorizontalWhiteSpace(char32_t c) {
-    return c == U'\t' || u_charType(c) == U_SPACE_SEPARATOR;
 }
 
 // Swift's Int(text): an optional sign and ASCII digits, within 64 bits.

@@ -3,14 +3,13 @@
 #include "common/HandOver.h"
 #include "common/URLScheme.h"
 
+#include "basekit/CharacterSet.h"
 #include "basekit/PatternMatching.h"
 #include "basekit/StringHelpers.h"
 
 #include "platform/text/Regex.h"
 
 #include <QStringDecoder>
-
-#include <unicode/uchar.h>
 
 namespace common {
 
@@ -41,10 +40,6 @@ std::optional<QString> strictlyPercentDecoded(const QString& text) {
     const QString decoded = decoder.decode(QByteArray::fromPercentEncoding(bytes));
     if (decoder.hasError()) return std::nullopt;
     return decoded;
-}
-
-bool isHorizontalWhiteSpace(QChar c) {
-    return c == u'\t' || u_charType(c.unicode()) == U_SPACE_SEPARATOR;
 }
 
 } // namespace
@@ -114,9 +109,9 @@ QStringList pipeSeparatedComponents(const QString& text) {
     QStringList result;
     for (const QString& piece : text.split(u'|', Qt::SkipEmptyParts)) {
         qsizetype start = 0, end = piece.size();
-        while (start < end && isHorizontalWhiteSpace(piece[start]))
+        while (start < end && basekit::isHorizontalWhiteSpace(piece[start].unicode()))
             ++start;
-        while (end > start && isHorizontalWhiteSpace(piece[end - 1]))
+        while (end > start && basekit::isHorizontalWhiteSpace(piece[end - 1].unicode()))
             --end;
         if (end > start) result << piece.mid(start, end - start);
     }
