@@ -4,7 +4,9 @@
 #include "app/model/PDF.h"
 #include "app/model/Paper.h"
 #include "app/model/Supplementary.h"
+#include "app/model/TypedObjects.h"
 
+#include "basekit/DataHelpers.h"
 #include "basekit/DateFormatting.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreError.h"
@@ -23,19 +25,12 @@ const platform::Logger& coreData() {
     return storagekit::log::coreData();
 }
 
-template <class T> QList<T*> typed(const QList<platform::ManagedObject*>& objects) {
-    QList<T*> list;
-    for (platform::ManagedObject* object : objects)
-        if (auto* one = dynamic_cast<T*>(object)) list << one;
-    return list;
-}
-
 // Paper and PDF fetch failures are dropped without a line: the list is simply empty.
 template <class T>
 std::optional<QList<T*>> fetchQuietly(platform::ManagedObjectContext& context,
                                       const QString& entity, const QString& nilKey) {
     try {
-        return typed<T>(
+        return typedObjects<T>(
             context.fetch(platform::FetchRequest(entity, platform::Predicate::isNil(nilKey))));
     } catch (const platform::StoreError&) {
         return std::nullopt;
@@ -45,8 +40,7 @@ std::optional<QList<T*>> fetchQuietly(platform::ManagedObjectContext& context,
 QString description(const PDF& record) {
     return QStringLiteral("<PDF> %1 { uuid: %2, label: %3 }")
         .arg(record.objectID().uriRepresentation(),
-             record.uuid() ? record.uuid()->toString(QUuid::WithoutBraces).toUpper()
-                           : QStringLiteral("nil"),
+             record.uuid() ? basekit::uuidString(*record.uuid()) : QStringLiteral("nil"),
              record.label().value_or(QStringLiteral("nil")));
 }
 
@@ -104,9 +98,9 @@ QList<QUrl> orphanedPDFFiles(platform::ManagedObjectContext& context, const QUrl
         return {};
     }
     QSet<QString> known;
-    for (const PDF* record : typed<PDF>(records))
+    for (const PDF* record : typedObjects<PDF>(records))
         if (const std::optional<QUuid> uuid = record->uuid())
-            known.insert(uuid->toString(QUuid::WithoutBraces).toUpper());
+            known.insert(basekit::uuidString(*uuid));
 
     // Without QDirIterator::FollowSymlinks and without hidden entries, hidden folders are not
     // entered and links are never followed.

@@ -3,6 +3,7 @@
 #include "app/model/PDF.h"
 #include "app/model/Supplementary.h"
 
+#include "basekit/DataHelpers.h"
 #include "basekit/FileError.h"
 #include "basekit/FileSystem.h"
 #include "basekit/Loggers.h"
@@ -114,8 +115,7 @@ qint64 deleteOrphanedPDFRecords(const QList<PDF*>& records) {
         storagekit::log::coreData().logPublic(
             QStringLiteral("Delete orphaned PDF record: <PDF> %1 { uuid: %2 }")
                 .arg(record.objectID().uriRepresentation(),
-                     record.uuid() ? record.uuid()->toString(QUuid::WithoutBraces).toUpper()
-                                   : QStringLiteral("nil")));
+                     record.uuid() ? basekit::uuidString(*record.uuid()) : QStringLiteral("nil")));
     });
 }
 
