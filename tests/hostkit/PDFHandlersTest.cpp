@@ -1,5 +1,5 @@
 #include "hostkit/PDFHandlers.h"
-#include "hostkit/SafariSettings.h"
+#include "hostkit/BrowserExtensionSettings.h"
 
 #include "platform/log/Logger.h"
 
@@ -85,16 +85,19 @@ TEST(Workspace, UnknownApplicationIsLoggedAndNothingOpens) {
               QStringList({"Unable to find app for bundle 'org.example.Missing.desktop'"}));
 }
 
-TEST(SafariSettings, OpensTheBrowsersExtensionPageOrExplains) {
-    EXPECT_EQ(SafariSettings::extensionIdentifier(), "org.lumetra.Lumetra.safari-extension");
-    EXPECT_EQ(SafariSettings::extensionsPage("firefox-esr.desktop"), QUrl("about:addons"));
-    EXPECT_EQ(SafariSettings::extensionsPage("chromium.desktop"), QUrl("chrome://extensions/"));
+TEST(BrowserExtensionSettings, OpensTheBrowsersExtensionPageOrExplains) {
+    EXPECT_EQ(BrowserExtensionSettings::extensionIdentifier(),
+              "org.lumetra.Lumetra.safari-extension");
+    EXPECT_EQ(BrowserExtensionSettings::extensionsPage("firefox-esr.desktop"),
+              QUrl("about:addons"));
+    EXPECT_EQ(BrowserExtensionSettings::extensionsPage("chromium.desktop"),
+              QUrl("chrome://extensions/"));
 
     QTemporaryDir folder;
     int helpShown = 0;
     {
         platform::LogCapture capture;
-        SafariSettings::open(workspaceOf({folder.path()}), [&] { ++helpShown; });
+        BrowserExtensionSettings::open(workspaceOf({folder.path()}), [&] { ++helpShown; });
         EXPECT_EQ(helpShown, 1);
         EXPECT_EQ(capture.texts("Startup"),
                   QStringList({"Error opening Safari settings: No default web browser is set."}));
@@ -103,7 +106,7 @@ TEST(SafariSettings, OpensTheBrowsersExtensionPageOrExplains) {
     writeEntry(folder.filePath("browser.desktop"), "Browser", "/bin/true %u",
                "x-scheme-handler/https;");
     platform::LogCapture capture;
-    SafariSettings::open(workspaceOf({folder.path()}), [&] { ++helpShown; });
+    BrowserExtensionSettings::open(workspaceOf({folder.path()}), [&] { ++helpShown; });
     EXPECT_EQ(helpShown, 1);
     EXPECT_EQ(capture.texts("UI"), QStringList({"Opened Safari settings"}));
 }

@@ -9,8 +9,9 @@
 
 namespace hostkit {
 
-// Opens the settings of the program's browser extension in the user's default browser.
-class SafariSettings {
+// Opens the settings of the program's browser extension for Chromium and Firefox in the user's
+// default browser.
+class BrowserExtensionSettings {
 public:
     // Fixed text: the application's identifier and a suffix.
     static QString extensionIdentifier() {

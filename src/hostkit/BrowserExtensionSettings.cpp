@@ -1,4 +1,4 @@
-#include "hostkit/SafariSettings.h"
+#include "hostkit/BrowserExtensionSettings.h"
 
 #include "basekit/Loggers.h"
 #include "deskkit/Alerts.h"
@@ -14,7 +14,8 @@ std::optional<QString> openExtensionsPage(const deskkit::Workspace& workspace) {
     const auto browser =
         workspace.applications().defaultIdentifierFor(QStringLiteral("x-scheme-handler/https"));
     if (!browser) return QStringLiteral("No default web browser is set.");
-    if (!workspace.applications().launch(*browser, {SafariSettings::extensionsPage(*browser)}))
+    if (!workspace.applications().launch(*browser,
+                                         {BrowserExtensionSettings::extensionsPage(*browser)}))
         return QStringLiteral("The web browser %1 could not be started.").arg(*browser);
     return std::nullopt;
 }
@@ -29,18 +30,18 @@ void showInstallInstructions() {
 
 } // namespace
 
-QUrl SafariSettings::extensionsPage(const QString& browserIdentifier) {
+QUrl BrowserExtensionSettings::extensionsPage(const QString& browserIdentifier) {
     if (browserIdentifier.contains(QStringLiteral("firefox"), Qt::CaseInsensitive))
         return QUrl(QStringLiteral("about:addons"));
     return QUrl(QStringLiteral("chrome://extensions/"));
 }
 
-void SafariSettings::open() {
+void BrowserExtensionSettings::open() {
     open(deskkit::Workspace::shared(), showInstallInstructions);
 }
 
-void SafariSettings::open(const deskkit::Workspace& workspace,
-                          const std::function<void()>& showInstallHelp) {
+void BrowserExtensionSettings::open(const deskkit::Workspace& workspace,
+                                    const std::function<void()>& showInstallHelp) {
     if (const auto error = openExtensionsPage(workspace)) {
         basekit::log::startup().warningPublic(QStringLiteral("Error opening Safari settings: ") +
                                               *error);
