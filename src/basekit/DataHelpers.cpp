@@ -44,16 +44,7 @@ std::optional<QByteArray> read(const QUrl& url) {
 // replacing a file that appeared meanwhile. False when one did.
 bool writeNewFile(const QByteArray& data, const QString& path) {
     const QString temporary = path + QStringLiteral(".%1.partial").arg(::getpid());
-    {
-        FileDescriptor file(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        try {
-            file.writeAll(data);
-            file.close();
-        } catch (const FileError&) {
-            ::unlink(QFile::encodeName(temporary).constData());
-            throw;
-        }
-    }
+    FileDescriptor::createFile(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644, data);
     if (::renameat2(AT_FDCWD, QFile::encodeName(temporary).constData(), AT_FDCWD,
                     QFile::encodeName(path).constData(), RENAME_NOREPLACE) == 0)
         return true;

@@ -43,4 +43,16 @@ void FileDescriptor::close() {
         throw FileError(path_, lastSystemError());
 }
 
+void FileDescriptor::createFile(const QString& path, int flags, mode_t mode,
+                                const QByteArray& bytes) {
+    FileDescriptor file(path, flags, mode);
+    try {
+        file.writeAll(bytes);
+        file.close();
+    } catch (const FileError&) {
+        ::unlink(QFile::encodeName(path).constData());
+        throw;
+    }
+}
+
 } // namespace basekit

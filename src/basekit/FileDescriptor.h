@@ -27,6 +27,11 @@ public:
     // Closes now; throws FileError when the system reports a failure.
     void close();
 
+    // Opens the path with the flags (O_CREAT among them) and mode, writes the bytes and closes.
+    // A file the write or the close fails on is removed again; one that could not be opened is
+    // left alone. Throws FileError.
+    static void createFile(const QString& path, int flags, mode_t mode, const QByteArray& bytes);
+
 private:
     QString path_;
     int descriptor_;

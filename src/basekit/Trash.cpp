@@ -93,16 +93,7 @@ QString moveItem(const QString& itemPath, const QString& trashedName,
 
     const QString infoPath =
         trash + QStringLiteral("/info/") + trashedName + QStringLiteral(".trashinfo");
-    {
-        FileDescriptor file(infoPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        try {
-            file.writeAll(info);
-            file.close();
-        } catch (const FileError&) {
-            ::unlink(QFile::encodeName(infoPath).constData());
-            throw;
-        }
-    }
+    FileDescriptor::createFile(infoPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600, info);
 
     const QString destination = trash + QStringLiteral("/files/") + trashedName;
     if (::renameat2(AT_FDCWD, QFile::encodeName(absolute).constData(), AT_FDCWD,
