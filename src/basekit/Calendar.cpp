@@ -1,5 +1,6 @@
 #include "basekit/Calendar.h"
 
+#include "basekit/private/IcuCalendar.h"
 #include "platform/text/IcuText.h"
 
 #include <QLocale>
@@ -26,16 +27,16 @@ Calendar::Calendar(QString locale, QTimeZone timeZone, bool gregorian)
     , timeZone_(std::move(timeZone))
     , gregorian_(gregorian) {}
 
-std::unique_ptr<icu::Calendar> Calendar::make(const QDateTime& date) const {
+std::unique_ptr<icu::Calendar> icuCalendar(const Calendar& from, const QDateTime& date) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale icuLocale(locale_.toUtf8().constData());
+    const icu::Locale icuLocale(from.locale().toUtf8().constData());
     std::unique_ptr<icu::Calendar> calendar;
-    if (gregorian_)
-        calendar = std::make_unique<icu::GregorianCalendar>(icuTimeZone(timeZone_).release(),
+    if (from.isGregorian())
+        calendar = std::make_unique<icu::GregorianCalendar>(icuTimeZone(from.timeZone()).release(),
                                                             icuLocale, status);
     else
-        calendar.reset(
-            icu::Calendar::createInstance(icuTimeZone(timeZone_).release(), icuLocale, status));
+        calendar.reset(icu::Calendar::createInstance(icuTimeZone(from.timeZone()).release(),
+                                                     icuLocale, status));
     if (U_FAILURE(status) || !calendar) return nullptr;
     calendar->setLenient(true);
     // A day that begins inside a daylight-saving gap begins at the first valid instant.

@@ -1,5 +1,7 @@
 #include "basekit/CharacterSet.h"
 
+#include <unicode/uchar.h>
+
 namespace basekit {
 
 CharacterSet::CharacterSet(QString characters, bool inverted)
@@ -32,6 +34,10 @@ QString addingPercentEncoding(const QString& text, const CharacterSet& allowed) 
                            .toUpper();
     }
     return encoded;
+}
+
+bool isHorizontalWhiteSpace(char32_t character) {
+    return character == U'\t' || u_charType(character) == U_SPACE_SEPARATOR;
 }
 
 } // namespace basekit

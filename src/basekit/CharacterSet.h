@@ -23,6 +23,9 @@ private:
     bool inverted_;
 };
 
+// A tab or a Unicode space separator: white space within a line.
+bool isHorizontalWhiteSpace(char32_t character);
+
 // The text with every character outside the allowed set written as %XX of its UTF-8 bytes.
 QString addingPercentEncoding(const QString& text, const CharacterSet& allowed);
 

@@ -1,6 +1,7 @@
 #include "basekit/DataHelpers.h"
 
 #include "basekit/Calendar.h"
+#include "basekit/FileDescriptor.h"
 #include "basekit/FileError.h"
 
 #include "platform/net/HttpClient.h"
@@ -39,39 +40,15 @@ std::optional<QByteArray> read(const QUrl& url) {
     }
 }
 
-std::error_code lastError() {
-    return std::error_code(errno, std::generic_category());
-}
-
-void writeAll(int descriptor, const QByteArray& data, const QString& path) {
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(descriptor, data.constData() + written, data.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw FileError(path, lastError());
-        written += n;
-    }
-}
-
 // Writes a new file through a temporary one, so a reader never sees half of it, and without
 // replacing a file that appeared meanwhile. False when one did.
 bool writeNewFile(const QByteArray& data, const QString& path) {
     const QString temporary = path + QStringLiteral(".%1.partial").arg(::getpid());
-    const int descriptor = ::open(QFile::encodeName(temporary).constData(),
-                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (descriptor < 0) throw FileError(path, lastError());
-    try {
-        writeAll(descriptor, data, temporary);
-    } catch (...) {
-        ::close(descriptor);
-        ::unlink(QFile::encodeName(temporary).constData());
-        throw;
-    }
-    ::close(descriptor);
+    FileDescriptor::createFile(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644, data);
     if (::renameat2(AT_FDCWD, QFile::encodeName(temporary).constData(), AT_FDCWD,
                     QFile::encodeName(path).constData(), RENAME_NOREPLACE) == 0)
         return true;
-    const std::error_code error = lastError();
+    const std::error_code error = lastSystemError();
     ::unlink(QFile::encodeName(temporary).constData());
     if (error == std::errc::file_exists) return false;
     throw FileError(path, error);
@@ -121,19 +98,18 @@ QByteArray combineChunks(const QList<QByteArray>& chunks) {
 void append(const QByteArray& data, const QUrl& file) {
     const QString path = file.toLocalFile();
     for (;;) {
-        const int descriptor =
-            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (descriptor >= 0) {
-            try {
-                writeAll(descriptor, data, path);
-            } catch (...) {
-                ::close(descriptor);
-                throw;
-            }
-            ::close(descriptor);
+        std::optional<FileDescriptor> file;
+        try {
+            file.emplace(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+        } catch (const FileError& error) {
+            if (error.code() != std::errc::no_such_file_or_directory) throw;
+        }
+        if (file) {
+            file->writeAll(data);
+            file->close();
             return;
         }
-        if (errno != ENOENT) throw FileError(path, lastError());
+        // No file yet: make it whole, unless another writer made it meanwhile.
         if (writeNewFile(data, path)) return;
     }
 }

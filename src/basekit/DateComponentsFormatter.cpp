@@ -1,5 +1,7 @@
 #include "basekit/DateComponentsFormatter.h"
 
+#include "basekit/private/IcuCalendar.h"
+
 #include <unicode/calendar.h>
 
 #include <cmath>
@@ -91,7 +93,7 @@ std::optional<QString> DateComponentsFormatter::string(const QDateTime& from,
                                                        const QDateTime& to) const {
     if (!from.isValid() || !to.isValid()) return std::nullopt;
     const bool negative = to < from;
-    auto cal = calendar.make(negative ? to : from);
+    auto cal = icuCalendar(calendar, negative ? to : from);
     if (!cal) return std::nullopt;
     const double target = toUDate(negative ? from : to);
     QList<std::pair<Unit, qint64>> values;

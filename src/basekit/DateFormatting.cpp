@@ -1,5 +1,7 @@
 #include "basekit/DateFormatting.h"
 
+#include "basekit/private/IcuCalendar.h"
+
 #include "platform/text/IcuText.h"
 
 #include "basekit/DateComponentsFormatter.h"
@@ -39,7 +41,7 @@ QString styled(const QDateTime& date, icu::DateFormat::EStyle dateStyle,
 
 QDateTime adding(const QDateTime& date, UCalendarDateFields field, int amount,
                  const std::optional<Calendar>& calendar) {
-    auto cal = calendar.value_or(Calendar::current()).make(date);
+    auto cal = icuCalendar(calendar.value_or(Calendar::current()), date);
     if (!cal) return date;
     UErrorCode status = U_ZERO_ERROR;
     cal->add(field, amount, status);

@@ -1,5 +1,7 @@
 #include "basekit/DateHelpers.h"
 
+#include "basekit/private/IcuCalendar.h"
+
 #include "basekit/Calendar.h"
 #include "basekit/DateFormatting.h"
 #include "basekit/StringHelpers.h"
@@ -22,7 +24,7 @@ Calendar orCurrent(const std::optional<Calendar>& calendar) {
 
 std::optional<int32_t> field(const Calendar& calendar, const QDateTime& date,
                              UCalendarDateFields which) {
-    auto cal = calendar.make(date);
+    auto cal = icuCalendar(calendar, date);
     if (!cal) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     const int32_t value = cal->get(which, status);
@@ -31,7 +33,7 @@ std::optional<int32_t> field(const Calendar& calendar, const QDateTime& date,
 
 // An instant made from the given fields alone; missing fields take their lowest value.
 std::optional<QDateTime> fromFields(const Calendar& calendar, std::initializer_list<Field> fields) {
-    auto cal = calendar.make(QDateTime::currentDateTimeUtc());
+    auto cal = icuCalendar(calendar, QDateTime::currentDateTimeUtc());
     if (!cal) return std::nullopt;
     cal->clear();
     for (const auto& [which, value] : fields)
@@ -44,7 +46,7 @@ std::optional<QDateTime> fromFields(const Calendar& calendar, std::initializer_l
 // The year, month and day of the date, optionally shifted, as fields.
 std::optional<QDateTime> dayOf(const Calendar& calendar, const QDateTime& date, int yearShift = 0,
                                int monthShift = 0) {
-    auto cal = calendar.make(date);
+    auto cal = icuCalendar(calendar, date);
     if (!cal) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     const int32_t year = cal->get(UCAL_EXTENDED_YEAR, status);
@@ -58,7 +60,7 @@ std::optional<QDateTime> dayOf(const Calendar& calendar, const QDateTime& date, 
 
 std::optional<int32_t> difference(const Calendar& calendar, const QDateTime& from,
                                   const QDateTime& to, UCalendarDateFields unit) {
-    auto cal = calendar.make(from);
+    auto cal = icuCalendar(calendar, from);
     if (!cal) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     const int32_t value = cal->fieldDifference(toUDate(to), unit, status);
@@ -68,7 +70,7 @@ std::optional<int32_t> difference(const Calendar& calendar, const QDateTime& fro
 // The position of the unit that holds the date, counted from the start of the era.
 std::optional<qint64> ordinality(const Calendar& calendar, const QDateTime& date,
                                  CalendarUnit unit) {
-    auto cal = calendar.make(date);
+    auto cal = icuCalendar(calendar, date);
     if (!cal) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     const qint64 year = cal->get(UCAL_EXTENDED_YEAR, status);
@@ -130,7 +132,7 @@ QDateTime oneWeekBefore(const QDateTime& date) {
 
 QDateTime roundedDownToMinute(const QDateTime& date) {
     const Calendar calendar = Calendar::current();
-    auto cal = calendar.make(date);
+    auto cal = icuCalendar(calendar, date);
     if (!cal) return date;
     UErrorCode status = U_ZERO_ERROR;
     cal->set(UCAL_SECOND, 0);
@@ -171,7 +173,7 @@ qint64 numberOfWeeks(const QDateTime& date, const QDateTime& to,
 
 double monthsSince(const QDateTime& date, const QDateTime& since) {
     const Calendar calendar = Calendar::current();
-    auto cal = calendar.make(since);
+    auto cal = icuCalendar(calendar, since);
     if (!cal) return 0.0;
     UErrorCode status = U_ZERO_ERROR;
     const int32_t months = cal->fieldDifference(toUDate(date), UCAL_MONTH, status);
@@ -325,7 +327,7 @@ QDateTime dateWithDateAndTimeString(const QString& date, const QString& time,
 QDateTime dateWithHoursAndMinutesString(const QDateTime& date, const QString& text,
                                         const std::optional<QTimeZone>& zone) {
     const Calendar calendar = zone ? Calendar(currentLocaleName(), *zone) : Calendar::current();
-    auto cal = calendar.make(date);
+    auto cal = icuCalendar(calendar, date);
     if (!cal) return distantPast();
     UErrorCode status = U_ZERO_ERROR;
     const int32_t year = cal->get(UCAL_EXTENDED_YEAR, status);

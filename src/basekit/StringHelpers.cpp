@@ -1,11 +1,13 @@
 #include "basekit/StringHelpers.h"
 
 #include "basekit/Calendar.h"
+#include "basekit/CharacterSet.h"
 #include "basekit/DataHelpers.h"
 
 #include "basekit/FileError.h"
 #include "platform/text/IcuText.h"
 
+#include "platform/text/NumericComparison.h"
 #include "platform/text/Regex.h"
 
 #include <QDir>
@@ -339,30 +341,7 @@ TextRange fullRange(const QString& text) {
 }
 
 bool atLeastVersion(const QString& text, const QString& version) {
-    // Digit runs compare by value (leading zeros aside); everything else unit by unit.
-    auto digitRun = [](const QString& s, qsizetype& i) {
-        const qsizetype start = i;
-        while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128)
-            ++i;
-        QString run = s.mid(start, i - start);
-        while (run.size() > 1 && run.startsWith(u'0'))
-            run.remove(0, 1);
-        return run;
-    };
-    auto isAsciiDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    qsizetype a = 0, b = 0;
-    while (a < text.size() && b < version.size()) {
-        if (isAsciiDigit(text[a]) && isAsciiDigit(version[b])) {
-            const QString x = digitRun(text, a), y = digitRun(version, b);
-            if (x.size() != y.size()) return x.size() > y.size();
-            if (x != y) return x > y;
-            continue;
-        }
-        if (text[a] != version[b]) return text[a] > version[b];
-        ++a;
-        ++b;
-    }
-    return text.size() - a >= version.size() - b;
+    return platform::compareNumerically(text, version) >= 0;
 }
 
 bool asVersionIsAtLeast(const QString& text, const QString& version) {
@@ -371,10 +350,10 @@ bool asVersionIsAtLeast(const QString& text, const QString& version) {
     const qsizetype n = std::min(a.size(), b.size());
     if (a.mid(0, n).join(u'.') == b.mid(0, n).join(u'.')) return true;
     for (qsizetype i = 0; i < n; ++i) {
-        const auto x = integer(a[i]), y = integer(b[i]);
-        if (!x || !y) continue;
-        if (*y < *x) return true;
-        if (*x < *y) return false;
+        if (!integer(a[i]) || !integer(b[i])) continue;
+        const int order = platform::compareNumerically(a[i], b[i]);
+        if (order > 0) return true;
+        if (order < 0) return false;
     }
     return false;
 }

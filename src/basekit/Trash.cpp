@@ -1,5 +1,6 @@
 #include "basekit/Trash.h"
 
+#include "basekit/FileDescriptor.h"
 #include "basekit/FileError.h"
 
 #include <QDir>
@@ -15,10 +16,6 @@
 namespace basekit::Trash {
 
 namespace {
-
-std::error_code lastError() {
-    return std::error_code(errno, std::generic_category());
-}
 
 dev_t deviceOf(const QString& path) {
     struct stat info {};
@@ -47,17 +44,7 @@ QString mountPointOf(const QString& path) {
 
 void makePrivateFolder(const QString& path) {
     if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
-        throw FileError(path, lastError());
-}
-
-void writeAll(int descriptor, const QByteArray& bytes, const QString& path) {
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(descriptor, bytes.constData() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw FileError(path, lastError());
-        written += n;
-    }
+        throw FileError(path, lastSystemError());
 }
 
 } // namespace
@@ -106,22 +93,12 @@ QString moveItem(const QString& itemPath, const QString& trashedName,
 
     const QString infoPath =
         trash + QStringLiteral("/info/") + trashedName + QStringLiteral(".trashinfo");
-    const int descriptor = ::open(QFile::encodeName(infoPath).constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor < 0) throw FileError(infoPath, lastError());
-    try {
-        writeAll(descriptor, info, infoPath);
-    } catch (...) {
-        ::close(descriptor);
-        ::unlink(QFile::encodeName(infoPath).constData());
-        throw;
-    }
-    ::close(descriptor);
+    FileDescriptor::createFile(infoPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600, info);
 
     const QString destination = trash + QStringLiteral("/files/") + trashedName;
     if (::renameat2(AT_FDCWD, QFile::encodeName(absolute).constData(), AT_FDCWD,
                     QFile::encodeName(destination).constData(), RENAME_NOREPLACE) != 0) {
-        const std::error_code error = lastError();
+        const std::error_code error = lastSystemError();
         ::unlink(QFile::encodeName(infoPath).constData());
         throw FileError(absolute, error);
     }

@@ -3,13 +3,12 @@
 #include "common/HandOver.h"
 #include "common/URLScheme.h"
 
+#include "basekit/CharacterSet.h"
 #include "basekit/PatternMatching.h"
 #include "basekit/StringHelpers.h"
 
 #include "platform/text/Regex.h"
 #include "platform/text/Utf8.h"
-
-#include <unicode/uchar.h>
 
 namespace common {
 
@@ -37,10 +36,6 @@ std::optional<QString> strictlyPercentDecoded(const QString& text) {
                                 !isxdigit(uchar(bytes[i + 2]))))
             return std::nullopt;
     return platform::strictUtf8(QByteArray::fromPercentEncoding(bytes));
-}
-
-bool isHorizontalWhiteSpace(QChar c) {
-    return c == u'\t' || u_charType(c.unicode()) == U_SPACE_SEPARATOR;
 }
 
 } // namespace
@@ -116,9 +111,9 @@ QStringList pipeSeparatedComponents(const QString& text) {
     QStringList result;
     for (const QString& piece : text.split(u'|', Qt::SkipEmptyParts)) {
         qsizetype start = 0, end = piece.size();
-        while (start < end && isHorizontalWhiteSpace(piece[start]))
+        while (start < end && basekit::isHorizontalWhiteSpace(piece[start].unicode()))
             ++start;
-        while (end > start && isHorizontalWhiteSpace(piece[end - 1]))
+        while (end > start && basekit::isHorizontalWhiteSpace(piece[end - 1].unicode()))
             --end;
         if (end > start) result << piece.mid(start, end - start);
     }

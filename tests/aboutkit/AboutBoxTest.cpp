@@ -1,5 +1,5 @@
 #include "aboutkit/AboutController.h"
-#include "app/AboutDelegate.h"
+#include "app/shell/AboutDelegate.h"
 #include "basekit/DateFormatting.h"
 
 #include <QLabel>

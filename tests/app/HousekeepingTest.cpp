@@ -1,10 +1,10 @@
 #include "Library.h"
 
-#include "app/CoreDataStack.h"
-#include "app/LibraryQueries.h"
-#include "app/Recipient.h"
-#include "app/TagQueries.h"
-#include "app/TypedObjects.h"
+#include "app/model/LibraryQueries.h"
+#include "app/model/Recipient.h"
+#include "app/model/TagQueries.h"
+#include "app/model/TypedObjects.h"
+#include "app/stack/CoreDataStack.h"
 
 #include "basekit/DateFormatting.h"
 #include "common/SettingsKeys.h"

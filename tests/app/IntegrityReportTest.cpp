@@ -1,7 +1,7 @@
 #include "IntegrityFixture.h"
 
-#include "app/LibraryIntegrityReport.h"
-#include "app/LibraryIntegrityWindow.h"
+#include "app/integrity/LibraryIntegrityReport.h"
+#include "app/integrity/LibraryIntegrityWindow.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "IntegrityFixture.h"
 
-#include "app/LibraryIntegrity.h"
+#include "app/integrity/LibraryIntegrity.h"
 
 #include "basekit/DateFormatting.h"
 #include "platform/log/Logger.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/LibraryModel.h"
-#include "app/PDF.h"
-#include "app/Paper.h"
-#include "app/Supplementary.h"
-#include "app/Tag.h"
+#include "app/model/LibraryModel.h"
+#include "app/model/PDF.h"
+#include "app/model/Paper.h"
+#include "app/model/Supplementary.h"
+#include "app/model/Tag.h"
 
 #include "GTestQtPrinters.h"
 #include "TestEnvironment.h"

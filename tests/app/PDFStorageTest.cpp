@@ -1,7 +1,7 @@
 #include "Library.h"
 
-#include "app/CoreDataStack.h"
-#include "app/PDFAdding.h"
+#include "app/stack/CoreDataStack.h"
+#include "app/stack/PDFAdding.h"
 
 #include "basekit/DataHelpers.h"
 #include "basekit/FileError.h"

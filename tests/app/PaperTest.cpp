@@ -1,7 +1,7 @@
 #include "Library.h"
 
-#include "app/ParsingManager.h"
-#include "app/ReadState.h"
+#include "app/import/ParsingManager.h"
+#include "app/model/ReadState.h"
 
 #include "common/NotificationNames.h"
 #include "hostkit/TextAttributes.h"

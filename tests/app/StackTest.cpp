@@ -1,7 +1,7 @@
-#include "app/CoreDataStack.h"
-#include "app/LibraryModel.h"
-#include "app/MainWindow.h"
-#include "app/Paper.h"
+#include "app/model/LibraryModel.h"
+#include "app/model/Paper.h"
+#include "app/shell/MainWindow.h"
+#include "app/stack/CoreDataStack.h"
 
 #include "GTestQtPrinters.h"
 #include "TestEnvironment.h"

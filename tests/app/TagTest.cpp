@@ -1,7 +1,7 @@
 #include "Library.h"
 
-#include "app/TagQueries.h"
-#include "app/TypedObjects.h"
+#include "app/model/TagQueries.h"
+#include "app/model/TypedObjects.h"
 
 #include "common/NotificationNames.h"
 #include "platform/log/Logger.h"

@@ -1,7 +1,7 @@
 #include "Library.h"
 
-#include "app/PaperLinks.h"
-#include "app/TemplateExpander.h"
+#include "app/text/PaperLinks.h"
+#include "app/text/TemplateExpander.h"
 
 #include "basekit/DateFormatting.h"
 #include "common/TemplateLiterals.h"

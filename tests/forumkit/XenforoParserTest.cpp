@@ -1,4 +1,4 @@
-#include "QStringPrinting.h"
+#include "GTestQtPrinters.h"
 
 #include "forumkit/XenforoParser.h"
 

@@ -1,4 +1,4 @@
-#include "QStringPrinting.h"
+#include "GTestQtPrinters.h"
 
 #include "scrubkit/AbstractSanitiser.h"
 

@@ -1,18 +1,14 @@
 #pragma once
 
+#include "GTestQtPrinters.h"
+
 #include "platform/store/ManagedObjectContext.h"
 
 #include <QStringList>
 
 #include <atomic>
 #include <initializer_list>
-
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 // A model shaped like the application's five entities (Paper, Supplementary, PDF, Tag,
 // Recipient), with small entity classes whose hooks the tests watch.

@@ -180,6 +180,8 @@ TEST(StoreCrash, KilledWriterLeavesWholeSaves) {
                 ->setText(QStringLiteral("journal"), QStringLiteral("round 0"));
         context->save();
     }
+    // Rounds restart at 1 in each child, so titles repeat; the count still grows by one a round.
+    int expectedTotal = crashPapers;
     for (int kill = 0; kill < 3; ++kill) {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -207,9 +209,6 @@ TEST(StoreCrash, KilledWriterLeavesWholeSaves) {
             EXPECT_EQ(paper->text(QStringLiteral("journal")), journal);
         EXPECT_EQ(papers.last()->text(QStringLiteral("title")), journal);
         EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Supplementary"))), papers.size());
-        // Rounds restart at 1 in each child, so titles repeat; the count still grows by one a
-        // round.
-        static int expectedTotal = crashPapers;
         expectedTotal += round;
         EXPECT_EQ(papers.size(), expectedTotal);
     }

@@ -8,14 +8,19 @@
 
 #include <ostream>
 
+// Texts are quoted, with backslashes and line breaks escaped so a failure shows where they are.
 inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
+    QString shown = text;
+    shown.replace(u'\\', QStringLiteral("\\\\")).replace(u'\n', QStringLiteral("\\n"));
+    *out << '"' << shown.toStdString() << '"';
 }
 
 inline void PrintTo(const QStringList& list, std::ostream* out) {
     *out << '[';
-    for (qsizetype i = 0; i < list.size(); ++i)
-        *out << (i ? ", \"" : "\"") << list[i].toStdString() << '"';
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i) *out << ", ";
+        PrintTo(list[i], out);
+    }
     *out << ']';
 }
 

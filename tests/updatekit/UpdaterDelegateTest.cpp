@@ -1,4 +1,4 @@
-#include "app/LumetraUpdaterDelegate.h"
+#include "app/shell/LumetraUpdaterDelegate.h"
 #include "common/SettingsKeys.h"
 #include "deskkit/ModifierKeys.h"
 #include "platform/defaults/UserDefaults.h"

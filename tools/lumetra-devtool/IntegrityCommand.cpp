@@ -1,8 +1,8 @@
 #include "Command.h"
 
-#include "app/LibraryIntegrityReport.h"
-#include "app/LibraryIntegrityWindow.h"
-#include "app/LibraryModel.h"
+#include "app/integrity/LibraryIntegrityReport.h"
+#include "app/integrity/LibraryIntegrityWindow.h"
+#include "app/model/LibraryModel.h"
 
 #include "storagekit/ContextHelpers.h"
 

@@ -1,7 +1,7 @@
 #include "Command.h"
 
 #include "aboutkit/AboutController.h"
-#include "app/AboutDelegate.h"
+#include "app/shell/AboutDelegate.h"
 #include "hostkit/FirstLaunchDialog.h"
 #include "hostkit/ImportStatusView.h"
 #include "hostkit/ImportStatusViewModel.h"

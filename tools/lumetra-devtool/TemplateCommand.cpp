@@ -1,8 +1,8 @@
 #include "Command.h"
 
-#include "app/LibraryModel.h"
-#include "app/Paper.h"
-#include "app/TemplateExpander.h"
+#include "app/model/LibraryModel.h"
+#include "app/model/Paper.h"
+#include "app/text/TemplateExpander.h"
 
 #include "storagekit/ContextHelpers.h"
 

@@ -1,11 +1,17 @@
 #include "platform/update/VersionComparison.h"
 
+#include "platform/text/NumericComparison.h"
+
 #include <QList>
 #include <QStringView>
 
 namespace platform::update {
 
 namespace {
+
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 
 struct Token {
     QStringView text;
@@ -20,24 +26,15 @@ QList<Token> tokens(const QString& version) {
             ++i;
             continue;
         }
-        const bool numeric = version[i].isDigit();
+        const bool numeric = isAsciiDigit(version[i]);
         qsizetype end = i;
-        while (end < version.size() && version[end] != u'.' && version[end].isDigit() == numeric)
+        while (end < version.size() && version[end] != u'.' &&
+               isAsciiDigit(version[end]) == numeric)
             ++end;
         result.append({QStringView(version).sliced(i, end - i), numeric});
         i = end;
     }
     return result;
-}
-
-// Digit runs of any length, so a build number never overflows.
-int compareNumbers(QStringView a, QStringView b) {
-    while (a.size() > 1 && a.front() == u'0')
-        a = a.sliced(1);
-    while (b.size() > 1 && b.front() == u'0')
-        b = b.sliced(1);
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    return a.compare(b);
 }
 
 } // namespace
@@ -50,12 +47,10 @@ int compareVersions(const QString& a, const QString& b) {
         const Token& l = left[i];
         const Token& r = right[i];
         int order = 0;
-        if (l.numeric && r.numeric)
-            order = compareNumbers(l.text, r.text);
-        else if (l.numeric != r.numeric)
+        if (l.numeric != r.numeric)
             order = l.numeric ? 1 : -1; // "3.0.1" is a release after "3.0b1"
         else
-            order = l.text.compare(r.text);
+            order = compareNumerically(l.text, r.text);
         if (order != 0) return order < 0 ? -1 : 1;
     }
     if (left.size() == right.size()) return 0;

@@ -4,7 +4,7 @@
 
 namespace platform::update {
 
-// Orders version strings the way people read them: runs of digits compare as numbers
+// Orders version strings the way people read them: runs of ASCII digits compare as numbers
 // ("3.10" is newer than "3.9", "3.02" equals "3.2"), other runs as text, dots only separate.
 // When one version runs out first, a following number makes the longer one newer ("3.0.1"
 // after "3.0") and a following letter makes it older ("3.0b2" before "3.0").

@@ -1,0 +1,122 @@
+#include "app/integrity/LibraryIntegrity.h"
+
+#include "app/model/LibraryQueries.h"
+#include "app/model/PDF.h"
+#include "app/model/Paper.h"
+#include "app/model/Supplementary.h"
+#include "app/model/TypedObjects.h"
+
+#include "basekit/DataHelpers.h"
+#include "basekit/DateFormatting.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreError.h"
+#include "storagekit/Loggers.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSet>
+#include <QUuid>
+
+namespace app {
+
+namespace {
+
+const platform::Logger& coreData() {
+    return storagekit::log::coreData();
+}
+
+// Paper and PDF fetch failures are dropped without a line: the list is simply empty.
+template <class T>
+std::optional<QList<T*>> fetchQuietly(platform::ManagedObjectContext& context,
+                                      const QString& entity, const QString& nilKey) {
+    try {
+        return typedObjects<T>(
+            context.fetch(platform::FetchRequest(entity, platform::Predicate::isNil(nilKey))));
+    } catch (const platform::StoreError&) {
+        return std::nullopt;
+    }
+}
+
+QString description(const PDF& record) {
+    return QStringLiteral("<PDF> %1 { uuid: %2, label: %3 }")
+        .arg(record.objectID().uriRepresentation(),
+             record.uuid() ? basekit::uuidString(*record.uuid()) : QStringLiteral("nil"),
+             record.label().value_or(QStringLiteral("nil")));
+}
+
+} // namespace
+
+LibraryIntegrityResult checkLibraryIntegrity(platform::ManagedObjectContext& context,
+                                             const QUrl& pdfsFolder) {
+    LibraryIntegrityResult result;
+    coreData().log(QStringLiteral("Check for orphaned Supplementary objects"));
+    result.orphanedSupplementaries = fetchOrphanedSupplementaries(context);
+    coreData().log(QStringLiteral("Found %1 orphaned Supplementary objects")
+                       .arg(result.orphanedSupplementaries.size()));
+    for (Supplementary* orphan : std::as_const(result.orphanedSupplementaries))
+        if (orphan->taggedForDeletionDate()) result.purgeableSupplementaries << orphan;
+    coreData().log(QStringLiteral("Found %1 purgeable Supplementary objects")
+                       .arg(result.purgeableSupplementaries.size()));
+    const QDateTime cutOff = basekit::addingWeeks(QDateTime::currentDateTime(), -4);
+    for (Supplementary* orphan : std::as_const(result.purgeableSupplementaries))
+        if (*orphan->taggedForDeletionDate() < cutOff) result.expiredSupplementaries << orphan;
+    coreData().log(QStringLiteral("Found %1 expired Supplementary objects")
+                       .arg(result.expiredSupplementaries.size()));
+
+    coreData().log(QStringLiteral("Check for papers with missing Supplementary objects"));
+    if (auto papers = fetchQuietly<Paper>(context, Paper::entityName(),
+                                          QStringLiteral("supplementaryData"))) {
+        result.papersMissingSupplementary = *papers;
+        coreData().log(
+            QStringLiteral("Found %1 missing supplementary Paper objects").arg(papers->size()));
+    }
+
+    coreData().log(QStringLiteral("Check for orphaned PDF objects"));
+    if (auto records = fetchQuietly<PDF>(context, PDF::entityName(), QStringLiteral("paper"))) {
+        result.orphanedPDFs = *records;
+        coreData().log(QStringLiteral("Found %1 orphaned PDF objects").arg(records->size()));
+        for (const PDF* record : std::as_const(*records))
+            coreData().logPublic(description(*record));
+    }
+
+    coreData().log(QStringLiteral("Check for orphaned PDF files on disk"));
+    result.orphanedPDFFiles = orphanedPDFFiles(context, pdfsFolder);
+    coreData().logPublic(
+        QStringLiteral("Found %1 orphaned PDF files on disk").arg(result.orphanedPDFFiles.size()));
+    for (const QUrl& file : std::as_const(result.orphanedPDFFiles))
+        coreData().logPublic(file.toString(QUrl::FullyEncoded));
+    coreData().log(QStringLiteral("Check integrity call completion"));
+    return result;
+}
+
+QList<QUrl> orphanedPDFFiles(platform::ManagedObjectContext& context, const QUrl& pdfsFolder) {
+    QList<platform::ManagedObject*> records;
+    try {
+        records = context.fetch(platform::FetchRequest(PDF::entityName()));
+    } catch (const platform::StoreError& error) {
+        coreData().errorPublic(QStringLiteral("Failed to fetch PDF records: ") + error.message());
+        return {};
+    }
+    QSet<QString> known;
+    for (const PDF* record : typedObjects<PDF>(records))
+        if (const std::optional<QUuid> uuid = record->uuid())
+            known.insert(basekit::uuidString(*uuid));
+
+    // Without QDirIterator::FollowSymlinks and without hidden entries, hidden folders are not
+    // entered and links are never followed.
+    QList<QUrl> orphans;
+    QDirIterator walk(pdfsFolder.toLocalFile(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        walk.next();
+        const QFileInfo item = walk.fileInfo();
+        if (item.isSymLink() || !item.isFile()) continue;
+        const QString name = item.fileName();
+        const qsizetype dot = name.lastIndexOf(u'.');
+        if (!known.contains(dot <= 0 ? name : name.left(dot)))
+            orphans << QUrl::fromLocalFile(item.filePath());
+    }
+    return orphans;
+}
+
+} // namespace app

@@ -1,0 +1,184 @@
+#include "app/integrity/LibraryIntegrityReport.h"
+
+#include "app/model/PDF.h"
+#include "app/model/Supplementary.h"
+
+#include "basekit/DataHelpers.h"
+#include "basekit/FileError.h"
+#include "basekit/FileSystem.h"
+#include "basekit/Loggers.h"
+#include "basekit/URLHelpers.h"
+#include "common/LibraryTexts.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreError.h"
+#include "storagekit/Loggers.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUuid>
+
+#include <filesystem>
+
+namespace app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+template <class T>
+qint64 deleteAndSave(const QList<T*>& objects,
+                     const std::function<void(const T&)>& beforeDeleting) {
+    if (objects.isEmpty()) return 0;
+    platform::ManagedObjectContext* context = objects.first()->managedObjectContext();
+    for (T* object : objects) {
+        platform::ManagedObjectContext* own = object->managedObjectContext();
+        if (!own || object->isDeleted()) continue;
+        if (beforeDeleting) beforeDeleting(*object);
+        own->deleteObject(object);
+    }
+    if (context) context->save();
+    return objects.size();
+}
+
+storagekit::StoreIntegrityCheck row(const QString& title, qsizetype count, bool isProblem,
+                                    int indentation, bool isAutomatic,
+                                    std::optional<storagekit::StoreIntegrityRemedy> remedy = {}) {
+    return {title, count, isProblem, indentation, count ? remedy : std::nullopt, isAutomatic};
+}
+
+void logMoveFailure(const QString& description) {
+    basekit::log::filing().errorPublic(QStringLiteral("Failed to move orphaned PDF files: ") +
+                                       description);
+}
+
+// Our own empty placeholder at the target is replaced; across file systems the file is copied
+// over it and then removed.
+void moveOver(const QString& from, const QString& to) {
+    std::error_code error;
+    fs::rename(fs::path(from.toStdString()), fs::path(to.toStdString()), error);
+    if (!error) return;
+    if (error != std::errc::cross_device_link) throw basekit::FileError(from, error);
+    fs::copy_file(from.toStdString(), to.toStdString(), fs::copy_options::overwrite_existing,
+                  error);
+    if (error) throw basekit::FileError(to, error);
+    fs::remove(from.toStdString(), error);
+    if (error) throw basekit::FileError(from, error);
+}
+
+} // namespace
+
+storagekit::StoreIntegrityReport
+makeLibraryIntegrityReport(const LibraryIntegrityResult& result,
+                           const LibraryIntegrityEnvironment& env) {
+    const QList<Supplementary*> expired = result.expiredSupplementaries;
+    const QList<PDF*> records = result.orphanedPDFs;
+    const QList<QUrl> files = result.orphanedPDFFiles;
+    const qsizetype orphans = result.orphanedSupplementaries.size();
+    const qsizetype missing = result.papersMissingSupplementary.size();
+    return {{
+        row(common::texts::orphanedSupplementaryRecords(), orphans, orphans != 0, 0, false),
+        row(common::texts::purgeableOrphanedSupplementaryRecords(),
+            result.purgeableSupplementaries.size(), false, 1, true),
+        row(common::texts::expiredOrphanedSupplementaryRecords(), expired.size(),
+            !expired.isEmpty(), 1, true,
+            storagekit::StoreIntegrityRemedy{common::texts::deleteNow(),
+                                             [expired] { return deleteSupplementaries(expired); }}),
+        row(common::texts::orphanedPDFRecords(), records.size(), !records.isEmpty(), 0, false,
+            storagekit::StoreIntegrityRemedy{
+                common::texts::deleteRecords(),
+                [records] { return deleteOrphanedPDFRecords(records); }}),
+        row(common::texts::orphanedPDFFilesOnDisk(), files.size(), !files.isEmpty(), 0, false,
+            storagekit::StoreIntegrityRemedy{
+                common::texts::moveOrphanedFiles(),
+                [files, env] { return moveOrphanedPDFFiles(files, env); }}),
+        row(common::texts::papersMissingSupplementaryData(), missing, missing != 0, 0, false),
+    }};
+}
+
+storagekit::StoreIntegrityReportViewModel::Reload
+libraryIntegrityReload(LibraryIntegrityEnvironment env) {
+    return [env] {
+        return makeLibraryIntegrityReport(
+            checkLibraryIntegrity(env.viewContext(), env.pdfsFolder()), env);
+    };
+}
+
+qint64 deleteSupplementaries(const QList<Supplementary*>& objects) {
+    return deleteAndSave<Supplementary>(objects, {});
+}
+
+qint64 deleteOrphanedPDFRecords(const QList<PDF*>& records) {
+    return deleteAndSave<PDF>(records, [](const PDF& record) {
+        storagekit::log::coreData().logPublic(
+            QStringLiteral("Delete orphaned PDF record: <PDF> %1 { uuid: %2 }")
+                .arg(record.objectID().uriRepresentation(),
+                     record.uuid() ? basekit::uuidString(*record.uuid()) : QStringLiteral("nil")));
+    });
+}
+
+qint64 moveOrphanedPDFFiles(const QList<QUrl>& files, const LibraryIntegrityEnvironment& env) {
+    Q_ASSERT(QThread::currentThread() == qApp->thread());
+    const std::optional<QUrl> chosen = env.chooseFolder();
+    if (!chosen) return 0;
+    const QString destination =
+        chosen->toLocalFile() + u'/' + common::texts::orphanedPDFsFolderName();
+    std::error_code created;
+    fs::create_directories(destination.toStdString(), created);
+    if (created) {
+        logMoveFailure(basekit::FileError(destination, created).localizedDescription());
+        return 0;
+    }
+    const QUrl pdfsFolder = env.pdfsFolder();
+    qint64 moved = 0;
+    for (const QUrl& file : files) {
+        const QFileInfo info(file.toLocalFile());
+        const QString name = info.fileName();
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QUrl target = basekit::appendingUniqueFileName(
+            QUrl::fromLocalFile(destination), dot > 0 ? name.left(dot) : name,
+            dot > 0 ? name.mid(dot + 1) : QString());
+        basekit::log::filing().logPublic(QStringLiteral("Move orphaned PDF file to ") +
+                                         target.toString(QUrl::FullyEncoded));
+        try {
+            moveOver(file.toLocalFile(), target.toLocalFile());
+        } catch (const basekit::FileError& error) {
+            QFile::remove(target.toLocalFile()); // the empty placeholder that reserved the name
+            logMoveFailure(error.localizedDescription());
+            break;
+        }
+        try {
+            basekit::recursivelyDeleteEmptyParentFolders(file, pdfsFolder);
+        } catch (const basekit::FileError& error) {
+            logMoveFailure(error.localizedDescription());
+            break;
+        }
+        ++moved;
+    }
+    return moved;
+}
+
+std::optional<QUrl> chooseFolderForOrphanedPDFs() {
+    QFileDialog panel(nullptr, QString(),
+                      QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    panel.setFileMode(QFileDialog::Directory);
+    panel.setOption(QFileDialog::ShowDirsOnly);
+    panel.setLabelText(QFileDialog::Accept, QObject::tr("Move"));
+    panel.setWindowTitle(QObject::tr("Choose where to move the orphaned PDF files."));
+    if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty()) return std::nullopt;
+    return panel.selectedUrls().first();
+}
+
+void createOrphanedSupplementary(platform::ManagedObjectContext& context) {
+    storagekit::log::coreData().error(QStringLiteral("Create 1 orphaned Supplementary object"));
+    context.insertObject(Supplementary::entityName());
+    try {
+        context.save();
+    } catch (const platform::StoreError&) {
+    }
+}
+
+} // namespace app

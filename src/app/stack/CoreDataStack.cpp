@@ -1,0 +1,188 @@
+#include "app/stack/CoreDataStack.h"
+
+#include "app/model/FileDeletionQueue.h"
+#include "app/model/LibraryModel.h"
+#include "app/model/LibraryQueries.h"
+#include "app/model/TagQueries.h"
+
+#include "basekit/Bundle.h"
+#include "common/SettingsKeys.h"
+#include "platform/bundle/BuildInfo.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/store/StoreError.h"
+#include "storagekit/ContextHelpers.h"
+#include "storagekit/Loggers.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWindow>
+
+#include <cstdlib>
+#include <utility>
+
+namespace app {
+
+namespace {
+
+const platform::Logger& coreData() {
+    return storagekit::log::coreData();
+}
+
+// The program cannot run without its library: the user is told why before it ends.
+[[noreturn]] void fatalError(const QString& text) {
+    coreData().faultPublic(text);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+        !basekit::ProcessInfo::isTesting())
+        QMessageBox::critical(nullptr, QStringLiteral("Lumetra"), text);
+    qFatal("%s", qPrintable(text));
+    std::abort();
+}
+
+// A modal dialog (the Setup window, a folder chooser, an alert) or an open menu: the timers'
+// work waits, so nothing is saved or cleaned up under the user's feet.
+bool userIsHeldByModalSession() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    return QGuiApplication::modalWindow() || QApplication::activePopupWidget();
+}
+
+// Wherever the stack is part of the program, saved deletions of PDF records trash their files
+// on the shared stack's queue.
+[[maybe_unused]] const bool fileDeletionQueueInstalled = [] {
+    fileDeletionQueue::install([](fileDeletionQueue::Work work) {
+        CoreDataStack::shared().fileDeletionQueue().async(std::move(work));
+    });
+    return true;
+}();
+
+} // namespace
+
+CoreDataStack& CoreDataStack::shared() {
+    // Lives until the process ends: the timers and the view context are never torn down.
+    static CoreDataStack* const stack = new CoreDataStack();
+    return *stack;
+}
+
+CoreDataStack::CoreDataStack(QString storeDirectory, Clock clock, TimerPeriods periods)
+    : storeDirectory_(std::move(storeDirectory))
+    , clock_(std::move(clock))
+    , mainThreadReceiver_(std::make_unique<QObject>())
+    , housekeepingQueue_(std::make_unique<platform::SerialQueue>()) {
+    if (basekit::ProcessInfo::isTesting()) {
+        coreData().log(QStringLiteral("Testing - don't set up CoreDataStack saving and purging"));
+        return;
+    }
+    saveTimer_ = std::make_unique<QTimer>();
+    saveTimer_->setInterval(periods.save);
+    QObject::connect(saveTimer_.get(), &QTimer::timeout, [this] { tick(SaveTick); });
+    saveTimer_->start();
+    housekeepingTimer_ = std::make_unique<QTimer>();
+    housekeepingTimer_->setInterval(periods.housekeeping);
+    QObject::connect(housekeepingTimer_.get(), &QTimer::timeout,
+                     [this] { tick(HousekeepingTick); });
+    housekeepingTimer_->start();
+    waitingTicksTimer_ = std::make_unique<QTimer>();
+    waitingTicksTimer_->setInterval(250);
+    QObject::connect(waitingTicksTimer_.get(), &QTimer::timeout, [this] { runWaitingTicks(); });
+}
+
+CoreDataStack::~CoreDataStack() = default;
+
+std::shared_ptr<const platform::ManagedObjectModel> CoreDataStack::managedObjectModel() {
+    std::call_once(modelOnce_, [this] {
+        model_ = libraryModel();
+        if (!model_) fatalError(QStringLiteral("Unable to get model"));
+    });
+    return model_;
+}
+
+platform::SerialQueue& CoreDataStack::fileDeletionQueue() {
+    std::call_once(queueOnce_,
+                   [this] { fileDeletionQueue_ = std::make_unique<platform::SerialQueue>(); });
+    return *fileDeletionQueue_;
+}
+
+const QString& CoreDataStack::fileDeletionQueueLabel() {
+    static const QString label =
+        QString::fromUtf8(platform::buildinfo::bundleIdentifier) + QStringLiteral(".file-deletion");
+    return label;
+}
+
+PersistentContainer& CoreDataStack::persistentContainer() {
+    std::call_once(containerOnce_, [this] {
+        auto container = std::make_unique<PersistentContainer>(
+            QStringLiteral("Lumetra"), managedObjectModel(), storeDirectory_);
+        try {
+            container->loadPersistentStores();
+        } catch (const platform::StoreError& error) {
+            fatalError(QStringLiteral("Unresolved error ") + error.message());
+        }
+        coreData().logPublic(QStringLiteral("Load store at ") + container->storePath());
+        storagekit::setUpToAutomaticallyMergeFromParent(container->viewContext(), true);
+        container_ = std::move(container);
+    });
+    return *container_;
+}
+
+void CoreDataStack::saveMainContext() {
+    platform::ManagedObjectContext& context = persistentContainer().viewContext();
+    if (!context.hasChanges()) return;
+    coreData().log(QStringLiteral("Saving main context"));
+    context.save();
+}
+
+void CoreDataStack::tick(Tick tick) {
+    // Ticks missed meanwhile count once, as the timer would fire once when free again.
+    waitingTicks_ |= tick;
+    runWaitingTicks();
+}
+
+void CoreDataStack::runWaitingTicks() {
+    if (userIsHeldByModalSession()) {
+        if (!waitingTicksTimer_->isActive()) waitingTicksTimer_->start();
+        return;
+    }
+    waitingTicksTimer_->stop();
+    const int ticks = std::exchange(waitingTicks_, 0);
+    if (ticks & SaveTick) save();
+    if (ticks & HousekeepingTick) performHousekeeping();
+}
+
+void CoreDataStack::save() {
+    try {
+        saveMainContext();
+    } catch (const platform::StoreError& error) {
+        coreData().warningPublic(QStringLiteral("Unable to save core data scheduled timer: ") +
+                                 error.message());
+    }
+}
+
+void CoreDataStack::performHousekeeping() {
+    if (isHousekeeping_) {
+        coreData().log(QStringLiteral("Housekeeping already in progress, skipping"));
+        return;
+    }
+    isHousekeeping_ = true;
+    platform::ManagedObjectContext* viewContext = &persistentContainer().viewContext();
+    housekeepingQueue_->async([this, viewContext] {
+        coreData().log(QStringLiteral("Perform housekeeping"));
+        const auto context = viewContext->newChildContext();
+        std::optional<QString> failure;
+        context->performAndWait([&] {
+            try {
+                deleteEmptyTags(*context);
+                if (platform::UserDefaults::standard().boolForKey(
+                        common::settings::purgeOrphansInBackground()))
+                    purgeOrphanedSupplementaries(*context, clock_);
+                context->save();
+            } catch (const platform::StoreError& error) {
+                failure = error.message();
+            }
+        });
+        if (failure)
+            coreData().errorPublic(QStringLiteral("Error during housekeeping: ") + *failure);
+        QMetaObject::invokeMethod(
+            mainThreadReceiver_.get(), [this] { isHousekeeping_ = false; }, Qt::QueuedConnection);
+    });
+}
+
+} // namespace app

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/stack/PersistentContainer.h"
+
+#include "platform/store/SerialQueue.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace app {
+
+// How often the stack saves the view context and starts housekeeping.
+struct StackTimerPeriods {
+    std::chrono::milliseconds save{120'000};
+    std::chrono::milliseconds housekeeping{3'600'000};
+};
+
+// The library's store machinery for the life of the process: the model, the container with
+// its view context, the serial queue that trashes the files of deleted PDF records, and
+// (outside test runs) the two-minute save and the hourly housekeeping timers. The timers wait
+// while a modal dialog or a menu holds the user: a tick that falls in that time runs once when
+// it is gone.
+class CoreDataStack {
+public:
+    using Clock = std::function<QDateTime()>;
+    using TimerPeriods = StackTimerPeriods;
+
+    // The application's stack over $XDG_DATA_HOME/Lumetra; made on first use on the main thread
+    // and never torn down.
+    static CoreDataStack& shared();
+
+    // A stack whose store lies in the folder. Nothing is loaded until first read. Housekeeping
+    // reads the time from the clock.
+    explicit CoreDataStack(QString storeDirectory = PersistentContainer::defaultDirectoryURL(),
+                           Clock clock = &QDateTime::currentDateTime, TimerPeriods periods = {});
+    ~CoreDataStack();
+    CoreDataStack(const CoreDataStack&) = delete;
+    CoreDataStack& operator=(const CoreDataStack&) = delete;
+
+    // Ends the program when the model cannot be made.
+    std::shared_ptr<const platform::ManagedObjectModel> managedObjectModel();
+    // Serial; the label is the bundle identifier followed by ".file-deletion".
+    platform::SerialQueue& fileDeletionQueue();
+    static const QString& fileDeletionQueueLabel();
+    // First read on the main thread: loads the store (ending the program, after telling the
+    // user, when it cannot be opened) and sets up the view context.
+    PersistentContainer& persistentContainer();
+
+    // Saves the view context when it has changes; throws StoreError.
+    void saveMainContext();
+
+    // Deletes empty tags and, when allowed, retires orphaned further data, on a child context of
+    // the view context in the background. Main thread; a call while a run is going is skipped.
+    void performHousekeeping();
+    bool isHousekeeping() const { return isHousekeeping_; }
+
+private:
+    enum Tick { SaveTick = 1, HousekeepingTick = 2 };
+    // Runs the tick's action, or keeps it for when no modal dialog or menu holds the user.
+    void tick(Tick tick);
+    void runWaitingTicks();
+    void save();
+
+    QString storeDirectory_;
+    Clock clock_;
+    std::once_flag modelOnce_;
+    std::shared_ptr<const platform::ManagedObjectModel> model_;
+    std::once_flag queueOnce_;
+    std::unique_ptr<platform::SerialQueue> fileDeletionQueue_;
+    bool isHousekeeping_ = false;
+    std::once_flag containerOnce_;
+    std::unique_ptr<PersistentContainer> container_;
+    std::unique_ptr<QTimer> saveTimer_;
+    std::unique_ptr<QTimer> housekeepingTimer_;
+    // Looks again for the end of the modal session while ticks wait.
+    std::unique_ptr<QTimer> waitingTicksTimer_;
+    int waitingTicks_ = 0;
+    // Receives the end of a housekeeping run on the main thread; a run that ends after the stack
+    // is gone posts to nobody.
+    std::unique_ptr<QObject> mainThreadReceiver_;
+    // Declared last so its destruction waits for a running task before anything it uses goes.
+    std::unique_ptr<platform::SerialQueue> housekeepingQueue_;
+};
+
+} // namespace app

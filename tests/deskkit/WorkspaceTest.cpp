@@ -1,0 +1,82 @@
+#include "deskkit/Workspace.h"
+
+#include "DesktopEntryFixtures.h"
+
+#include "platform/log/Logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using testsupport::workspaceOf;
+using testsupport::writeDesktopEntry;
+
+TEST(Workspace, OpensAFileWithTheChosenApplicationAsItsArgument) {
+    QTemporaryDir folder;
+    // A name a shell would split and run a second command from.
+    const QString pdf = folder.filePath("My paper; touch injected.pdf");
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4 fixture");
+    file.close();
+    const QString copy = folder.filePath("received.pdf");
+    writeDesktopEntry(folder.filePath("recorder.desktop"), "Recorder", "/bin/cp %f " + copy,
+                      "application/pdf;");
+
+    workspaceOf({folder.path()}).open(QUrl::fromLocalFile(pdf), "recorder.desktop");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy), 10000);
+    QFile received(copy);
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+    EXPECT_EQ(received.readAll(), "%PDF-1.4 fixture");
+    EXPECT_FALSE(QFile::exists(folder.filePath("injected.pdf")));
+    EXPECT_FALSE(QFile::exists("injected.pdf"));
+}
+
+TEST(Workspace, UnknownApplicationIsLoggedAndNothingOpens) {
+    platform::LogCapture capture;
+    QTemporaryDir empty;
+    workspaceOf({empty.path()})
+        .open(QUrl::fromLocalFile("/tmp/x.pdf"), "org.example.Missing.desktop");
+    EXPECT_EQ(capture.texts("Filing"),
+              QStringList({"Unable to find app for bundle 'org.example.Missing.desktop'"}));
+}
+
+namespace {
+
+// GIO reads the installed applications once per process and notices later changes only after a
+// while, so the user's own entry is in place before any test of this binary runs.
+class InstalledViewer : public testing::Environment {
+public:
+    void SetUp() override {
+        // The user's own applications folder lies in this binary's private home.
+        const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        writeDesktopEntry(folder + "/org.example.TestViewer.desktop", "Test Viewer",
+                          "/bin/true %f", "application/pdf;");
+        // GIO finds handlers of a type through the folder's MIME cache, as
+        // update-desktop-database writes it.
+        QFile cache(folder + "/mimeinfo.cache");
+        ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+        cache.write("[MIME Cache]\napplication/pdf=org.example.TestViewer.desktop;\n");
+    }
+};
+
+const testing::Environment* const installedViewer =
+    testing::AddGlobalTestEnvironment(new InstalledViewer);
+
+} // namespace
+
+TEST(Workspace, InstalledDesktopEntriesAreFoundByIdentifier) {
+    const deskkit::DesktopEntryDirectory installed; // holds the entry InstalledViewer put there
+    EXPECT_TRUE(
+        installed.identifiersFor("application/pdf").contains("org.example.TestViewer.desktop"));
+    EXPECT_EQ(installed.name("org.example.TestViewer.desktop"), "Test Viewer");
+    EXPECT_EQ(installed.name("org.example.Missing.desktop"), std::nullopt);
+    EXPECT_TRUE(installed.defaultIdentifierFor("application/pdf")); // ours, or the system's own
+    EXPECT_TRUE(
+        installed.launch("org.example.TestViewer.desktop", {QUrl::fromLocalFile("/tmp/x.pdf")}));
+    EXPECT_FALSE(installed.launch("org.example.Missing.desktop", {}));
+}
