@@ -61,10 +61,6 @@ QStringList split(const QString& text, const QString& separator) {
     return text.split(separator, Qt::KeepEmptyParts);
 }
 
-bool isHorizontalWhiteSpace(char32_t c) {
-    return c == U'\t' || u_charType(c) == U_SPACE_SEPARATOR;
-}
-
 // A whole number written as an optional sign and ASCII digits only, within 64 bits; anything
 // else (blanks, a decimal point, an empty text) is no number.
 std::optional<qint64> integer(const QString& text) {
