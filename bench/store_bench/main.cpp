@@ -186,6 +186,7 @@ void print(const char* name, double value) {
 
 // A plain byte search of each word over the searchable texts: the floor of a scan on one core.
 void scanFloor(const QString& path) {
+    static volatile qint64 sink = 0;
     const std::string texts = searchableText(path);
     std::vector<double> scans;
     QElapsedTimer timer;
@@ -201,7 +202,7 @@ void scanFloor(const QString& path) {
             at = static_cast<const char*>(hit) + length;
         }
         scans.push_back(timer.nsecsElapsed() / 1e6);
-        if (hits < 0) return;
+        sink = sink + hits; // keeps the search from being optimised away
     }
     print("scan_floor_ms", median(scans));
 }
