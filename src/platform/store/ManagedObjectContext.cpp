@@ -163,6 +163,13 @@ PropertyValue ManagedObjectContext::readSlot(const ManagedObject& object, int sl
     return parent_->readForChild(object.id_, slot);
 }
 
+const PropertyValue* ManagedObjectContext::heldSlot(const ManagedObject& object, int slot,
+                                                    bool saved) const {
+    if (isRoot()) return saved && object.before_ ? &(*object.before_)[slot] : &object.values_[slot];
+    if (object.inserted_ || (!saved && object.changed_[slot])) return &object.values_[slot];
+    return nullptr;
+}
+
 PropertyValue ManagedObjectContext::readForChild(const ManagedObjectID& id, int slot) {
     Lock lock(mutex_);
     ManagedObject* object = materialize(id);
