@@ -105,6 +105,7 @@ QString Generator::word() {
 
 QString Generator::sentence(int characters) {
     QString result;
+    result.reserve(characters + 16);
     while (result.size() < characters)
         result += word() + u' ';
     result.chop(1);
