@@ -228,6 +228,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--insert"));
+        at > 0 && at + 2 < arguments.size()) {
+        std::printf("%f\n", insertRaw(arguments[at + 1], arguments[at + 2]));
+        return 0;
+    }
+
     // The library is written by a second run of this program, so its memory does not count here.
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Library.sqlite"));
@@ -305,7 +311,11 @@ int main(int argc, char** argv) {
     view->save();
     const double save = timer.nsecsElapsed() / 1e6;
     print("save_10k_ms", save);
-    const double insert = insertRaw(path, copy);
+    // In a second run of this program too, so the rows it holds do not count in this one's memory.
+    QProcess bare;
+    bare.start(application.applicationFilePath(), {QStringLiteral("--insert"), path, copy});
+    bare.waitForFinished(-1);
+    const double insert = bare.readAllStandardOutput().trimmed().toDouble();
     print("sqlite_insert_10k_ms", insert);
     std::printf("save_ratio: %.2f\n", save / insert);
 
