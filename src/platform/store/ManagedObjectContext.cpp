@@ -477,14 +477,10 @@ void ManagedObjectContext::refreshObject(ManagedObject* object, bool mergeChange
     const EntityDescription& entity = *object->entity_;
     if (!mergeChanges) {
         if (object->deleted_) return;
-        if (isRoot()) {
-            if (object->before_) object->values_ = *object->before_;
-        } else {
-            for (int slot = 0; slot < entity.propertyCount(); ++slot)
-                object->values_[slot] = emptyValue(entity, slot);
-        }
-        object->before_.reset();
-        object->changed_.assign(entity.propertyCount(), false);
+        if (isRoot())
+            object->revertWrites();
+        else
+            object->resetToParent();
         updated_.remove(object);
         pendingUpdated_.remove(object);
     }
