@@ -114,7 +114,7 @@ struct Predicate::Node {
     // The key path as slots, resolved at the first object it meets: a filter evaluates the
     // same condition on many objects of one entity.
     struct Slots {
-        const EntityDescription* entity = nullptr;
+        quint64 entity = 0;     // the entity's serial
         std::vector<int> steps; // empty when the path is not a plain attribute path
     };
     mutable std::atomic<const Slots*> resolved{nullptr};
@@ -152,8 +152,9 @@ QVariant Predicate::Node::leftValue(const Subject& subject) const {
 
 const Predicate::Node::Slots& Predicate::Node::slotsFor(const EntityDescription& entity) const {
     const Slots* known = resolved.load(std::memory_order_acquire);
-    if (known && known->entity == &entity) return *known;
-    auto made = std::make_unique<Slots>(Slots{&entity, KeyPath::attributeSlots(entity, path)});
+    if (known && known->entity == entity.serial()) return *known;
+    auto made =
+        std::make_unique<Slots>(Slots{entity.serial(), KeyPath::attributeSlots(entity, path)});
     if (known) {
         // Another entity than the first: resolved each time (not a filter's common case).
         thread_local Slots other;
