@@ -115,7 +115,12 @@ ManagedObject* ManagedObjectContext::adopt(const ManagedObjectID& id,
     }
     object->changed_.assign(entity.propertyCount(), false);
     ManagedObject* raw = object.get();
-    registry_[entity.index()][id.key()] = std::move(object);
+    auto& objects = registry_[entity.index()];
+    // Loads come in key order: appending with a hint keeps a full load linear.
+    if (objects.empty() || std::prev(objects.end())->first < id.key())
+        objects.emplace_hint(objects.end(), id.key(), std::move(object));
+    else
+        objects[id.key()] = std::move(object);
     return raw;
 }
 
