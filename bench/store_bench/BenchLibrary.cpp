@@ -74,6 +74,7 @@ struct Generator::State {
     std::mt19937 random;
     QStringList syllables;
     QStringList journals;
+    QStringList foreign; // words with non-ASCII letters, in about 5 % of the texts
 };
 
 Generator::Generator(unsigned seed)
@@ -81,8 +82,11 @@ Generator::Generator(unsigned seed)
     state_->random.seed(seed);
     for (const char* syllable :
          {"ca", "di", "pro", "ter", "mol", "gen", "ex", "lu", "cel", "tin", "ase",
-          "ro", "an", "vi",  "na",  "syn", "ox",  "ia", "ly", "ph",  "mü",  "ré"})
+          "ro", "an", "vi",  "na",  "syn", "ox",  "ia", "ly", "ph",  "mu",  "re"})
         state_->syllables << QString::fromUtf8(syllable);
+    for (const char* word : {"réseau", "Müller", "søren", "αλφα", "Ωμέγα", "東京", "大学", "über",
+                             "café", "Straße", "ﬁnal", "Øresund"})
+        state_->foreign << QString::fromUtf8(word);
     for (int i = 0; i < 2000; ++i)
         state_->journals << QStringLiteral("Journal of ") + word() + u' ' + word();
 }
@@ -101,10 +105,14 @@ QString Generator::word() {
 
 QString Generator::sentence(int characters) {
     QString result;
+    result.reserve(characters + 16);
     while (result.size() < characters)
         result += word() + u' ';
     result.chop(1);
     result[0] = result[0].toUpper();
+    if (between(0, 19) == 0)
+        result.insert(between(0, int(result.size())),
+                      u' ' + state_->foreign[between(0, int(state_->foreign.size()) - 1)] + u' ');
     return result;
 }
 
@@ -138,8 +146,15 @@ ManagedObject* Generator::insertPaper(ManagedObjectContext& context,
         QStringLiteral("doi"),
         QStringLiteral("10.%1/%2").arg(between(1000, 9999)).arg(between(0, 1 << 30)));
     supplementary->setText(QStringLiteral("pubMedID"), QString::number(between(1, 40000000)));
-    if (between(0, 4) == 0)
-        supplementary->setText(QStringLiteral("notes"), sentence(between(20, 800)));
+    if (between(0, 9) < 3)
+        supplementary->setText(QStringLiteral("notes"), sentence(between(500, 5000)));
+    if (between(0, 9) < 6) {
+        QStringList keywords;
+        const int count = between(2, 8);
+        for (int i = 0; i < count; ++i)
+            keywords << word();
+        supplementary->setText(QStringLiteral("keywords"), keywords.join(QStringLiteral(", ")));
+    }
     supplementary->setInteger16(QStringLiteral("rating"), qint16(between(0, 5)));
     paper->setObject(QStringLiteral("supplementaryData"), supplementary);
     const int pdfs = between(0, 3);

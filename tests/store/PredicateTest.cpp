@@ -1,6 +1,7 @@
 #include "LibraryModel.h"
 
 #include "platform/log/Logger.h"
+#include "platform/text/TextFold.h"
 
 #include "TextFoldCases.h"
 
@@ -326,6 +327,47 @@ TEST(PredicateFolding, ContainsAgreesWithTheSharedTable) {
                 Predicate::compare(QStringLiteral("self"), Op::Contains, term, options);
             EXPECT_EQ(contains.evaluateWithValue(text), expected)
                 << contains.predicateFormat().toStdString() << " in " << fold.text;
+        }
+    }
+}
+
+// The search skips folding where it can; placed at every offset of long ASCII texts (so both
+// its eight-unit steps and its tail see them), each text must give what folding gives.
+TEST(PredicateFolding, QuickSearchAgreesWithFolding) {
+    std::vector<std::pair<QString, QString>> pairs;
+    for (const testsupport::TextFoldCase& fold : testsupport::textFoldCases)
+        pairs.emplace_back(QString::fromUtf8(fold.text), QString::fromUtf8(fold.term));
+    for (const auto& [text, term] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"\u212Aelvin", "kelvin"}, // the Kelvin sign folds to an ASCII k
+             {"ABC", "abc"},
+             {"abc", "ABC"},
+             {"doi 10.1234/X", "10.1234/x"},
+             {"short", "longer than the text"},
+             {"Mol Gen", "l g"},
+             {"caf\u00e9 CAFE", "cafe"},
+             {"x", "x"}})
+        pairs.emplace_back(QString::fromUtf8(text), QString::fromUtf8(term));
+    const QString filler = QStringLiteral("Lorem IPSUM dolor sit amet ");
+    for (const auto& [text, term] : pairs) {
+        for (int before : {0, 1, 7, 8, 9, 23}) {
+            for (int after : {0, 3, 8, 17}) {
+                const QString padded = filler.left(before) + text + filler.right(after);
+                for (const QString& wanted :
+                     {term, term + u' ' + filler.left(2), filler.mid(2, 5)}) {
+                    for (const Predicate::Options options : {c, d, cd}) {
+                        TextFold::Options fold;
+                        if (options & c) fold |= TextFold::CaseInsensitive;
+                        if (options & d) fold |= TextFold::DiacriticInsensitive;
+                        const bool expected =
+                            TextFold::folded(padded, fold).contains(TextFold::folded(wanted, fold));
+                        const Predicate contains = Predicate::compare(
+                            QStringLiteral("self"), Op::Contains, wanted, options);
+                        EXPECT_EQ(contains.evaluateWithValue(padded), expected)
+                            << contains.predicateFormat().toStdString() << " in \""
+                            << padded.toStdString() << '"';
+                    }
+                }
+            }
         }
     }
 }

@@ -64,6 +64,44 @@ QVariant KeyPath::value(const ManagedObject& object, const QStringList& path, bo
     return {};
 }
 
+std::vector<int> KeyPath::attributeSlots(const EntityDescription& entity, const QStringList& path) {
+    std::vector<int> slotPath;
+    const EntityDescription* current = &entity;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const int slot = current->slot(path[i]);
+        if (slot < 0) return {};
+        if (i + 1 == path.size()) {
+            if (!current->isAttributeSlot(slot)) return {};
+        } else {
+            if (current->isAttributeSlot(slot) || current->relationship(slot).isToMany) return {};
+            current = &current->destination(slot);
+        }
+        slotPath.push_back(slot);
+    }
+    return slotPath;
+}
+
+const QVariant* KeyPath::attribute(const ManagedObject& object, const std::vector<int>& slotPath,
+                                   bool saved, QVariant& copy) {
+    const ManagedObject* current = &object;
+    const size_t last = slotPath.size() - 1;
+    for (size_t i = 0; i < last; ++i) {
+        ManagedObjectContext& context = *current->context_;
+        const PropertyValue* held = context.heldSlot(*current, slotPath[i], saved);
+        const ManagedObjectID id =
+            held ? std::get<ManagedObjectID>(*held)
+                 : std::get<ManagedObjectID>(context.readSlot(*current, slotPath[i], saved));
+        if (id.isNull()) return nullptr;
+        current = context.materialize(id);
+        if (!current) return nullptr;
+    }
+    ManagedObjectContext& context = *current->context_;
+    if (const PropertyValue* held = context.heldSlot(*current, slotPath[last], saved))
+        return &std::get<QVariant>(*held);
+    copy = std::get<QVariant>(context.readSlot(*current, slotPath[last], saved));
+    return &copy;
+}
+
 QList<ManagedObject*> KeyPath::members(const ManagedObject& object, const QStringList& path,
                                        bool saved) {
     const ManagedObject* owner = follow(object, path, path.size() - 1, saved);

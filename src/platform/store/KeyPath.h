@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 namespace platform {
 
 // Follows key paths for predicates and sort descriptors, inside a fetch (the context's lock
@@ -18,6 +20,15 @@ public:
     // The members of the to-many relationship at the path (empty when a step is absent).
     static QList<ManagedObject*> members(const ManagedObject& object, const QStringList& path,
                                          bool saved);
+
+    // The slots of a path of to-one relationships ending at an attribute, from `entity`;
+    // empty for any other path (derived keys, "self", "@count", "length"), which value() reads.
+    static std::vector<int> attributeSlots(const EntityDescription& entity,
+                                           const QStringList& path);
+    // The attribute at the slots from attributeSlots: in place when the context holds it, else
+    // copied into `copy`; null when a step is absent.
+    static const QVariant* attribute(const ManagedObject& object, const std::vector<int>& slotPath,
+                                     bool saved, QVariant& copy);
 
 private:
     static const ManagedObject* follow(const ManagedObject& object, const QStringList& path,

@@ -47,6 +47,23 @@ int ManagedObject::slotOf(const QString& key) const {
     return slot;
 }
 
+void ManagedObject::markSaved() {
+    changed_.assign(changed_.size(), false);
+    before_.reset();
+}
+
+void ManagedObject::revertWrites() {
+    if (before_) values_ = *before_;
+    markSaved();
+}
+
+void ManagedObject::resetToParent() {
+    for (PropertyValue& value : values_)
+        value = std::visit(
+            [](const auto& held) { return PropertyValue(std::decay_t<decltype(held)>()); }, value);
+    markSaved();
+}
+
 bool ManagedObject::isUpdated() const {
     if (inserted_ || deleted_) return false;
     for (bool changed : changed_)

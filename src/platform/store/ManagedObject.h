@@ -102,6 +102,14 @@ private:
     const PropertyValue& currentValue(int slot) const;
     void writeValue(int slot, PropertyValue value);
 
+    // The change-tracking transitions, each written once here.
+    // The writes became what the store (or the parent) holds: nothing is changed any more.
+    void markSaved();
+    // Root: the values go back to what they were before the first write; nothing is changed.
+    void revertWrites();
+    // Child: its own copies are emptied, so its reads go through the parent again.
+    void resetToParent();
+
     ManagedObjectContext* context_ = nullptr;
     const EntityDescription* entity_ = nullptr;
     ManagedObjectID id_;

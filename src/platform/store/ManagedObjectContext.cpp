@@ -115,7 +115,12 @@ ManagedObject* ManagedObjectContext::adopt(const ManagedObjectID& id,
     }
     object->changed_.assign(entity.propertyCount(), false);
     ManagedObject* raw = object.get();
-    registry_[entity.index()][id.key()] = std::move(object);
+    auto& objects = registry_[entity.index()];
+    // Loads come in key order: appending with a hint keeps a full load linear.
+    if (objects.empty() || std::prev(objects.end())->first < id.key())
+        objects.emplace_hint(objects.end(), id.key(), std::move(object));
+    else
+        objects[id.key()] = std::move(object);
     return raw;
 }
 
@@ -161,6 +166,13 @@ PropertyValue ManagedObjectContext::readSlot(const ManagedObject& object, int sl
     }
     if (object.inserted_ || (!saved && object.changed_[slot])) return object.values_[slot];
     return parent_->readForChild(object.id_, slot);
+}
+
+const PropertyValue* ManagedObjectContext::heldSlot(const ManagedObject& object, int slot,
+                                                    bool saved) const {
+    if (isRoot()) return saved && object.before_ ? &(*object.before_)[slot] : &object.values_[slot];
+    if (object.inserted_ || (!saved && object.changed_[slot])) return &object.values_[slot];
+    return nullptr;
 }
 
 PropertyValue ManagedObjectContext::readForChild(const ManagedObjectID& id, int slot) {
@@ -470,14 +482,10 @@ void ManagedObjectContext::refreshObject(ManagedObject* object, bool mergeChange
     const EntityDescription& entity = *object->entity_;
     if (!mergeChanges) {
         if (object->deleted_) return;
-        if (isRoot()) {
-            if (object->before_) object->values_ = *object->before_;
-        } else {
-            for (int slot = 0; slot < entity.propertyCount(); ++slot)
-                object->values_[slot] = emptyValue(entity, slot);
-        }
-        object->before_.reset();
-        object->changed_.assign(entity.propertyCount(), false);
+        if (isRoot())
+            object->revertWrites();
+        else
+            object->resetToParent();
         updated_.remove(object);
         pendingUpdated_.remove(object);
     }

@@ -145,6 +145,9 @@ private:
     ManagedObject* adopt(const ManagedObjectID& id, std::unique_ptr<ManagedObject> object);
     ManagedObject* vend(ManagedObject* object);
     PropertyValue readSlot(const ManagedObject& object, int slot, bool saved);
+    // The value readSlot answers, in place when this context holds it (null when it is read
+    // through the parent): for loops that read many objects.
+    const PropertyValue* heldSlot(const ManagedObject& object, int slot, bool saved) const;
     PropertyValue readForChild(const ManagedObjectID& id, int slot);
     PropertyValue& prepareWrite(ManagedObject& object, int slot);
     void writeSlot(ManagedObject& object, int slot, PropertyValue value);

@@ -32,8 +32,9 @@ int compareValues(const QVariant& left, const QVariant& right,
 void ManagedObjectContext::loadAll(const EntityDescription& entity) {
     if (loadedAll_[entity.index()]) return;
     auto& objects = registry_[entity.index()];
+    const bool none = objects.empty(); // then no row can be held already
     for (auto& [key, row] : store_->loadAll(entity)) {
-        if (objects.count(key)) continue;
+        if (!none && objects.count(key)) continue;
         auto object = entity.makeObject();
         object->values_ = std::move(row);
         object->awake_ = false;

@@ -3,18 +3,6 @@
 
 namespace platform {
 
-namespace {
-
-// Empties a child's copies, so its reads go through the parent again.
-void clearToParent(std::vector<PropertyValue>& values, std::vector<bool>& changed) {
-    for (PropertyValue& value : values)
-        value = std::visit(
-            [](const auto& held) { return PropertyValue(std::decay_t<decltype(held)>()); }, value);
-    changed.assign(changed.size(), false);
-}
-
-} // namespace
-
 void ManagedObjectContext::save() {
     assertOnQueue();
     processPendingChanges();
@@ -59,10 +47,8 @@ void ManagedObjectContext::saveToStore() {
             change.changedKeys.insert(object, object->changedKeys());
             updatedIDs.insert(object->id_);
         }
-        for (ManagedObject* object : inserted + updated) {
-            object->changed_.assign(object->changed_.size(), false);
-            object->before_.reset();
-        }
+        for (ManagedObject* object : inserted + updated)
+            object->markSaved();
         for (ManagedObject* object : deleted_) {
             if (!object->inserted_) deletedIDs.insert(object->id_);
             release(object);
@@ -138,8 +124,7 @@ void ManagedObjectContext::pushToParent() {
     // From now on this context reads the pushed values through the parent.
     for (ManagedObject* object : inserted_ + updated_) {
         object->inserted_ = false;
-        object->before_.reset();
-        clearToParent(object->values_, object->changed_);
+        object->resetToParent();
     }
     for (ManagedObject* object : deleted_)
         release(object);
@@ -184,13 +169,10 @@ void ManagedObjectContext::rollback() {
         }
         for (ManagedObject* object : updated_ + deleted_) {
             if (object->inserted_) continue;
-            if (isRoot()) {
-                if (object->before_) object->values_ = *object->before_;
-                object->changed_.assign(object->changed_.size(), false);
-            } else {
-                clearToParent(object->values_, object->changed_);
-            }
-            object->before_.reset();
+            if (isRoot())
+                object->revertWrites();
+            else
+                object->resetToParent();
             object->deleted_ = false;
             pendingDeleted_.remove(object);
             pendingRefreshed_.insert(object);

@@ -4,11 +4,15 @@
 #include "platform/store/StoreError.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace platform {
 
 EntityDescription::EntityDescription(QString name)
-    : name_(std::move(name)) {}
+    : name_(std::move(name)) {
+    static std::atomic<quint64> made{0};
+    serial_ = ++made;
+}
 
 EntityDescription& EntityDescription::addAttribute(AttributeDescription attribute) {
     if (!attribute.defaultValue.isValid() && !attribute.isOptional) {

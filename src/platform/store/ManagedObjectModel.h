@@ -68,6 +68,9 @@ public:
 
     const QString& name() const { return name_; }
     int index() const { return index_; }
+    // Unique in the process, unlike the address, which a later model may reuse: what caches
+    // keyed by entity compare.
+    quint64 serial() const { return serial_; }
 
     EntityDescription& addAttribute(AttributeDescription attribute);
     EntityDescription& addRelationship(RelationshipDescription relationship);
@@ -109,6 +112,7 @@ private:
     friend class ManagedObjectModel;
     QString name_;
     int index_ = -1;
+    quint64 serial_;
     QList<AttributeDescription> attributes_;
     QList<RelationshipDescription> relationships_;
     QList<DerivedKeyDescription> derivedKeys_;

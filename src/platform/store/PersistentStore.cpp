@@ -3,8 +3,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <sqlite3.h>
-
 namespace platform {
 
 namespace {
@@ -375,7 +373,7 @@ void PersistentStore::writeRow(const Write& write) {
     }
     row.bindInt64(write.isInsert ? 1 : parameter, write.key);
     row.step();
-    if (!write.isInsert && sqlite3_changes(database_->handle()) != 1)
+    if (!write.isInsert && database_->changes() != 1)
         throw StoreError(
             StoreError::Code::SaveFailed,
             QStringLiteral("%1 p%2 is no longer in the store").arg(entity.name()).arg(write.key));
@@ -446,7 +444,7 @@ void PersistentStore::write(const Batch& batch) {
     } catch (const StoreError& error) {
         for (auto& cached : statements_)
             cached->reset();
-        sqlite3_exec(database_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        database_->rollback();
         throw StoreError(StoreError::Code::SaveFailed, error.message());
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/store/Predicate.h"
 
+#include "platform/store/FoldedSearch.h"
 #include "platform/store/KeyPath.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/text/Regex.h"
@@ -9,6 +10,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -109,6 +111,18 @@ struct Predicate::Node {
     Options options;
     QList<Predicate> children;
     std::optional<Regex> regex;
+    // The key path as slots, resolved at the first object it meets: a filter evaluates the
+    // same condition on many objects of one entity.
+    struct Slots {
+        quint64 entity = 0;     // the entity's serial
+        std::vector<int> steps; // empty when the path is not a plain attribute path
+    };
+    mutable std::atomic<const Slots*> resolved{nullptr};
+
+    Node() = default;
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    ~Node() { delete resolved.load(); }
 
     struct Subject {
         const ManagedObject* object = nullptr;
@@ -123,6 +137,7 @@ struct Predicate::Node {
     bool compare(const QVariant& left, const QVariant& right, Operator op) const;
     bool compareText(const QString& left, const QString& right, Operator op) const;
     QVariant leftValue(const Subject& subject) const;
+    const Slots& slotsFor(const EntityDescription& entity) const;
     QString format(const QString& prefix) const;
 };
 
@@ -135,6 +150,23 @@ QVariant Predicate::Node::leftValue(const Subject& subject) const {
     return KeyPath::value(*subject.object, path, subject.saved);
 }
 
+const Predicate::Node::Slots& Predicate::Node::slotsFor(const EntityDescription& entity) const {
+    const Slots* known = resolved.load(std::memory_order_acquire);
+    if (known && known->entity == entity.serial()) return *known;
+    auto made =
+        std::make_unique<Slots>(Slots{entity.serial(), KeyPath::attributeSlots(entity, path)});
+    if (known) {
+        // Another entity than the first: resolved each time (not a filter's common case).
+        thread_local Slots other;
+        other = std::move(*made);
+        return other;
+    }
+    const Slots* expected = nullptr;
+    if (resolved.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
+        return *made.release();
+    return slotsFor(entity); // another thread resolved it first
+}
+
 bool Predicate::Node::evaluate(const Subject& subject) const {
     switch (kind) {
     case Kind::Constant:
@@ -143,8 +175,18 @@ bool Predicate::Node::evaluate(const Subject& subject) const {
         return !leftValue(subject).isValid();
     case Kind::IsNotNil:
         return leftValue(subject).isValid();
-    case Kind::Comparison:
+    case Kind::Comparison: {
+        if (subject.object) {
+            const Slots& slotPath = slotsFor(subject.object->entity());
+            if (!slotPath.steps.empty()) {
+                QVariant copy;
+                const QVariant* left =
+                    KeyPath::attribute(*subject.object, slotPath.steps, subject.saved, copy);
+                return left && compare(*left, foldedValue);
+            }
+        }
         return compare(leftValue(subject), foldedValue);
+    }
     case Kind::ObjectIn: {
         if (!subject.object) return false;
         const ManagedObjectID wanted = value.value<ManagedObjectID>();
@@ -178,6 +220,10 @@ bool Predicate::Node::compareText(const QString& left, const QString& right, Ope
         return regex->matchesWhole(
             (options & DiacriticInsensitive) ? fold(left, DiacriticInsensitive) : left);
     }
+    if (op == Operator::Contains && options)
+        if (const std::optional<bool> quick =
+                FoldedSearch::contains(left, right, bool(options & CaseInsensitive)))
+            return *quick;
     // Folding reuses one buffer per thread: a search folds every text it looks at.
     thread_local QString folded;
     QStringView subject = left;
@@ -252,6 +298,9 @@ bool Predicate::Node::compare(const QVariant& left, const QVariant& right, Opera
         return op == Operator::Equal ? left.toUuid() == wanted
                                      : op == Operator::NotEqual && left.toUuid() != wanted;
     }
+    if (leftType == QMetaType::QString && right.typeId() == QMetaType::QString)
+        return compareText(*static_cast<const QString*>(left.constData()),
+                           *static_cast<const QString*>(right.constData()), op);
     if (leftType == QMetaType::QString || leftType == QMetaType::QUrl) {
         if (!right.canConvert<QString>()) return false;
         const QString text =

@@ -140,6 +140,14 @@ qint64 SqliteDatabase::pragmaInteger(const QString& name) {
     return statement.step() ? statement.int64(0) : 0;
 }
 
+qint64 SqliteDatabase::changes() const {
+    return sqlite3_changes64(db_);
+}
+
+void SqliteDatabase::rollback() noexcept {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 QString SqliteDatabase::lastError() const {
     return errorText(db_);
 }

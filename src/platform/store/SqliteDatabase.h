@@ -62,6 +62,10 @@ public:
     void execute(const QString& sql, StoreError::Code code = StoreError::Code::SaveFailed);
     std::unique_ptr<SqliteStatement> prepare(const QString& sql);
     qint64 pragmaInteger(const QString& name);
+    // The rows the last INSERT, UPDATE or DELETE changed.
+    qint64 changes() const;
+    // Ends the open transaction, if any; never throws (it runs while another error is handled).
+    void rollback() noexcept;
     QString lastError() const;
 
 private:
