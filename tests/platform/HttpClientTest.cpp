@@ -2,6 +2,9 @@
 
 #include "TestHttpServer.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
@@ -100,4 +103,35 @@ TEST(HttpClient, WorksFromAWorkerThread) {
     const QUrl url = server.url("/w");
     auto future = QtConcurrent::run([url] { return HttpClient::send({url}).body; });
     EXPECT_EQ(future.result(), "worker");
+}
+
+// A worker thread lives on after its request, so nothing of the exchange may stay with it: kept,
+// it is torn down with the thread, when its peer may have closed its connection at any moment.
+TEST(HttpClient, NothingOfAnExchangeOutlivesItOnAWorkerThatLivesOn) {
+    TestHttpServer server;
+    server.setReply("/w", {200, {}, "worker"});
+    const auto threadCount = [] {
+        return QDir(QStringLiteral("/proc/self/task"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+            .size();
+    };
+    // Whatever the network module starts once for the process, it starts here.
+    HttpClient::send({server.url("/w")});
+    QThread worker;
+    worker.start();
+    QObject onWorker;
+    onWorker.moveToThread(&worker);
+    const qsizetype before = threadCount();
+
+    QByteArray body;
+    QMetaObject::invokeMethod(
+        &onWorker, [&] { body = HttpClient::send({server.url("/w")}).body; },
+        Qt::BlockingQueuedConnection);
+    EXPECT_EQ(body, "worker");
+    QDeadlineTimer deadline(10'000);
+    while (threadCount() > before && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_LE(threadCount(), before); // an idle pool thread may end meanwhile
+    worker.quit();
+    worker.wait();
 }

@@ -2,13 +2,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cstdlib>
 
 namespace {
+
+// Names the home for test binaries that this one starts.
+const char* const homeVariable = "LUMETRA_TEST_HOME";
+QTemporaryDir* madeHome = nullptr;
 
 QString& home() {
     static QString path;
@@ -37,6 +42,7 @@ void useFreshHome(const QTemporaryDir& folder) {
     }
     QFile::setPermissions(root + QStringLiteral("/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv(homeVariable, QFile::encodeName(root));
     // The test-run flag the application reads (the store starts no timers under it).
     qputenv("XCTestConfigurationFilePath", "lumetra-tests");
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -52,16 +58,19 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // Listing the tests needs no application and no home.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    // A death test's child runs this binary again and ends without cleaning up: it uses the home
-    // its parent made (and inherited in the environment), which the parent removes.
-    if (!GTEST_FLAG_GET(internal_run_death_test).empty()) {
-        home() = qEnvironmentVariable("HOME");
-        QApplication application(argc, argv);
-        return RUN_ALL_TESTS();
+    // A test binary started by one of its own tests (a death test, a child it kills) ends
+    // without cleaning up: it works in the home its parent made, which the parent removes.
+    const QString inherited = qEnvironmentVariable(homeVariable);
+    if (!inherited.isEmpty() && QFileInfo(inherited).isDir()) {
+        home() = inherited;
+    } else {
+        madeHome = new QTemporaryDir;
+        if (!madeHome->isValid()) return 1;
+        useFreshHome(*madeHome);
+        // Removed at exit, after the static objects (the settings among them) have written
+        // their last files into it.
+        std::atexit([] { delete madeHome; });
     }
-    QTemporaryDir folder;
-    if (!folder.isValid()) return 1;
-    useFreshHome(folder);
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -20,19 +20,6 @@ std::optional<QByteArray> HttpResponse::header(const QByteArray& name) const {
 HttpError::HttpError(Kind kind, const QString& description)
     : std::runtime_error(description.toStdString()), kind_(kind) {}
 
-namespace {
-
-QNetworkAccessManager& threadManager() {
-    thread_local std::unique_ptr<QNetworkAccessManager> manager;
-    if (!manager) {
-        manager = std::make_unique<QNetworkAccessManager>();
-        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    }
-    return *manager;
-}
-
-} // namespace
-
 HttpResponse HttpClient::send(const HttpRequest& request) {
     if (!request.url.isValid() || request.url.isRelative() ||
         (request.url.scheme() != u"http" && request.url.scheme() != u"https"))
@@ -53,7 +40,11 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
         networkRequest.setRawHeader("Pragma", "no-cache");
     }
 
-    QNetworkAccessManager& manager = threadManager();
+    // One manager per exchange, gone with it. A manager kept for the thread outlives its requests
+    // with connections whose peer may close them at any later moment; torn down in that state
+    // (at the end of a worker thread) it left its connection objects behind.
+    QNetworkAccessManager manager;
+    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = nullptr;
     switch (request.method) {
     case HttpRequest::Method::Get:
@@ -66,8 +57,9 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
         reply = manager.post(networkRequest, request.body);
         break;
     }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
-        reply, [](QNetworkReply* r) { r->deleteLater(); });
+    // Deleted before the manager, when this returns: a worker thread may never run an event loop
+    // again to delete it later.
+    const std::unique_ptr<QNetworkReply> owned(reply);
 
     QEventLoop loop;
     std::optional<HttpError::Kind> timedOut;

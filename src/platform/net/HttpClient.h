@@ -56,7 +56,7 @@ private:
 };
 
 // HTTP over Qt Network. send() blocks the calling thread until the answer is complete and is
-// safe from any thread, worker threads included (each thread keeps its own network manager).
+// safe from any thread, worker threads included; nothing of an exchange outlives the call.
 // Redirects are followed unless one goes from https to http, or the request asks not to.
 class HttpClient {
 public:
