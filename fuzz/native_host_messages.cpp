@@ -90,14 +90,6 @@ void removeRoot() {
     QDir(root).removeRecursively();
 }
 
-// The host reads each payload as one JSON object; anything else reaches the handler as none.
-std::optional<QJsonObject> messageFrom(const QByteArray& payload) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
-    return document.object();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -133,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const nativehost::WebExtensionHandler handler{QString()};
     nativehost::FrameChannel channel(input, output);
     while (const std::optional<nativehost::FrameChannel::Frame> frame = channel.read()) {
-        if (!frame->refused) handler.handle(messageFrom(frame->payload));
+        if (!frame->refused) handler.handle(nativehost::messageFrom(frame->payload));
         if (!channel.write(QByteArrayLiteral("{}"))) fail("cannot reply", QString());
     }
     ::close(input);

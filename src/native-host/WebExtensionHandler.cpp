@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <QProcess>
 #include <QSaveFile>
@@ -84,6 +85,13 @@ bool writeAtomically(const QString& path, const QByteArray& contents, QString* e
 }
 
 } // namespace
+
+std::optional<QJsonObject> messageFrom(const QByteArray& payload) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    return document.object();
+}
 
 WebExtensionHandler::WebExtensionHandler(QString opener)
     : opener_(std::move(opener)) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,9 @@ namespace nativehost {
 // Handles the messages of the browser extension, one at a time and without state of its own:
 // a single page capture, the three steps of a chunked capture, and debug lines. Captures go
 // to the hand-over folder; a finished capture opens the application with the hand-over link.
+// The host reads each payload as one JSON object; anything else reaches the handler as none.
+std::optional<QJsonObject> messageFrom(const QByteArray& payload);
+
 class WebExtensionHandler {
 public:
     // `opener` is the program given the hand-over link as its one argument.

@@ -3,7 +3,6 @@
 #include "WebExtensionHandler.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <csignal>
@@ -19,13 +18,6 @@ QString openerFrom(const QStringList& arguments) {
     return QStringLiteral("xdg-open");
 }
 
-std::optional<QJsonObject> messageFrom(const QByteArray& payload) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
-    return document.object();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -39,7 +31,7 @@ int main(int argc, char** argv) {
             qCCritical(extensionLog, "Lumetra: refused a native message of more than %u bytes",
                        nativehost::FrameChannel::maximumLength);
         else
-            handler.handle(messageFrom(frame->payload));
+            handler.handle(nativehost::messageFrom(frame->payload));
         // Every message gets the empty reply, whatever became of it.
         if (!channel.write(QByteArrayLiteral("{}"))) return 1;
     }
