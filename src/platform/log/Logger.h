@@ -38,7 +38,10 @@ public:
     void error(const QString& text) const { write(LogLevel::Error, text); }
     void fault(const QString& text) const { write(LogLevel::Fault, text); }
 
-    // Messages built at run time. warningPublic writes at the error level.
+    // Messages built at run time. They write exactly what the fixed calls above write: the pair
+    // marks at each call site whether the text carries data from the library or the web, so a
+    // later redaction of such texts has one place to start. warningPublic writes at the error
+    // level; there is no separate warning level.
     void errorPublic(const QString& text) const { write(LogLevel::Error, text); }
     void logPublic(const QString& text) const { write(LogLevel::Default, text); }
     void debugPublic(const QString& text) const { write(LogLevel::Debug, text); }
