@@ -83,7 +83,7 @@ TEST(HttpClient, AStalledAnswerEndsWithTheIdleTimeout) {
 TEST(HttpClient, TotalTimeoutAndRefusedConnections) {
     TestHttpServer server;
     TestHttpServer::Reply slow{200, {}, "late"};
-    slow.delayMs = 2000;
+    slow.delayMs = 30000; // far beyond the limit, however slowly this machine runs
     server.setReply("/slow", slow);
     HttpRequest request{server.url("/slow")};
     request.totalTimeoutMs = 200;
