@@ -4,21 +4,17 @@
 
 namespace basekit {
 
-namespace {
-
-QString loggingSubsystem() {
+QString log::subsystem() {
     return Bundle::main().bundleIdentifier().value_or(QStringLiteral("Unknown Bundle"));
 }
 
-} // namespace
-
 #define LUMETRA_CATEGORY(name, text)                                                               \
     const platform::Logger& log::name() {                                                          \
-        static const platform::Logger logger(loggingSubsystem(), QStringLiteral(text));            \
+        static const platform::Logger logger(log::subsystem(), QStringLiteral(text));              \
         return logger;                                                                             \
     }                                                                                              \
     const oslog::OSLog& oslog::name() {                                                            \
-        static const OSLog object{loggingSubsystem(), QStringLiteral(text)};                       \
+        static const OSLog object{log::subsystem(), QStringLiteral(text)};                         \
         return object;                                                                             \
     }
 

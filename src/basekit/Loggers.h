@@ -6,6 +6,9 @@
 // identifier as its subsystem ("Unknown Bundle" without one) and kept for the process.
 namespace basekit::log {
 
+// The subsystem every logger of the program names: the main bundle's identifier.
+QString subsystem();
+
 const platform::Logger& ui();
 const platform::Logger& filing();
 const platform::Logger& networking();

@@ -1,13 +1,12 @@
 #include "citekit/Loggers.h"
 
-#include "basekit/Bundle.h"
+#include "basekit/Loggers.h"
 
 namespace citekit::log {
 
 const platform::Logger& citekit() {
-    static const platform::Logger logger(
-        basekit::Bundle::main().bundleIdentifier().value_or(QStringLiteral("Unknown Bundle")),
-        QStringLiteral("Journal Parser"));
+    static const platform::Logger logger(basekit::log::subsystem(),
+                                         QStringLiteral("Journal Parser"));
     return logger;
 }
 

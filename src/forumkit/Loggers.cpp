@@ -1,13 +1,11 @@
 #include "forumkit/Loggers.h"
 
-#include "basekit/Bundle.h"
+#include "basekit/Loggers.h"
 
 namespace forumkit {
 
 const platform::Logger& log::xenforo() {
-    static const platform::Logger logger(
-        basekit::Bundle::main().bundleIdentifier().value_or(QStringLiteral("Unknown Bundle")),
-        QStringLiteral("Xenforo"));
+    static const platform::Logger logger(basekit::log::subsystem(), QStringLiteral("Xenforo"));
     return logger;
 }
 

@@ -1,13 +1,12 @@
 #include "scrubkit/Loggers.h"
 
-#include "basekit/Bundle.h"
+#include "basekit/Loggers.h"
 
 namespace scrubkit {
 
 const platform::Logger& log::abstract() {
-    static const platform::Logger logger(
-        basekit::Bundle::main().bundleIdentifier().value_or(QStringLiteral("Unknown Bundle")),
-        QStringLiteral("Abstract Sanitising"));
+    static const platform::Logger logger(basekit::log::subsystem(),
+                                         QStringLiteral("Abstract Sanitising"));
     return logger;
 }
 

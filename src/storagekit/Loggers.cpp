@@ -1,24 +1,17 @@
 #include "storagekit/Loggers.h"
 
-#include "basekit/Bundle.h"
+#include "basekit/Loggers.h"
 
 namespace storagekit {
 
-namespace {
-
-QString loggingSubsystem() {
-    return basekit::Bundle::main().bundleIdentifier().value_or(QStringLiteral("Unknown Bundle"));
-}
-
-} // namespace
-
 const platform::Logger& log::coreData() {
-    static const platform::Logger logger(loggingSubsystem(), QStringLiteral("Core Data"));
+    static const platform::Logger logger(basekit::log::subsystem(), QStringLiteral("Core Data"));
     return logger;
 }
 
 const basekit::oslog::OSLog& oslog::coreData() {
-    static const basekit::oslog::OSLog object{loggingSubsystem(), QStringLiteral("Core Data")};
+    static const basekit::oslog::OSLog object{basekit::log::subsystem(),
+                                              QStringLiteral("Core Data")};
     return object;
 }
 

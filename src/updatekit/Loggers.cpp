@@ -1,13 +1,11 @@
 #include "updatekit/Loggers.h"
 
-#include "basekit/Bundle.h"
+#include "basekit/Loggers.h"
 
 namespace updatekit {
 
 const platform::Logger& log::updater() {
-    static const platform::Logger logger(
-        basekit::Bundle::main().bundleIdentifier().value_or(QStringLiteral("Unknown Bundle")),
-        QStringLiteral("Updater"));
+    static const platform::Logger logger(basekit::log::subsystem(), QStringLiteral("Updater"));
     return logger;
 }
 

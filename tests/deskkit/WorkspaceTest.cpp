@@ -54,8 +54,8 @@ public:
         // The user's own applications folder lies in this binary's private home.
         const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
         ASSERT_TRUE(QDir().mkpath(folder));
-        writeDesktopEntry(folder + "/org.example.TestViewer.desktop", "Test Viewer",
-                          "/bin/true %f", "application/pdf;");
+        writeDesktopEntry(folder + "/org.example.TestViewer.desktop", "Test Viewer", "/bin/true %f",
+                          "application/pdf;");
         // GIO finds handlers of a type through the folder's MIME cache, as
         // update-desktop-database writes it.
         QFile cache(folder + "/mimeinfo.cache");
