@@ -57,9 +57,13 @@ std::optional<QUrl> abstractReplaceURL(const QUrl& url) {
     return url;
 }
 
+QString urlScheme() {
+    return QStringLiteral("lumetra");
+}
+
 QUrl objectLink(const QUrl& storeURI) {
     QUrl link = storeURI;
-    link.setScheme(QStringLiteral("lumetra"));
+    link.setScheme(urlScheme());
     link.setQuery(QStringLiteral("action=open&source=core-data"));
     return link;
 }

@@ -10,6 +10,9 @@
 // Each recogniser gives nothing for a link that is not of its form.
 namespace common {
 
+// The scheme of every link the application answers: "lumetra".
+QString urlScheme();
+
 // Object link with action=open and source=core-data: the store URI ("x-coredata") it stands for.
 std::optional<QUrl> internalCoreDataURL(const QUrl& url);
 // Paper link: present but empty authority, no path, a `doi` value. Works on the text, because
