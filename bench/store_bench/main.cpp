@@ -1,7 +1,8 @@
 // Store benchmark: a synthetic library of realistic papers, opened, read and searched through
 // the object store, with the plain SQLite C API as the reference for the open. Prints
 // `name: value` lines; `open_ratio` is open_fetch_ms over sqlite_raw_ms, both in this process.
-#include "BenchLibrary.h"
+#include "BenchModel.h"
+#include "LibraryGenerator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,7 +28,7 @@ const char* const searchWords[] = {"cadi", "term", "gene", "lune", "vina"};
 
 void generate(const QString& path, int papers) {
     auto context = ManagedObjectContext::create(PersistentStore::open(path, storebench::model()));
-    storebench::Generator generator(42);
+    benchsupport::Generator generator(42);
     QList<ManagedObject*> tags;
     for (int i = 0; i < tagCount; ++i) {
         ManagedObject* tag = context->insertObject(QStringLiteral("Tag"));
@@ -280,9 +281,7 @@ int main(int argc, char** argv) {
                                          QString::fromLatin1(word), folding);
         const Predicate any = Predicate::either(fields);
         timer.restart();
-        QList<ManagedObject*> kept;
-        for (ManagedObject* paper : loaded)
-            if (any.evaluate(*paper)) kept << paper;
+        const QList<ManagedObject*> kept = view->filtered(loaded, any);
         filters.push_back(timer.nsecsElapsed() / 1e6);
         timer.restart();
         found += view->fetch(FetchRequest(QStringLiteral("Paper"), any)).size() - kept.size();
@@ -300,7 +299,7 @@ int main(int argc, char** argv) {
     auto child = view->newChildContext();
     timer.restart();
     child->performAndWait([&] {
-        storebench::Generator generator(7);
+        benchsupport::Generator generator(7);
         const auto tags = child->fetch(FetchRequest(QStringLiteral("Tag"), std::nullopt, {}, 50));
         for (int i = 0; i < 10000; ++i)
             generator.insertPaper(*child, tags);

@@ -136,4 +136,14 @@ int ManagedObjectContext::count(const FetchRequest& request) {
     return found;
 }
 
+QList<ManagedObject*> ManagedObjectContext::filtered(const QList<ManagedObject*>& objects,
+                                                    const Predicate& predicate) {
+    assertOnQueue();
+    Lock lock(mutex_);
+    QList<ManagedObject*> kept;
+    for (ManagedObject* object : objects)
+        if (predicate.evaluate(*object)) kept << object;
+    return kept;
+}
+
 } // namespace platform

@@ -4,11 +4,10 @@
 
 #include <memory>
 
-// The library's shape for the benchmark: the five entities with the attributes and
-// relationships the application uses, and a generator of realistic synthetic papers.
-namespace storebench {
-
-std::shared_ptr<const platform::ManagedObjectModel> model();
+// Realistic synthetic papers for benchmarks and developer tools, written by key so that it
+// fills any model with the library's entity and attribute names (the store's own bench model
+// or the application's).
+namespace benchsupport {
 
 class Generator {
 public:
@@ -26,4 +25,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-} // namespace storebench
+} // namespace benchsupport
