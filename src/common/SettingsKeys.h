@@ -21,4 +21,24 @@ const QString& sciHubURL(); // "Sci-Hub_URL"
 // The saved frame of the library integrity window.
 const QString& libraryIntegrityWindowFrame(); // "LibraryIntegrityWindow"
 
+// The settings the application registers defaults for at launch, in registration order.
+const QString& standardPDFHandler();    // "Standard_PDF_Handler": the PDF application's name
+const QString& alternatePDFHandler();   // "Alternate_PDF_Handler": the one Shift picks
+const QString& autoDownload();          // "Auto_Download"
+const QString& copyTemplate();          // "Copy_Template"
+const QString& copyAlternateTemplate(); // "Copy_Alternate_Template"
+const QString& tagCountFilter();        // "Tag_Count_Filter"
+const QString& hideRead();              // "Hide_Read"
+const QString& hideRating();            // "Hide_Rating"
+const QString& hideTagCounts();         // "Hide_Tag_Counts"
+const QString& automaticallySanitiseAbstract(); // "Automatically_Sanitise_Abstract"
+const QString& automaticallySanitiseAuthors();  // "Automatically_Sanitise_Authors"
+const QString& importThrottle();                // "Import Throttle"
+const QString& httpRequestHeadOnly();           // "HTTP_Request_Head_Only"
+// Data: the saved clipboard templates, a JSON array.
+const QString& clipboardFavorites(); // "ClipboardFavorites"
+// Text: the favourites of older versions, a JSON object from label to template; moved into
+// clipboardFavorites() at launch.
+const QString& legacyFavouriteTemplate(); // "Favourite_Template"
+
 } // namespace common::settings

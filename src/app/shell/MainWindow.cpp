@@ -1,11 +1,14 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/model/Paper.h"
 #include "app/stack/CoreDataStack.h"
 
-#include "platform/store/StoreError.h"
+#include "basekit/Loggers.h"
+#include "common/ShellTexts.h"
 
 #include <QCloseEvent>
-#include <QMessageBox>
+#include <QMenu>
+#include <QMenuBar>
 
 namespace app {
 
@@ -15,20 +18,44 @@ MainWindow::MainWindow(QWidget* parent)
     resize(1100, 700);
     // The window's controllers work on the view context: the library opens with the window.
     CoreDataStack::shared().persistentContainer();
+
+    QMenu* file = menuBar()->addMenu(common::texts::fileMenu());
+    quitAction_ = file->addAction(common::texts::quitCommand());
+    quitAction_->setShortcut(QKeySequence::Quit);
+    quitAction_->setMenuRole(QAction::QuitRole);
+
+    debugMenu_ = menuBar()->addMenu(common::texts::debugMenu());
+    refreshLibraryView_ = debugMenu_->addAction(common::texts::refreshLibraryView());
+    addDummyPDF_ = debugMenu_->addAction(common::texts::addDummyPDF());
+    createOrphanSupplementary_ = debugMenu_->addAction(common::texts::createOrphanSupplementary());
+    debugMenu_->menuAction()->setVisible(false);
+}
+
+void MainWindow::select(Paper& paper) {
+    basekit::log::ui().logPublic(QStringLiteral("Select paper: ") + paper.description());
+    showWindow();
+}
+
+void MainWindow::showWindow() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::setBadgeText(const QString& badge) {
+    setWindowTitle(badge.isEmpty() ? QStringLiteral("Lumetra")
+                                   : QStringLiteral("Lumetra ") + badge);
+}
+
+void MainWindow::endEditing() {
+    // Losing focus ends a field's editing and hands its text on.
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    try {
-        CoreDataStack::shared().saveMainContext();
-    } catch (const platform::StoreError& error) {
-        const auto answer = QMessageBox::warning(
-            this, tr("Unable to save the library"),
-            error.message() + QStringLiteral("\n\n") + tr("Quit without saving?"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) {
-            event->ignore();
-            return;
-        }
+    if (closeHandler_ && !closeHandler_()) {
+        event->ignore();
+        return;
     }
     event->accept();
 }

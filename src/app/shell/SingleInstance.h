@@ -57,6 +57,9 @@ public:
     // Where the socket lives; the lock file is this path with ".lock" added.
     QString socketPath() const;
 
+    // The texts that are links of the application's scheme; the others are logged and left out.
+    static QList<QUrl> acceptedLinks(const QStringList& texts);
+
 signals:
     // One signal for each launch's links, in arrival order, the first instance's own first.
     void linksReceived(const QList<QUrl>& links);
@@ -64,7 +67,6 @@ signals:
     void reopenRequested();
 
 private:
-    static QList<QUrl> acceptedLinks(const QStringList& texts);
     bool listen();
     std::optional<Role> forward(const QStringList& texts);
     void accept(QLocalSocket* socket);

@@ -1,7 +1,14 @@
+#include "app/shell/AppDelegate.h"
+#include "app/shell/Debugging.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/SingleInstance.h"
+#include "app/shell/TerminationSignals.h"
 #include "basekit/Bundle.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QSessionManager>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -10,7 +17,51 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(bundle.releaseVersionNumber().value_or(QString()));
     QApplication::setDesktopFileName(QStringLiteral("lumetra"));
 
+    // The program takes no options: its arguments are links, and a running instance takes them.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    app::SingleInstance instance;
+    const app::SingleInstance::Role role = instance.start(arguments);
+    if (role == app::SingleInstance::Role::Forwarded) return 0;
+
+    app::AppDelegate delegate;
+    app::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &app::TerminationSignals::received, &delegate,
+                     [&delegate](int) { delegate.terminationSignalReceived(); });
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
+                     [&delegate](QSessionManager& session) {
+                         if (delegate.commitData(session.allowsInteraction()))
+                             session.release();
+                         else
+                             session.cancel();
+                     });
+
     app::MainWindow window;
+    delegate.setLibraryWindowController(&window);
+    delegate.setDebugMenu(window.debugMenu()->menuAction());
+    window.setCloseHandler([&delegate] { return delegate.libraryWindowShouldClose(); });
+    QObject::connect(window.quitAction(), &QAction::triggered, &delegate,
+                     [&delegate] { delegate.terminate(); });
+    app::Debugging& debugging = delegate.debugging();
+    QObject::connect(window.refreshLibraryViewAction(), &QAction::triggered, &delegate,
+                     [&debugging] { debugging.refreshLibraryView(); });
+    QObject::connect(window.addDummyPDFAction(), &QAction::triggered, &delegate,
+                     [&debugging] { debugging.addDummyPDF(); });
+    QObject::connect(window.createOrphanSupplementaryAction(), &QAction::triggered, &delegate,
+                     [&debugging] { debugging.createOrphanSupplementary(); });
     window.show();
-    return application.exec();
+
+    delegate.applicationDidFinishLaunching();
+
+    QObject::connect(&instance, &app::SingleInstance::linksReceived, &delegate,
+                     &app::AppDelegate::openURLs);
+    QObject::connect(&instance, &app::SingleInstance::reopenRequested, &delegate,
+                     &app::AppDelegate::showLibraryWindow);
+    if (role == app::SingleInstance::Role::First)
+        instance.setReady();
+    else // no running instance to defer to: this one takes its own links
+        delegate.openURLs(app::SingleInstance::acceptedLinks(arguments));
+
+    const int code = application.exec();
+    delegate.setLibraryWindowController(nullptr);
+    return code;
 }

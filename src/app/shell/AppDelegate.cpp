@@ -1,0 +1,216 @@
+#include "app/shell/AppDelegate.h"
+
+#include "app/shell/Debugging.h"
+#include "app/shell/DesktopOpener.h"
+#include "app/shell/FavouritesMigration.h"
+#include "app/shell/IncomingLinks.h"
+#include "app/shell/LibraryWindowPort.h"
+#include "app/shell/LoggingHandOverImporter.h"
+#include "app/shell/MessageBoxQuitAlerts.h"
+#include "app/stack/CoreDataStack.h"
+
+#include "basekit/Bundle.h"
+#include "basekit/IntToStringTransformer.h"
+#include "basekit/URLtoStringTransformer.h"
+#include "common/HandOver.h"
+#include "common/SettingsKeys.h"
+#include "common/ShellTexts.h"
+#include "common/TemplateLiterals.h"
+#include "hostkit/BrowserRequests.h"
+#include "hostkit/FeatureFlags.h"
+#include "hostkit/PDFHandlers.h"
+#include "hostkit/ValueTransformers.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/text/ValueTransformer.h"
+#include "storagekit/ContextHelpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QWidget>
+
+namespace app {
+
+namespace {
+
+void registerValueTransformers() {
+    using platform::ValueTransformer;
+    ValueTransformer::setValueTransformer(std::make_shared<hostkit::AbbreviatedCountTransformer>(),
+                                          hostkit::AbbreviatedCountTransformer::name());
+    ValueTransformer::setValueTransformer(std::make_shared<hostkit::AbstractTransformer>(),
+                                          hostkit::AbstractTransformer::name());
+    ValueTransformer::setValueTransformer(std::make_shared<hostkit::ActiveColorTransformer>(),
+                                          hostkit::ActiveColorTransformer::name());
+    ValueTransformer::setValueTransformer(std::make_shared<basekit::IntToStringTransformer>(),
+                                          basekit::IntToStringTransformer::name());
+    ValueTransformer::setValueTransformer(
+        std::make_shared<hostkit::NotesSearchHighlightTransformer>(),
+        hostkit::NotesSearchHighlightTransformer::name());
+    ValueTransformer::setValueTransformer(std::make_shared<basekit::URLtoStringTransformer>(),
+                                          basekit::URLtoStringTransformer::name());
+}
+
+} // namespace
+
+AppDelegate::Ports AppDelegate::applicationPorts() {
+    return Ports{
+        []() -> platform::ManagedObjectContext& {
+            return CoreDataStack::shared().persistentContainer().viewContext();
+        },
+        std::make_shared<MessageBoxQuitAlerts>([] { return QApplication::activeWindow(); }),
+        std::make_shared<DesktopOpener>(),
+        std::make_shared<LoggingHandOverImporter>(),
+        [] { QCoreApplication::exit(0); },
+        basekit::Bundle::main().releaseVersionNumber(),
+    };
+}
+
+AppDelegate::AppDelegate(Ports ports, QObject* parent)
+    : QObject(parent)
+    , ports_(std::move(ports))
+    , decision_(ports_.viewContext, *ports_.alerts, [this] { return libraryWindowController_; }) {
+    registerValueTransformers();
+    QVariantMap defaults;
+    for (const auto& [key, value] : registeredDefaults())
+        defaults.insert(key, value);
+    platform::UserDefaults::standard().registerDefaults(defaults);
+    debugging_ =
+        std::make_unique<Debugging>([this] { return libraryWindowController_; }, ports_.viewContext,
+                                    [] { return hostkit::userGuideURL(); });
+}
+
+AppDelegate::~AppDelegate() = default;
+
+QList<std::pair<QString, QVariant>> AppDelegate::registeredDefaults() {
+    namespace keys = common::settings;
+    const QString preview = hostkit::PDFHandlers::defaultHandlerName();
+    return {
+        {keys::standardPDFHandler(), preview},
+        {keys::alternatePDFHandler(), preview},
+        {keys::autoDownload(), true},
+        {keys::copyTemplate(), common::templates::defaultClipboardTemplate()},
+        {keys::copyAlternateTemplate(), common::templates::alternateClipboardTemplate()},
+        {keys::tagCountFilter(), qint64(1)},
+        {keys::hideRead(), true},
+        {keys::hideRating(), false},
+        {keys::hideTagCounts(), false},
+        {keys::automaticallySanitiseAbstract(), false},
+        {keys::automaticallySanitiseAuthors(), false},
+        {keys::importThrottle(), 20.0},
+        {keys::httpRequestHeadOnly(), false},
+    };
+}
+
+QString AppDelegate::badgeText(const std::optional<QString>& version) {
+    if (version && version->contains(u'a')) return common::texts::alphaBadge();
+    if (version && version->contains(u'b')) return common::texts::betaBadge();
+    return {};
+}
+
+void AppDelegate::setLibraryWindowController(LibraryWindowPort* controller) {
+    libraryWindowController_ = controller;
+}
+
+void AppDelegate::setDebugMenu(QAction* item) {
+    debugMenu_ = item;
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    migrateClipboardFavourites();
+
+    platform::ManagedObjectContext& context = viewContext();
+    if (!context.undoManager()) context.setUndoManager(std::make_unique<platform::UndoManager>());
+
+    // No dock to badge here: the library window's title carries the mark.
+    badge_ = badgeText(ports_.version);
+    if (libraryWindowController_) libraryWindowController_->setBadgeText(badge_);
+
+    ports_.importer->purgeStaleSafariCaptures(common::handover::purgeAgeSeconds);
+
+    const hostkit::FeatureFlags flags(basekit::Distribution::release);
+    if (flags.showDebugMenu && debugMenu_) debugMenu_->setVisible(true);
+
+    watchApplicationState();
+}
+
+void AppDelegate::watchApplicationState() {
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!application) return;
+    wasActive_ = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    connect(application, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                const bool active = state == Qt::ApplicationActive;
+                if (wasActive_ && !active) applicationWillResignActive();
+                wasActive_ = active;
+            });
+}
+
+IncomingLinks& AppDelegate::incomingLinks() {
+    if (!incomingLinks_)
+        incomingLinks_ =
+            std::make_unique<IncomingLinks>(viewContext(), *ports_.opener, *ports_.importer,
+                                            [this] { return libraryWindowController_; });
+    return *incomingLinks_;
+}
+
+void AppDelegate::openURLs(const QList<QUrl>& urls) {
+    incomingLinks().handleIncomingURLs(urls);
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
+    if (!hasVisibleWindows) showLibraryWindow();
+    return !hasVisibleWindows;
+}
+
+void AppDelegate::showLibraryWindow() {
+    if (libraryWindowController_) libraryWindowController_->showWindow();
+}
+
+void AppDelegate::applicationWillResignActive() {
+    storagekit::save(viewContext(), true);
+}
+
+bool AppDelegate::applicationShouldTerminate() {
+    return decision_.shouldTerminate();
+}
+
+void AppDelegate::terminate() {
+    decideAndQuit(true);
+}
+
+bool AppDelegate::libraryWindowShouldClose() {
+    return decideAndQuit(true);
+}
+
+bool AppDelegate::commitData(bool allowsInteraction) {
+    // The session ends the process itself once every application has answered.
+    if (allowsInteraction) return decideAndQuit(false);
+    if (!quitting_) {
+        quitting_ = true;
+        decision_.saveUnattended();
+    }
+    return true;
+}
+
+bool AppDelegate::decideAndQuit(bool quitWhenAllowed) {
+    if (quitting_) return true;
+    // A second request while an alert of the first is open waits for that answer.
+    if (deciding_) return false;
+    deciding_ = true;
+    const bool quits = applicationShouldTerminate();
+    deciding_ = false;
+    if (!quits) return false;
+    quitting_ = true;
+    if (quitWhenAllowed && ports_.quit) ports_.quit();
+    return true;
+}
+
+void AppDelegate::terminationSignalReceived() {
+    if (!quitting_) {
+        quitting_ = true;
+        decision_.saveUnattended();
+    }
+    if (ports_.quit) ports_.quit();
+}
+
+} // namespace app

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "app/shell/QuitDecision.h"
+
+#include <QList>
+#include <QObject>
+#include <QUrl>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QAction;
+
+namespace platform {
+class ManagedObjectContext;
+}
+
+namespace app {
+
+class Debugging;
+class HandOverImporter;
+class IncomingLinks;
+class LibraryWindowPort;
+class Opener;
+class QuitAlerts;
+
+// The application object's delegate: made in main() after the application, before any window.
+// Making it registers the value transformers and the settings' defaults; it runs the launch
+// sequence, takes incoming links, saves when the application stops being active, and makes the
+// one decision whether quitting may go ahead, whichever way the quit comes.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    // What the delegate talks to. The program's own are the library's view context, message
+    // boxes, the desktop's applications, the stand-in hand-over importer, the end of the event
+    // loop and the build's version; tests bring their own.
+    struct Ports {
+        QuitDecision::ContextLookup viewContext;
+        std::shared_ptr<QuitAlerts> alerts;
+        std::shared_ptr<Opener> opener;
+        std::shared_ptr<HandOverImporter> importer;
+        std::function<void()> quit;
+        std::optional<QString> version;
+    };
+    static Ports applicationPorts();
+
+    explicit AppDelegate(Ports ports = applicationPorts(), QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The settings' defaults, in registration order.
+    static QList<std::pair<QString, QVariant>> registeredDefaults();
+    // The mark of a test build after the window title: "⍺" for a version holding "a", else "β"
+    // for one holding "b", else nothing (case matters).
+    static QString badgeText(const std::optional<QString>& version);
+
+    // The library window records itself here once it exists (and clears it when it goes).
+    LibraryWindowPort* libraryWindowController() const { return libraryWindowController_; }
+    void setLibraryWindowController(LibraryWindowPort* controller);
+    // The Debug menu's item in the main menu; it starts hidden.
+    void setDebugMenu(QAction* item);
+
+    // Launch: favourites migration, undo manager, badge, purge of stale hand-over captures, and
+    // the Debug menu when the build's feature flags allow it.
+    void applicationDidFinishLaunching();
+    // Links of the application's scheme, from the command line or a later launch.
+    void openURLs(const QList<QUrl>& urls);
+    // A later launch without links, or the desktop asking to show the application again.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    void showLibraryWindow();
+    // Saves the view context; a failure is only logged.
+    void applicationWillResignActive();
+    // The decision itself: true quits now, false stays.
+    bool applicationShouldTerminate();
+
+    // The ways of quitting. Each asks the decision at most once at a time, and quits through
+    // the quit port when it says yes.
+    void terminate(); // the Quit command
+    // Closing the library window quits the application: true lets the window close.
+    bool libraryWindowShouldClose();
+    // The desktop session is ending: false asks the session to cancel. Without interaction
+    // nobody can answer, so the library is saved as well as it can be and the answer is yes.
+    bool commitData(bool allowsInteraction);
+    // SIGTERM or SIGINT: save without asking, then quit.
+    void terminationSignalReceived();
+
+    Opener& opener() { return *ports_.opener; }
+    Debugging& debugging() { return *debugging_; }
+    const QString& badge() const { return badge_; }
+
+private:
+    platform::ManagedObjectContext& viewContext() const { return ports_.viewContext(); }
+    IncomingLinks& incomingLinks();
+    void watchApplicationState();
+    // Asks the decision unless a quit is already agreed or being decided; true when quitting.
+    bool decideAndQuit(bool quitWhenAllowed);
+
+    Ports ports_;
+    QuitDecision decision_;
+    std::unique_ptr<Debugging> debugging_;
+    std::unique_ptr<IncomingLinks> incomingLinks_;
+    LibraryWindowPort* libraryWindowController_ = nullptr;
+    QAction* debugMenu_ = nullptr;
+    QString badge_;
+    bool deciding_ = false;
+    bool quitting_ = false;
+    bool wasActive_ = false;
+};
+
+} // namespace app

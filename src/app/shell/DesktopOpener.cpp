@@ -1,0 +1,36 @@
+#include "app/shell/DesktopOpener.h"
+
+#include "deskkit/Workspace.h"
+#include "hostkit/PDFHandlers.h"
+
+#include <QDesktopServices>
+
+namespace app {
+
+DesktopOpener::DesktopOpener()
+    : DesktopOpener(deskkit::Workspace::shared(), hostkit::PDFHandlers::shared(),
+                    [](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+
+DesktopOpener::DesktopOpener(const deskkit::Workspace& workspace,
+                             const hostkit::PDFHandlers& handlers, WebPageOpener webPages)
+    : workspace_(workspace)
+    , handlers_(handlers)
+    , webPages_(std::move(webPages)) {}
+
+bool DesktopOpener::openWebPage(const QUrl& url) {
+    return webPages_(url);
+}
+
+bool DesktopOpener::openFile(const QUrl& file) {
+    return workspace_.open(file);
+}
+
+void DesktopOpener::openFile(const QUrl& file, const QString& identifier) {
+    workspace_.open(file, identifier);
+}
+
+std::optional<QString> DesktopOpener::pdfHandler(const QString& name) const {
+    return handlers_.identifier(name);
+}
+
+} // namespace app

@@ -1,0 +1,98 @@
+#include "app/shell/PaperOpenActions.h"
+
+#include "app/model/PDF.h"
+#include "app/model/Paper.h"
+#include "app/model/Supplementary.h"
+#include "app/shell/Opener.h"
+#include "app/text/PaperLinks.h"
+
+#include "basekit/Loggers.h"
+#include "common/ReferenceURLs.h"
+#include "common/SettingsKeys.h"
+#include "deskkit/ModifierKeys.h"
+#include "hostkit/PDFHandlers.h"
+#include "platform/defaults/UserDefaults.h"
+
+#include <QDateTime>
+
+namespace app {
+
+bool openPDF(Opener& opener, const QUrl& file) {
+    const auto& defaults = platform::UserDefaults::standard();
+    std::optional<QString> name;
+    if (deskkit::shiftKeyIsDown()) name = defaults.string(common::settings::alternatePDFHandler());
+    if (!name) name = defaults.string(common::settings::standardPDFHandler());
+    if (!name || *name == hostkit::PDFHandlers::defaultHandlerName()) return opener.openFile(file);
+    const std::optional<QString> identifier = opener.pdfHandler(*name);
+    if (!identifier) return opener.openFile(file);
+    opener.openFile(file, *identifier);
+    return true;
+}
+
+void openPDF(Opener& opener, Paper& paper) {
+    const PDF* pdf = paper.activeOrMostRecentPDF();
+    if (!pdf) return;
+    const std::optional<QUrl> file = pdf->existingFileURL();
+    if (!file) return;
+    if (!openPDF(opener, *file)) return;
+    if (Supplementary* data = paper.supplementaryData())
+        data->setLastOpened(QDateTime::currentDateTime());
+}
+
+bool openPaperWebPage(Opener& opener, const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https")) {
+        basekit::log::ui().errorPublic(
+            QStringLiteral("Not opening a link that is not a web page: ") +
+            url.toString().left(200));
+        return false;
+    }
+    return opener.openWebPage(url);
+}
+
+void openDOI(Opener& opener, const Paper& paper) {
+    const Supplementary* data = paper.supplementaryData();
+    const std::optional<QString> doi = data ? data->doi() : std::nullopt;
+    if (!doi || doi->isEmpty()) return;
+    openPaperWebPage(opener, common::urls::doi(*doi));
+}
+
+void openLink(Opener& opener, const Paper& paper, const PaperLinkBuilder& link) {
+    if (const std::optional<QUrl> url = link(paper)) openPaperWebPage(opener, *url);
+}
+
+void openPubMed(Opener& opener, const Paper& paper) {
+    openLink(opener, paper, pubMedURL);
+}
+
+void openCitedBy(Opener& opener, const Paper& paper) {
+    openLink(opener, paper, citedByURL);
+}
+
+void openPMC(Opener& opener, const Paper& paper) {
+    openLink(opener, paper, pmcPDFURL);
+}
+
+void openURL(Opener& opener, const Paper& paper) {
+    if (const std::optional<QUrl> url = paper.url())
+        openPaperWebPage(opener, *url);
+    else
+        openDOI(opener, paper);
+}
+
+void openPDFURL(Opener& opener, const Paper& paper) {
+    const std::optional<QUrl> url = paper.pdfURL();
+    if (!url) return;
+    basekit::log::ui().logPublic(QStringLiteral("Open PDF: ") + url->toString(QUrl::FullyEncoded));
+    openPaperWebPage(opener, *url);
+}
+
+void openSciHub(Opener& opener, const Paper& paper) {
+    const std::optional<QUrl> url = sciHubPDFURL(paper);
+    if (!url) return;
+    basekit::log::ui().logPublic(QStringLiteral("Open with Sci-Hub: ") +
+                                 url->toString(QUrl::FullyEncoded));
+    openPaperWebPage(opener, *url);
+}
+
+} // namespace app

@@ -1,0 +1,69 @@
+#include "app/shell/TerminationSignals.h"
+
+#include "basekit/Loggers.h"
+
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace app {
+
+namespace {
+
+std::atomic<int> writeEnd{-1};
+
+} // namespace
+
+void TerminationSignals::handle(int signalNumber) {
+    const int savedErrno = errno;
+    const char byte = char(signalNumber);
+    if (const int fd = writeEnd.load(); fd >= 0) {
+        // A full pipe already holds a signal that has not been read: this one may be lost.
+        const ssize_t written = ::write(fd, &byte, 1);
+        (void)written;
+    }
+    errno = savedErrno;
+}
+
+TerminationSignals::TerminationSignals(QObject* parent)
+    : QObject(parent) {
+    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        basekit::log::startup().error(QStringLiteral("Unable to catch termination signals"));
+        pipe_[0] = pipe_[1] = -1;
+        return;
+    }
+    writeEnd.store(pipe_[1]);
+    struct sigaction action = {};
+    action.sa_handler = &TerminationSignals::handle;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, &previousTerm_);
+    sigaction(SIGINT, &action, &previousInt_);
+    notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
+}
+
+TerminationSignals::~TerminationSignals() {
+    if (pipe_[0] < 0) return;
+    sigaction(SIGTERM, &previousTerm_, nullptr);
+    sigaction(SIGINT, &previousInt_, nullptr);
+    writeEnd.store(-1);
+    delete notifier_;
+    ::close(pipe_[0]);
+    ::close(pipe_[1]);
+}
+
+void TerminationSignals::readPipe() {
+    char bytes[16];
+    for (;;) {
+        const ssize_t count = ::read(pipe_[0], bytes, sizeof bytes);
+        if (count <= 0) break;
+        for (ssize_t i = 0; i < count; ++i)
+            emit received(int(bytes[i]));
+    }
+}
+
+} // namespace app

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+
+#include <csignal>
+
+class QSocketNotifier;
+
+namespace app {
+
+// SIGTERM and SIGINT (the session's logout, `kill`, Ctrl+C in a terminal) as a signal on the
+// main thread, so that quitting saves the library as any other way of quitting does. The handler
+// only writes the signal's number into a pipe that the event loop reads (the one thing a signal
+// handler may safely do). One object at a time; destroying it puts the earlier handlers back.
+class TerminationSignals : public QObject {
+    Q_OBJECT
+public:
+    explicit TerminationSignals(QObject* parent = nullptr);
+    ~TerminationSignals() override;
+
+    // False when the pipe or the handlers could not be set up (logged).
+    bool isActive() const { return notifier_ != nullptr; }
+
+signals:
+    void received(int signalNumber);
+
+private:
+    static void handle(int signalNumber);
+    void readPipe();
+
+    int pipe_[2] = {-1, -1};
+    QSocketNotifier* notifier_ = nullptr;
+    struct sigaction previousTerm_ = {};
+    struct sigaction previousInt_ = {};
+};
+
+} // namespace app

@@ -1,0 +1,225 @@
+#include "Library.h"
+#include "ShellFakes.h"
+
+#include "app/shell/AppDelegate.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/TerminationSignals.h"
+
+#include "platform/log/Logger.h"
+#include "platform/store/Editor.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <csignal>
+
+using shelltest::FakeWindow;
+using shelltest::RecordingImporter;
+using shelltest::RecordingOpener;
+using shelltest::ScriptedAlerts;
+
+namespace {
+
+// An editor holding typed text that reaches the paper only when it commits.
+class PendingTitle : public platform::Editor {
+public:
+    PendingTitle(app::Paper* paper, QString text, bool accepts = true)
+        : paper_(paper)
+        , text_(std::move(text))
+        , accepts_(accepts) {}
+    bool commitEditing() override {
+        if (accepts_) paper_->setTitle(text_);
+        return accepts_;
+    }
+
+private:
+    app::Paper* paper_;
+    QString text_;
+    bool accepts_;
+};
+
+// A saved library with one paper, a delegate over it and the partners it talks to.
+class QuitTest : public Library {
+protected:
+    QuitTest() {
+        saved = paper(QStringLiteral("saved"));
+        context->save();
+        window.hasTable = false;
+        delegate.setLibraryWindowController(&window);
+    }
+
+    std::unique_ptr<app::AppDelegate> makeDelegate() {
+        app::AppDelegate::Ports ports{
+            [this]() -> platform::ManagedObjectContext& { return *context; },
+            alerts,
+            std::make_shared<RecordingOpener>(&journal),
+            std::make_shared<RecordingImporter>(&journal),
+            [this] { journal << QStringLiteral("quit"); },
+            QStringLiteral("1.0"),
+        };
+        return std::make_unique<app::AppDelegate>(std::move(ports));
+    }
+
+    QString titleOnDisk() {
+        const auto reopened = open();
+        const auto papers = reopened->fetch(app::Paper::fetchRequest());
+        return papers.size() == 1 ? static_cast<app::Paper*>(papers[0])->title().value_or(QString())
+                                  : QStringLiteral("%1 papers").arg(papers.size());
+    }
+
+    // The save fails until mended: "read" may not be absent.
+    void breakTheNextSave() { saved->setValue(QStringLiteral("read"), QVariant()); }
+    void mend() { saved->setRead(false); }
+
+    app::Paper* saved = nullptr;
+    QStringList journal;
+    std::shared_ptr<ScriptedAlerts> alerts = std::make_shared<ScriptedAlerts>(&journal);
+    FakeWindow window{&journal};
+    std::unique_ptr<app::AppDelegate> owner = makeDelegate();
+    app::AppDelegate& delegate = *owner;
+};
+
+TEST_F(QuitTest, NothingChangedQuitsAtOnceWithoutSavingOrAsking) {
+    platform::LogCapture log;
+    delegate.terminate();
+    EXPECT_EQ(journal, (QStringList{QStringLiteral("end editing"), QStringLiteral("quit")}));
+    EXPECT_FALSE(log.contains(QStringLiteral("Saving main context")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Should terminate")));
+}
+
+TEST_F(QuitTest, TheFieldBeingEditedAndTheEditorsCommitBeforeTheChangeCheck) {
+    PendingTitle editor(saved, QStringLiteral("typed"));
+    context->objectDidBeginEditing(&editor);
+    window.onEndEditing = [&] { saved->setJournal(QStringLiteral("field")); };
+    delegate.terminate();
+    EXPECT_EQ(journal, (QStringList{QStringLiteral("end editing"), QStringLiteral("quit")}));
+    EXPECT_EQ(titleOnDisk(), QStringLiteral("typed"));
+    EXPECT_EQ(static_cast<app::Paper*>(open()->fetch(app::Paper::fetchRequest())[0])->journal(),
+              QStringLiteral("field"));
+    context->objectDidEndEditing(&editor);
+}
+
+TEST_F(QuitTest, AnEditorThatRefusesCancelsTheQuitSilently) {
+    PendingTitle editor(saved, QStringLiteral("typed"), false);
+    context->objectDidBeginEditing(&editor);
+    saved->setTitle(QStringLiteral("edited"));
+    delegate.terminate();
+    EXPECT_EQ(journal, QStringList{QStringLiteral("end editing")});
+    EXPECT_EQ(titleOnDisk(), QStringLiteral("saved"));
+    context->objectDidEndEditing(&editor);
+}
+
+TEST_F(QuitTest, AFailedSaveAsksTwiceAndCancelKeepsTheEditInMemory) {
+    saved->setTitle(QStringLiteral("edited"));
+    breakTheNextSave();
+    delegate.terminate();
+    EXPECT_EQ(journal, (QStringList{QStringLiteral("end editing"), QStringLiteral("error alert"),
+                                    QStringLiteral("quit anyway?")}));
+    EXPECT_TRUE(context->hasChanges());
+    EXPECT_EQ(saved->title(), QStringLiteral("edited"));
+    EXPECT_EQ(titleOnDisk(), QStringLiteral("saved"));
+
+    // The decision holds nothing over: mended, the next quit saves.
+    journal.clear();
+    mend();
+    delegate.terminate();
+    EXPECT_EQ(journal, (QStringList{QStringLiteral("end editing"), QStringLiteral("quit")}));
+    EXPECT_EQ(titleOnDisk(), QStringLiteral("edited"));
+}
+
+TEST_F(QuitTest, AFailedSaveQuitsWhenTheUserSaysQuitAnyway) {
+    saved->setTitle(QStringLiteral("edited"));
+    breakTheNextSave();
+    alerts->quitAnyway = true;
+    delegate.terminate();
+    EXPECT_EQ(journal, (QStringList{QStringLiteral("end editing"), QStringLiteral("error alert"),
+                                    QStringLiteral("quit anyway?"), QStringLiteral("quit")}));
+    EXPECT_EQ(titleOnDisk(), QStringLiteral("saved"));
+}
+
+TEST_F(QuitTest, AnErrorThePresentationResolvedCancelsWithoutTheSecondQuestion) {
+    saved->setTitle(QStringLiteral("edited"));
+    breakTheNextSave();
+    alerts->errorResolves = true;
+    EXPECT_FALSE(delegate.applicationShouldTerminate());
+    EXPECT_EQ(journal, (QStringList{QStringLiteral("end editing"), QStringLiteral("error alert")}));
+}
+
+TEST_F(QuitTest, EveryWayOfQuittingWritesTheEditFirst) {
+    const struct {
+        const char* route;
+        std::function<void(app::AppDelegate&)> quit;
+        bool quitsItself; // the session ends the process itself
+    } routes[] = {
+        {"quit command", [](app::AppDelegate& d) { d.terminate(); }, true},
+        {"window closed", [](app::AppDelegate& d) { EXPECT_TRUE(d.libraryWindowShouldClose()); },
+         true},
+        {"session ends", [](app::AppDelegate& d) { EXPECT_TRUE(d.commitData(true)); }, false},
+        {"session ends unattended", [](app::AppDelegate& d) { EXPECT_TRUE(d.commitData(false)); },
+         false},
+        {"signal", [](app::AppDelegate& d) { d.terminationSignalReceived(); }, true},
+    };
+    for (const auto& r : routes) {
+        auto fresh = makeDelegate();
+        fresh->setLibraryWindowController(&window);
+        saved->setTitle(QString::fromUtf8(r.route));
+        journal.clear();
+        r.quit(*fresh);
+        EXPECT_EQ(journal.contains(QStringLiteral("quit")), r.quitsItself) << r.route;
+        EXPECT_EQ(titleOnDisk(), QString::fromUtf8(r.route));
+        // Once agreed, later requests (the windows closing on the way out) pass at once.
+        journal.clear();
+        EXPECT_TRUE(fresh->libraryWindowShouldClose()) << r.route;
+        EXPECT_FALSE(journal.contains(QStringLiteral("end editing"))) << r.route;
+    }
+}
+
+TEST_F(QuitTest, TerminationSignalsSaveWithoutAskingAndQuitEvenWhenTheSaveFails) {
+    app::TerminationSignals termination;
+    ASSERT_TRUE(termination.isActive());
+    std::unique_ptr<app::AppDelegate> target;
+    QObject::connect(&termination, &app::TerminationSignals::received, &termination,
+                     [&target](int) { target->terminationSignalReceived(); });
+    const auto deliver = [&](int number) {
+        target = makeDelegate();
+        journal.clear();
+        ASSERT_EQ(std::raise(number), 0);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return journal.contains(QStringLiteral("quit")); }, 10000));
+    };
+    for (const int number : {SIGTERM, SIGINT}) {
+        saved->setTitle(QStringLiteral("signal %1").arg(number));
+        deliver(number);
+        EXPECT_EQ(titleOnDisk(), QStringLiteral("signal %1").arg(number));
+    }
+
+    saved->setTitle(QStringLiteral("lost"));
+    breakTheNextSave();
+    platform::LogCapture log;
+    deliver(SIGTERM);
+    EXPECT_FALSE(journal.contains(QStringLiteral("error alert")));
+    const auto records = log.records();
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const auto& record) {
+        return record.text.startsWith(QStringLiteral("Could not save changes while quitting: "));
+    }));
+    mend();
+}
+
+TEST_F(QuitTest, ClosingTheLibraryWindowAsksTheDecision) {
+    // Closing the last window would otherwise ask the test run itself to quit.
+    QApplication::setQuitOnLastWindowClosed(false);
+    app::MainWindow libraryWindow;
+    libraryWindow.setCloseHandler([this] { return delegate.libraryWindowShouldClose(); });
+    libraryWindow.show();
+    saved->setTitle(QStringLiteral("edited"));
+    breakTheNextSave();
+    EXPECT_FALSE(libraryWindow.close());
+    EXPECT_TRUE(libraryWindow.isVisible());
+    mend();
+    EXPECT_TRUE(libraryWindow.close());
+    EXPECT_EQ(titleOnDisk(), QStringLiteral("edited"));
+    EXPECT_TRUE(journal.contains(QStringLiteral("quit")));
+    QApplication::setQuitOnLastWindowClosed(true);
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+#include "GTestQtPrinters.h"
+
+#include "app/model/LibraryModel.h"
+#include "app/model/PDF.h"
+#include "app/model/Paper.h"
+#include "app/model/Supplementary.h"
+
+#include "basekit/DataHelpers.h"
+#include "basekit/StringHelpers.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/Predicate.h"
+#include "storagekit/ContextHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+constexpr int patience = 90000; // a sanitised build on a busy machine starts slowly
+
+// The real program in a home of its own: private XDG folders, its own instance socket, a library
+// made by the developer tool, a PDF file for one paper, and a desktop entry for a PDF viewer that
+// records the arguments it is started with.
+class ShellEndToEndTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        for (const char* folder : {"data/applications", "config/Lumetra", "cache", "runtime",
+                                   "data-dirs", "pdfs", "data/Lumetra"})
+            QDir().mkpath(path(folder));
+        QFile::setPermissions(path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner);
+
+        QProcess devtool;
+        devtool.setProcessEnvironment(environment());
+        devtool.start(QStringLiteral(LUMETRA_DEVTOOL),
+                      {QStringLiteral("library"), QStringLiteral("--new"),
+                       path("data/Lumetra/Lumetra.sqlite")});
+        ASSERT_TRUE(devtool.waitForFinished(patience));
+        ASSERT_EQ(devtool.exitCode(), 0) << devtool.readAllStandardError().toStdString();
+
+        storePDFOf(QStringLiteral("10.1016/S0140-1"));
+
+        const QString viewer = path("viewer.sh");
+        QFile script(viewer);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done "
+                                    ">> '%1'\n")
+                         .arg(path("opened"))
+                         .toUtf8());
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        QFile entry(path("data/applications/fixture-viewer.desktop"));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Fixture Viewer\n"
+                                   "Exec=%1 %f\nMimeType=application/pdf;\n")
+                        .arg(viewer)
+                        .toUtf8());
+        entry.close();
+
+        platform::UserDefaults settings(path("config/Lumetra/Lumetra.conf"));
+        settings.set(QStringLiteral("PDF_Location"), path("pdfs"));
+        settings.set(QStringLiteral("Standard_PDF_Handler"), QStringLiteral("Fixture Viewer"));
+        settings.sync();
+    }
+
+    void TearDown() override {
+        for (QProcess* process : processes) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(patience);
+            }
+            delete process;
+        }
+    }
+
+    QString path(const char* relative) const {
+        return home.path() + u'/' + QString::fromUtf8(relative);
+    }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), path("data-dirs"));
+        env.insert(QStringLiteral("LUMETRA_INSTANCE_NAME"), QStringLiteral("e2e"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The program runs as itself, not as a test run.
+        env.remove(QStringLiteral("XCTestConfigurationFilePath"));
+        env.remove(QStringLiteral("LUMETRA_TEST_HOME"));
+        return env;
+    }
+
+    // Writes the file of the paper's PDF record where the program will look for it.
+    void storePDFOf(const QString& doi) {
+        const auto context = storagekit::context(path("data/Lumetra/Lumetra.sqlite"),
+                                                 app::libraryModel(), true, true);
+        ASSERT_TRUE(context);
+        auto* data = dynamic_cast<app::Supplementary*>(
+            storagekit::object(*context, app::Supplementary::entityName(),
+                               platform::Predicate::equal(QStringLiteral("doi"), doi)));
+        ASSERT_TRUE(data && data->paper());
+        const app::PDF* pdf = data->paper()->activeOrMostRecentPDF();
+        ASSERT_TRUE(pdf && pdf->uuid());
+        const QString uuid = basekit::uuidString(*pdf->uuid());
+        const QString folder =
+            path("pdfs") + QStringLiteral("/PDFs/") + basekit::folderPathFromUUID(uuid, false);
+        QDir().mkpath(folder);
+        pdfPath = folder + u'/' + uuid + QStringLiteral(".pdf");
+        QFile file(pdfPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n");
+    }
+
+    QProcess* launch(const QStringList& arguments = {}) {
+        auto* process = new QProcess;
+        processes << process;
+        process->setProcessEnvironment(environment());
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(QStringLiteral(LUMETRA_APP), arguments);
+        EXPECT_TRUE(process->waitForStarted(patience));
+        return process;
+    }
+
+    // Reads what the program has printed so far into its log.
+    bool waitForLog(QProcess* process, QByteArray& log, const QByteArray& text) {
+        return QTest::qWaitFor(
+            [&] {
+                log += process->readAll();
+                return log.contains(text);
+            },
+            patience);
+    }
+
+    QByteArray recordedArguments() const {
+        QFile file(path("opened"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir home;
+    QString pdfPath;
+    QList<QProcess*> processes;
+};
+
+TEST_F(ShellEndToEndTest, ALaterLaunchHandsItsLinkToTheRunningInstance) {
+    QProcess* first = launch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path("runtime/e2e")); }, patience));
+
+    QProcess* second = launch({QStringLiteral("lumetra://?doi=10.1016/S0140-1&action=open")});
+    ASSERT_TRUE(second->waitForFinished(patience));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0) << second->readAll().toStdString();
+
+    QByteArray log;
+    EXPECT_TRUE(waitForLog(first, log, "Select paper: Fatigue after infection"))
+        << log.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !recordedArguments().isEmpty(); }, patience));
+    EXPECT_EQ(recordedArguments(), pdfPath.toUtf8() + '\n');
+
+    // An argument that is not one of our links is logged and ignored; the launch still ends well.
+    QProcess* third = launch({QStringLiteral("--version")});
+    ASSERT_TRUE(third->waitForFinished(patience));
+    EXPECT_EQ(third->exitCode(), 0);
+    EXPECT_TRUE(third->readAll().contains("Ignoring an argument that is not a link of ours"));
+
+    // A termination signal quits the way the Quit command does.
+    ::kill(pid_t(first->processId()), SIGTERM);
+    ASSERT_TRUE(first->waitForFinished(patience));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+    log += first->readAll();
+    EXPECT_TRUE(log.contains("Should terminate")) << log.toStdString();
+}
+
+TEST_F(ShellEndToEndTest, TwoLaunchesAtTheSameMomentLeaveOneInstance) {
+    QProcess* one = launch();
+    QProcess* two = launch();
+    // One of them hands its (empty) launch to the other and ends.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return one->state() == QProcess::NotRunning || two->state() == QProcess::NotRunning;
+        },
+        patience));
+    QProcess* ended = one->state() == QProcess::NotRunning ? one : two;
+    QProcess* running = ended == one ? two : one;
+    EXPECT_EQ(ended->exitCode(), 0) << ended->readAll().toStdString();
+    QTest::qWait(1000);
+    EXPECT_EQ(running->state(), QProcess::Running);
+
+    ::kill(pid_t(running->processId()), SIGTERM);
+    ASSERT_TRUE(running->waitForFinished(patience));
+    EXPECT_EQ(running->exitCode(), 0);
+}
+
+} // namespace
