@@ -64,6 +64,12 @@ protected:
                         .arg(viewer)
                         .toUtf8());
         entry.close();
+        // The index the desktop's installers keep (update-desktop-database), by which the
+        // applications of a type are found.
+        QFile index(path("data/applications/mimeinfo.cache"));
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+        index.write("[MIME Cache]\napplication/pdf=fixture-viewer.desktop;\n");
+        index.close();
 
         platform::UserDefaults settings(path("config/Lumetra/Lumetra.conf"));
         settings.set(QStringLiteral("PDF_Location"), path("pdfs"));
@@ -164,7 +170,8 @@ TEST_F(ShellEndToEndTest, ALaterLaunchHandsItsLinkToTheRunningInstance) {
     QByteArray log;
     EXPECT_TRUE(waitForLog(first, log, "Select paper: Fatigue after infection"))
         << log.toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !recordedArguments().isEmpty(); }, patience));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !recordedArguments().isEmpty(); }, patience))
+        << (log + first->readAll()).toStdString();
     EXPECT_EQ(recordedArguments(), pdfPath.toUtf8() + '\n');
 
     // An argument that is not one of our links is logged and ignored; the launch still ends well.
