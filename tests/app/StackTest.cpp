@@ -1,5 +1,6 @@
 #include "app/model/LibraryModel.h"
 #include "app/model/Paper.h"
+#include "app/shell/AppDelegate.h"
 #include "app/shell/MainWindow.h"
 #include "app/stack/CoreDataStack.h"
 
@@ -102,7 +103,10 @@ TEST(CoreDataStack, StoreLiesInTheDataFolder) {
 }
 
 TEST(CoreDataStack, ClosingTheWindowSavesTheSharedLibrary) {
+    // Wired as the program wires it: closing the window asks the quit decision.
+    app::AppDelegate delegate;
     app::MainWindow window;
+    window.setCloseHandler([&delegate] { return delegate.libraryWindowShouldClose(); });
     window.show();
     app::PersistentContainer& container = CoreDataStack::shared().persistentContainer();
     EXPECT_EQ(container.storePath(),
