@@ -9,6 +9,7 @@
 #include "platform/store/Editor.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 #include <csignal>
@@ -219,6 +220,28 @@ TEST_F(QuitTest, ClosingTheLibraryWindowAsksTheDecision) {
     EXPECT_TRUE(libraryWindow.close());
     EXPECT_EQ(titleOnDisk(), QStringLiteral("edited"));
     EXPECT_TRUE(journal.contains(QStringLiteral("quit")));
+    QApplication::setQuitOnLastWindowClosed(true);
+}
+
+TEST_F(QuitTest, TheLibraryWindowsFieldBeingTypedInHandsOnItsTextBeforeQuitting) {
+    QApplication::setQuitOnLastWindowClosed(false);
+    app::MainWindow libraryWindow;
+    auto* field = new QLineEdit;
+    libraryWindow.setCentralWidget(field);
+    QObject::connect(field, &QLineEdit::editingFinished, field,
+                     [&] { saved->setTitle(field->text()); });
+    delegate.setLibraryWindowController(&libraryWindow);
+    libraryWindow.show();
+    libraryWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&libraryWindow));
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    QTest::keyClicks(field, QStringLiteral("typed"));
+
+    delegate.terminate();
+    EXPECT_TRUE(journal.contains(QStringLiteral("quit")));
+    EXPECT_EQ(titleOnDisk(), QStringLiteral("typed"));
+    delegate.setLibraryWindowController(nullptr);
     QApplication::setQuitOnLastWindowClosed(true);
 }
 
