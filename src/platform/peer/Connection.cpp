@@ -395,7 +395,8 @@ void Connection::close(const QString& reason, bool sayBye) {
     // The socket outlives the link long enough to deliver the last frames (a refusal, a bye).
     QTcpSocket* socket = std::exchange(socket_, nullptr);
     socket->disconnect(this);
-    socket->setParent(nullptr);
+    // Kept by the application, so that one still lingering at exit is let go with it.
+    socket->setParent(QCoreApplication::instance());
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     socket->disconnectFromHost();
     if (socket->state() == QAbstractSocket::UnconnectedState)
