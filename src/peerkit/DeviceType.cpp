@@ -1,11 +1,13 @@
 #include "peerkit/DeviceType.h"
 
+#include "common/PeerTexts.h"
+
 namespace peerkit {
 
 DeviceType deviceType(const std::optional<QHash<QString, QString>>& discoveryInfo) {
     if (!discoveryInfo) return DeviceType::Unknown;
-    const QString value = discoveryInfo->value(QStringLiteral("deviceType"));
-    if (value == u"Mac") return DeviceType::Mac;
+    const QString value = discoveryInfo->value(common::peer::deviceTypeKey());
+    if (value == common::peer::deviceTypeThisDevice()) return DeviceType::Mac;
     if (value == u"iPhone") return DeviceType::IPhone;
     return DeviceType::Unknown;
 }
