@@ -20,11 +20,14 @@ export LUMETRA_PEER_BROADCAST LUMETRA_PEER_PORT QT_QPA_PLATFORM
 in_home() {
     home=$1
     shift
+    mkdir -p "$home/runtime"
+    chmod 700 "$home/runtime"
     env HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
-        XDG_CACHE_HOME="$home/.cache" XDG_DOCUMENTS_DIR="$home/Documents" TMPDIR="$work" "$@"
+        XDG_CACHE_HOME="$home/.cache" XDG_DOCUMENTS_DIR="$home/Documents" \
+        XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$work" "$@"
 }
 
-"$tool" peer make-pair "$work/A" "$work/B"
+"$tool" peer make-pair "$work/A" "$work/B" 2>/dev/null
 in_home "$work/B" "$tool" peer serve --seconds 25 >"$work/serve.log" 2>&1 &
 server=$!
 status=0
