@@ -62,11 +62,13 @@ double cpuSeconds() {
 // Voluntary context switches of every thread: how often the process went to sleep and woke.
 qint64 wakeups() {
     qint64 total = 0;
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile status(QStringLiteral("/proc/self/task/%1/status").arg(task));
         if (!status.open(QIODevice::ReadOnly)) continue;
         for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("voluntary_ctxt_switches:")) total += line.mid(24).trimmed().toLongLong();
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                total += line.mid(24).trimmed().toLongLong();
     }
     return total;
 }
@@ -101,7 +103,8 @@ private:
 // The requesting side: a fixed list, each received file moved into the target folder.
 class Requester : public peerkit::MissingMediaManager {
 public:
-    explicit Requester(QString target) : target_(std::move(target)) {}
+    explicit Requester(QString target)
+        : target_(std::move(target)) {}
     void receiveResource(const QString& name, const QString& path, std::function<void()> onSuccess,
                          std::function<void()> onFailure) override {
         if (QFile::rename(path, target_ + u'/' + name + QStringLiteral(".pdf"))) {
@@ -119,7 +122,8 @@ private:
 class Side : public peerkit::MultiPeerManagerDelegate {
 public:
     Side(const QString& service, peerkit::MissingMediaManager& media)
-        : manager(QStringLiteral("Bench"), service), media_(media) {
+        : manager(QStringLiteral("Bench"), service)
+        , media_(media) {
         manager.setDelegate(this);
     }
     ~Side() override { manager.setDelegate(nullptr); }
@@ -127,17 +131,20 @@ public:
     std::optional<peerkit::DiscoveryInfo> discoveryInfo() override {
         return peerkit::DiscoveryInfo{{QStringLiteral("deviceType"), QStringLiteral("Mac")}};
     }
-    void foundPeer(peerkit::MultiPeerManager&, const PeerID& peer, const std::optional<peerkit::DiscoveryInfo>&) override {
+    void foundPeer(peerkit::MultiPeerManager&, const PeerID& peer,
+                   const std::optional<peerkit::DiscoveryInfo>&) override {
         found = peer;
     }
     void lostPeer(peerkit::MultiPeerManager&, const PeerID&) override {}
-    void didReceiveInvitationFromPeer(peerkit::MultiPeerManager&, const PeerID&, std::function<void(bool)> handler) override {
+    void didReceiveInvitationFromPeer(peerkit::MultiPeerManager&, const PeerID&,
+                                      std::function<void(bool)> handler) override {
         handler(true);
     }
     void didConnect(const PeerID&) override { connected = true; }
     void didDisconnect(const PeerID&) override { connected = false; }
     void didSendMedia(peerkit::MultiPeerManager&) override {}
-    void didReceiveData(peerkit::MultiPeerManager& from, const QByteArray& data, const PeerID& peer) override {
+    void didReceiveData(peerkit::MultiPeerManager& from, const QByteArray& data,
+                        const PeerID& peer) override {
         media_.receiveData(data, from, peer, [this] {
             ++refused;
             next();
@@ -147,9 +154,19 @@ public:
                                    std::shared_ptr<platform::peer::Progress>) override {}
     void didFinishReceivingResource(peerkit::MultiPeerManager&, const QString& name, const PeerID&,
                                     const QString& path) override {
-        media_.receiveResource(name, path, [this] { ++stored; next(); }, [this] { ++refused; next(); });
+        media_.receiveResource(
+            name, path,
+            [this] {
+                ++stored;
+                next();
+            },
+            [this] {
+                ++refused;
+                next();
+            });
     }
-    void didFailReceivingResource(peerkit::MultiPeerManager&, const QString&, const PeerID&, const QString&) override {
+    void didFailReceivingResource(peerkit::MultiPeerManager&, const QString&, const PeerID&,
+                                  const QString&) override {
         ++refused;
         next();
     }
@@ -174,9 +191,14 @@ private:
 // Idle upkeep of a window in standby, as the view model runs it.
 class IdleHost : public peerkit::TransferLoopsHost {
 public:
-    explicit IdleHost(peerkit::MultiPeerManager& manager) : manager_(manager) {}
-    peerkit::ConnectionStatus connectionStatus() const override { return peerkit::ConnectionStatus::Standby; }
-    std::optional<peerkit::RemoteMediaLibrary> connectedRemote() const override { return std::nullopt; }
+    explicit IdleHost(peerkit::MultiPeerManager& manager)
+        : manager_(manager) {}
+    peerkit::ConnectionStatus connectionStatus() const override {
+        return peerkit::ConnectionStatus::Standby;
+    }
+    std::optional<peerkit::RemoteMediaLibrary> connectedRemote() const override {
+        return std::nullopt;
+    }
     QList<peerkit::RemoteMediaLibrary> remoteLibraries() const override { return {}; }
     void replaceRemoteLibraries(const QList<peerkit::RemoteMediaLibrary>&) override {}
     std::optional<QDateTime> idleSince() const override { return std::nullopt; }
@@ -209,7 +231,12 @@ double rawLoopbackMs(const QStringList& files, const QString& target) {
     server.listen(QHostAddress::LocalHost);
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    runUntil([&] { return server.hasPendingConnections() && client.state() == QAbstractSocket::ConnectedState; }, 5000);
+    runUntil(
+        [&] {
+            return server.hasPendingConnections() &&
+                   client.state() == QAbstractSocket::ConnectedState;
+        },
+        5000);
     QTcpSocket* receiver = server.nextPendingConnection();
     QElapsedTimer timer;
     timer.start();
@@ -221,11 +248,14 @@ double rawLoopbackMs(const QStringList& files, const QString& target) {
         QFile out(target + QStringLiteral("/raw-%1").arg(index++));
         out.open(QIODevice::WriteOnly);
         qint64 received = 0;
-        QObject::connect(receiver, &QTcpSocket::readyRead, [&] { received += out.write(receiver->readAll()); });
+        QObject::connect(receiver, &QTcpSocket::readyRead,
+                         [&] { received += out.write(receiver->readAll()); });
         QObject::connect(&client, &QTcpSocket::bytesWritten, [&] {
-            while (!in.atEnd() && client.bytesToWrite() < 512 * 1024) client.write(in.read(64 * 1024));
+            while (!in.atEnd() && client.bytesToWrite() < 512 * 1024)
+                client.write(in.read(64 * 1024));
         });
-        while (!in.atEnd() && client.bytesToWrite() < 512 * 1024) client.write(in.read(64 * 1024));
+        while (!in.atEnd() && client.bytesToWrite() < 512 * 1024)
+            client.write(in.read(64 * 1024));
         runUntil([&] { return received >= size; }, 600000);
         receiver->disconnect();
         client.disconnect();
@@ -239,13 +269,15 @@ double rawLoopbackMs(const QStringList& files, const QString& target) {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const Options options = parse(application.arguments());
-    if (qEnvironmentVariableIsEmpty("LUMETRA_PEER_BROADCAST")) qputenv("LUMETRA_PEER_BROADCAST", "127.255.255.255");
+    if (qEnvironmentVariableIsEmpty("LUMETRA_PEER_BROADCAST"))
+        qputenv("LUMETRA_PEER_BROADCAST", "127.255.255.255");
     if (qEnvironmentVariableIsEmpty("LUMETRA_PEER_PORT")) {
         QUdpSocket probe;
         probe.bind(QHostAddress::LocalHost, 0);
         qputenv("LUMETRA_PEER_PORT", QByteArray::number(probe.localPort()));
     }
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\norg.lumetra.Lumetra/*=false"));
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("*.debug=false\n*.info=false\norg.lumetra.Lumetra/*=false"));
 
     QTemporaryDir work;
     const QString served = work.filePath(QStringLiteral("served"));
@@ -261,14 +293,16 @@ int main(int argc, char** argv) {
         QFile file(folder + u'/' + uuid + QStringLiteral(".pdf"));
         file.open(QIODevice::WriteOnly);
         for (int mb = 0; mb < options.fileMB; ++mb) {
-            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(block.data()),
+                                                  block.size() / 4);
             file.write(block);
         }
         missing << peerkit::MissingMedia{uuid, QStringLiteral("pdf")};
         paths << file.fileName();
     }
 
-    const QString service = QStringLiteral("lumetra-bench-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString service =
+        QStringLiteral("lumetra-bench-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
     peerkit::MissingMediaManager server;
     server.setBaseDirectoryURL(served);
     Requester requester(fetched);
@@ -304,7 +338,8 @@ int main(int argc, char** argv) {
     std::printf("stored: %d\n", fetching.stored);
     std::printf("transfer_ms: %.1f\n", transferMs);
     std::printf("raw_loopback_ms: %.1f\n", rawMs);
-    std::printf("transfer_ratio: %.2f (transfer_ms over raw_loopback_ms, same run)\n", transferMs / rawMs);
+    std::printf("transfer_ratio: %.2f (transfer_ms over raw_loopback_ms, same run)\n",
+                transferMs / rawMs);
     std::printf("transfer_mb_per_s: %.1f\n", totalMB / (transferMs / 1000.0));
     std::printf("main_loop_max_gap_ms: %.2f\n", gaps.maximumMs());
     std::printf("peak_rss_mb: %.1f\n", peakRssMB());
@@ -326,7 +361,8 @@ int main(int argc, char** argv) {
     runUntil([] { return false; }, options.idleSeconds * 1000);
     const double seconds = double(idle.nsecsElapsed()) / 1e9;
     std::printf("idle_seconds: %.0f\n", seconds);
-    std::printf("idle_cpu_percent: %.3f (of one core)\n", 100.0 * (cpuSeconds() - cpuBefore) / seconds);
+    std::printf("idle_cpu_percent: %.3f (of one core)\n",
+                100.0 * (cpuSeconds() - cpuBefore) / seconds);
     std::printf("idle_wakeups_per_s: %.2f\n", double(wakeups() - wakeupsBefore) / seconds);
     std::printf("still_connected: %s\n", fetching.connected && serving.connected ? "yes" : "no");
     return 0;

@@ -24,7 +24,8 @@ void MissingMediaManager::getMissingMedia(std::function<void()> done) {
 std::optional<QByteArray> MissingMediaManager::nextMissingMediaData() {
     if (missingMediaArray_.isEmpty()) {
         basekit::log::networking().log(QStringLiteral("No further missing UUIDs to request"));
-        QMetaObject::invokeMethod(this, [this] { getMissingMedia({}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { getMissingMedia({}); }, Qt::QueuedConnection);
         return std::nullopt;
     }
     const MissingMedia next = missingMediaArray_.takeLast();
@@ -79,9 +80,9 @@ bool MissingMediaManager::isCanonicalUUID(const QString& text) {
     return form.match(text).hasMatch();
 }
 
-std::optional<QString> MissingMediaManager::servableFile(const std::optional<QString>& baseDirectory,
-                                                         const QString& uuidString,
-                                                         const QString& extension) {
+std::optional<QString>
+MissingMediaManager::servableFile(const std::optional<QString>& baseDirectory,
+                                  const QString& uuidString, const QString& extension) {
     static const QRegularExpression extensionForm(QStringLiteral("\\A[A-Za-z0-9]{1,8}\\z"));
     if (!baseDirectory || baseDirectory->isEmpty() || !isCanonicalUUID(uuidString) ||
         !extensionForm.match(extension).hasMatch())

@@ -35,12 +35,18 @@ public:
     ~MissingMediaManager() override;
 
     virtual qint64 initialNumberOfMissingFiles() const { return initialNumberOfMissingFiles_; }
-    virtual void setInitialNumberOfMissingFiles(qint64 value) { initialNumberOfMissingFiles_ = value; }
+    virtual void setInitialNumberOfMissingFiles(qint64 value) {
+        initialNumberOfMissingFiles_ = value;
+    }
     virtual qsizetype numberMissing() const { return missingMediaArray_.size(); }
     virtual const QList<MissingMedia>& missingMediaArray() const { return missingMediaArray_; }
-    virtual void setMissingMediaArray(QList<MissingMedia> value) { missingMediaArray_ = std::move(value); }
+    virtual void setMissingMediaArray(QList<MissingMedia> value) {
+        missingMediaArray_ = std::move(value);
+    }
     virtual const std::optional<QString>& baseDirectoryURL() const { return baseDirectoryURL_; }
-    virtual void setBaseDirectoryURL(std::optional<QString> path) { baseDirectoryURL_ = std::move(path); }
+    virtual void setBaseDirectoryURL(std::optional<QString> path) {
+        baseDirectoryURL_ = std::move(path);
+    }
 
     // Reloads the list and the initial count, then calls `done` on the main thread. The base has
     // nothing to load and calls it at once.

@@ -11,7 +11,9 @@ class MultiPeerError : public std::runtime_error {
 public:
     enum class Case { Error };
     MultiPeerError(Case errorCase, const QString& text)
-        : std::runtime_error(text.toStdString()), case_(errorCase), text_(text) {}
+        : std::runtime_error(text.toStdString())
+        , case_(errorCase)
+        , text_(text) {}
     Case errorCase() const { return case_; }
     const QString& text() const { return text_; }
 

@@ -34,11 +34,14 @@ constexpr std::chrono::milliseconds releaseDelay{2000};
 
 MultiPeerManager::MultiPeerManager(QString name, QString serviceType,
                                    std::shared_ptr<platform::peer::Clock> clock)
-    : name_(std::move(name)), serviceType_(std::move(serviceType)),
-      displayName_(newDisplayName(name_)), peerID_(displayName_), clock_(std::move(clock)) {
+    : name_(std::move(name))
+    , serviceType_(std::move(serviceType))
+    , displayName_(newDisplayName(name_))
+    , peerID_(displayName_)
+    , clock_(std::move(clock)) {
     session_ = makeSession();
-    log::multipeer().logPublic(QStringLiteral("Init MultiPeerManager with '%1' and '%2'")
-                                   .arg(displayName_, serviceType_));
+    log::multipeer().logPublic(
+        QStringLiteral("Init MultiPeerManager with '%1' and '%2'").arg(displayName_, serviceType_));
 }
 
 MultiPeerManager::~MultiPeerManager() {
@@ -67,8 +70,8 @@ void MultiPeerManager::startAdvertising() {
     log::multipeer().log(QStringLiteral("Start advertiser"));
     const std::optional<DiscoveryInfo> info = delegate_ ? delegate_->discoveryInfo() : std::nullopt;
     if (advertiser_) stopAdvertising();
-    advertiser_ = laterDeleted(
-        new Advertiser(peerID_, info, serviceType_, clock_, receiveFolder_.path()));
+    advertiser_ =
+        laterDeleted(new Advertiser(peerID_, info, serviceType_, clock_, receiveFolder_.path()));
     advertiser_->setDelegate(this);
     advertiser_->startAdvertisingPeer();
 }
@@ -135,7 +138,8 @@ void MultiPeerManager::sendFile(const QString& path, const QString& name, const 
     session_->sendResource(path, name, peer, [self](std::optional<QString> error) {
         if (!self) return;
         if (error)
-            log::multipeer().errorPublic(QStringLiteral("Failed to send file with error: ") + *error);
+            log::multipeer().errorPublic(QStringLiteral("Failed to send file with error: ") +
+                                         *error);
         if (self->delegate_) self->delegate_->didSendMedia(*self);
     });
 }
@@ -162,13 +166,15 @@ void MultiPeerManager::hold(std::shared_ptr<QObject> object) {
 
 void MultiPeerManager::post(std::function<void(MultiPeerManagerDelegate&)> call) {
     QMetaObject::invokeMethod(
-        this, [this, call = std::move(call)] {
+        this,
+        [this, call = std::move(call)] {
             if (delegate_) call(*delegate_);
         },
         Qt::QueuedConnection);
 }
 
-void MultiPeerManager::peerDidChangeState(Session& session, const PeerID& peer, SessionState state) {
+void MultiPeerManager::peerDidChangeState(Session& session, const PeerID& peer,
+                                          SessionState state) {
     log::multipeer().log(QStringLiteral("Session did change state"));
     switch (state) {
     case SessionState::Connected:
@@ -180,7 +186,8 @@ void MultiPeerManager::peerDidChangeState(Session& session, const PeerID& peer, 
     case SessionState::NotConnected: {
         QPointer<Session> changed(&session);
         QMetaObject::invokeMethod(
-            this, [this, peer, changed] {
+            this,
+            [this, peer, changed] {
                 if (delegate_) delegate_->didDisconnect(peer);
                 // Every new connection starts in a fresh session.
                 if (changed && changed == session_.get() && session_->connectedPeers().isEmpty())
@@ -217,7 +224,8 @@ void MultiPeerManager::didFinishReceivingResource(Session&, const QString& name,
     }
     const QString file = *path;
     QMetaObject::invokeMethod(
-        this, [this, name, peer, file] {
+        this,
+        [this, name, peer, file] {
             if (delegate_)
                 delegate_->didFinishReceivingResource(*this, name, peer, file);
             else
@@ -228,9 +236,11 @@ void MultiPeerManager::didFinishReceivingResource(Session&, const QString& name,
 
 void MultiPeerManager::didReceiveInvitation(Advertiser&, const PeerID& peer,
                                             std::function<void(bool, Session*)> handler) {
-    log::multipeer().logPublic(QStringLiteral("Received invitation from peer: ") + peer.displayName());
+    log::multipeer().logPublic(QStringLiteral("Received invitation from peer: ") +
+                               peer.displayName());
     QMetaObject::invokeMethod(
-        this, [this, peer, handler = std::move(handler)] {
+        this,
+        [this, peer, handler = std::move(handler)] {
             // Without a delegate the invitation is never answered and runs out.
             if (!delegate_) return;
             QPointer<Session> current(session_.get());
@@ -247,8 +257,11 @@ void MultiPeerManager::didNotStartAdvertising(Advertiser&, const QString& error)
 
 void MultiPeerManager::foundPeer(Browser&, const PeerID& peer,
                                  const std::optional<QHash<QString, QString>>& info) {
-    log::multipeer().logPublic(QStringLiteral("MultiPeerManager found peer: ") + peer.displayName());
-    post([this, peer, info](MultiPeerManagerDelegate& delegate) { delegate.foundPeer(*this, peer, info); });
+    log::multipeer().logPublic(QStringLiteral("MultiPeerManager found peer: ") +
+                               peer.displayName());
+    post([this, peer, info](MultiPeerManagerDelegate& delegate) {
+        delegate.foundPeer(*this, peer, info);
+    });
 }
 
 void MultiPeerManager::lostPeer(Browser&, const PeerID& peer) {

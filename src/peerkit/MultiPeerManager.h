@@ -26,8 +26,9 @@ class MultiPeerManager : public QObject,
                          private platform::peer::BrowserDelegate {
     Q_OBJECT
 public:
-    MultiPeerManager(QString name, QString serviceType,
-                     std::shared_ptr<platform::peer::Clock> clock = platform::peer::Clock::system());
+    MultiPeerManager(
+        QString name, QString serviceType,
+        std::shared_ptr<platform::peer::Clock> clock = platform::peer::Clock::system());
     ~MultiPeerManager() override;
 
     // Not owned; the delegate clears itself before it goes.
@@ -74,11 +75,14 @@ private:
                                    std::shared_ptr<platform::peer::Progress> progress) override;
     void didFinishReceivingResource(platform::peer::Session& session, const QString& name,
                                     const platform::peer::PeerID& peer,
-                                    const std::optional<QString>& path, const QString& error) override;
+                                    const std::optional<QString>& path,
+                                    const QString& error) override;
     // AdvertiserDelegate
-    void didReceiveInvitation(platform::peer::Advertiser& advertiser, const platform::peer::PeerID& peer,
+    void didReceiveInvitation(platform::peer::Advertiser& advertiser,
+                              const platform::peer::PeerID& peer,
                               std::function<void(bool, platform::peer::Session*)> handler) override;
-    void didNotStartAdvertising(platform::peer::Advertiser& advertiser, const QString& error) override;
+    void didNotStartAdvertising(platform::peer::Advertiser& advertiser,
+                                const QString& error) override;
     // BrowserDelegate
     void foundPeer(platform::peer::Browser& browser, const platform::peer::PeerID& peer,
                    const std::optional<QHash<QString, QString>>& info) override;

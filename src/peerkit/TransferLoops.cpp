@@ -14,7 +14,8 @@ constexpr qint64 idleGraceSeconds = 600;
 } // namespace
 
 TransferLoops::TransferLoops(TransferLoopsHost& host, std::shared_ptr<platform::peer::Clock> clock)
-    : host_(host), clock_(std::move(clock)) {}
+    : host_(host)
+    , clock_(std::move(clock)) {}
 
 void TransferLoops::startBrowserRefreshLoop() {
     browserRefreshTask_ = clock_->schedule(browserRestartInterval, [this] { refreshPass(); });

@@ -86,7 +86,8 @@ TEST_F(PeerBinding, StoresTheRequestedFileAtItsRecordsPath) {
     ASSERT_TRUE(manager.nextMissingMediaData());
     const QString incomingFile = received("%PDF-1.7 content");
     int successes = 0, failures = 0;
-    manager.receiveResource(id(wanted), incomingFile, [&] { ++successes; }, [&] { ++failures; });
+    manager.receiveResource(
+        id(wanted), incomingFile, [&] { ++successes; }, [&] { ++failures; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return successes + failures > 0; }, 5000));
     QTest::qWait(20);
     EXPECT_EQ(successes, 1);
@@ -116,7 +117,8 @@ TEST_F(PeerBinding, StoresNothingUnderANameNotAskedFor) {
     };
     for (const auto& c : cases) {
         const QString file = received("x");
-        manager.receiveResource(c.resource, file, [&] { ++calls; }, [&] { ++calls; });
+        manager.receiveResource(
+            c.resource, file, [&] { ++calls; }, [&] { ++calls; });
         QTest::qWait(20);
         EXPECT_FALSE(QFile::exists(file)) << c.name;
     }
@@ -134,7 +136,8 @@ TEST_F(PeerBinding, NeverOverwritesAndReportsTheFailure) {
     write(wanted->fileURL()->toLocalFile(), "already here");
     const QString incomingFile = received("from the peer");
     int successes = 0, failures = 0;
-    manager.receiveResource(id(wanted), incomingFile, [&] { ++successes; }, [&] { ++failures; });
+    manager.receiveResource(
+        id(wanted), incomingFile, [&] { ++successes; }, [&] { ++failures; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return successes + failures > 0; }, 5000));
     QTest::qWait(20);
     EXPECT_EQ(failures, 1);

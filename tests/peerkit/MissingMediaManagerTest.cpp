@@ -27,8 +27,11 @@ namespace message = peerkit::mediamessage;
 // A manager that records what would go to the peer instead of sending it.
 class RecordingManager : public peerkit::MultiPeerManager {
 public:
-    RecordingManager() : MultiPeerManager(QStringLiteral("Test"), peertest::uniqueService()) {}
-    void sendData(const QByteArray& data, const PeerID& peer) override { data_ << qMakePair(data, peer); }
+    RecordingManager()
+        : MultiPeerManager(QStringLiteral("Test"), peertest::uniqueService()) {}
+    void sendData(const QByteArray& data, const PeerID& peer) override {
+        data_ << qMakePair(data, peer);
+    }
     void sendFile(const QString& path, const QString& name, const PeerID& peer) override {
         files_ << std::tuple(path, name, peer);
     }
@@ -166,7 +169,8 @@ TEST_F(Serving, AnswersNegativelyForAnythingElse) {
     outside.write("secret");
     outside.close();
     const QString linked = QStringLiteral("1234ABCD-0000-4000-8000-00000000000B");
-    QFile::link(outside.fileName(), base + QStringLiteral("/12/34/AB/CD/") + linked + QStringLiteral(".pdf"));
+    QFile::link(outside.fileName(),
+                base + QStringLiteral("/12/34/AB/CD/") + linked + QStringLiteral(".pdf"));
     const struct {
         const char* name;
         QString uuid;
@@ -177,7 +181,8 @@ TEST_F(Serving, AnswersNegativelyForAnythingElse) {
         {"extension with a path", uuid, QStringLiteral("pdf/..")},
         {"long extension", uuid, QStringLiteral("pdfpdfpdf")},
         {"symlink out of the folder", linked, QStringLiteral("pdf")},
-        {"missing file", QStringLiteral("1234ABCD-0000-4000-8000-00000000000C"), QStringLiteral("pdf")},
+        {"missing file", QStringLiteral("1234ABCD-0000-4000-8000-00000000000C"),
+         QStringLiteral("pdf")},
     };
     for (const auto& c : cases) {
         from.data_.clear();
@@ -216,14 +221,21 @@ TEST_F(Serving, IgnoresMessagesOfOtherShapes) {
     } cases[] = {
         {"no extension", message::encode({{QStringLiteral("UUID"), uuid}}), false},
         {"null", QCborValue(nullptr).toCbor(), false},
-        {"number value", QCborMap{{QStringLiteral("UUID"), 1}, {QStringLiteral("File_Extension"), QStringLiteral("pdf")}}.toCborValue().toCbor(), true},
+        {"number value",
+         QCborMap{{QStringLiteral("UUID"), 1},
+                  {QStringLiteral("File_Extension"), QStringLiteral("pdf")}}
+             .toCborValue()
+             .toCbor(),
+         true},
         {"array", QCborArray{uuid}.toCborValue().toCbor(), true},
         {"random bytes", QByteArray::fromHex("9f9f9f01"), true},
     };
     for (const auto& c : cases) {
         platform::LogCapture capture;
         manager.receiveData(c.data, from, asker, [&] { ++failures; });
-        const bool logged = !capture.texts(QStringLiteral("Networking")).filter(QStringLiteral("Failed to decode data: ")).isEmpty();
+        const bool logged = !capture.texts(QStringLiteral("Networking"))
+                                 .filter(QStringLiteral("Failed to decode data: "))
+                                 .isEmpty();
         EXPECT_EQ(logged, c.logged) << c.name;
         EXPECT_EQ(capture.records().size(), c.logged ? 1 : 0) << c.name;
     }

@@ -31,7 +31,8 @@ public:
     std::optional<DiscoveryInfo> discoveryInfo() override {
         return DiscoveryInfo{{QStringLiteral("deviceType"), QStringLiteral("Mac")}};
     }
-    void foundPeer(MultiPeerManager&, const PeerID& peer, const std::optional<DiscoveryInfo>& info) override {
+    void foundPeer(MultiPeerManager&, const PeerID& peer,
+                   const std::optional<DiscoveryInfo>& info) override {
         found << peer;
         lastInfo = info;
     }
@@ -50,9 +51,8 @@ public:
     void didStartReceivingResource(MultiPeerManager&, const QString& name, const PeerID&,
                                    std::shared_ptr<Progress> progress) override {
         started << name;
-        QObject::connect(progress.get(), &Progress::changed, [this, p = progress.get()] {
-            fractions << p->fractionCompleted();
-        });
+        QObject::connect(progress.get(), &Progress::changed,
+                         [this, p = progress.get()] { fractions << p->fractionCompleted(); });
         progresses << progress;
     }
     void didFinishReceivingResource(MultiPeerManager&, const QString& name, const PeerID& from,
@@ -198,7 +198,9 @@ TEST_F(TwoManagers, ExchangeDataAndAFileWithProgress) {
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));
     EXPECT_TRUE(got.readAll() == content);
     EXPECT_EQ(got.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
-    EXPECT_EQ(QFileInfo(a.receiveFolder()).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther), 0);
+    EXPECT_EQ(QFileInfo(a.receiveFolder()).permissions() &
+                  (QFileDevice::ReadOther | QFileDevice::ExeOther),
+              0);
     ASSERT_FALSE(ra.fractions.isEmpty());
     EXPECT_GT(ra.fractions.size(), 2);
     EXPECT_DOUBLE_EQ(ra.fractions.last(), 1.0);
@@ -217,7 +219,8 @@ TEST_F(TwoManagers, PartOnDisconnectWithAFreshSession) {
     connectPair();
     const platform::peer::Session* before = &a.session();
     a.disconnect();
-    ASSERT_TRUE(pumpUntil([&] { return !ra.disconnected.isEmpty() && !rb.disconnected.isEmpty(); }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return !ra.disconnected.isEmpty() && !rb.disconnected.isEmpty(); }));
     EXPECT_EQ(ra.disconnected, QList<PeerID>{b.peerID()});
     EXPECT_EQ(rb.disconnected, QList<PeerID>{a.peerID()});
     EXPECT_NE(&a.session(), before);
@@ -237,7 +240,8 @@ TEST_F(TwoManagers, StayConnectedWhileTalkingAndPartOnSilence) {
     EXPECT_EQ(a.connectedPeers().size(), 1);
     // Time passing with no turn of the loop: nobody hears anybody.
     clock->advance(21s);
-    ASSERT_TRUE(pumpUntil([&] { return !ra.disconnected.isEmpty() && !rb.disconnected.isEmpty(); }, 5000));
+    ASSERT_TRUE(
+        pumpUntil([&] { return !ra.disconnected.isEmpty() && !rb.disconnected.isEmpty(); }, 5000));
 }
 
 // A raw socket that plays the inviting peer, frame by frame.
@@ -249,8 +253,9 @@ protected:
     // B's session port, from its beacon.
     quint16 sessionPort() {
         QUdpSocket listener;
-        EXPECT_TRUE(listener.bind(QHostAddress::AnyIPv4, platform::peer::network::beaconPort(),
-                                  QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+        EXPECT_TRUE(
+            listener.bind(QHostAddress::AnyIPv4, platform::peer::network::beaconPort(),
+                          QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
         b.startAdvertising();
         quint16 port = 0;
         pumpUntil([&] {
@@ -354,7 +359,8 @@ TEST_F(RawPeer, BadFileFramesDeleteThePartialFile) {
              chunk.bytes = "x";
              t.send(chunk);
          }},
-        {"end before the size", [](RawPeer& t) {
+        {"end before the size",
+         [](RawPeer& t) {
              Frame end = Frame::of(Frame::Type::ResourceEnd);
              end.id = 1;
              t.send(end);

@@ -31,7 +31,8 @@ inline QString uniqueService() {
 // Lets the event loop and the virtual clock run together, in small steps, until the condition
 // holds or the real time runs out.
 inline bool pumpUntil(platform::peer::VirtualClock& clock, const std::function<bool()>& done,
-                      int realMilliseconds = 10000, std::chrono::milliseconds step = std::chrono::milliseconds(50)) {
+                      int realMilliseconds = 10000,
+                      std::chrono::milliseconds step = std::chrono::milliseconds(50)) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {

@@ -35,8 +35,9 @@ TEST(RemoteMediaLibrary, IsItsPeer) {
         DeviceType::Unknown, QDateTime::currentDateTime().addSecs(-100)};
     EXPECT_EQ(first, renamed);
     EXPECT_EQ(QSet<peerkit::RemoteMediaLibrary>({first, renamed}).size(), 1);
-    EXPECT_NE(first, (peerkit::RemoteMediaLibrary{platform::peer::PeerID(QStringLiteral("Lumetra Mac 1")),
-                                                  QStringLiteral("one")}));
+    EXPECT_NE(first,
+              (peerkit::RemoteMediaLibrary{platform::peer::PeerID(QStringLiteral("Lumetra Mac 1")),
+                                           QStringLiteral("one")}));
 }
 
 } // namespace

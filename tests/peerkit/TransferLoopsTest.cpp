@@ -27,8 +27,8 @@ public:
 
     qint64 clockSeconds() const { return clock->uptime().count() / 1000; }
 
-    std::shared_ptr<platform::peer::VirtualClock> clock = platform::peer::VirtualClock::create(
-        QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC));
+    std::shared_ptr<platform::peer::VirtualClock> clock =
+        platform::peer::VirtualClock::create(QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC));
     ConnectionStatus status = ConnectionStatus::Standby;
     std::optional<RemoteMediaLibrary> connected;
     QList<RemoteMediaLibrary> libraries;

@@ -33,8 +33,8 @@ QString pdfsFolder(const QString& home) {
 
 int makeHome(const QString& home, int filesHeld, QTextStream& err) {
     const QString data = home + QStringLiteral("/.local/share/Lumetra");
-    for (const QString& folder :
-         {data, home + QStringLiteral("/.config"), home + QStringLiteral("/.cache"), pdfsFolder(home)})
+    for (const QString& folder : {data, home + QStringLiteral("/.config"),
+                                  home + QStringLiteral("/.cache"), pdfsFolder(home)})
         QDir().mkpath(folder);
     const QString store = data + QStringLiteral("/Lumetra.sqlite");
     if (QFile::exists(store)) {
@@ -77,7 +77,8 @@ int makeHome(const QString& home, int filesHeld, QTextStream& err) {
 class PeerRun : public peerkit::MultiPeerManagerDelegate {
 public:
     explicit PeerRun(bool fetching)
-        : fetching_(fetching), manager_(common::peer::peerName(), common::peer::serviceType()) {
+        : fetching_(fetching)
+        , manager_(common::peer::peerName(), common::peer::serviceType()) {
         manager_.setDelegate(this);
     }
     ~PeerRun() override { manager_.setDelegate(nullptr); }

@@ -61,7 +61,8 @@ void LumetraMissingMediaManager::getMissingMedia(std::function<void()> done) {
                       : QStringLiteral("Untitled"));
         }
         QMetaObject::invokeMethod(
-            this, [this, child, ids, done] {
+            this,
+            [this, child, ids, done] {
                 loads_.removeOne(child);
                 setInitialNumberOfMissingFiles(ids.size());
                 QList<peerkit::MissingMedia> missing;
@@ -94,7 +95,8 @@ void LumetraMissingMediaManager::receiveResource(const QString& name, const QStr
     }
     clearOpenRequest();
     QMetaObject::invokeMethod(
-        this, [this, name, path, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)] {
+        this,
+        [this, name, path, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)] {
             store(name, path, onSuccess, onFailure);
         },
         Qt::QueuedConnection);

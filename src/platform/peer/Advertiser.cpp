@@ -19,8 +19,12 @@ constexpr qsizetype maximumPending = 8;
 Advertiser::Advertiser(PeerID local, std::optional<QHash<QString, QString>> discoveryInfo,
                        QString service, std::shared_ptr<Clock> clock, QString receiveFolder,
                        ConnectionTimings timings)
-    : local_(std::move(local)), info_(std::move(discoveryInfo)), service_(std::move(service)),
-      clock_(std::move(clock)), receiveFolder_(std::move(receiveFolder)), timings_(timings) {
+    : local_(std::move(local))
+    , info_(std::move(discoveryInfo))
+    , service_(std::move(service))
+    , clock_(std::move(clock))
+    , receiveFolder_(std::move(receiveFolder))
+    , timings_(timings) {
     connect(&server_, &QTcpServer::newConnection, this, &Advertiser::accept);
 }
 
@@ -85,7 +89,8 @@ void Advertiser::accept() {
             QPointer<Advertiser> advertiser(this);
             auto answered = std::make_shared<bool>(false);
             delegate_->didReceiveInvitation(
-                *this, *link->remote(), [waiting, advertiser, answered](bool accept, Session* session) {
+                *this, *link->remote(),
+                [waiting, advertiser, answered](bool accept, Session* session) {
                     if (*answered || !waiting || !advertiser ||
                         waiting->state() != Connection::State::AwaitingAnswer)
                         return;

@@ -23,8 +23,9 @@ public:
     virtual ~AdvertiserDelegate() = default;
     // A peer said hello and invited this device. The handler takes the answer and, to accept,
     // the session to join; it does nothing once the inviter gave up or after the first answer.
-    virtual void didReceiveInvitation(Advertiser& advertiser, const PeerID& peer,
-                                      std::function<void(bool accept, Session* session)> handler) = 0;
+    virtual void
+    didReceiveInvitation(Advertiser& advertiser, const PeerID& peer,
+                         std::function<void(bool accept, Session* session)> handler) = 0;
     virtual void didNotStartAdvertising(Advertiser& advertiser, const QString& error) = 0;
 };
 

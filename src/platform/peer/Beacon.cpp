@@ -52,8 +52,7 @@ std::optional<Beacon> Beacon::decode(const QByteArray& datagram) {
     beacon.instance = QUuid::fromString(instance.toString());
     beacon.name = name.toString();
     if (beacon.instance.isNull() || beacon.service.isEmpty() ||
-        beacon.name.size() > maximumNameLength || port.toInteger() < 1 ||
-        port.toInteger() > 65535)
+        beacon.name.size() > maximumNameLength || port.toInteger() < 1 || port.toInteger() > 65535)
         return std::nullopt;
     beacon.port = quint16(port.toInteger());
     const QCborValue info = map.value(key("info"));

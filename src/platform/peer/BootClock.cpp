@@ -13,7 +13,8 @@ namespace {
 
 class BootTask final : public TaskHandle::Pending {
 public:
-    BootTask(std::chrono::milliseconds delay, std::function<void()> work) : work_(std::move(work)) {
+    BootTask(std::chrono::milliseconds delay, std::function<void()> work)
+        : work_(std::move(work)) {
         fd_ = ::timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
         if (fd_ < 0) {
             // Without a descriptor the wait falls back to the monotonic clock.

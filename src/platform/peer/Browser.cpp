@@ -16,7 +16,9 @@ constexpr std::chrono::milliseconds lostAfter{3500};
 } // namespace
 
 Browser::Browser(PeerID local, QString service, std::shared_ptr<Clock> clock)
-    : local_(std::move(local)), service_(std::move(service)), clock_(std::move(clock)) {
+    : local_(std::move(local))
+    , service_(std::move(service))
+    , clock_(std::move(clock)) {
     connect(&socket_, &QUdpSocket::readyRead, this, &Browser::read);
 }
 
@@ -97,7 +99,8 @@ void Browser::sweep() {
             ++it;
         }
     }
-    if (!seen_.isEmpty()) sweepTask_ = clock_->schedule(earliest + lostAfter - now, [this] { sweep(); });
+    if (!seen_.isEmpty())
+        sweepTask_ = clock_->schedule(earliest + lostAfter - now, [this] { sweep(); });
     QPointer<Browser> alive(this);
     for (const PeerID& peer : lost) {
         if (!alive || !delegate_) return;

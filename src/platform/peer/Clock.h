@@ -17,7 +17,8 @@ public:
     };
 
     TaskHandle() = default;
-    explicit TaskHandle(std::unique_ptr<Pending> pending) : pending_(std::move(pending)) {}
+    explicit TaskHandle(std::unique_ptr<Pending> pending)
+        : pending_(std::move(pending)) {}
     TaskHandle(TaskHandle&&) noexcept = default;
     TaskHandle& operator=(TaskHandle&&) noexcept = default;
 

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTimer>
 #include <QPointer>
+#include <QTimer>
 
 namespace platform::peer {
 
@@ -18,17 +18,21 @@ constexpr std::size_t maximumIncoming = 4;
 
 Connection::Connection(Role role, PeerID local, QString service, std::shared_ptr<Clock> clock,
                        QString receiveFolder, QTcpSocket* socket, ConnectionTimings timings)
-    : role_(role), local_(std::move(local)), service_(std::move(service)), clock_(std::move(clock)),
-      receiveFolder_(std::move(receiveFolder)), socket_(socket), timings_(timings) {
+    : role_(role)
+    , local_(std::move(local))
+    , service_(std::move(service))
+    , clock_(std::move(clock))
+    , receiveFolder_(std::move(receiveFolder))
+    , socket_(socket)
+    , timings_(timings) {
     socket_->setParent(this);
     connect(socket_, &QTcpSocket::connected, this, &Connection::socketConnected);
     connect(socket_, &QTcpSocket::readyRead, this, &Connection::readFrames);
     connect(socket_, &QTcpSocket::bytesWritten, this, &Connection::pumpResources);
     connect(socket_, &QTcpSocket::disconnected, this,
             [this] { close(QStringLiteral("The peer closed the connection"), false); });
-    connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        close(socket_->errorString(), false);
-    });
+    connect(socket_, &QTcpSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError) { close(socket_->errorString(), false); });
 }
 
 Connection::~Connection() {
@@ -43,7 +47,8 @@ void Connection::invite(const PeerID& expected, const QHostAddress& address, qui
     remote_ = expected;
     invitationTimeout_ = timeout;
     state_ = State::Opening;
-    deadline_ = clock_->schedule(timeout, [this] { close(QStringLiteral("The invitation expired")); });
+    deadline_ =
+        clock_->schedule(timeout, [this] { close(QStringLiteral("The invitation expired")); });
     socket_->connectToHost(address, port);
 }
 
@@ -91,7 +96,8 @@ void Connection::readFrames() {
     for (;;) {
         const FrameReader::Status status = reader_.next(payload);
         if (status == FrameReader::Status::NeedMore) return;
-        if (status == FrameReader::Status::TooLarge) return fault(QStringLiteral("Frame too large"));
+        if (status == FrameReader::Status::TooLarge)
+            return fault(QStringLiteral("Frame too large"));
         const std::optional<Frame> frame = Frame::decode(payload);
         if (!frame) return fault(QStringLiteral("Undecodable frame"));
         lastHeard_ = clock_->uptime();
@@ -140,9 +146,11 @@ void Connection::handle(const Frame& frame) {
     }
     case State::AwaitingInvite: {
         if (frame.type != Type::Invite) return fault(QStringLiteral("No invitation"));
-        const auto wait = std::min(std::chrono::milliseconds(frame.timeoutMs), timings_.longestInvitation);
+        const auto wait =
+            std::min(std::chrono::milliseconds(frame.timeoutMs), timings_.longestInvitation);
         state_ = State::AwaitingAnswer;
-        deadline_ = clock_->schedule(wait, [this] { close(QStringLiteral("The invitation expired")); });
+        deadline_ =
+            clock_->schedule(wait, [this] { close(QStringLiteral("The invitation expired")); });
         if (onInvitation) onInvitation();
         return;
     }
@@ -288,8 +296,9 @@ void Connection::sendData(const QByteArray& data) {
     write(frame);
 }
 
-std::shared_ptr<Progress> Connection::sendResource(const QString& path, const QString& name,
-                                                   std::function<void(std::optional<QString>)> completion) {
+std::shared_ptr<Progress>
+Connection::sendResource(const QString& path, const QString& name,
+                         std::function<void(std::optional<QString>)> completion) {
     Outgoing outgoing;
     outgoing.id = nextResourceID_++;
     outgoing.name = name;
@@ -329,7 +338,8 @@ void Connection::pumpResources() {
             write(begin);
         }
         if (front.sent < front.size) {
-            const QByteArray chunk = front.file->read(std::min<qint64>(maximumChunkSize, front.size - front.sent));
+            const QByteArray chunk =
+                front.file->read(std::min<qint64>(maximumChunkSize, front.size - front.sent));
             if (chunk.isEmpty()) {
                 Frame abort = Frame::of(Frame::Type::ResourceAbort);
                 abort.id = front.id;
@@ -362,7 +372,8 @@ void Connection::finishOutgoing(Outgoing& outgoing, const std::optional<QString>
     if (!completion) return;
     // Always on a later turn, as the caller of a send expects.
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [completion = std::move(completion), error] { completion(error); }, Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        [completion = std::move(completion), error] { completion(error); }, Qt::QueuedConnection);
 }
 
 void Connection::becomeConnected() {
@@ -402,7 +413,10 @@ void Connection::close(const QString& reason, bool sayBye) {
     if (socket->state() == QAbstractSocket::UnconnectedState)
         socket->deleteLater();
     else
-        QTimer::singleShot(5000, socket, [socket] { socket->abort(); socket->deleteLater(); });
+        QTimer::singleShot(5000, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
     for (auto& [id, entry] : incoming) {
         entry.file->remove();
         entry.progress->cancel();

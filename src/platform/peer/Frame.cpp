@@ -171,8 +171,8 @@ std::optional<Frame> Frame::decode(const QByteArray& payload) {
         ok = integer(*map, "id", 0, maximumID, frame.id);
         break;
     case Type::ResourceAbort:
-        ok = integer(*map, "id", 0, maximumID, frame.id) &&
-             text(*map, "reason", 1024, frame.reason);
+        ok =
+            integer(*map, "id", 0, maximumID, frame.id) && text(*map, "reason", 1024, frame.reason);
         break;
     case Type::Ping:
     case Type::Pong:

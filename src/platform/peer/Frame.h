@@ -19,15 +19,15 @@ inline constexpr qsizetype maximumNameLength = 255;
 // of range.
 struct Frame {
     enum class Type {
-        Hello,          // service, instance, name
-        Invite,         // timeout (milliseconds)
-        InviteReply,    // accept
-        Data,           // bytes
-        ResourceBegin,  // id, name, size
-        ResourceChunk,  // id, bytes (at most maximumChunkSize)
-        ResourceEnd,    // id
-        ResourceDone,   // id: the receiver stored every byte
-        ResourceAbort,  // id, reason
+        Hello,         // service, instance, name
+        Invite,        // timeout (milliseconds)
+        InviteReply,   // accept
+        Data,          // bytes
+        ResourceBegin, // id, name, size
+        ResourceChunk, // id, bytes (at most maximumChunkSize)
+        ResourceEnd,   // id
+        ResourceDone,  // id: the receiver stored every byte
+        ResourceAbort, // id, reason
         Ping,
         Pong,
         Bye,

@@ -2,9 +2,11 @@
 
 namespace platform::peer {
 
-PeerID::PeerID(QString displayName) : PeerID(QUuid::createUuid(), std::move(displayName)) {}
+PeerID::PeerID(QString displayName)
+    : PeerID(QUuid::createUuid(), std::move(displayName)) {}
 
 PeerID::PeerID(QUuid instance, QString displayName)
-    : instance_(instance), displayName_(std::move(displayName)) {}
+    : instance_(instance)
+    , displayName_(std::move(displayName)) {}
 
 } // namespace platform::peer

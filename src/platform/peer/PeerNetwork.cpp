@@ -31,8 +31,8 @@ QList<QHostAddress> broadcastAddresses() {
             !(flags & QNetworkInterface::CanBroadcast))
             continue;
         for (const QNetworkAddressEntry& entry : interface.addressEntries())
-            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && !entry.broadcast().isNull() &&
-                !found.contains(entry.broadcast()))
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol &&
+                !entry.broadcast().isNull() && !found.contains(entry.broadcast()))
                 found << entry.broadcast();
     }
     return found;

@@ -2,7 +2,9 @@
 
 namespace platform::peer {
 
-Progress::Progress(qint64 totalUnitCount, QObject* parent) : QObject(parent), total_(totalUnitCount) {}
+Progress::Progress(qint64 totalUnitCount, QObject* parent)
+    : QObject(parent)
+    , total_(totalUnitCount) {}
 
 double Progress::fractionCompleted() const {
     return total_ > 0 ? double(completed_) / double(total_) : 0.0;

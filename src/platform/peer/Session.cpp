@@ -6,8 +6,11 @@ namespace platform::peer {
 
 Session::Session(PeerID local, QString service, std::shared_ptr<Clock> clock, QString receiveFolder,
                  ConnectionTimings timings)
-    : local_(std::move(local)), service_(std::move(service)), clock_(std::move(clock)),
-      receiveFolder_(std::move(receiveFolder)), timings_(timings) {}
+    : local_(std::move(local))
+    , service_(std::move(service))
+    , clock_(std::move(clock))
+    , receiveFolder_(std::move(receiveFolder))
+    , timings_(timings) {}
 
 Session::~Session() {
     delegate_ = nullptr;
@@ -51,15 +54,16 @@ bool Session::send(const QByteArray& data, const QList<PeerID>& peers, QString* 
     return true;
 }
 
-std::shared_ptr<Progress> Session::sendResource(const QString& path, const QString& name,
-                                                const PeerID& peer,
-                                                std::function<void(std::optional<QString>)> completion) {
+std::shared_ptr<Progress>
+Session::sendResource(const QString& path, const QString& name, const PeerID& peer,
+                      std::function<void(std::optional<QString>)> completion) {
     if (Connection* link = connectedLink(peer))
         return link->sendResource(path, name, std::move(completion));
     auto progress = std::make_shared<Progress>();
     progress->cancel();
     QMetaObject::invokeMethod(
-        this, [completion = std::move(completion)] {
+        this,
+        [completion = std::move(completion)] {
             if (completion) completion(QStringLiteral("Peer is not connected"));
         },
         Qt::QueuedConnection);
@@ -100,7 +104,8 @@ void Session::attach(Connection* link) {
     link->onData = [this, link](const QByteArray& data) {
         if (delegate_ && link->remote()) delegate_->didReceiveData(*this, data, *link->remote());
     };
-    link->onResourceStarted = [this, link](const QString& name, std::shared_ptr<Progress> progress) {
+    link->onResourceStarted = [this, link](const QString& name,
+                                           std::shared_ptr<Progress> progress) {
         if (delegate_ && link->remote())
             delegate_->didStartReceivingResource(*this, name, *link->remote(), std::move(progress));
     };

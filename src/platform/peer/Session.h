@@ -25,7 +25,8 @@ public:
     virtual void peerDidChangeState(Session& session, const PeerID& peer, SessionState state) = 0;
     virtual void didReceiveData(Session& session, const QByteArray& data, const PeerID& peer) = 0;
     virtual void didStartReceivingResource(Session& session, const QString& name,
-                                           const PeerID& peer, std::shared_ptr<Progress> progress) = 0;
+                                           const PeerID& peer,
+                                           std::shared_ptr<Progress> progress) = 0;
     // The received file (in the session's receive folder, now the delegate's to move or delete),
     // or nothing and the reason.
     virtual void didFinishReceivingResource(Session& session, const QString& name,
@@ -51,7 +52,8 @@ public:
     QList<PeerID> connectedPeers() const;
     // False, with the reason, when a peer is not connected; nothing is sent then.
     bool send(const QByteArray& data, const QList<PeerID>& peers, QString* error = nullptr);
-    std::shared_ptr<Progress> sendResource(const QString& path, const QString& name, const PeerID& peer,
+    std::shared_ptr<Progress> sendResource(const QString& path, const QString& name,
+                                           const PeerID& peer,
                                            std::function<void(std::optional<QString>)> completion);
     // Closes every link, saying goodbye.
     void disconnect();

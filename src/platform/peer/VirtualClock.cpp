@@ -4,7 +4,9 @@ namespace platform::peer {
 
 class VirtualTask final : public TaskHandle::Pending {
 public:
-    VirtualTask(std::weak_ptr<VirtualClock> clock, quint64 id) : clock_(std::move(clock)), id_(id) {}
+    VirtualTask(std::weak_ptr<VirtualClock> clock, quint64 id)
+        : clock_(std::move(clock))
+        , id_(id) {}
     ~VirtualTask() override {
         if (auto clock = clock_.lock()) clock->remove(id_);
     }
@@ -20,7 +22,8 @@ std::shared_ptr<VirtualClock> VirtualClock::create(QDateTime start) {
 
 TaskHandle VirtualClock::schedule(std::chrono::milliseconds delay, std::function<void()> work) {
     const quint64 id = nextID_++;
-    tasks_.emplace(id, Entry{uptime_ + std::max(delay, std::chrono::milliseconds(0)), std::move(work)});
+    tasks_.emplace(id,
+                   Entry{uptime_ + std::max(delay, std::chrono::milliseconds(0)), std::move(work)});
     return TaskHandle(std::make_unique<VirtualTask>(weak_from_this(), id));
 }
 
@@ -33,7 +36,8 @@ void VirtualClock::advance(std::chrono::milliseconds by) {
     for (;;) {
         auto next = tasks_.end();
         for (auto it = tasks_.begin(); it != tasks_.end(); ++it)
-            if (it->second.due <= target && (next == tasks_.end() || it->second.due < next->second.due))
+            if (it->second.due <= target &&
+                (next == tasks_.end() || it->second.due < next->second.due))
                 next = it;
         if (next == tasks_.end()) break;
         now_ = now_.addMSecs((next->second.due - uptime_).count());

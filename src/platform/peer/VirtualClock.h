@@ -22,7 +22,8 @@ public:
     int pendingCount() const { return int(tasks_.size()); }
 
 private:
-    explicit VirtualClock(QDateTime start) : now_(std::move(start)) {}
+    explicit VirtualClock(QDateTime start)
+        : now_(std::move(start)) {}
     friend class VirtualTask;
     void remove(quint64 id);
 
