@@ -170,6 +170,50 @@ TEST_F(TwoManagers, DeclinedAndExpiredInvitationsEndNotConnected) {
     EXPECT_TRUE(rb.connected.isEmpty());
 }
 
+TEST_F(TwoManagers, InvitationWithoutADelegateIsNeverAnswered) {
+    discover();
+    b.setDelegate(nullptr);
+    a.invite(b.peerID(), 5);
+    peertest::pumpFor(*clock, 4s, 100ms);
+    EXPECT_TRUE(ra.disconnected.isEmpty());
+    ASSERT_TRUE(pumpUntil([&] { return !ra.disconnected.isEmpty(); }));
+    EXPECT_TRUE(ra.connected.isEmpty());
+    EXPECT_TRUE(b.connectedPeers().isEmpty());
+}
+
+TEST_F(TwoManagers, FilesGoToTheFirstPeerAndDataToAll) {
+    connectPair();
+    Recorder rc;
+    MultiPeerManager c(QStringLiteral("Lumetra Mac"), service, clock);
+    c.setDelegate(&rc);
+    rc.answer = true;
+    c.startAdvertising();
+    ASSERT_TRUE(pumpUntil([&] { return ra.found.contains(c.peerID()); }));
+    a.invite(c.peerID(), 30);
+    ASSERT_TRUE(
+        pumpUntil([&] { return a.connectedPeers().size() == 2 && !rc.connected.isEmpty(); }));
+    EXPECT_EQ(a.connectedPeers(), (QList<PeerID>{b.peerID(), c.peerID()}));
+    a.sendData("all");
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("one")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("one");
+    file.close();
+    a.sendFile(file.fileName(), QStringLiteral("ONE"));
+    ASSERT_TRUE(
+        pumpUntil([&] { return ra.sentMedia == 1 && !rb.data_.isEmpty() && !rc.data_.isEmpty(); }));
+    EXPECT_EQ(rb.finished.size(), 1);
+    EXPECT_TRUE(rc.finished.isEmpty());
+    // One peer leaving keeps the session of the others.
+    const platform::peer::Session* before = &a.session();
+    b.disconnect();
+    ASSERT_TRUE(pumpUntil([&] { return !ra.disconnected.isEmpty(); }));
+    peertest::pumpFor(*clock, 200ms);
+    EXPECT_EQ(&a.session(), before);
+    EXPECT_EQ(a.connectedPeers(), QList<PeerID>{c.peerID()});
+    c.setDelegate(nullptr);
+}
+
 TEST_F(TwoManagers, ExchangeDataAndAFileWithProgress) {
     connectPair();
     EXPECT_EQ(ra.connected, QList<PeerID>{b.peerID()});
