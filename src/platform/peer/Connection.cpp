@@ -53,6 +53,9 @@ void Connection::invite(const PeerID& expected, const QHostAddress& address, qui
 }
 
 void Connection::start() {
+    // Small frames (a request, an answer, the end of a file) must not wait for the peer's
+    // delayed acknowledgement.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     state_ = State::AwaitingHello;
     lastHeard_ = clock_->uptime();
     deadline_ = clock_->schedule(timings_.helloTimeout,
