@@ -1,0 +1,145 @@
+#include "app/peer/LumetraMissingMediaManager.h"
+
+#include "app/model/LibraryQueries.h"
+#include "app/model/PDF.h"
+#include "app/model/Paper.h"
+#include "app/stack/CoreDataStack.h"
+
+#include "basekit/DataHelpers.h"
+#include "basekit/Loggers.h"
+#include "basekit/StringHelpers.h"
+#include "storagekit/ContextHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace app {
+
+using platform::ManagedObjectContext;
+using platform::ManagedObjectID;
+
+LumetraMissingMediaManager::LumetraMissingMediaManager()
+    : LumetraMissingMediaManager(&CoreDataStack::shared().persistentContainer().viewContext(),
+                                 PDF::defaultPDFsURL().toLocalFile()) {}
+
+LumetraMissingMediaManager::LumetraMissingMediaManager(ManagedObjectContext* mainContext,
+                                                       std::optional<QString> baseDirectory)
+    : mainContext_(mainContext) {
+    setBaseDirectoryURL(std::move(baseDirectory));
+}
+
+LumetraMissingMediaManager::~LumetraMissingMediaManager() {
+    // A query still running posts to this manager: let it finish first.
+    for (const auto& load : loads_)
+        load->performAndWait([] {});
+}
+
+void LumetraMissingMediaManager::getMissingMedia(std::function<void()> done) {
+    setMissingMediaArray({});
+    if (!mainContext_) {
+        if (done) done();
+        return;
+    }
+    auto child = mainContext_->newChildContext(ManagedObjectContext::ConcurrencyType::PrivateQueue);
+    loads_ << child;
+    child->perform([this, child, done = std::move(done)] {
+        const QList<ManagedObjectID> ids = pdfObjectIDs(*child, false);
+        basekit::log::filing().logPublic(QString::number(ids.size()) +
+                                         QStringLiteral(" missing media items"));
+        for (const ManagedObjectID& id : ids) {
+            const auto* pdf = dynamic_cast<PDF*>(child->existingObject(id));
+            const Paper* paper = pdf ? pdf->paper() : nullptr;
+            if (!paper) continue;
+            const std::optional<QString> title = paper->title();
+            basekit::log::filing().logPublic(
+                title ? basekit::truncatedToWords(*title, 36).replace(u'/', u'-')
+                      : QStringLiteral("Untitled"));
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, child, ids, done] {
+                loads_.removeOne(child);
+                setInitialNumberOfMissingFiles(ids.size());
+                QList<peerkit::MissingMedia> missing;
+                for (const ManagedObjectID& id : ids) {
+                    const auto* pdf = dynamic_cast<PDF*>(mainContext_->existingObject(id));
+                    if (const std::optional<QUuid> uuid = pdf ? pdf->uuid() : std::nullopt)
+                        missing << peerkit::MissingMedia{basekit::uuidString(*uuid),
+                                                         QStringLiteral("pdf")};
+                }
+                setMissingMediaArray(missing);
+                if (done) done();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LumetraMissingMediaManager::receiveResource(const QString& name, const QString& path,
+                                                 std::function<void()> onSuccess,
+                                                 std::function<void()> onFailure) {
+    if (!mainContext_ || !baseDirectoryURL()) {
+        QFile::remove(path);
+        if (onFailure) onFailure();
+        return;
+    }
+    if (openRequest() != name) {
+        // Nothing asked for this file: it is not stored and the open request stays open.
+        basekit::log::filing().logPublic(QStringLiteral("Dropped unrequested resource: ") + name);
+        QFile::remove(path);
+        return;
+    }
+    clearOpenRequest();
+    QMetaObject::invokeMethod(
+        this,
+        [this, name, path, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)] {
+            store(name, path, onSuccess, onFailure);
+        },
+        Qt::QueuedConnection);
+}
+
+void LumetraMissingMediaManager::store(const QString& name, const QString& path,
+                                       const std::function<void()>& onSuccess,
+                                       const std::function<void()>& onFailure) {
+    bool stored = false;
+    mainContext_->performAndWait([&] {
+        const QList<platform::ManagedObject*> records = storagekit::arrayOfObjects(
+            *mainContext_, PDF::entityName(),
+            platform::Predicate::equal(QStringLiteral("uuid"), QUuid::fromString(name)));
+        if (records.isEmpty()) return;
+        const QString folder =
+            *baseDirectoryURL() + u'/' + basekit::folderPathFromUUID(name, false);
+        const QString destination = folder + u'/' + name + QStringLiteral(".pdf");
+        const QString temporary = folder + QStringLiteral("/.") + name + u'.' +
+                                  QUuid::createUuid().toString(QUuid::Id128) +
+                                  QStringLiteral(".part");
+        QString error;
+        if (!QDir().mkpath(folder)) {
+            error = QStringLiteral("Cannot create the folder ") + folder;
+        } else if (QFile source(path); !source.copy(temporary)) {
+            error = source.errorString();
+        } else if (::link(QFile::encodeName(temporary).constData(),
+                          QFile::encodeName(destination).constData()) != 0) {
+            // A link never replaces: a file already in place stays as it is.
+            error = QString::fromLocal8Bit(std::strerror(errno));
+        }
+        QFile::remove(temporary);
+        if (!error.isEmpty()) {
+            basekit::log::filing().errorPublic(QStringLiteral("Unable to copy resource: ") + error);
+            return;
+        }
+        stored = true;
+    });
+    QFile::remove(path);
+    if (stored) {
+        if (onSuccess) onSuccess();
+    } else if (onFailure) {
+        onFailure();
+    }
+}
+
+} // namespace app

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "peerkit/MissingMediaManager.h"
+
+#include "platform/store/ManagedObjectContext.h"
+
+#include <memory>
+
+namespace app {
+
+// The request protocol over the library: the missing media are the PDF records whose file is not
+// on disk, in the library's order (oldest paper first; requests are taken from the end), and a
+// received file becomes the file of the record it was asked for.
+//
+// A file is stored only under the name of the open request, through a temporary copy in the
+// record's shard folder that is then linked into place, never over an existing file; the
+// received file is deleted whatever happens. A store that fails calls onFailure, so the run
+// goes on with the next request.
+class LumetraMissingMediaManager : public peerkit::MissingMediaManager {
+    Q_OBJECT
+public:
+    // The application's view context and PDFs folder.
+    LumetraMissingMediaManager();
+    LumetraMissingMediaManager(platform::ManagedObjectContext* mainContext,
+                               std::optional<QString> baseDirectory);
+    ~LumetraMissingMediaManager() override;
+
+    platform::ManagedObjectContext* mainManagedObjectContext() const { return mainContext_; }
+
+    void getMissingMedia(std::function<void()> done) override;
+    void receiveResource(const QString& name, const QString& path, std::function<void()> onSuccess,
+                         std::function<void()> onFailure) override;
+
+private:
+    void store(const QString& name, const QString& path, const std::function<void()>& onSuccess,
+               const std::function<void()>& onFailure);
+
+    platform::ManagedObjectContext* mainContext_ = nullptr;
+    // The private contexts of the queries under way; waited for before the manager goes.
+    QList<std::shared_ptr<platform::ManagedObjectContext>> loads_;
+};
+
+} // namespace app

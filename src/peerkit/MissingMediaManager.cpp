@@ -1,0 +1,103 @@
+#include "peerkit/MissingMediaManager.h"
+
+#include "peerkit/Loggers.h"
+#include "peerkit/MediaMessage.h"
+#include "peerkit/MultiPeerManager.h"
+
+#include "basekit/Loggers.h"
+#include "basekit/StringHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace peerkit {
+
+MissingMediaManager::MissingMediaManager() = default;
+MissingMediaManager::~MissingMediaManager() = default;
+
+void MissingMediaManager::getMissingMedia(std::function<void()> done) {
+    if (done) done();
+}
+
+std::optional<QByteArray> MissingMediaManager::nextMissingMediaData() {
+    if (missingMediaArray_.isEmpty()) {
+        basekit::log::networking().log(QStringLiteral("No further missing UUIDs to request"));
+        QMetaObject::invokeMethod(
+            this, [this] { getMissingMedia({}); }, Qt::QueuedConnection);
+        return std::nullopt;
+    }
+    const MissingMedia next = missingMediaArray_.takeLast();
+    openRequest_ = next.uuidString;
+    return mediamessage::encode({{mediamessage::uuidKey(), next.uuidString},
+                                 {mediamessage::fileExtensionKey(), next.pathExtension}});
+}
+
+void MissingMediaManager::receiveData(const QByteArray& data, MultiPeerManager& from,
+                                      const platform::peer::PeerID& peer,
+                                      std::function<void()> onFailure) {
+    const auto decoded = mediamessage::decode(data);
+    if (const auto* failure = std::get_if<mediamessage::Undecodable>(&decoded)) {
+        basekit::log::networking().errorPublic(QStringLiteral("Failed to decode data: ") +
+                                               failure->reason);
+        return;
+    }
+    const auto* dictionary = std::get_if<mediamessage::Dictionary>(&decoded);
+    if (!dictionary) return;
+    const auto uuid = dictionary->constFind(mediamessage::uuidKey());
+    const auto extension = dictionary->constFind(mediamessage::fileExtensionKey());
+    if (uuid == dictionary->cend() || extension == dictionary->cend()) return;
+    if (uuid->isEmpty()) {
+        log::multipeer().error(QStringLiteral("Empty file UUID - file does not exist on peer"));
+        openRequest_.reset();
+        if (onFailure) onFailure();
+        return;
+    }
+    if (const std::optional<QString> file = servableFile(baseDirectoryURL_, *uuid, *extension)) {
+        from.sendFile(*file, *uuid, peer);
+        return;
+    }
+    mediamessage::Dictionary answer = *dictionary;
+    answer.insert(mediamessage::uuidKey(), QString());
+    from.sendData(mediamessage::encode(answer), peer);
+}
+
+void MissingMediaManager::receiveResource(const QString&, const QString& path,
+                                          std::function<void()>, std::function<void()>) {
+    QFile::remove(path);
+}
+
+float MissingMediaManager::fractionTransferred() const {
+    const qint64 initial = initialNumberOfMissingFiles();
+    if (initial == 0) return 0.0f;
+    return float(initial - qint64(numberMissing())) / float(initial);
+}
+
+bool MissingMediaManager::isCanonicalUUID(const QString& text) {
+    static const QRegularExpression form(
+        QStringLiteral("\\A[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\z"));
+    return form.match(text).hasMatch();
+}
+
+std::optional<QString>
+MissingMediaManager::servableFile(const std::optional<QString>& baseDirectory,
+                                  const QString& uuidString, const QString& extension) {
+    static const QRegularExpression extensionForm(QStringLiteral("\\A[A-Za-z0-9]{1,8}\\z"));
+    if (!baseDirectory || baseDirectory->isEmpty() || !isCanonicalUUID(uuidString) ||
+        !extensionForm.match(extension).hasMatch())
+        return std::nullopt;
+    const QString base = QFileInfo(*baseDirectory).canonicalFilePath();
+    if (base.isEmpty()) return std::nullopt;
+    const QString path = *baseDirectory + u'/' + basekit::folderPathFromUUID(uuidString, false) +
+                         u'/' + uuidString + u'.' + extension;
+    const QFileInfo file(path);
+    // The real file, after every link, must be a regular file inside the base folder.
+    const QString real = file.canonicalFilePath();
+    if (real.isEmpty() || !real.startsWith(base + u'/')) return std::nullopt;
+    const QFileInfo target(real);
+    if (!target.isFile() || target.isSymLink()) return std::nullopt;
+    return real;
+}
+
+} // namespace peerkit

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/peer/PeerID.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace peerkit {
+
+class MultiPeerManager;
+
+struct MissingMedia {
+    QString uuidString;
+    QString pathExtension;
+    friend bool operator==(const MissingMedia&, const MissingMedia&) = default;
+};
+
+// Both sides of the request protocol. As requester it holds the media this device lacks and
+// turns the last of them into the next request; as server it answers a peer's request with the
+// file or with the request's "UUID" emptied. The application's subclass fills the list and
+// stores received files. Main thread only.
+//
+// A request is served only when its UUID is in canonical upper-case form, its extension is 1 to
+// 8 ASCII letters or digits and the file is a regular file whose real path lies inside the base
+// folder; anything else, or no base folder, gets the negative answer. Answers go to the peer
+// that asked.
+class MissingMediaManager : public QObject {
+    Q_OBJECT
+public:
+    MissingMediaManager();
+    ~MissingMediaManager() override;
+
+    virtual qint64 initialNumberOfMissingFiles() const { return initialNumberOfMissingFiles_; }
+    virtual void setInitialNumberOfMissingFiles(qint64 value) {
+        initialNumberOfMissingFiles_ = value;
+    }
+    virtual qsizetype numberMissing() const { return missingMediaArray_.size(); }
+    virtual const QList<MissingMedia>& missingMediaArray() const { return missingMediaArray_; }
+    virtual void setMissingMediaArray(QList<MissingMedia> value) {
+        missingMediaArray_ = std::move(value);
+    }
+    virtual const std::optional<QString>& baseDirectoryURL() const { return baseDirectoryURL_; }
+    virtual void setBaseDirectoryURL(std::optional<QString> path) {
+        baseDirectoryURL_ = std::move(path);
+    }
+
+    // Reloads the list and the initial count, then calls `done` on the main thread. The base has
+    // nothing to load and calls it at once.
+    virtual void getMissingMedia(std::function<void()> done);
+    virtual QString displayName(const QString& uuidString) const { return uuidString; }
+    // The request for the last item of the list, which it removes; nothing when the list is
+    // empty, and then a reload starts on a later turn of the main loop.
+    virtual std::optional<QByteArray> nextMissingMediaData();
+    // A message from the peer: a negative answer calls onFailure; a request is answered through
+    // `from`, to that peer only.
+    virtual void receiveData(const QByteArray& data, MultiPeerManager& from,
+                             const platform::peer::PeerID& peer, std::function<void()> onFailure);
+    // A received file, which the implementation owns from here on. It calls onSuccess once the
+    // file is stored, onFailure when it could not be; the base stores nothing and deletes it.
+    virtual void receiveResource(const QString& name, const QString& path,
+                                 std::function<void()> onSuccess, std::function<void()> onFailure);
+    // (initial − missing) ÷ initial in single precision; 0 when nothing was missing.
+    virtual float fractionTransferred() const;
+
+    // The UUID of the last request made and not yet answered, if any.
+    const std::optional<QString>& openRequest() const { return openRequest_; }
+    void clearOpenRequest() { openRequest_.reset(); }
+
+    // The file of a request, when it may be served: see the class comment.
+    static std::optional<QString> servableFile(const std::optional<QString>& baseDirectory,
+                                               const QString& uuidString, const QString& extension);
+    // A UUID in the 8-4-4-4-12 form of upper-case hexadecimal digits.
+    static bool isCanonicalUUID(const QString& text);
+
+private:
+    qint64 initialNumberOfMissingFiles_ = 0;
+    QList<MissingMedia> missingMediaArray_;
+    std::optional<QString> baseDirectoryURL_;
+    std::optional<QString> openRequest_;
+};
+
+} // namespace peerkit

@@ -1,0 +1,277 @@
+#include "peerkit/MultiPeerManager.h"
+
+#include "peerkit/Loggers.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QUrl>
+#include <QUuid>
+
+namespace peerkit {
+
+using platform::peer::Advertiser;
+using platform::peer::Browser;
+using platform::peer::PeerID;
+using platform::peer::Progress;
+using platform::peer::Session;
+using platform::peer::SessionState;
+
+namespace {
+
+QString newDisplayName(const QString& name) {
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return name + u' ' + uuid.section(u'-', 0, 0);
+}
+
+// Qt objects let go on a later turn of the loop, never inside one of their own signals.
+template <class T> std::shared_ptr<T> laterDeleted(T* object) {
+    return std::shared_ptr<T>(object, [](T* gone) { gone->deleteLater(); });
+}
+
+constexpr std::chrono::milliseconds releaseDelay{2000};
+
+} // namespace
+
+MultiPeerManager::MultiPeerManager(QString name, QString serviceType,
+                                   std::shared_ptr<platform::peer::Clock> clock)
+    : name_(std::move(name))
+    , serviceType_(std::move(serviceType))
+    , displayName_(newDisplayName(name_))
+    , peerID_(displayName_)
+    , clock_(std::move(clock)) {
+    session_ = makeSession();
+    log::multipeer().logPublic(
+        QStringLiteral("Init MultiPeerManager with '%1' and '%2'").arg(displayName_, serviceType_));
+}
+
+MultiPeerManager::~MultiPeerManager() {
+    delegate_ = nullptr;
+    stopAdvertising();
+    if (browser_) {
+        browser_->setDelegate(nullptr);
+        browser_.reset();
+    }
+    session_->setDelegate(nullptr);
+    session_.reset();
+    holds_.clear();
+}
+
+std::unique_ptr<Session> MultiPeerManager::makeSession() {
+    auto session = std::make_unique<Session>(peerID_, serviceType_, clock_, receiveFolder_.path());
+    session->setDelegate(this);
+    return session;
+}
+
+QList<PeerID> MultiPeerManager::connectedPeers() const {
+    return session_->connectedPeers();
+}
+
+void MultiPeerManager::startAdvertising() {
+    log::multipeer().log(QStringLiteral("Start advertiser"));
+    const std::optional<DiscoveryInfo> info = delegate_ ? delegate_->discoveryInfo() : std::nullopt;
+    if (advertiser_) stopAdvertising();
+    advertiser_ =
+        laterDeleted(new Advertiser(peerID_, info, serviceType_, clock_, receiveFolder_.path()));
+    advertiser_->setDelegate(this);
+    advertiser_->startAdvertisingPeer();
+}
+
+void MultiPeerManager::stopAdvertising() {
+    log::multipeer().log(QStringLiteral("Stop advertiser"));
+    if (!advertiser_) return;
+    advertiser_->stopAdvertisingPeer();
+    advertiser_->setDelegate(nullptr);
+    hold(std::exchange(advertiser_, nullptr));
+}
+
+void MultiPeerManager::startBrowsing() {
+    log::multipeer().log(QStringLiteral("Start browsing"));
+    if (browser_) {
+        browser_->stopBrowsingForPeers();
+        browser_->setDelegate(nullptr);
+        hold(std::exchange(browser_, nullptr));
+    }
+    browser_ = laterDeleted(new Browser(peerID_, serviceType_, clock_));
+    browser_->setDelegate(this);
+    browser_->startBrowsingForPeers();
+}
+
+void MultiPeerManager::stopBrowsing() {
+    log::multipeer().log(QStringLiteral("Stop browsing"));
+    if (!browser_) return;
+    browser_->stopBrowsingForPeers();
+    browser_->setDelegate(nullptr);
+    hold(std::exchange(browser_, nullptr));
+}
+
+void MultiPeerManager::invite(const PeerID& peer, double timeoutSeconds) {
+    if (!browser_) return;
+    const auto timeout = std::chrono::milliseconds(qint64(std::max(timeoutSeconds, 0.0) * 1000));
+    browser_->invitePeer(peer, *session_, timeout);
+}
+
+void MultiPeerManager::sendData(const QByteArray& data) {
+    const QList<PeerID> peers = session_->connectedPeers();
+    if (peers.isEmpty()) return;
+    QString error;
+    if (!session_->send(data, peers, &error))
+        log::multipeer().errorPublic(QStringLiteral("Failed to send with error: ") + error);
+}
+
+void MultiPeerManager::sendData(const QByteArray& data, const PeerID& peer) {
+    QString error;
+    if (!session_->send(data, {peer}, &error))
+        log::multipeer().errorPublic(QStringLiteral("Failed to send with error: ") + error);
+}
+
+void MultiPeerManager::sendFile(const QString& path, const QString& name) {
+    const QList<PeerID> peers = session_->connectedPeers();
+    if (peers.isEmpty()) return;
+    sendFile(path, name, peers.first());
+}
+
+void MultiPeerManager::sendFile(const QString& path, const QString& name, const PeerID& peer) {
+    if (!session_->connectedPeers().contains(peer)) return;
+    log::multipeer().logPublic(QStringLiteral("Send file at ") +
+                               QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+    QPointer<MultiPeerManager> self(this);
+    session_->sendResource(path, name, peer, [self](std::optional<QString> error) {
+        if (!self) return;
+        if (error)
+            log::multipeer().errorPublic(QStringLiteral("Failed to send file with error: ") +
+                                         *error);
+        if (self->delegate_) self->delegate_->didSendMedia(*self);
+    });
+}
+
+void MultiPeerManager::disconnect() {
+    log::multipeer().log(QStringLiteral("Disconnect session"));
+    session_->disconnect();
+}
+
+void MultiPeerManager::resetSession() {
+    log::multipeer().log(QStringLiteral("Reset session"));
+    session_->setDelegate(nullptr);
+    std::unique_ptr<Session> old = std::exchange(session_, makeSession());
+    hold(laterDeleted(old.release()));
+}
+
+void MultiPeerManager::hold(std::shared_ptr<QObject> object) {
+    auto slot = holds_.emplace(holds_.end());
+    *slot = clock_->schedule(releaseDelay, [this, slot, object]() mutable {
+        object.reset();
+        holds_.erase(slot);
+    });
+}
+
+void MultiPeerManager::post(std::function<void(MultiPeerManagerDelegate&)> call) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, call = std::move(call)] {
+            if (delegate_) call(*delegate_);
+        },
+        Qt::QueuedConnection);
+}
+
+void MultiPeerManager::peerDidChangeState(Session& session, const PeerID& peer,
+                                          SessionState state) {
+    log::multipeer().log(QStringLiteral("Session did change state"));
+    switch (state) {
+    case SessionState::Connected:
+        post([peer](MultiPeerManagerDelegate& delegate) { delegate.didConnect(peer); });
+        return;
+    case SessionState::Connecting:
+        log::multipeer().logPublic(QStringLiteral("Connecting: ") + peer.displayName());
+        return;
+    case SessionState::NotConnected: {
+        QPointer<Session> changed(&session);
+        QMetaObject::invokeMethod(
+            this,
+            [this, peer, changed] {
+                if (delegate_) delegate_->didDisconnect(peer);
+                // Every new connection starts in a fresh session.
+                if (changed && changed == session_.get() && session_->connectedPeers().isEmpty())
+                    resetSession();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    }
+}
+
+void MultiPeerManager::didReceiveData(Session&, const QByteArray& data, const PeerID& peer) {
+    post([this, data, peer](MultiPeerManagerDelegate& delegate) {
+        delegate.didReceiveData(*this, data, peer);
+    });
+}
+
+void MultiPeerManager::didStartReceivingResource(Session&, const QString& name, const PeerID& peer,
+                                                 std::shared_ptr<Progress> progress) {
+    post([this, name, peer, progress](MultiPeerManagerDelegate& delegate) {
+        delegate.didStartReceivingResource(*this, name, peer, progress);
+    });
+}
+
+void MultiPeerManager::didFinishReceivingResource(Session&, const QString& name, const PeerID& peer,
+                                                  const std::optional<QString>& path,
+                                                  const QString& error) {
+    if (!path) {
+        log::multipeer().errorPublic(QStringLiteral("Unable to receive resource: ") + error);
+        post([this, name, peer, error](MultiPeerManagerDelegate& delegate) {
+            delegate.didFailReceivingResource(*this, name, peer, error);
+        });
+        return;
+    }
+    const QString file = *path;
+    QMetaObject::invokeMethod(
+        this,
+        [this, name, peer, file] {
+            if (delegate_)
+                delegate_->didFinishReceivingResource(*this, name, peer, file);
+            else
+                QFile::remove(file); // nobody to take it
+        },
+        Qt::QueuedConnection);
+}
+
+void MultiPeerManager::didReceiveInvitation(Advertiser&, const PeerID& peer,
+                                            std::function<void(bool, Session*)> handler) {
+    log::multipeer().logPublic(QStringLiteral("Received invitation from peer: ") +
+                               peer.displayName());
+    QMetaObject::invokeMethod(
+        this,
+        [this, peer, handler = std::move(handler)] {
+            // Without a delegate the invitation is never answered and runs out.
+            if (!delegate_) return;
+            QPointer<Session> current(session_.get());
+            delegate_->didReceiveInvitationFromPeer(*this, peer, [handler, current](bool accept) {
+                handler(accept, accept ? current.data() : nullptr);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void MultiPeerManager::didNotStartAdvertising(Advertiser&, const QString& error) {
+    log::multipeer().errorPublic(QStringLiteral("Did not start advertising: ") + error);
+}
+
+void MultiPeerManager::foundPeer(Browser&, const PeerID& peer,
+                                 const std::optional<QHash<QString, QString>>& info) {
+    log::multipeer().logPublic(QStringLiteral("MultiPeerManager found peer: ") +
+                               peer.displayName());
+    post([this, peer, info](MultiPeerManagerDelegate& delegate) {
+        delegate.foundPeer(*this, peer, info);
+    });
+}
+
+void MultiPeerManager::lostPeer(Browser&, const PeerID& peer) {
+    log::multipeer().logPublic(QStringLiteral("MultiPeerManager lost peer: ") + peer.displayName());
+    post([this, peer](MultiPeerManagerDelegate& delegate) { delegate.lostPeer(*this, peer); });
+}
+
+void MultiPeerManager::didNotStartBrowsing(Browser&, const QString& error) {
+    log::multipeer().errorPublic(
+        QStringLiteral("MultiPeerManager did not start browsing for peers with error: ") + error);
+}
+
+} // namespace peerkit

@@ -1,0 +1,73 @@
+#include "peerkit/TransferLoops.h"
+
+#include "peerkit/Loggers.h"
+
+namespace peerkit {
+
+namespace {
+
+constexpr std::chrono::milliseconds browserRestartInterval{30'000};
+constexpr std::chrono::milliseconds pruneInterval{5'000};
+constexpr qint64 pruneAgeSeconds = 62;
+constexpr qint64 idleGraceSeconds = 600;
+
+} // namespace
+
+TransferLoops::TransferLoops(TransferLoopsHost& host, std::shared_ptr<platform::peer::Clock> clock)
+    : host_(host)
+    , clock_(std::move(clock)) {}
+
+void TransferLoops::startBrowserRefreshLoop() {
+    browserRefreshTask_ = clock_->schedule(browserRestartInterval, [this] { refreshPass(); });
+}
+
+void TransferLoops::startZombiePruneLoop() {
+    zombiePruneTask_ = clock_->schedule(pruneInterval, [this] { prunePass(); });
+}
+
+void TransferLoops::refreshPass() {
+    // The next pass is due a full interval after this one, whatever this one does.
+    browserRefreshTask_ = clock_->schedule(browserRestartInterval, [this] { refreshPass(); });
+    if (host_.connectionStatus() == ConnectionStatus::Standby) host_.restartBrowsing();
+}
+
+void TransferLoops::prunePass() {
+    zombiePruneTask_ = clock_->schedule(pruneInterval, [this] { prunePass(); });
+    pruneZombies();
+}
+
+void TransferLoops::pruneZombies() {
+    const QDateTime cutoff = clock_->now().addSecs(-pruneAgeSeconds);
+    const std::optional<RemoteMediaLibrary> connected = host_.connectedRemote();
+    QList<RemoteMediaLibrary> kept;
+    for (const RemoteMediaLibrary& library : host_.remoteLibraries())
+        if (!(library.lastSeen < cutoff) || (connected && library.id == connected->id))
+            kept << library;
+    host_.replaceRemoteLibraries(kept);
+}
+
+void TransferLoops::windowFocusChanged(bool active) {
+    windowHasFocus_ = active;
+    if (active)
+        idleShutdownTask_.cancel();
+    else
+        scheduleIdleShutdown();
+}
+
+void TransferLoops::scheduleIdleShutdown() {
+    if (host_.connectionStatus() != ConnectionStatus::Standby) return;
+    const QDateTime now = clock_->now();
+    const QDateTime start = host_.idleSince().value_or(now);
+    const qint64 remainingMs = std::max<qint64>(now.msecsTo(start.addSecs(idleGraceSeconds)), 0);
+    log::multipeer().logPublic(QStringLiteral("Window unfocused, idle shutdown in %1s")
+                                   .arg(double(remainingMs) / 1000.0, 0, 'f', 0));
+    idleShutdownTask_ = clock_->schedule(std::chrono::milliseconds(remainingMs), [this] {
+        idleShutdownTask_ = platform::peer::TaskHandle(); // spent
+        if (!windowHasFocus_ && host_.connectionStatus() == ConnectionStatus::Standby) {
+            log::multipeer().log(QStringLiteral("Idle grace period elapsed, closing window"));
+            host_.setShouldCloseWindow(true);
+        }
+    });
+}
+
+} // namespace peerkit

@@ -1,0 +1,433 @@
+#include "platform/peer/Connection.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+
+namespace platform::peer {
+
+namespace {
+
+// How much a link lets pile up in its socket before it reads more of a file.
+constexpr qint64 sendWindow = 512 * 1024;
+// Files a peer may send at once.
+constexpr std::size_t maximumIncoming = 4;
+
+} // namespace
+
+Connection::Connection(Role role, PeerID local, QString service, std::shared_ptr<Clock> clock,
+                       QString receiveFolder, QTcpSocket* socket, ConnectionTimings timings)
+    : role_(role)
+    , local_(std::move(local))
+    , service_(std::move(service))
+    , clock_(std::move(clock))
+    , receiveFolder_(std::move(receiveFolder))
+    , socket_(socket)
+    , timings_(timings) {
+    socket_->setParent(this);
+    connect(socket_, &QTcpSocket::connected, this, &Connection::socketConnected);
+    connect(socket_, &QTcpSocket::readyRead, this, &Connection::readFrames);
+    connect(socket_, &QTcpSocket::bytesWritten, this, &Connection::pumpResources);
+    connect(socket_, &QTcpSocket::disconnected, this,
+            [this] { close(QStringLiteral("The peer closed the connection"), false); });
+    connect(socket_, &QTcpSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError) { close(socket_->errorString(), false); });
+}
+
+Connection::~Connection() {
+    // The owner is going too: only the senders of files still hear of the end.
+    onClosed = nullptr;
+    onResourceFinished = nullptr;
+    close(QStringLiteral("Connection released"), true);
+}
+
+void Connection::invite(const PeerID& expected, const QHostAddress& address, quint16 port,
+                        std::chrono::milliseconds timeout) {
+    remote_ = expected;
+    invitationTimeout_ = timeout;
+    state_ = State::Opening;
+    deadline_ =
+        clock_->schedule(timeout, [this] { close(QStringLiteral("The invitation expired")); });
+    socket_->connectToHost(address, port);
+}
+
+void Connection::start() {
+    // Small frames (a request, an answer, the end of a file) must not wait for the peer's
+    // delayed acknowledgement.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    state_ = State::AwaitingHello;
+    lastHeard_ = clock_->uptime();
+    deadline_ = clock_->schedule(timings_.helloTimeout,
+                                 [this] { close(QStringLiteral("No hello in time")); });
+    ticker_ = clock_->schedule(timings_.pingInterval, [this] { tick(); });
+    if (socket_->bytesAvailable() > 0) readFrames();
+}
+
+void Connection::answer(bool accept) {
+    if (state_ != State::AwaitingAnswer || role_ != Role::Invitee) return;
+    Frame reply = Frame::of(Frame::Type::InviteReply);
+    reply.accept = accept;
+    write(reply);
+    if (accept)
+        becomeConnected();
+    else
+        close(QStringLiteral("The invitation was declined"), false);
+}
+
+void Connection::socketConnected() {
+    if (role_ != Role::Inviter || state_ != State::Opening) return;
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    state_ = State::AwaitingHello;
+    lastHeard_ = clock_->uptime();
+    Frame hello = Frame::of(Frame::Type::Hello);
+    hello.service = service_;
+    hello.instance = local_.instance();
+    hello.name = local_.displayName();
+    write(hello);
+    Frame invitation = Frame::of(Frame::Type::Invite);
+    invitation.timeoutMs = invitationTimeout_.count();
+    write(invitation);
+    ticker_ = clock_->schedule(timings_.pingInterval, [this] { tick(); });
+}
+
+void Connection::readFrames() {
+    if (state_ == State::Closed || state_ == State::Opening) return;
+    reader_.append(socket_->readAll());
+    QPointer<Connection> alive(this);
+    QByteArray payload;
+    for (;;) {
+        const FrameReader::Status status = reader_.next(payload);
+        if (status == FrameReader::Status::NeedMore) return;
+        if (status == FrameReader::Status::TooLarge)
+            return fault(QStringLiteral("Frame too large"));
+        const std::optional<Frame> frame = Frame::decode(payload);
+        if (!frame) return fault(QStringLiteral("Undecodable frame"));
+        lastHeard_ = clock_->uptime();
+        handle(*frame);
+        // A callback may have closed the link; its owner deletes it later.
+        if (!alive || state_ == State::Closed) return;
+    }
+}
+
+void Connection::handle(const Frame& frame) {
+    using Type = Frame::Type;
+    // Frames every open link takes once the peer said who it is.
+    if (state_ != State::AwaitingHello) {
+        switch (frame.type) {
+        case Type::Ping:
+            write(Frame::of(Type::Pong));
+            return;
+        case Type::Pong:
+            return;
+        case Type::Bye:
+            return close(QStringLiteral("The peer said goodbye"), false);
+        default:
+            break;
+        }
+    }
+    switch (state_) {
+    case State::AwaitingHello: {
+        if (frame.type != Type::Hello) return fault(QStringLiteral("No hello first"));
+        if (frame.service != service_) return fault(QStringLiteral("Another service"));
+        if (role_ == Role::Inviter) {
+            // The peer must be the one the beacon named.
+            if (!remote_ || frame.instance != remote_->instance())
+                return fault(QStringLiteral("Another peer answered"));
+            remote_ = PeerID(frame.instance, frame.name);
+            state_ = State::AwaitingAnswer;
+            return;
+        }
+        remote_ = PeerID(frame.instance, frame.name);
+        Frame hello = Frame::of(Type::Hello);
+        hello.service = service_;
+        hello.instance = local_.instance();
+        hello.name = local_.displayName();
+        write(hello);
+        state_ = State::AwaitingInvite;
+        return;
+    }
+    case State::AwaitingInvite: {
+        if (frame.type != Type::Invite) return fault(QStringLiteral("No invitation"));
+        const auto wait =
+            std::min(std::chrono::milliseconds(frame.timeoutMs), timings_.longestInvitation);
+        state_ = State::AwaitingAnswer;
+        deadline_ =
+            clock_->schedule(wait, [this] { close(QStringLiteral("The invitation expired")); });
+        if (onInvitation) onInvitation();
+        return;
+    }
+    case State::AwaitingAnswer:
+        if (role_ != Role::Inviter || frame.type != Type::InviteReply)
+            return fault(QStringLiteral("Frame before the invitation was answered"));
+        if (!frame.accept) return close(QStringLiteral("The invitation was declined"), false);
+        becomeConnected();
+        return;
+    case State::Connected:
+        switch (frame.type) {
+        case Type::Data:
+            if (onData) onData(frame.bytes);
+            return;
+        case Type::ResourceBegin:
+        case Type::ResourceChunk:
+        case Type::ResourceEnd:
+        case Type::ResourceDone:
+        case Type::ResourceAbort:
+            return handleResource(frame);
+        default:
+            return fault(QStringLiteral("Unexpected frame"));
+        }
+    case State::Opening:
+    case State::Closed:
+        return;
+    }
+}
+
+void Connection::handleResource(const Frame& frame) {
+    using Type = Frame::Type;
+    switch (frame.type) {
+    case Type::ResourceBegin: {
+        if (incoming_.count(frame.id) || incoming_.size() >= maximumIncoming)
+            return fault(QStringLiteral("Unexpected file"));
+        Incoming entry;
+        entry.name = frame.name;
+        entry.size = frame.size;
+        entry.file = std::make_unique<QFile>(receiveFolder_ + u'/' +
+                                             QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                                             QStringLiteral(".part"));
+        if (!entry.file->open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            Frame abort = Frame::of(Type::ResourceAbort);
+            abort.id = frame.id;
+            abort.reason = entry.file->errorString();
+            write(abort);
+            if (onResourceFinished) onResourceFinished(frame.name, std::nullopt, abort.reason);
+            return;
+        }
+        entry.progress = std::make_shared<Progress>(frame.size);
+        const auto progress = entry.progress;
+        incoming_.emplace(frame.id, std::move(entry));
+        if (onResourceStarted) onResourceStarted(frame.name, progress);
+        return;
+    }
+    case Type::ResourceChunk:
+    case Type::ResourceEnd: {
+        const auto found = incoming_.find(frame.id);
+        if (found == incoming_.end()) return fault(QStringLiteral("File data without a beginning"));
+        Incoming& entry = found->second;
+        if (frame.type == Type::ResourceChunk) {
+            if (entry.received + frame.bytes.size() > entry.size)
+                return fault(QStringLiteral("File data past its size"));
+            if (entry.file->write(frame.bytes) != frame.bytes.size()) {
+                const QString reason = entry.file->errorString();
+                entry.file->remove();
+                Frame abort = Frame::of(Type::ResourceAbort);
+                abort.id = frame.id;
+                abort.reason = reason;
+                const QString name = entry.name;
+                entry.progress->cancel();
+                incoming_.erase(found);
+                write(abort);
+                if (onResourceFinished) onResourceFinished(name, std::nullopt, reason);
+                return;
+            }
+            entry.received += frame.bytes.size();
+            entry.progress->setCompletedUnitCount(entry.received);
+            return;
+        }
+        if (entry.received != entry.size) return fault(QStringLiteral("File ended short"));
+        const bool flushed = entry.file->flush();
+        entry.file->close();
+        const QString name = entry.name;
+        const QString path = entry.file->fileName();
+        incoming_.erase(found);
+        Frame done = Frame::of(Type::ResourceDone);
+        done.id = frame.id;
+        if (!flushed) {
+            QFile::remove(path);
+            done.type = Type::ResourceAbort;
+            done.reason = QStringLiteral("The file could not be written");
+            write(done);
+            if (onResourceFinished) onResourceFinished(name, std::nullopt, done.reason);
+            return;
+        }
+        write(done);
+        if (onResourceFinished) onResourceFinished(name, path, QString());
+        return;
+    }
+    case Type::ResourceDone:
+    case Type::ResourceAbort: {
+        // About a file this side sends, or the sender giving one up.
+        if (!outgoing_.empty() && outgoing_.front().id == frame.id && outgoing_.front().ended) {
+            Outgoing outgoing = std::move(outgoing_.front());
+            outgoing_.pop_front();
+            finishOutgoing(outgoing, frame.type == Type::ResourceDone
+                                         ? std::nullopt
+                                         : std::optional<QString>(frame.reason));
+            pumpResources();
+            return;
+        }
+        if (frame.type == Type::ResourceAbort) {
+            const auto found = incoming_.find(frame.id);
+            if (found == incoming_.end()) return;
+            found->second.file->remove();
+            found->second.progress->cancel();
+            const QString name = found->second.name;
+            incoming_.erase(found);
+            if (onResourceFinished)
+                onResourceFinished(name, std::nullopt,
+                                   frame.reason.isEmpty() ? QStringLiteral("The sender gave up")
+                                                          : frame.reason);
+            return;
+        }
+        return fault(QStringLiteral("Unexpected file answer"));
+    }
+    default:
+        return;
+    }
+}
+
+void Connection::write(const Frame& frame) {
+    if (state_ == State::Closed || !socket_) return;
+    socket_->write(frame.encoded());
+}
+
+void Connection::sendData(const QByteArray& data) {
+    if (state_ != State::Connected) return;
+    Frame frame = Frame::of(Frame::Type::Data);
+    frame.bytes = data;
+    write(frame);
+}
+
+std::shared_ptr<Progress>
+Connection::sendResource(const QString& path, const QString& name,
+                         std::function<void(std::optional<QString>)> completion) {
+    Outgoing outgoing;
+    outgoing.id = nextResourceID_++;
+    outgoing.name = name;
+    outgoing.completion = std::move(completion);
+    outgoing.file = std::make_unique<QFile>(path);
+    outgoing.progress = std::make_shared<Progress>();
+    const auto progress = outgoing.progress;
+    std::optional<QString> error;
+    if (state_ != State::Connected)
+        error = QStringLiteral("Not connected");
+    else if (name.isEmpty() || name.size() > maximumNameLength)
+        error = QStringLiteral("Unusable file name");
+    else if (!outgoing.file->open(QIODevice::ReadOnly))
+        error = outgoing.file->errorString();
+    if (error) {
+        finishOutgoing(outgoing, error);
+        return progress;
+    }
+    outgoing.size = outgoing.file->size();
+    progress->setTotalUnitCount(outgoing.size);
+    outgoing_.push_back(std::move(outgoing));
+    pumpResources();
+    return progress;
+}
+
+void Connection::pumpResources() {
+    if (state_ != State::Connected) return;
+    while (!outgoing_.empty() && socket_->bytesToWrite() < sendWindow) {
+        Outgoing& front = outgoing_.front();
+        if (front.ended) return;
+        if (!front.begun) {
+            front.begun = true;
+            Frame begin = Frame::of(Frame::Type::ResourceBegin);
+            begin.id = front.id;
+            begin.name = front.name;
+            begin.size = front.size;
+            write(begin);
+        }
+        if (front.sent < front.size) {
+            const QByteArray chunk =
+                front.file->read(std::min<qint64>(maximumChunkSize, front.size - front.sent));
+            if (chunk.isEmpty()) {
+                Frame abort = Frame::of(Frame::Type::ResourceAbort);
+                abort.id = front.id;
+                abort.reason = QStringLiteral("The file could not be read");
+                write(abort);
+                Outgoing failed = std::move(front);
+                outgoing_.pop_front();
+                finishOutgoing(failed, abort.reason);
+                continue;
+            }
+            Frame frame = Frame::of(Frame::Type::ResourceChunk);
+            frame.id = front.id;
+            frame.bytes = chunk;
+            write(frame);
+            front.sent += chunk.size();
+            front.progress->setCompletedUnitCount(front.sent);
+            continue;
+        }
+        Frame end = Frame::of(Frame::Type::ResourceEnd);
+        end.id = front.id;
+        write(end);
+        front.ended = true;
+        front.file->close();
+    }
+}
+
+void Connection::finishOutgoing(Outgoing& outgoing, const std::optional<QString>& error) {
+    if (error) outgoing.progress->cancel();
+    auto completion = std::move(outgoing.completion);
+    if (!completion) return;
+    // Always on a later turn, as the caller of a send expects.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [completion = std::move(completion), error] { completion(error); }, Qt::QueuedConnection);
+}
+
+void Connection::becomeConnected() {
+    state_ = State::Connected;
+    deadline_.cancel();
+    if (onConnected) onConnected();
+}
+
+void Connection::tick() {
+    if (state_ == State::Closed) return;
+    if (clock_->uptime() - lastHeard_ >= timings_.silenceLimit)
+        return close(QStringLiteral("The peer fell silent"), false);
+    write(Frame::of(Frame::Type::Ping));
+    ticker_ = clock_->schedule(timings_.pingInterval, [this] { tick(); });
+}
+
+void Connection::close(const QString& reason, bool sayBye) {
+    if (state_ == State::Closed) return;
+    const bool wasOpen = state_ != State::Opening;
+    if (sayBye && wasOpen) write(Frame::of(Frame::Type::Bye));
+    state_ = State::Closed;
+    closeReason_ = reason;
+    deadline_.cancel();
+    ticker_.cancel();
+    // Partial files go; the owner hears of each.
+    std::map<qint64, Incoming> incoming = std::move(incoming_);
+    incoming_.clear();
+    std::deque<Outgoing> outgoing = std::move(outgoing_);
+    outgoing_.clear();
+    // The socket outlives the link long enough to deliver the last frames (a refusal, a bye).
+    QTcpSocket* socket = std::exchange(socket_, nullptr);
+    socket->disconnect(this);
+    // Kept by the application, so that one still lingering at exit is let go with it.
+    socket->setParent(QCoreApplication::instance());
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        socket->deleteLater();
+    else
+        QTimer::singleShot(5000, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+    for (auto& [id, entry] : incoming) {
+        entry.file->remove();
+        entry.progress->cancel();
+        if (onResourceFinished) onResourceFinished(entry.name, std::nullopt, reason);
+    }
+    for (Outgoing& entry : outgoing)
+        finishOutgoing(entry, reason);
+    if (onClosed) onClosed();
+}
+
+} // namespace platform::peer

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+
+// Where beacons go and sessions listen. LUMETRA_PEER_BROADCAST names the one broadcast address
+// to use instead of every interface's, and then keeps sessions on the loopback address;
+// LUMETRA_PEER_PORT names the beacon port. Tests and developer runs set both.
+namespace platform::peer::network {
+
+quint16 beaconPort();
+// The broadcast address of every IPv4 interface that is up, or the one from the environment.
+QList<QHostAddress> broadcastAddresses();
+QHostAddress sessionAddress();
+
+} // namespace platform::peer::network

@@ -1,0 +1,438 @@
+#include "PeerTestSupport.h"
+
+#include "peerkit/MultiPeerManager.h"
+
+#include "platform/peer/Beacon.h"
+#include "platform/peer/Frame.h"
+#include "platform/peer/PeerNetwork.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkDatagram>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using peerkit::DiscoveryInfo;
+using peerkit::MultiPeerManager;
+using platform::peer::Beacon;
+using platform::peer::Frame;
+using platform::peer::PeerID;
+using platform::peer::Progress;
+
+// Records every event; answers invitations as told.
+class Recorder : public peerkit::MultiPeerManagerDelegate {
+public:
+    std::optional<DiscoveryInfo> discoveryInfo() override {
+        return DiscoveryInfo{{QStringLiteral("deviceType"), QStringLiteral("Mac")}};
+    }
+    void foundPeer(MultiPeerManager&, const PeerID& peer,
+                   const std::optional<DiscoveryInfo>& info) override {
+        found << peer;
+        lastInfo = info;
+    }
+    void lostPeer(MultiPeerManager&, const PeerID& peer) override { lost << peer; }
+    void didReceiveInvitationFromPeer(MultiPeerManager&, const PeerID& peer,
+                                      std::function<void(bool)> handler) override {
+        invitations << peer;
+        if (answer) handler(*answer);
+    }
+    void didConnect(const PeerID& peer) override { connected << peer; }
+    void didDisconnect(const PeerID& peer) override { disconnected << peer; }
+    void didSendMedia(MultiPeerManager&) override { ++sentMedia; }
+    void didReceiveData(MultiPeerManager&, const QByteArray& data, const PeerID& from) override {
+        data_ << qMakePair(data, from);
+    }
+    void didStartReceivingResource(MultiPeerManager&, const QString& name, const PeerID&,
+                                   std::shared_ptr<Progress> progress) override {
+        started << name;
+        QObject::connect(progress.get(), &Progress::changed,
+                         [this, p = progress.get()] { fractions << p->fractionCompleted(); });
+        progresses << progress;
+    }
+    void didFinishReceivingResource(MultiPeerManager&, const QString& name, const PeerID& from,
+                                    const QString& path) override {
+        finished << std::tuple(name, from, path);
+    }
+    void didFailReceivingResource(MultiPeerManager&, const QString& name, const PeerID&,
+                                  const QString& reason) override {
+        failed << qMakePair(name, reason);
+    }
+
+    std::optional<bool> answer;
+    QList<PeerID> found, lost, invitations, connected, disconnected;
+    std::optional<DiscoveryInfo> lastInfo;
+    int sentMedia = 0;
+    QList<QPair<QByteArray, PeerID>> data_;
+    QStringList started;
+    QList<double> fractions;
+    QList<std::shared_ptr<Progress>> progresses;
+    QList<std::tuple<QString, PeerID, QString>> finished;
+    QList<QPair<QString, QString>> failed;
+};
+
+class TwoManagers : public ::testing::Test {
+protected:
+    TwoManagers() {
+        peertest::useLoopbackNetwork();
+        a.setDelegate(&ra);
+        b.setDelegate(&rb);
+    }
+    ~TwoManagers() override {
+        a.setDelegate(nullptr);
+        b.setDelegate(nullptr);
+    }
+
+    bool pumpUntil(const std::function<bool()>& done, int realMilliseconds = 10000) {
+        return peertest::pumpUntil(*clock, done, realMilliseconds);
+    }
+
+    // A browses and finds B, which advertises.
+    void discover() {
+        b.startAdvertising();
+        a.startBrowsing();
+        ASSERT_TRUE(pumpUntil([&] { return ra.found.contains(b.peerID()); }));
+    }
+
+    void connectPair() {
+        discover();
+        rb.answer = true;
+        a.invite(b.peerID(), 30);
+        ASSERT_TRUE(pumpUntil([&] { return !ra.connected.isEmpty() && !rb.connected.isEmpty(); }));
+    }
+
+    std::shared_ptr<platform::peer::VirtualClock> clock = platform::peer::VirtualClock::create();
+    const QString service = peertest::uniqueService();
+    MultiPeerManager a{QStringLiteral("Lumetra Mac"), service, clock};
+    MultiPeerManager b{QStringLiteral("Lumetra Mac"), service, clock};
+    Recorder ra, rb;
+};
+
+TEST_F(TwoManagers, HaveTheirOwnNames) {
+    EXPECT_NE(a.displayName(), b.displayName());
+    EXPECT_TRUE(a.displayName().startsWith(QStringLiteral("Lumetra Mac ")));
+    EXPECT_EQ(a.displayName().size(), QStringLiteral("Lumetra Mac ").size() + 8);
+    EXPECT_NE(a.peerID(), b.peerID());
+}
+
+TEST_F(TwoManagers, FindEachOtherAndLoseAPeerThatStops) {
+    discover();
+    EXPECT_EQ(ra.found.first().displayName(), b.displayName());
+    ASSERT_TRUE(ra.lastInfo);
+    EXPECT_EQ(ra.lastInfo->value(QStringLiteral("deviceType")), u"Mac");
+    // B does not hear itself; once it browses too it finds A only when A advertises.
+    b.startBrowsing();
+    peertest::pumpFor(*clock, 1500ms);
+    EXPECT_TRUE(rb.found.isEmpty());
+    // Found once per browsing run; a goodbye loses the peer at once.
+    EXPECT_EQ(ra.found.size(), 1);
+    b.stopAdvertising();
+    ASSERT_TRUE(pumpUntil([&] { return ra.lost.contains(b.peerID()); }, 3000));
+    // A restarted browser reports the peer again.
+    b.startAdvertising();
+    a.stopBrowsing();
+    a.startBrowsing();
+    ASSERT_TRUE(pumpUntil([&] { return ra.found.size() == 2; }));
+}
+
+TEST_F(TwoManagers, LoseAPeerAfterSilence) {
+    discover();
+    // A peer whose beacons stop without a goodbye: on a clock that never moves, it sends one.
+    auto still = platform::peer::VirtualClock::create();
+    MultiPeerManager silent(QStringLiteral("Silent"), service, still);
+    silent.startAdvertising(); // one beacon, never another: its clock does not move
+    ASSERT_TRUE(pumpUntil([&] { return ra.found.contains(silent.peerID()); }));
+    peertest::pumpFor(*clock, 3000ms);
+    EXPECT_FALSE(ra.lost.contains(silent.peerID()));
+    ASSERT_TRUE(pumpUntil([&] { return ra.lost.contains(silent.peerID()); }, 3000));
+    EXPECT_FALSE(ra.lost.contains(b.peerID()));
+}
+
+TEST_F(TwoManagers, DeclinedAndExpiredInvitationsEndNotConnected) {
+    discover();
+    rb.answer = false;
+    a.invite(b.peerID(), 30);
+    ASSERT_TRUE(pumpUntil([&] { return !ra.disconnected.isEmpty(); }));
+    EXPECT_EQ(rb.invitations.size(), 1);
+    EXPECT_TRUE(ra.connected.isEmpty());
+    EXPECT_TRUE(rb.connected.isEmpty());
+    EXPECT_TRUE(a.connectedPeers().isEmpty());
+    // Left unanswered, the invitation runs out after its time-out.
+    rb.answer.reset();
+    a.invite(b.peerID(), 5);
+    ASSERT_TRUE(pumpUntil([&] { return ra.disconnected.size() == 2; }));
+    EXPECT_EQ(rb.invitations.size(), 2);
+    EXPECT_TRUE(rb.connected.isEmpty());
+}
+
+TEST_F(TwoManagers, InvitationWithoutADelegateIsNeverAnswered) {
+    discover();
+    b.setDelegate(nullptr);
+    a.invite(b.peerID(), 5);
+    peertest::pumpFor(*clock, 4s, 100ms);
+    EXPECT_TRUE(ra.disconnected.isEmpty());
+    ASSERT_TRUE(pumpUntil([&] { return !ra.disconnected.isEmpty(); }));
+    EXPECT_TRUE(ra.connected.isEmpty());
+    EXPECT_TRUE(b.connectedPeers().isEmpty());
+}
+
+TEST_F(TwoManagers, FilesGoToTheFirstPeerAndDataToAll) {
+    connectPair();
+    Recorder rc;
+    MultiPeerManager c(QStringLiteral("Lumetra Mac"), service, clock);
+    c.setDelegate(&rc);
+    rc.answer = true;
+    c.startAdvertising();
+    ASSERT_TRUE(pumpUntil([&] { return ra.found.contains(c.peerID()); }));
+    a.invite(c.peerID(), 30);
+    ASSERT_TRUE(
+        pumpUntil([&] { return a.connectedPeers().size() == 2 && !rc.connected.isEmpty(); }));
+    EXPECT_EQ(a.connectedPeers(), (QList<PeerID>{b.peerID(), c.peerID()}));
+    a.sendData("all");
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("one")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("one");
+    file.close();
+    a.sendFile(file.fileName(), QStringLiteral("ONE"));
+    ASSERT_TRUE(
+        pumpUntil([&] { return ra.sentMedia == 1 && !rb.data_.isEmpty() && !rc.data_.isEmpty(); }));
+    EXPECT_EQ(rb.finished.size(), 1);
+    EXPECT_TRUE(rc.finished.isEmpty());
+    // One peer leaving keeps the session of the others.
+    const platform::peer::Session* before = &a.session();
+    b.disconnect();
+    ASSERT_TRUE(pumpUntil([&] { return !ra.disconnected.isEmpty(); }));
+    peertest::pumpFor(*clock, 200ms);
+    EXPECT_EQ(&a.session(), before);
+    EXPECT_EQ(a.connectedPeers(), QList<PeerID>{c.peerID()});
+    c.setDelegate(nullptr);
+}
+
+TEST_F(TwoManagers, ExchangeDataAndAFileWithProgress) {
+    connectPair();
+    EXPECT_EQ(ra.connected, QList<PeerID>{b.peerID()});
+    EXPECT_EQ(rb.connected, QList<PeerID>{a.peerID()});
+    a.sendData("to b");
+    b.sendData("to a", a.peerID());
+    ASSERT_TRUE(pumpUntil([&] { return !ra.data_.isEmpty() && !rb.data_.isEmpty(); }));
+    EXPECT_EQ(rb.data_.first(), qMakePair(QByteArray("to b"), a.peerID()));
+    EXPECT_EQ(ra.data_.first(), qMakePair(QByteArray("to a"), b.peerID()));
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("five.pdf"));
+    QByteArray content(5 * 1000 * 1000, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    b.sendFile(path, QStringLiteral("NAME"));
+    ASSERT_TRUE(pumpUntil([&] { return !ra.finished.isEmpty() && rb.sentMedia == 1; }, 30000));
+    EXPECT_EQ(ra.started, QStringList{"NAME"});
+    const auto& [name, from, received] = ra.finished.first();
+    EXPECT_EQ(name, u"NAME");
+    EXPECT_EQ(from, b.peerID());
+    QFile got(received);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(got.readAll() == content);
+    EXPECT_EQ(got.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    EXPECT_EQ(QFileInfo(a.receiveFolder()).permissions() &
+                  (QFileDevice::ReadOther | QFileDevice::ExeOther),
+              0);
+    ASSERT_FALSE(ra.fractions.isEmpty());
+    EXPECT_GT(ra.fractions.size(), 2);
+    EXPECT_DOUBLE_EQ(ra.fractions.last(), 1.0);
+    EXPECT_TRUE(std::is_sorted(ra.fractions.begin(), ra.fractions.end()));
+    EXPECT_TRUE(ra.failed.isEmpty());
+}
+
+TEST_F(TwoManagers, SendingWithoutPeersDoesNothing) {
+    a.sendData("nobody");
+    a.sendFile(QStringLiteral("/etc/hostname"), QStringLiteral("X"));
+    peertest::pumpFor(*clock, 200ms);
+    EXPECT_EQ(ra.sentMedia, 0);
+}
+
+TEST_F(TwoManagers, PartOnDisconnectWithAFreshSession) {
+    connectPair();
+    const platform::peer::Session* before = &a.session();
+    a.disconnect();
+    ASSERT_TRUE(
+        pumpUntil([&] { return !ra.disconnected.isEmpty() && !rb.disconnected.isEmpty(); }));
+    EXPECT_EQ(ra.disconnected, QList<PeerID>{b.peerID()});
+    EXPECT_EQ(rb.disconnected, QList<PeerID>{a.peerID()});
+    EXPECT_NE(&a.session(), before);
+    EXPECT_TRUE(b.connectedPeers().isEmpty());
+    // The pair can meet again in the new sessions.
+    ra.connected.clear();
+    rb.connected.clear();
+    a.invite(b.peerID(), 30);
+    ASSERT_TRUE(pumpUntil([&] { return !ra.connected.isEmpty() && !rb.connected.isEmpty(); }));
+}
+
+TEST_F(TwoManagers, StayConnectedWhileTalkingAndPartOnSilence) {
+    connectPair();
+    // Pings keep a live pair together well past the silence limit.
+    peertest::pumpFor(*clock, 40s, 200ms);
+    EXPECT_TRUE(ra.disconnected.isEmpty());
+    EXPECT_EQ(a.connectedPeers().size(), 1);
+    // Time passing with no turn of the loop: nobody hears anybody.
+    clock->advance(21s);
+    ASSERT_TRUE(
+        pumpUntil([&] { return !ra.disconnected.isEmpty() && !rb.disconnected.isEmpty(); }, 5000));
+}
+
+// A raw socket that plays the inviting peer, frame by frame.
+class RawPeer : public TwoManagers {
+public:
+    void send(const Frame& frame) { socket.write(frame.encoded()); }
+
+protected:
+    // B's session port, from its beacon.
+    quint16 sessionPort() {
+        QUdpSocket listener;
+        EXPECT_TRUE(
+            listener.bind(QHostAddress::AnyIPv4, platform::peer::network::beaconPort(),
+                          QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+        b.startAdvertising();
+        quint16 port = 0;
+        pumpUntil([&] {
+            while (listener.hasPendingDatagrams()) {
+                const auto beacon = Beacon::decode(listener.receiveDatagram().data());
+                if (beacon && beacon->instance == b.peerID().instance()) port = beacon->port;
+            }
+            return port != 0;
+        });
+        return port;
+    }
+
+    void open() {
+        const quint16 port = sessionPort();
+        ASSERT_NE(port, 0);
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(socket.waitForConnected(5000));
+    }
+
+    void handshake() {
+        Frame hello = Frame::of(Frame::Type::Hello);
+        hello.service = service;
+        hello.instance = me.instance();
+        hello.name = me.displayName();
+        send(hello);
+        Frame invite = Frame::of(Frame::Type::Invite);
+        invite.timeoutMs = 30000;
+        send(invite);
+    }
+
+    bool closedByPeer(int realMilliseconds = 5000) {
+        return pumpUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; },
+                         realMilliseconds);
+    }
+
+    bool receiveFolderEmpty() const {
+        return QDir(b.receiveFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty();
+    }
+
+    const PeerID me{QStringLiteral("Raw")};
+    QTcpSocket socket;
+};
+
+TEST_F(RawPeer, GarbageIsDisconnectedAndNothingWritten) {
+    rb.answer = true;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"random bytes", QByteArray::fromHex("00000005ffffffffff")},
+        {"oversized frame", QByteArray::fromHex("7fffffff") + QByteArray(64, 'x')},
+        {"data before hello", Frame{Frame::Type::Data, {}, {}, {}, 0, false, "x"}.encoded()},
+        {"unknown frame", QByteArray::fromHex("00000008a16474797065637a7a7a")},
+    };
+    for (const auto& c : cases) {
+        socket.abort();
+        open();
+        socket.write(c.bytes);
+        EXPECT_TRUE(closedByPeer()) << c.name;
+    }
+    EXPECT_TRUE(rb.invitations.isEmpty());
+    EXPECT_TRUE(rb.data_.isEmpty());
+    EXPECT_TRUE(receiveFolderEmpty());
+}
+
+TEST_F(RawPeer, DataBeforeTheUserAcceptsIsDisconnected) {
+    open();
+    handshake();
+    ASSERT_TRUE(pumpUntil([&] { return !rb.invitations.isEmpty(); }));
+    Frame data = Frame::of(Frame::Type::Data);
+    data.bytes = "early";
+    send(data);
+    EXPECT_TRUE(closedByPeer());
+    EXPECT_TRUE(rb.data_.isEmpty());
+}
+
+TEST_F(RawPeer, NoHelloInTenSecondsIsClosed) {
+    open();
+    peertest::pumpFor(*clock, 9s);
+    EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);
+    peertest::pumpFor(*clock, 1500ms);
+    EXPECT_TRUE(closedByPeer());
+}
+
+TEST_F(RawPeer, BadFileFramesDeleteThePartialFile) {
+    const struct {
+        const char* name;
+        std::function<void(RawPeer&)> after;
+    } cases[] = {
+        {"chunk past its size",
+         [](RawPeer& t) {
+             Frame chunk = Frame::of(Frame::Type::ResourceChunk);
+             chunk.id = 1;
+             chunk.bytes = QByteArray(20, 'x');
+             t.send(chunk);
+         }},
+        {"chunk without begin",
+         [](RawPeer& t) {
+             Frame chunk = Frame::of(Frame::Type::ResourceChunk);
+             chunk.id = 9;
+             chunk.bytes = "x";
+             t.send(chunk);
+         }},
+        {"end before the size",
+         [](RawPeer& t) {
+             Frame end = Frame::of(Frame::Type::ResourceEnd);
+             end.id = 1;
+             t.send(end);
+         }},
+    };
+    rb.answer = true;
+    for (const auto& c : cases) {
+        socket.abort();
+        rb.connected.clear();
+        open();
+        handshake();
+        ASSERT_TRUE(pumpUntil([&] { return !rb.connected.isEmpty(); })) << c.name;
+        Frame begin = Frame::of(Frame::Type::ResourceBegin);
+        begin.id = 1;
+        begin.name = QStringLiteral("PART");
+        begin.size = 30;
+        send(begin);
+        Frame chunk = Frame::of(Frame::Type::ResourceChunk);
+        chunk.id = 1;
+        chunk.bytes = QByteArray(15, 'x');
+        send(chunk);
+        ASSERT_TRUE(pumpUntil([&] { return !receiveFolderEmpty(); })) << c.name;
+        c.after(*this);
+        EXPECT_TRUE(closedByPeer()) << c.name;
+        ASSERT_TRUE(pumpUntil([&] { return receiveFolderEmpty(); })) << c.name;
+    }
+    EXPECT_TRUE(rb.finished.isEmpty());
+    EXPECT_EQ(rb.failed.size(), 3);
+}
+
+} // namespace
