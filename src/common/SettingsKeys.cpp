@@ -15,6 +15,11 @@ LUMETRA_SETTING(useBetaChannelForUpdates, "Use_Beta_Channel_For_Updates")
 LUMETRA_SETTING(updateDownloadCredential, "Update_Download_Credential")
 LUMETRA_SETTING(sciHubURL, "Sci-Hub_URL")
 LUMETRA_SETTING(libraryIntegrityWindowFrame, "LibraryIntegrityWindow")
+LUMETRA_SETTING(importThrottle, "Import Throttle")
+LUMETRA_SETTING(httpRequestHeadOnly, "HTTP_Request_Head_Only")
+LUMETRA_SETTING(automaticallySanitiseAbstract, "Automatically_Sanitise_Abstract")
+LUMETRA_SETTING(automaticallySanitiseAuthors, "Automatically_Sanitise_Authors")
+LUMETRA_SETTING(autoDownload, "Auto_Download")
 
 #undef LUMETRA_SETTING
 

@@ -21,4 +21,16 @@ const QString& sciHubURL(); // "Sci-Hub_URL"
 // The saved frame of the library integrity window.
 const QString& libraryIntegrityWindowFrame(); // "LibraryIntegrityWindow"
 
+// Import. Double: seconds between the parsing queue's article fetches (default 20).
+const QString& importThrottle(); // "Import Throttle"
+inline constexpr double defaultImportThrottle = 20.0;
+// Boolean (default false): article requests ask only for the headers.
+const QString& httpRequestHeadOnly(); // "HTTP_Request_Head_Only"
+// Boolean (default false): clean abstracts on import and when pasted or edited.
+const QString& automaticallySanitiseAbstract(); // "Automatically_Sanitise_Abstract"
+// Boolean (default false): clean author lists on import.
+const QString& automaticallySanitiseAuthors(); // "Automatically_Sanitise_Authors"
+// Boolean (default true): download the open-access PDF after parsing.
+const QString& autoDownload(); // "Auto_Download"
+
 } // namespace common::settings
