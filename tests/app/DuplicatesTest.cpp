@@ -6,7 +6,7 @@
 #include "common/NotificationNames.h"
 #include "platform/notify/NotificationCenter.h"
 
-#include <QSemaphore>
+#include <QCoreApplication>
 
 using app::Paper;
 
@@ -258,10 +258,10 @@ TEST_F(Duplicates, RemovingPapersLeavesNoPaperAloneInTheTag) {
         const char* name;
         int members;
         QList<int> removed;
-        QStringList tagged;
+        QStringList tagged; // before the removed papers are deleted
         int toggles;
     } cases[] = {
-        {"one of two", 2, {0}, {}, 1},
+        {"one of two", 2, {0}, {"p0"}, 1},
         {"one of three", 3, {0}, {"p0", "p1", "p2"}, 0},
         {"both", 2, {0, 1}, {"p0", "p1"}, 0},
         {"none tagged", 0, {}, {"no tag"}, 0},

@@ -39,7 +39,7 @@ protected:
         server.setReply("/plain", {200, {}, page("<title>A page</title>")});
         server.setReply("/check", {200, {}, verificationPage});
         server.setReply("/slow", {200, {}, articlePage("Slow", "10.1000/slow1"), 600});
-        server.setReply("/stall", {200, {}, {}, 0, true});
+        server.setReply("/stall", {200, {}, articlePage("Stalled", "10.1000/st1"), 0, true});
         // "/gone" is not set: 404.
         // Observers: the notifications the table compares, a queue-wide start is left out.
         posted.clear();
@@ -160,19 +160,13 @@ TEST_F(FetchParseApply, EachOutcomeLogsRemovesTheCaptureAndEndsAsItShould) {
         ASSERT_TRUE(waitFor([&] { return endSequence().size() >= ends; }));
         QTest::qWait(50); // nothing more may follow
         EXPECT_EQ(endSequence(), row.ending);
-        EXPECT_TRUE(log.contains(QString::fromUtf8(row.logged)) ||
-                    std::any_of(log.records().begin(), log.records().end(), [&](const auto& r) {
-                        return r.text.startsWith(QString::fromUtf8(row.logged));
-                    }));
+        EXPECT_TRUE(logged(log, QString::fromUtf8(row.logged)));
         if (row.capture) {
             EXPECT_FALSE(QFile::exists(capture));
             EXPECT_TRUE(queue().suppliedHTMLFileURLsByPaperID().isEmpty());
         }
         EXPECT_EQ(app::paper(*context, id) != nullptr, row.kept);
-        const bool checked = std::any_of(log.records().begin(), log.records().end(), [](auto& r) {
-            return r.text.startsWith(QStringLiteral("Detect duplicate for paper: "));
-        });
-        EXPECT_EQ(checked, row.duplicates);
+        EXPECT_EQ(logged(log, QStringLiteral("Detect duplicate for paper: ")), row.duplicates);
         EXPECT_EQ(alerts.size(), row.ending.contains(alert) ? 1 : 0);
     }
 }
@@ -273,9 +267,7 @@ TEST_F(FetchParseApply, AStalledPageHoldsUpNoOtherPaper) {
 
     // The stalled request gives up after its idle time-out.
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen(parsed) == 2; }, 25'000));
-    EXPECT_TRUE(std::any_of(log.records().begin(), log.records().end(), [](const auto& r) {
-        return r.text.startsWith(QStringLiteral("Parsing task completed with error: "));
-    }));
+    EXPECT_TRUE(logged(log, QStringLiteral("Parsing task completed with error: ")));
     EXPECT_EQ(stalled->title(), server.url("/stall").toString());
 }
 

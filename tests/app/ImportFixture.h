@@ -8,12 +8,14 @@
 #include "common/NotificationNames.h"
 #include "common/SettingsKeys.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -21,6 +23,16 @@
 // shown, a short pause, and the import notifications recorded in order (an alert stands in the
 // same list as "alert").
 class ImportLibrary : public Library {
+public:
+    // "<html>…" with the head's elements.
+    static QByteArray page(const QString& head, const QString& body = {}) {
+        return ("<!DOCTYPE html><html><head>" + head + "</head><body>" + body + "</body></html>")
+            .toUtf8();
+    }
+    static QString meta(const QString& name, const QString& content) {
+        return QStringLiteral("<meta name=\"%1\" content=\"%2\">").arg(name, content);
+    }
+
 protected:
     ImportLibrary() {
         for (const QString& name :
@@ -70,6 +82,13 @@ protected:
         return QTest::qWaitFor(condition, 30'000);
     }
 
+    // Whether a record of the capture starts with the text.
+    static bool logged(const platform::LogCapture& log, const QString& start) {
+        const QList<platform::LogRecord> records = log.records();
+        return std::any_of(records.begin(), records.end(),
+                           [&](const platform::LogRecord& r) { return r.text.startsWith(start); });
+    }
+
     qsizetype seen(const QString& name) const { return posted.count(name); }
 
     // Waits for the end of `tasks` parse tasks that started parsing.
@@ -84,15 +103,6 @@ protected:
         QFile file(path);
         if (file.open(QIODevice::WriteOnly)) file.write(html);
         return path;
-    }
-
-    // "<html>…" with the head's elements.
-    static QByteArray page(const QString& head, const QString& body = {}) {
-        return ("<!DOCTYPE html><html><head>" + head + "</head><body>" + body + "</body></html>")
-            .toUtf8();
-    }
-    static QString meta(const QString& name, const QString& content) {
-        return QStringLiteral("<meta name=\"%1\" content=\"%2\">").arg(name, content);
     }
 
     QDateTime now = QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <cmath>
 
 namespace app {
@@ -82,9 +83,9 @@ ParsingManager::ParsingManager(std::shared_ptr<platform::ManagedObjectContext> v
 ParsingManager::~ParsingManager() {
     if (PendingImports::current() == this) PendingImports::setCurrent(nullptr);
     timer_.reset();
-    // A load hands on to the parsing context and the parsing context to the pool at most once
-    // each; main-thread steps are dropped with mainThread_.
-    for (int round = 0; round < 2; ++round) {
+    // A task hands on from the parsing context to the pool and back at most twice; main-thread
+    // steps are dropped with mainThread_.
+    for (int round = 0; round < 3; ++round) {
         loadPool_.waitForDone();
         if (parsingContext_) parsingContext_->performAndWait([] {});
     }
@@ -169,7 +170,11 @@ void ParsingManager::dequeue(const QList<Paper*>& papers) {
 void ParsingManager::updateTimer() {
     if (queuedPaperIDs_.isEmpty()) {
         basekit::log::ui().log(QStringLiteral("Parsing queue empty, disable timer"));
-        timer_.reset();
+        // This may run inside the timer's own tick: it goes once the tick is over.
+        if (timer_) {
+            timer_->stop();
+            timer_.release()->deleteLater();
+        }
         return;
     }
     if (timer_) return;
