@@ -163,10 +163,11 @@ int expectedDuplicates(ManagedObjectContext& context) {
         const auto* paper = static_cast<const app::Paper*>(object);
         const app::Supplementary* data = paper->supplementaryData();
         if (data && data->doi() && !data->doi()->isEmpty() && !data->doiIsInvalid())
-            byKey[u"doi:" + *data->doi()] << paper;
+            byKey[QStringLiteral("doi:") + *data->doi()] << paper;
         if (data && data->pubMedID() && !data->pubMedID()->isEmpty())
-            byKey[u"pmid:" + *data->pubMedID()] << paper;
-        if (paper->url()) byKey[u"url:" + paper->url()->toString(QUrl::FullyEncoded)] << paper;
+            byKey[QStringLiteral("pmid:") + *data->pubMedID()] << paper;
+        if (paper->url())
+            byKey[QStringLiteral("url:") + paper->url()->toString(QUrl::FullyEncoded)] << paper;
     }
     QSet<const app::Paper*> shared;
     for (const auto& group : std::as_const(byKey))
