@@ -152,28 +152,26 @@ bool detectAllDuplicates(ManagedObjectContext& context) {
         context.deleteObject(old);
     Tag* tag = nullptr;
 
-    // Records without a paper are dropped before pairing, so the order among equal keys never
-    // decides whether two papers meet.
+    // One pass over the papers reads all three keys: a further-data record without a paper
+    // takes no part, so the order among equal keys never decides whether two papers meet.
     const Predicate matches = doiMatches();
     std::vector<Keyed<QString>> byDOI;
     std::vector<Keyed<QString>> byPubMedID;
-    for (const Supplementary* record : typedObjects<Supplementary>(
-             storagekit::arrayOfObjects(context, Supplementary::entityName()))) {
-        Paper* owner = record->paper();
-        if (!owner) continue;
-        if (std::optional<QString> doi = record->doi(); isComparableDOI(matches, doi))
-            byDOI.push_back({std::move(*doi), owner});
-        if (std::optional<QString> pubMedID = record->pubMedID(); pubMedID && !pubMedID->isEmpty())
-            byPubMedID.push_back({std::move(*pubMedID), owner});
+    std::vector<Keyed<QString>> byURL;
+    for (Paper* paper :
+         typedObjects<Paper>(storagekit::arrayOfObjects(context, Paper::entityName()))) {
+        if (const Supplementary* data = paper->supplementaryData()) {
+            if (std::optional<QString> doi = data->doi(); isComparableDOI(matches, doi))
+                byDOI.push_back({std::move(*doi), paper});
+            if (std::optional<QString> pubMedID = data->pubMedID();
+                pubMedID && !pubMedID->isEmpty())
+                byPubMedID.push_back({std::move(*pubMedID), paper});
+        }
+        if (const std::optional<QUrl> url = paper->url())
+            byURL.push_back({url->toString(QUrl::FullyEncoded), paper});
     }
     tagRuns(byDOI, tag, context);
     tagRuns(byPubMedID, tag, context);
-
-    std::vector<Keyed<QString>> byURL;
-    for (Paper* paper : typedObjects<Paper>(
-             storagekit::arrayOfObjects(context, Paper::entityName(), Predicate::isNotNil(kUrl))))
-        if (const std::optional<QUrl> url = paper->url())
-            byURL.push_back({url->toString(QUrl::FullyEncoded), paper});
     tagRuns(byURL, tag, context);
 
     try {
