@@ -143,6 +143,7 @@ TEST_F(FetchParseApply, EachOutcomeLogsRemovesTheCaptureAndEndsAsItShould) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         manager.reset();
+        flushPostedEvents();
         posted.clear();
         alerts.clear();
         platform::LogCapture log;

@@ -11,6 +11,7 @@
 #include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -35,6 +36,9 @@ public:
 
 protected:
     ImportLibrary() {
+        // Notifications that tasks of an earlier test posted from other threads arrive here
+        // first, before this test listens.
+        flushPostedEvents();
         for (const QString& name :
              {common::notification::startedAnHTMLDownload(),
               common::notification::startedParsingAPaper(),
@@ -53,12 +57,18 @@ protected:
 
     ~ImportLibrary() override {
         manager.reset();
+        flushPostedEvents();
         QDir(folder).removeRecursively();
         for (const QString& key :
              {common::settings::importThrottle(), common::settings::httpRequestHeadOnly(),
               common::settings::automaticallySanitiseAbstract(),
               common::settings::automaticallySanitiseAuthors(), common::settings::autoDownload()})
             platform::UserDefaults::standard().removeObject(key);
+    }
+
+    static void flushPostedEvents() {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
     app::ParsingManager& queue() {

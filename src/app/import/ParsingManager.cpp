@@ -89,6 +89,8 @@ ParsingManager::~ParsingManager() {
         loadPool_.waitForDone();
         if (parsingContext_) parsingContext_->performAndWait([] {});
     }
+    for (const auto& weak : duplicateContexts_)
+        if (const auto context = weak.lock()) context->performAndWait([] {});
 }
 
 bool ParsingManager::isQueued(const ManagedObjectID& paper) const {
@@ -363,6 +365,8 @@ void ParsingManager::detectDuplicates(const ManagedObjectID& id) {
     const Paper* found = paper(*viewContext_, id);
     if (!found) return;
     const std::shared_ptr<platform::ManagedObjectContext> context = viewContext_->newChildContext();
+    std::erase_if(duplicateContexts_, [](const auto& weak) { return weak.expired(); });
+    duplicateContexts_.push_back(context);
     app::detectDuplicates(*found, *context);
 }
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace citekit {
 class JournalHTMLParser;
@@ -61,7 +62,8 @@ public:
     ParsingManager(std::shared_ptr<platform::ManagedObjectContext> viewContext, Clock clock,
                    AlertPresenter alert, std::chrono::milliseconds pause,
                    AutoDownload autoDownload);
-    // Waits for running loads and the parsing context's work; later steps of tasks are dropped.
+    // Waits for running loads, the parsing context's work and duplicate checks; later
+    // main-thread steps of tasks are dropped.
     ~ParsingManager() override;
     ParsingManager(const ParsingManager&) = delete;
     ParsingManager& operator=(const ParsingManager&) = delete;
@@ -134,6 +136,8 @@ private:
     std::chrono::milliseconds pause_;
     AutoDownload autoDownload_;
 
+    // The contexts of duplicate checks still running, so the destructor can wait for them.
+    std::vector<std::weak_ptr<platform::ManagedObjectContext>> duplicateContexts_;
     std::once_flag parsingContextOnce_;
     std::shared_ptr<platform::ManagedObjectContext> parsingContext_;
     std::unique_ptr<QTimer> timer_;
