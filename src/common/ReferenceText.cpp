@@ -69,8 +69,12 @@ bool isValidDOI(const QString& text) {
 
 bool doiIsInvalid(const QString& doi) {
     if (doi.isEmpty()) return false;
-    return !Regex(QStringLiteral("^10.\\d{4,9}\\/[-._;()\\/:A-Z0-9]+$"), Regex::CaseInsensitive)
-                .matchesWhole(doi);
+    return !Regex(doiPattern(), Regex::CaseInsensitive).matchesWhole(doi);
+}
+
+const QString& doiPattern() {
+    static const QString pattern = QStringLiteral("^10.\\d{4,9}\\/[-._;()\\/:A-Z0-9]+$");
+    return pattern;
 }
 
 std::optional<QString> doiString(const QString& text) {

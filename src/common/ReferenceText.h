@@ -25,6 +25,9 @@ bool isValidDOI(const QString& text);
 // ignoring case, must be "10", any one character, 4 to 9 digits, "/" and a run of letters,
 // digits and "-._;()/:". An empty text is not invalid: it is no DOI at all.
 bool doiIsInvalid(const QString& doi);
+// That rule's expression, for a case-insensitive MATCHES over stored DOIs. As written, the "."
+// after "10" takes any character.
+const QString& doiPattern();
 // The first DOI after "doi", "doi:" or the resolver's https address.
 std::optional<QString> doiString(const QString& text);
 // "[title](lumetra://?doi=…) (year)" from a paper link's text.

@@ -50,6 +50,14 @@ QUrl doi(const QString& doi) {
     return QUrl(urls::doi().toString() + QString::fromLatin1(path), QUrl::StrictMode);
 }
 
+bool isArticlePageURL(const QUrl& url) {
+    const QString host = url.host(QUrl::FullyEncoded);
+    if (host.isEmpty()) return false;
+    for (const QUrl* base : {&urls::doi(), &urls::dxDOI(), &urls::pubMed()})
+        if (base->host(QUrl::FullyEncoded) == host) return false;
+    return true;
+}
+
 QUrl cleaned(const QUrl& url) {
     QUrl base(upToAnchor(url.toString(QUrl::FullyEncoded)), QUrl::StrictMode);
     if (!base.isValid()) base = url;

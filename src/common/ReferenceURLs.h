@@ -19,6 +19,10 @@ QUrl sciHubPDF();
 // The resolver's address of a DOI; each "/" of the DOI stays a path separator.
 QUrl doi(const QString& doi);
 
+// False for an address on the DOI resolver's or PubMed's own host (exact host text), which names
+// no article page of its own, and for an address without a host.
+bool isArticlePageURL(const QUrl& url);
+
 // The address without its fragment and without the tracking items "rts", "via=ihub" and
 // "_returnURL"; the query goes when nothing remains.
 QUrl cleaned(const QUrl& url);

@@ -33,7 +33,8 @@ const QString& hideRating();            // "Hide_Rating"
 const QString& hideTagCounts();         // "Hide_Tag_Counts"
 const QString& automaticallySanitiseAbstract(); // "Automatically_Sanitise_Abstract"
 const QString& automaticallySanitiseAuthors();  // "Automatically_Sanitise_Authors"
-const QString& importThrottle();                // "Import Throttle"
+const QString& importThrottle();                // "Import Throttle": seconds between fetches
+inline constexpr double defaultImportThrottle = 20.0;
 const QString& httpRequestHeadOnly();           // "HTTP_Request_Head_Only"
 // Data: the saved clipboard templates, a JSON array.
 const QString& clipboardFavorites(); // "ClipboardFavorites"

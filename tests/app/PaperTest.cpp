@@ -245,8 +245,8 @@ TEST_F(Library, TaggingByLabelUsesTheOneTagOfThatLabel) {
 }
 
 TEST_F(Library, AQueuedPaperIsPendingUntilDequeued) {
-    app::ParsingManager& queue = app::ParsingManager::shared();
-    queue.setViewContext(context);
+    app::ParsingManager queue(context, &QDateTime::currentDateTimeUtc, {},
+                              std::chrono::milliseconds(0), {});
     Paper* waiting = paper(QStringLiteral("waiting"));
     Paper* other = paper(QStringLiteral("other"));
     Posted posted({common::notification::startedAnHTMLDownload()});
@@ -268,7 +268,6 @@ TEST_F(Library, AQueuedPaperIsPendingUntilDequeued) {
     EXPECT_EQ(capture.texts(QStringLiteral("Importing")),
               QStringList{QStringLiteral("Remove from parsing queue: [") + waiting->description() +
                           QStringLiteral("]")});
-    queue.setViewContext({});
 }
 
 TEST_F(Library, BindingPropertiesAreReportedChangedWithTheKeysTheyFollow) {

@@ -1,72 +1,393 @@
 #include "app/import/ParsingManager.h"
 
+#include "app/import/DuplicateDetector.h"
 #include "app/model/Loggers.h"
+#include "app/model/PDF.h"
 #include "app/model/Paper.h"
 #include "app/model/Supplementary.h"
+#include "app/stack/CoreDataStack.h"
 
+#include "basekit/Loggers.h"
+#include "citekit/JournalHTMLParser.h"
+#include "common/ImportTexts.h"
 #include "common/NotificationNames.h"
+#include "common/ReferenceURLs.h"
+#include "common/SettingsKeys.h"
+#include "deskkit/Alerts.h"
+#include "hostkit/BrowserRequests.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/html/HtmlDocument.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreError.h"
+#include "storagekit/Loggers.h"
 
-#include <QCoreApplication>
+#include <QFile>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <cmath>
 
 namespace app {
 
-ParsingManager& ParsingManager::shared() {
-    static ParsingManager manager;
-    return manager;
+namespace {
+
+using platform::ManagedObjectID;
+using platform::NotificationCenter;
+namespace notification = common::notification;
+
+constexpr std::chrono::milliseconds defaultPause{2000};
+constexpr qint64 idleMinuteMs = 60'000;
+constexpr int requestIdleTimeoutMs = 15'000;
+
+QString absoluteString(const QUrl& url) {
+    return url.toString(QUrl::FullyEncoded);
 }
 
-ParsingManager::ParsingManager() {
+} // namespace
+
+// What one task carries from step to step.
+struct ParsingManager::Task {
+    ManagedObjectID id;
+    std::optional<QUrl> capture;
+    RequestPair pair;
+};
+
+ParsingManager& ParsingManager::shared() {
+    // Made once and never torn down: tasks may still run when the process ends.
+    static ParsingManager* manager = [] {
+        CoreDataStack& stack = CoreDataStack::shared();
+        return new ParsingManager(stack.persistentContainer().viewContext().shared_from_this(),
+                                  &QDateTime::currentDateTimeUtc,
+                                  [](const QString& message, const QString& information) {
+                                      deskkit::makeInfoAlert(message, information)->exec();
+                                  },
+                                  defaultPause, {});
+    }();
+    return *manager;
+}
+
+ParsingManager::ParsingManager(std::shared_ptr<platform::ManagedObjectContext> viewContext,
+                               Clock clock, AlertPresenter alert, std::chrono::milliseconds pause,
+                               AutoDownload autoDownload)
+    : viewContext_(std::move(viewContext))
+    , clock_(std::move(clock))
+    , alert_(std::move(alert))
+    , pause_(pause)
+    , autoDownload_(std::move(autoDownload))
+    , mainThread_(std::make_unique<QObject>()) {
+    loadPool_.setMaxThreadCount(8);
     PendingImports::setCurrent(this);
 }
 
 ParsingManager::~ParsingManager() {
-    PendingImports::setCurrent(nullptr);
+    if (PendingImports::current() == this) PendingImports::setCurrent(nullptr);
+    timer_.reset();
+    // A task hands on from the parsing context to the pool and back at most twice; main-thread
+    // steps are dropped with mainThread_.
+    for (int round = 0; round < 3; ++round) {
+        loadPool_.waitForDone();
+        if (parsingContext_) parsingContext_->performAndWait([] {});
+    }
+    for (const auto& weak : duplicateContexts_)
+        if (const auto context = weak.lock()) context->performAndWait([] {});
 }
 
-bool ParsingManager::isQueued(const platform::ManagedObjectID& paper) const {
+bool ParsingManager::isQueued(const ManagedObjectID& paper) const {
     return queuedPaperIDs_.contains(paper);
 }
 
-void ParsingManager::setViewContext(std::weak_ptr<platform::ManagedObjectContext> context) {
-    viewContext_ = std::move(context);
+platform::ManagedObjectContext& ParsingManager::parsingContext() {
+    std::call_once(parsingContextOnce_, [this] {
+        parsingContext_ = viewContext_->newChildContext();
+        parsingContext_->setAutomaticallyMergesChangesFromParent(true);
+    });
+    return *parsingContext_;
+}
+
+void ParsingManager::setAutoDownload(AutoDownload autoDownload) {
+    autoDownload_ = std::move(autoDownload);
+}
+
+std::chrono::milliseconds ParsingManager::throttleInterval() {
+    std::optional<double> seconds =
+        platform::UserDefaults::standard().optionalDouble(common::settings::importThrottle());
+    if (!seconds || !std::isfinite(*seconds)) seconds = common::settings::defaultImportThrottle;
+    return std::chrono::milliseconds(qint64(std::max(*seconds, 1.0) * 1000));
+}
+
+void ParsingManager::onMainThread(std::function<void()> work) {
+    QMetaObject::invokeMethod(mainThread_.get(), std::move(work), Qt::QueuedConnection);
 }
 
 void ParsingManager::enqueue(const QList<Paper*>& papers, bool ignoreHeadOnly) {
-    QList<platform::ManagedObjectID> ids;
+    QList<ManagedObjectID> ids;
     for (const Paper* paper : papers)
         ids << paper->objectID();
+    const std::optional<QUrl> firstURL = papers.isEmpty() ? std::nullopt : papers.first()->url();
+    const bool firstIsFile = firstURL && firstURL->scheme() == u"file";
     ignoreHeadOnly_ = ignoreHeadOnly;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [this, ids] { append(ids); }, Qt::QueuedConnection);
+    onMainThread([this, ids, firstIsFile] {
+        append(ids);
+        const bool idle =
+            !lastImportTime_.isValid() || lastImportTime_.msecsTo(clock_()) > idleMinuteMs;
+        const bool captured =
+            std::any_of(ids.begin(), ids.end(), [this](const ManagedObjectID& id) {
+                return suppliedHTMLFileURLsByPaperID_.contains(id);
+            });
+        if (idle || captured || firstIsFile) parseNextPaper();
+    });
 }
 
-void ParsingManager::append(const QList<platform::ManagedObjectID>& ids) {
+void ParsingManager::enqueue(Paper& paper, const QUrl& suppliedHTMLFileURL) {
+    suppliedHTMLFileURLsByPaperID_.insert(paper.objectID(), suppliedHTMLFileURL);
+    enqueue({&paper}, false);
+}
+
+void ParsingManager::append(const QList<ManagedObjectID>& ids) {
     queuedPaperIDs_ << ids;
-    if (const auto context = viewContext_.lock()) {
-        for (const platform::ManagedObjectID& id : ids) {
-            const Paper* queued = paper(*context, id);
-            if (Supplementary* data = queued ? queued->supplementaryData() : nullptr)
-                data->setLastOpened(QDateTime::currentDateTimeUtc());
-        }
+    updateTimer();
+    for (const ManagedObjectID& id : ids) {
+        const Paper* queued = paper(*viewContext_, id);
+        if (Supplementary* data = queued ? queued->supplementaryData() : nullptr)
+            data->setLastOpened(clock_());
     }
-    platform::NotificationCenter::defaultCenter().post(
-        common::notification::startedAnHTMLDownload(),
-        {{common::notification::key::count(), int(ids.size())}});
+    NotificationCenter::defaultCenter().post(notification::startedAnHTMLDownload(),
+                                             {{notification::key::count(), int(ids.size())}});
 }
 
 void ParsingManager::dequeue(const QList<Paper*>& papers) {
     QStringList descriptions;
-    QList<platform::ManagedObjectID> ids;
+    QList<ManagedObjectID> ids;
     for (const Paper* paper : papers) {
         descriptions << paper->description();
         ids << paper->objectID();
     }
     log::importing().logPublic(QStringLiteral("Remove from parsing queue: [") +
                                descriptions.join(QStringLiteral(", ")) + QStringLiteral("]"));
-    queuedPaperIDs_.removeIf(
-        [&ids](const platform::ManagedObjectID& id) { return ids.contains(id); });
+    queuedPaperIDs_.removeIf([&ids](const ManagedObjectID& id) { return ids.contains(id); });
+    updateTimer();
+}
+
+void ParsingManager::updateTimer() {
+    if (queuedPaperIDs_.isEmpty()) {
+        basekit::log::ui().log(QStringLiteral("Parsing queue empty, disable timer"));
+        // This may run inside the timer's own tick: it goes once the tick is over.
+        if (timer_) {
+            timer_->stop();
+            timer_.release()->deleteLater();
+        }
+        return;
+    }
+    if (timer_) return;
+    basekit::log::ui().log(QStringLiteral("Parsing queue non-empty, enable timer"));
+    timer_ = std::make_unique<QTimer>();
+    timer_->setTimerType(Qt::PreciseTimer);
+    timer_->setInterval(throttleInterval());
+    QObject::connect(timer_.get(), &QTimer::timeout, mainThread_.get(),
+                     [this] { parseNextPaper(); });
+    timer_->start();
+}
+
+void ParsingManager::parseNextPaper() {
+    lastImportTime_ = clock_();
+    if (queuedPaperIDs_.isEmpty()) return;
+    basekit::log::networking().log(QStringLiteral("Parsing next paper"));
+    try {
+        if (viewContext_->hasChanges()) viewContext_->save();
+    } catch (const platform::StoreError& error) {
+        storagekit::log::coreData().errorPublic(
+            QStringLiteral("Unable to save main MOC prior to parsing next paper: ") +
+            error.message());
+    }
+    const ManagedObjectID id = queuedPaperIDs_.takeFirst();
+    updateTimer();
+    parsePaper(id);
+}
+
+void ParsingManager::parsePaper(const ManagedObjectID& id) {
+    auto task = std::make_shared<Task>();
+    task->id = id;
+    if (const auto found = suppliedHTMLFileURLsByPaperID_.constFind(id);
+        found != suppliedHTMLFileURLsByPaperID_.cend())
+        task->capture = *found;
+    parsingContext().perform([this, task] {
+        task->pair = makeRequest(task->id, task->capture.has_value());
+        if (!task->capture && !task->pair.request) {
+            NotificationCenter::defaultCenter().post(notification::finishedAnHTMLDownload());
+            return;
+        }
+        NotificationCenter::defaultCenter().post(notification::startedParsingAPaper());
+        startLoad(task);
+    });
+}
+
+ParsingManager::RequestPair ParsingManager::makeRequest(const ManagedObjectID& id,
+                                                        bool hasCapture) {
+    const Paper* found = paper(parsingContext(), id);
+    std::optional<QUrl> pageURL = found ? found->url() : std::nullopt;
+    if (found && !pageURL) {
+        const Supplementary* data = found->supplementaryData();
+        if (const std::optional<QString> doi = data ? data->doi() : std::nullopt)
+            pageURL = common::urls::doi(*doi);
+    }
+    if (!pageURL) {
+        basekit::log::networking().error(QStringLiteral("Unable to get url to parse"));
+        return {};
+    }
+    // The page address still gives a capture its scheme and host and names it in the alert.
+    if (hasCapture) return {std::nullopt, pageURL};
+
+    basekit::log::networking().logPublic(QStringLiteral("Will load ") + absoluteString(*pageURL));
+    platform::HttpRequest request(*pageURL);
+    request.idleTimeoutMs = requestIdleTimeoutMs;
+    request.bypassCache = true;
+    hostkit::addBrowserHeaders(request);
+    if (platform::UserDefaults::standard().boolForKey(common::settings::httpRequestHeadOnly()) &&
+        !ignoreHeadOnly_) {
+        basekit::log::networking().log(QStringLiteral("HTTP request: HEAD only"));
+        request.method = platform::HttpRequest::Method::Head;
+    }
+    return {request, pageURL};
+}
+
+std::optional<citekit::JournalHTMLParser>
+ParsingManager::loadPage(const std::optional<QUrl>& capture,
+                         const std::optional<platform::HttpRequest>& request,
+                         const std::optional<QUrl>& pageURL) {
+    if (capture) {
+        citekit::JournalHTMLParser::Override scheme;
+        citekit::JournalHTMLParser::Override host;
+        if (pageURL) {
+            scheme = pageURL->scheme();
+            host = pageURL->host(QUrl::FullyEncoded);
+        }
+        return citekit::JournalHTMLParser::fromFile(*capture, scheme, host);
+    }
+    if (request) return citekit::JournalHTMLParser::fromRequest(*request);
+    return std::nullopt;
+}
+
+void ParsingManager::startLoad(std::shared_ptr<Task> task) {
+    loadPool_.start([this, task] {
+        std::optional<citekit::JournalHTMLParser> parser;
+        try {
+            parser = loadPage(task->capture, task->pair.request, task->pair.pageURL);
+        } catch (const std::exception& error) {
+            const auto* transport = dynamic_cast<const platform::HttpError*>(&error);
+            if (!transport || transport->kind() != platform::HttpError::Kind::Cancelled)
+                basekit::log::networking().errorPublic(
+                    QStringLiteral("Parsing task completed with error: ") +
+                    QString::fromUtf8(error.what()));
+            removeSuppliedHTMLFile(task->capture, task->id);
+            postEnd(true);
+            return;
+        }
+        if (!parser) {
+            postEnd(true);
+            return;
+        }
+        parsingContext().perform([this, task, parser = std::move(*parser)] {
+            afterApply(task, applyParsedPage(parser, task->id, task->capture.has_value()));
+        });
+    });
+}
+
+bool ParsingManager::applyParsedPage(const citekit::JournalHTMLParser& parser,
+                                     const ManagedObjectID& id, bool fromCapture) {
+    platform::ManagedObjectContext& context = parsingContext();
+    Paper* found = paper(context, id);
+    if (!found) {
+        log::importing().error(QStringLiteral("Unable to find paper to update after parsing"));
+        return false;
+    }
+    found->update(parser);
+    if (!found->dateAdded()) found->setDateAdded(clock_());
+    if (fromCapture && !found->hasArticleMetadata()) {
+        context.deleteObject(found);
+        try {
+            context.save();
+        } catch (const platform::StoreError&) {
+        }
+        return false;
+    }
+    try {
+        context.save();
+    } catch (const platform::StoreError& error) {
+        storagekit::log::coreData().errorPublic(
+            QStringLiteral("Unable to save background parsing context: ") + error.message());
+    }
+    if (platform::UserDefaults::standard().boolForKey(common::settings::autoDownload()))
+        onMainThread([this, id] { autoDownloadPDF(id); });
+    return true;
+}
+
+void ParsingManager::afterApply(std::shared_ptr<Task> task, bool applied) {
+    if (!task->capture) {
+        pauseThenFinish(task);
+        return;
+    }
+    removeSuppliedHTMLFile(task->capture, task->id);
+    if (applied) {
+        pauseThenFinish(task);
+        return;
+    }
+    onMainThread([this, task] {
+        if (task->pair.pageURL) showNoArticleMetadataAlert(*task->pair.pageURL);
+        postEnd(true);
+    });
+}
+
+void ParsingManager::removeSuppliedHTMLFile(const std::optional<QUrl>& capture,
+                                            const ManagedObjectID& id) {
+    if (!capture) return;
+    // A file left behind goes with the launch clean-up of old captures.
+    QFile::remove(capture->toLocalFile());
+    onMainThread([this, id] { suppliedHTMLFileURLsByPaperID_.remove(id); });
+}
+
+void ParsingManager::pauseThenFinish(std::shared_ptr<Task> task) {
+    onMainThread([this, task] {
+        QTimer::singleShot(pause_, Qt::PreciseTimer, mainThread_.get(), [this, task] {
+            detectDuplicates(task->id);
+            postEnd(true);
+        });
+    });
+}
+
+void ParsingManager::postEnd(bool startedParsing) {
+    NotificationCenter::defaultCenter().post(notification::finishedAnHTMLDownload());
+    if (startedParsing)
+        NotificationCenter::defaultCenter().post(notification::finishedParsingAPaper());
+}
+
+void ParsingManager::detectDuplicates(const ManagedObjectID& id) {
+    const Paper* found = paper(*viewContext_, id);
+    if (!found) return;
+    const std::shared_ptr<platform::ManagedObjectContext> context = viewContext_->newChildContext();
+    std::erase_if(duplicateContexts_, [](const auto& weak) { return weak.expired(); });
+    duplicateContexts_.push_back(context);
+    app::detectDuplicates(*found, *context);
+}
+
+void ParsingManager::autoDownloadPDF(const ManagedObjectID& id) {
+    Paper* found = paper(*viewContext_, id);
+    const std::optional<QUrl> link = found ? found->pdfURL() : std::nullopt;
+    if (!found || !found->pdfsArray().isEmpty() || !link) {
+        log::importing().log(QStringLiteral("Skip automatic PDF download"));
+        return;
+    }
+    log::importing().logPublic(QStringLiteral("Automatically download PDF from: ") +
+                               absoluteString(*link));
+    if (autoDownload_) autoDownload_(*found);
+}
+
+void ParsingManager::showNoArticleMetadataAlert(const QUrl& pageURL) {
+    log::importing().logPublic(QStringLiteral("No article metadata in supplied HTML for ") +
+                               absoluteString(pageURL));
+    if (alert_)
+        alert_(common::texts::noArticleMetadataMessage(),
+               common::texts::noArticleMetadataInformation());
 }
 
 } // namespace app

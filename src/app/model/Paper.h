@@ -6,6 +6,10 @@
 
 #include <QSet>
 
+namespace citekit {
+class JournalHTMLParser;
+}
+
 namespace platform {
 class ManagedObjectContext;
 }
@@ -83,6 +87,17 @@ public:
     bool hasMultiplePDFs() const;
     bool hasNotes() const;
     bool hasS4MELink() const;
+
+    // Update from a parsed article page (PaperUpdate.cpp). Nothing here saves.
+    // Copies what the page yields; what it does not yield stays. A stored DOI or PubMed ID is
+    // never replaced, and an address on the DOI resolver's or PubMed's host gives way only to
+    // an article address or to a DOI, so the paper can always be fetched again.
+    void update(const citekit::JournalHTMLParser& parser);
+    // A DOI, a PubMed ID, authors or an abstract; title, journal, date and addresses do not count.
+    bool hasArticleMetadata() const;
+    // Parses a local HTML file (the paper's own url when none is given) and applies it: false
+    // without any address; throws what the parser throws, a web address included.
+    bool updateMetadata(const std::optional<QUrl>& fileURL = std::nullopt);
 
 protected:
     void awakeFromInsert() override;

@@ -96,7 +96,7 @@ QList<std::pair<QString, QVariant>> AppDelegate::registeredDefaults() {
         {keys::hideTagCounts(), false},
         {keys::automaticallySanitiseAbstract(), false},
         {keys::automaticallySanitiseAuthors(), false},
-        {keys::importThrottle(), 20.0},
+        {keys::importThrottle(), common::settings::defaultImportThrottle},
         {keys::httpRequestHeadOnly(), false},
     };
 }

@@ -1,0 +1,20 @@
+#include "common/ImportTexts.h"
+
+namespace common::texts {
+
+#define LUMETRA_TEXT(member, raw)                                                                  \
+    const QString& member() {                                                                      \
+        static const QString text = QStringLiteral(raw);                                           \
+        return text;                                                                               \
+    }
+
+LUMETRA_TEXT(duplicatesTagLabel, "\u26A0\uFE0FDuplicates")
+LUMETRA_TEXT(noArticleMetadataMessage, "Couldn\u2019t read the article")
+LUMETRA_TEXT(noArticleMetadataInformation,
+             "Lumetra couldn\u2019t find article details on this page. If it was still loading or "
+             "showing a verification check, wait for it to finish, then click the Lumetra button "
+             "again.")
+
+#undef LUMETRA_TEXT
+
+} // namespace common::texts

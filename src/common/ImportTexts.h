@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Texts of the reference import that the user sees. Each text is made once, on first use.
+namespace common::texts {
+
+// The label of the one tag that gathers papers sharing a DOI, PubMed ID or article address:
+// U+26A0 U+FE0F and "Duplicates", 16 bytes in UTF-8.
+const QString& duplicatesTagLabel(); // "⚠️Duplicates"
+
+// The alert after a browser capture that held no article details.
+const QString& noArticleMetadataMessage();     // "Couldn’t read the article"
+const QString& noArticleMetadataInformation(); // what to do next
+
+} // namespace common::texts
