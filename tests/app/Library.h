@@ -11,18 +11,23 @@
 
 #include "platform/store/ManagedObjectContext.h"
 
+#include <QCoreApplication>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
-// A fresh library file with a view context over it, and quick ways to fill it.
+// A fresh library file with a view context over it, and quick ways to fill it. Notifications
+// that background work posted to the main thread are delivered before a test starts and when it
+// ends, so one test's posts never reach the next test's observers.
 class Library : public ::testing::Test {
 protected:
     Library()
         : path(testsupport::homeFolder() + QStringLiteral("/") +
                QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".sqlite")) {
+        QCoreApplication::sendPostedEvents();
         context = open();
     }
+    void TearDown() override { QCoreApplication::sendPostedEvents(); }
 
     std::shared_ptr<platform::ManagedObjectContext> open() const {
         return platform::ManagedObjectContext::create(
