@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         generator.insertPaper(*context, tags);
     context->save();
     context->processPendingChanges();
-    print("papers", paperCount);
+    std::printf("papers: %d\n", paperCount);
 
     app::LibraryArrayController controller(context);
     controller.setUp();

@@ -127,3 +127,20 @@ TEST_F(ArrayControllerTest, FollowingAnEntityTakesInInsertsAtTheirPlaceAndDropsD
     context->processPendingChanges();
     EXPECT_EQ(arranged(), list({"0", "a", "b", "ba", "d"}));
 }
+
+TEST_F(ArrayControllerTest, DatesSortWithAbsentOnesFirstAndTiesInContentOrder) {
+    const QString added = QStringLiteral("dateAdded");
+    const QDateTime earlier(QDate(2019, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime later(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
+    paper("c")->setDate(added, earlier);
+    paper("a")->setDate(added, later);
+    paper("d")->setDate(added, later);
+    paper("b")->setDate(added, std::nullopt);
+    controller->setContent(papers); // by title: a, b, c, d
+    controller->setSortDescriptors({SortDescriptor(added)});
+    EXPECT_EQ(arranged(), list({"b", "c", "a", "d"}));
+    controller->setSortDescriptors({SortDescriptor(added, false)});
+    EXPECT_EQ(arranged(), list({"a", "d", "c", "b"}));
+    controller->setSortDescriptors({SortDescriptor(added, false), SortDescriptor(Title, false)});
+    EXPECT_EQ(arranged(), list({"d", "a", "c", "b"}));
+}

@@ -64,7 +64,7 @@ QList<ManagedObject*> ManagedObjectContext::fetchLocked(const FetchRequest& requ
     }
     if (count) *count = request.fetchLimit > 0 ? std::min(matches, request.fetchLimit) : matches;
     if (countOnly) return {};
-    ObjectComparator(request.sortDescriptors).sort(results, saved);
+    ObjectComparator(request.sortDescriptors).sortHoldingLock(results, saved);
     if (request.fetchLimit > 0 && results.size() > request.fetchLimit)
         results.resize(request.fetchLimit);
     return results;

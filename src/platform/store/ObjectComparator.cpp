@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 namespace platform {
 
@@ -91,12 +92,39 @@ ObjectComparator::ObjectComparator(QList<SortDescriptor> descriptors)
         paths_.push_back(descriptor.keyPath().split(u'.'));
 }
 
-ObjectComparator::Keys ObjectComparator::keys(const ManagedObject& object, bool saved) const {
+QVariant ObjectComparator::publicValue(const ManagedObject& object, size_t descriptor) const {
+    const QStringList& path = paths_[descriptor];
+    const ManagedObject* owner = &object;
+    for (qsizetype i = 0; owner && i < path.size(); ++i) {
+        const QString& key = path[i];
+        if (i == path.size() - 1) {
+            if (key == QLatin1String("self")) return QVariant::fromValue(owner->objectID());
+            const int slot = owner->entity().slot(key);
+            if (owner->entity().isAttributeSlot(slot))
+                return std::get<QVariant>(owner->primitiveValue(slot));
+            const QVariant value = owner->value(key);
+            if (value.typeId() == qMetaTypeId<ManagedObject*>()) {
+                const ManagedObject* destination = value.value<ManagedObject*>();
+                return destination ? QVariant::fromValue(destination->objectID()) : QVariant();
+            }
+            return value;
+        }
+        if (i == path.size() - 2 && path.last() == QLatin1String("@count"))
+            return int(owner->objectCount(key));
+        if (i == path.size() - 2 && path.last() == QLatin1String("length")) {
+            const QVariant text = owner->value(key);
+            return text.isValid() ? QVariant(int(text.toString().size())) : QVariant();
+        }
+        owner = owner->object(key);
+    }
+    return {};
+}
+
+ObjectComparator::Keys ObjectComparator::keys(const ManagedObject& object) const {
     Keys result;
     result.reserve(paths_.size());
     for (size_t i = 0; i < paths_.size(); ++i)
-        result.push_back(
-            keyOf(KeyPath::value(object, paths_[i], saved), descriptors_[int(i)].comparison()));
+        result.push_back(keyOf(publicValue(object, i), descriptors_[int(i)].comparison()));
     return result;
 }
 
@@ -108,16 +136,77 @@ int ObjectComparator::compare(const Keys& left, const Keys& right) const {
     return 0;
 }
 
-void ObjectComparator::sort(QList<ManagedObject*>& objects, bool saved) const {
+void ObjectComparator::sort(QList<ManagedObject*>& objects) const {
+    sort(objects, [this](const ManagedObject& object, size_t descriptor) {
+        return publicValue(object, descriptor);
+    });
+}
+
+void ObjectComparator::sortHoldingLock(QList<ManagedObject*>& objects, bool saved) const {
+    sort(objects, [this, saved](const ManagedObject& object, size_t descriptor) {
+        return KeyPath::value(object, paths_[descriptor], saved);
+    });
+}
+
+void ObjectComparator::sort(QList<ManagedObject*>& objects, const Reader& read) const {
     if (descriptors_.isEmpty() || objects.size() < 2) return;
+    const qsizetype count = objects.size();
+    if (descriptors_.size() == 1) {
+        // One date key (the table's usual order): sorted as numbers, absent ones lowest.
+        std::vector<std::pair<qint64, ManagedObject*>> dated;
+        dated.reserve(size_t(count));
+        std::vector<QVariant> values;
+        for (ManagedObject* object : std::as_const(objects)) {
+            QVariant value = read(*object, 0);
+            if (values.empty() && !value.isValid()) {
+                dated.emplace_back(std::numeric_limits<qint64>::min(), object);
+            } else if (values.empty() && value.typeId() == QMetaType::QDateTime) {
+                dated.emplace_back(value.toDateTime().toMSecsSinceEpoch(), object);
+            } else {
+                if (values.empty()) {
+                    values.reserve(size_t(count));
+                    for (const auto& [key, earlier] : dated)
+                        values.push_back(read(*earlier, 0));
+                }
+                values.push_back(std::move(value));
+            }
+        }
+        if (values.empty()) {
+            if (descriptors_[0].ascending())
+                std::stable_sort(dated.begin(), dated.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+            else
+                std::stable_sort(dated.begin(), dated.end(),
+                                 [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (qsizetype i = 0; i < count; ++i)
+                objects[i] = dated[size_t(i)].second;
+            return;
+        }
+        std::vector<std::pair<ManagedObject*, Keys>> keyed;
+        keyed.reserve(size_t(count));
+        for (qsizetype i = 0; i < count; ++i)
+            keyed.emplace_back(objects[i],
+                               Keys{keyOf(values[size_t(i)], descriptors_[0].comparison())});
+        std::stable_sort(keyed.begin(), keyed.end(), [this](const auto& left, const auto& right) {
+            return compare(left.second, right.second) < 0;
+        });
+        for (qsizetype i = 0; i < count; ++i)
+            objects[i] = keyed[size_t(i)].first;
+        return;
+    }
     std::vector<std::pair<ManagedObject*, Keys>> keyed;
-    keyed.reserve(objects.size());
-    for (ManagedObject* object : objects)
-        keyed.emplace_back(object, keys(*object, saved));
+    keyed.reserve(size_t(count));
+    for (ManagedObject* object : std::as_const(objects)) {
+        Keys keys;
+        keys.reserve(paths_.size());
+        for (size_t i = 0; i < paths_.size(); ++i)
+            keys.push_back(keyOf(read(*object, i), descriptors_[int(i)].comparison()));
+        keyed.emplace_back(object, std::move(keys));
+    }
     std::stable_sort(keyed.begin(), keyed.end(), [this](const auto& left, const auto& right) {
         return compare(left.second, right.second) < 0;
     });
-    for (qsizetype i = 0; i < objects.size(); ++i)
+    for (qsizetype i = 0; i < count; ++i)
         objects[i] = keyed[size_t(i)].first;
 }
 

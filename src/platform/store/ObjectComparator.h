@@ -5,6 +5,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <variant>
 #include <vector>
 
@@ -16,8 +17,8 @@ namespace platform {
 // sort keeps their order. Texts compare plainly or with the locale's case-insensitive collation,
 // URLs by their text, object IDs by key, dates by instant and numbers by value.
 //
-// Reading keys follows KeyPath's rule: inside a fetch (the context's lock held) or on the
-// objects' own queue. A sort takes each object's keys out once and compares those.
+// A sort takes each object's keys out once and compares those; a single date or number key is
+// sorted as plain numbers.
 class ObjectComparator {
 public:
     struct Key {
@@ -38,19 +39,27 @@ public:
     const QList<SortDescriptor>& sortDescriptors() const { return descriptors_; }
     bool isEmpty() const { return descriptors_.isEmpty(); }
 
-    // With `saved` the stored properties are read as saved (see FetchRequest).
-    Keys keys(const ManagedObject& object, bool saved = false) const;
+    // The keys of one object, read through its public accessors (each read takes the context's
+    // lock), on the object's queue.
+    Keys keys(const ManagedObject& object) const;
     // Negative, zero or positive as the left keys sort before, with or after the right ones.
     int compare(const Keys& left, const Keys& right) const;
 
-    // Sorts stably in place.
-    void sort(QList<ManagedObject*>& objects, bool saved = false) const;
+    // Sorts stably in place, on the objects' queue.
+    void sort(QList<ManagedObject*>& objects) const;
+    // The same inside a fetch, with the context's lock held; with `saved` the stored properties
+    // are read as saved (see FetchRequest).
+    void sortHoldingLock(QList<ManagedObject*>& objects, bool saved) const;
     // Where the object goes in a list already in this order: after every object it does not
     // sort before, so equal keys keep insertion order.
     qsizetype insertionIndex(const QList<ManagedObject*>& sorted,
                              const ManagedObject& object) const;
 
 private:
+    using Reader = std::function<QVariant(const ManagedObject&, size_t descriptor)>;
+    QVariant publicValue(const ManagedObject& object, size_t descriptor) const;
+    void sort(QList<ManagedObject*>& objects, const Reader& read) const;
+
     QList<SortDescriptor> descriptors_;
     std::vector<QStringList> paths_;
 };
