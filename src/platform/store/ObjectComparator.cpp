@@ -137,7 +137,17 @@ int ObjectComparator::compare(const Keys& left, const Keys& right) const {
 }
 
 void ObjectComparator::sort(QList<ManagedObject*>& objects) const {
-    sort(objects, [this](const ManagedObject& object, size_t descriptor) {
+    if (objects.isEmpty()) return;
+    // Plain attributes of the first object's entity are read by slot, without a look-up by name.
+    const EntityDescription* entity = &objects.front()->entity();
+    std::vector<int> attributeSlots;
+    for (const QStringList& path : paths_) {
+        const int slot = path.size() == 1 ? entity->slot(path.front()) : -1;
+        attributeSlots.push_back(entity->isAttributeSlot(slot) ? slot : -1);
+    }
+    sort(objects, [&](const ManagedObject& object, size_t descriptor) {
+        if (attributeSlots[descriptor] >= 0 && &object.entity() == entity)
+            return std::get<QVariant>(object.primitiveValue(attributeSlots[descriptor]));
         return publicValue(object, descriptor);
     });
 }
