@@ -1,5 +1,6 @@
 #include "LibraryGenerator.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <random>
@@ -73,12 +74,14 @@ ManagedObject* Generator::insertPaper(ManagedObjectContext& context,
                    state_->journals[between(0, int(state_->journals.size()) - 1)]);
     paper->setDate(QStringLiteral("publicationDate"),
                    QDateTime::fromSecsSinceEpoch(qint64(between(0, 1700000000))));
-    paper->setDate(QStringLiteral("dateAdded"), QDateTime::currentDateTimeUtc());
+    paper->setDate(QStringLiteral("dateAdded"),
+                   QDateTime::currentDateTimeUtc().addSecs(-qint64(between(0, 315360000))));
     paper->setUrl(QStringLiteral("url"), QUrl(QStringLiteral("https://doi.org/10.%1/%2")
                                                   .arg(between(1000, 9999))
                                                   .arg(between(0, 1 << 30))));
     paper->setBoolean(QStringLiteral("read"), between(0, 1));
-    ManagedObject* supplementary = context.insertObject(QStringLiteral("Supplementary"));
+    ManagedObject* supplementary = paper->object(QStringLiteral("supplementaryData"));
+    if (!supplementary) supplementary = context.insertObject(QStringLiteral("Supplementary"));
     supplementary->setText(QStringLiteral("abstract"), sentence(between(1000, 2000)));
     supplementary->setText(
         QStringLiteral("doi"),
@@ -108,6 +111,25 @@ ManagedObject* Generator::insertPaper(ManagedObjectContext& context,
             paper->addObject(QStringLiteral("tags"), tags[between(0, int(tags.size()) - 1)]);
     }
     return paper;
+}
+
+QList<ManagedObject*> Generator::insertTags(ManagedObjectContext& context, int count) {
+    QList<ManagedObject*> tags;
+    QSet<QString> labels;
+    while (tags.size() < count) {
+        QStringList words;
+        const int length = between(1, 3);
+        for (int i = 0; i < length; ++i)
+            words << word();
+        words[0][0] = words[0][0].toUpper();
+        QString label = words.join(u' ');
+        if (labels.contains(label)) label += u' ' + QString::number(tags.size());
+        labels.insert(label);
+        ManagedObject* tag = context.insertObject(QStringLiteral("Tag"));
+        tag->setText(QStringLiteral("label"), label);
+        tags << tag;
+    }
+    return tags;
 }
 
 } // namespace benchsupport

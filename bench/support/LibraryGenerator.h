@@ -12,9 +12,12 @@ namespace benchsupport {
 class Generator {
 public:
     explicit Generator(unsigned seed);
-    // Inserts one paper with its supplementary record, 0–3 PDF records and a few of the tags.
+    // Inserts one paper with its supplementary record (the one the model's insert made, when it
+    // makes one), 0–3 PDF records and 0–4 of the tags, added on a day of the last ten years.
     platform::ManagedObject* insertPaper(platform::ManagedObjectContext& context,
                                          const QList<platform::ManagedObject*>& tags);
+    // Inserts `count` tags with distinct labels of one to three words, as a library grows them.
+    QList<platform::ManagedObject*> insertTags(platform::ManagedObjectContext& context, int count);
     QString word();
 
 private:

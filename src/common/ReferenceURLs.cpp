@@ -34,6 +34,11 @@ LUMETRA_URL(pubMedConverter, "https://www.ncbi.nlm.nih.gov/pmc/utils/idconv/v1.0
 
 #undef LUMETRA_URL
 
+const QString& forumHost() {
+    static const QString host = QStringLiteral("s4me.info");
+    return host;
+}
+
 QUrl sciHubPDF() {
     const auto host = platform::UserDefaults::standard().string(common::settings::sciHubURL());
     if (host) {

@@ -13,6 +13,9 @@ const QUrl& pubMed();
 const QUrl& pmcArticles();
 const QUrl& pmcFTP();
 const QUrl& pubMedConverter();
+// The host of the S4ME patient forum: the notes' forum links, the link checker and the filter
+// of papers with such a link all name it.
+const QString& forumHost();
 // https://<host>/pdf/ with the host from the "Sci-Hub_URL" setting, else the built-in one;
 // formed on every read.
 QUrl sciHubPDF();

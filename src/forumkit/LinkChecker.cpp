@@ -2,6 +2,8 @@
 
 #include "forumkit/Loggers.h"
 
+#include "common/ReferenceURLs.h"
+
 #include <algorithm>
 
 namespace forumkit {
@@ -34,7 +36,7 @@ const QStringList& forumIgnoreList() {
         QStringLiteral("docs.google.com"),
         QStringLiteral("drive.google.com"),
         QStringLiteral("xenforo.com"),
-        QStringLiteral("s4me.info"),
+        common::urls::forumHost(),
         QStringLiteral("?"),
     };
     return list;

@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "LibraryGenerator.h"
 
 #include "app/model/LibraryModel.h"
 #include "app/model/PDF.h"
@@ -11,8 +12,11 @@
 #include "storagekit/ContextHelpers.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTextStream>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace {
 
@@ -77,6 +81,36 @@ int create(const QString& path, QTextStream& out, QTextStream& err) {
     return 0;
 }
 
+// A synthetic library of the given size: realistic texts, up to 5,000 tags, 0–3 PDF records.
+int generate(const QString& countText, const QString& path, QTextStream& out, QTextStream& err) {
+    bool ok = false;
+    const int count = countText.toInt(&ok);
+    if (!ok || count < 0) {
+        err << countText << ": not a number of papers\n";
+        return 2;
+    }
+    if (QFileInfo::exists(path)) {
+        err << path << ": already exists, not overwritten\n";
+        return 1;
+    }
+    // The model logs each paper's further data as it is made; at this scale that is noise.
+    QLoggingCategory::setFilterRules(QStringLiteral("*Core Data*=false"));
+    try {
+        auto context = ManagedObjectContext::create(
+            platform::PersistentStore::open(path, app::libraryModel()));
+        benchsupport::Generator generator(21);
+        const auto tags = generator.insertTags(*context, std::clamp(count / 20, 1, 5000));
+        for (int i = 0; i < count; ++i)
+            generator.insertPaper(*context, tags);
+        context->save();
+        out << "generated " << path << ": " << count << " papers, " << tags.size() << " tags\n";
+    } catch (const platform::StoreError& error) {
+        err << path << ": " << error.message() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 int list(const QString& path, QTextStream& out, QTextStream& err) {
     const auto context = storagekit::context(path, app::libraryModel(), true, true);
     if (!context) {
@@ -113,11 +147,14 @@ int run(const QStringList& arguments) {
     QTextStream err(stderr);
     if (arguments.size() == 2 && arguments[0] == u"--new") return create(arguments[1], out, err);
     if (arguments.size() == 2 && arguments[0] == u"--list") return list(arguments[1], out, err);
-    err << "usage: lumetra-devtool library --new FILE | --list FILE\n";
+    if (arguments.size() == 3 && arguments[0] == u"--generate")
+        return generate(arguments[1], arguments[2], out, err);
+    err << "usage: lumetra-devtool library --new FILE | --list FILE | --generate N FILE\n";
     return 2;
 }
 
 const devtool::Registration registration{
-    "library", "create a sample library file or list the papers, tags and counts of one", run};
+    "library",
+    "create a sample or generated library file, or list the papers, tags and counts of one", run};
 
 } // namespace

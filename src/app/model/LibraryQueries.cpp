@@ -72,15 +72,24 @@ QList<Supplementary*> fetchOrphanedSupplementaries(ManagedObjectContext& context
     }
 }
 
-std::optional<QList<Paper*>> papers(ManagedObjectContext& context,
+std::optional<QList<Paper*>> papers([[maybe_unused]] ManagedObjectContext& context,
                                     const QList<Tag*>& taggedWithAll) {
     if (taggedWithAll.isEmpty()) return std::nullopt;
-    QList<Predicate> conditions;
-    for (const Tag* tag : taggedWithAll)
-        conditions << Predicate::objectIn(tag, QStringLiteral("tags"));
+    // The members of the least used tag that carry the others: no pass over the whole library.
+    const QString papersKey = QStringLiteral("papers");
+    const QString tagsKey = QStringLiteral("tags");
     try {
-        return typedObjects<Paper>(
-            context.fetch(platform::FetchRequest(Paper::entityName(), Predicate::all(conditions))));
+        const Tag* smallest = *std::min_element(
+            taggedWithAll.begin(), taggedWithAll.end(), [&](const Tag* left, const Tag* right) {
+                return left->objectCount(papersKey) < right->objectCount(papersKey);
+            });
+        QList<Paper*> found;
+        for (Paper* paper : smallest->paperSet())
+            if (std::all_of(taggedWithAll.begin(), taggedWithAll.end(), [&](const Tag* tag) {
+                    return tag == smallest || paper->containsObject(tagsKey, tag);
+                }))
+                found << paper;
+        return found;
     } catch (const StoreError& error) {
         coreData().warningPublic(QStringLiteral("Failed to fetch filtered papers: ") +
                                  error.message());

@@ -11,6 +11,7 @@
 #include "basekit/Loggers.h"
 #include "common/LibraryTexts.h"
 #include "common/NotificationNames.h"
+#include "common/ReferenceURLs.h"
 #include "hostkit/TextAttributes.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -27,9 +28,6 @@ const QString kSupplementaryData = QStringLiteral("supplementaryData");
 const QString kTags = QStringLiteral("tags");
 const QString kPdfs = QStringLiteral("pdfs");
 const QString kRead = QStringLiteral("read");
-
-// The forum whose thread links the notes may hold; the forum parser reads the same host.
-const QString s4meHost = QStringLiteral("s4me.info");
 
 } // namespace
 
@@ -282,7 +280,7 @@ bool Paper::hasNotes() const {
 bool Paper::hasS4MELink() const {
     const Supplementary* data = supplementaryData();
     const std::optional<QString> notes = data ? data->notes() : std::nullopt;
-    return notes && notes->contains(s4meHost);
+    return notes && notes->contains(common::urls::forumHost());
 }
 
 Paper* paper(platform::ManagedObjectContext& context, const platform::ManagedObjectID& id) {

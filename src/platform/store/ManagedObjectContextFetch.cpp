@@ -1,33 +1,7 @@
-#include "platform/store/KeyPath.h"
 #include "platform/store/ManagedObjectContext.h"
-
-#include <QCollator>
+#include "platform/store/ObjectComparator.h"
 
 namespace platform {
-
-namespace {
-
-// Absent sorts first; values of different kinds compare as equal, keeping their order.
-int compareValues(const QVariant& left, const QVariant& right,
-                  SortDescriptor::Comparison comparison, const QCollator& collator) {
-    if (!left.isValid() || !right.isValid()) return left.isValid() - right.isValid();
-    if (left.typeId() == QMetaType::QString && right.typeId() == QMetaType::QString)
-        return comparison == SortDescriptor::Comparison::LocalizedCaseInsensitive
-                   ? collator.compare(left.toString(), right.toString())
-                   : left.toString().compare(right.toString());
-    if (left.typeId() == QMetaType::QUrl)
-        return left.toUrl().toString().compare(right.toUrl().toString());
-    if (left.typeId() == qMetaTypeId<ManagedObjectID>() && right.typeId() == left.typeId()) {
-        const auto order = left.value<ManagedObjectID>() <=> right.value<ManagedObjectID>();
-        return order < 0 ? -1 : order > 0;
-    }
-    const QPartialOrdering order = QVariant::compare(left, right);
-    if (order == QPartialOrdering::Less) return -1;
-    if (order == QPartialOrdering::Greater) return 1;
-    return 0;
-}
-
-} // namespace
 
 void ManagedObjectContext::loadAll(const EntityDescription& entity) {
     if (loadedAll_[entity.index()]) return;
@@ -90,30 +64,7 @@ QList<ManagedObject*> ManagedObjectContext::fetchLocked(const FetchRequest& requ
     }
     if (count) *count = request.fetchLimit > 0 ? std::min(matches, request.fetchLimit) : matches;
     if (countOnly) return {};
-    if (!request.sortDescriptors.isEmpty()) {
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::vector<std::pair<ManagedObject*, QVariantList>> keyed;
-        keyed.reserve(results.size());
-        for (ManagedObject* object : results) {
-            QVariantList keys;
-            for (const SortDescriptor& descriptor : request.sortDescriptors)
-                keys << KeyPath::value(*object, descriptor.keyPath().split(u'.'), saved);
-            keyed.emplace_back(object, std::move(keys));
-        }
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& left, const auto& right) {
-            for (int i = 0; i < request.sortDescriptors.size(); ++i) {
-                const SortDescriptor& descriptor = request.sortDescriptors[i];
-                const int order = compareValues(left.second[i], right.second[i],
-                                                descriptor.comparison(), collator);
-                if (order != 0) return descriptor.ascending() ? order < 0 : order > 0;
-            }
-            return false;
-        });
-        results.clear();
-        for (const auto& entry : keyed)
-            results << entry.first;
-    }
+    ObjectComparator(request.sortDescriptors).sortHoldingLock(results, saved);
     if (request.fetchLimit > 0 && results.size() > request.fetchLimit)
         results.resize(request.fetchLimit);
     return results;
@@ -137,7 +88,7 @@ int ManagedObjectContext::count(const FetchRequest& request) {
 }
 
 QList<ManagedObject*> ManagedObjectContext::filtered(const QList<ManagedObject*>& objects,
-                                                    const Predicate& predicate) {
+                                                     const Predicate& predicate) {
     assertOnQueue();
     Lock lock(mutex_);
     QList<ManagedObject*> kept;

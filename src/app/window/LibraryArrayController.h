@@ -1,0 +1,86 @@
+#pragma once
+
+#include "app/window/SearchPredicates.h"
+#include "app/window/SearchScope.h"
+
+#include "platform/store/ArrayController.h"
+
+#include <QDateTime>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace app {
+
+class Tag;
+
+// The papers of the papers table: the content is the papers carrying every active tag (all
+// papers when none is active), the filter is the predicate of `predicates`. Main thread only.
+//
+// Every change of the filter state ends in a refresh: the filter predicate is set again and
+// "Search_Predicates_Updated" is posted, once per change step. Papers the view context inserts
+// join at their sorted place when they carry every active tag; deleted ones leave.
+class LibraryArrayController : public platform::ArrayController {
+    Q_OBJECT
+public:
+    explicit LibraryArrayController(std::shared_ptr<platform::ManagedObjectContext> context,
+                                    QObject* parent = nullptr);
+    ~LibraryArrayController() override;
+
+    // The one-time set-up: the background context and the "Tag_Toggled" observer. Later calls
+    // do nothing.
+    void setUp();
+    bool hasBeenInitialised() const { return hasBeenInitialised_; }
+
+    SearchScope searchScope() const { return searchScope_; }
+    void setSearchScope(SearchScope scope) { searchScope_ = scope; } // the next search uses it
+
+    const SearchPredicates& predicates() const { return predicates_; }
+    void setPredicates(const SearchPredicates& predicates); // refreshes, even when unchanged
+
+    // Puts the text into the field of the scope, clearing the other text fields, and refreshes.
+    void search(const std::optional<QString>& text);
+    // Clears the filter state (when set) and switches the active tags off.
+    void clearFilters();
+
+    void toggleReadFilter();
+    void toggleUnreadFilter();
+    void toggleHasPDFFilter();
+    void toggleMultiplePDFsFilter();
+    void toggleNoPDFFilter();
+    void toggleHasNotesFilter();
+    void toggleNoNotesFilter();
+    // A level of zero clears the rating filter.
+    void setRatingFilter(int level);
+
+    // Recomputes the content from the active tags.
+    void updateTags();
+
+    // A private-queue child of the view context, made by setUp on the main thread.
+    const std::shared_ptr<platform::ManagedObjectContext>& backgroundContext() const {
+        return backgroundContext_;
+    }
+
+    // The clock the read-this-year filter counts from.
+    void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+
+protected:
+    bool contentAdmits(const platform::ManagedObject& inserted) const override;
+    void contextObjectsDidChange(const platform::ObjectsChange& change) override;
+
+private:
+    void refresh(bool narrowing = false);
+    bool narrows(const SearchPredicates& next) const;
+
+    bool hasBeenInitialised_ = false;
+    SearchScope searchScope_ = SearchScope::title;
+    SearchPredicates predicates_;
+    std::shared_ptr<platform::ManagedObjectContext> backgroundContext_;
+    std::function<QDateTime()> clock_;
+    QList<Tag*> activeTags_; // as of the last updateTags
+    // The arranged objects are the filter's full result over the content: no paper changed since.
+    bool arrangedIsExact_ = false;
+};
+
+} // namespace app

@@ -1,0 +1,234 @@
+#include "platform/store/ObjectComparator.h"
+
+#include "platform/store/KeyPath.h"
+
+#include <QCollator>
+#include <QUrl>
+
+#include <algorithm>
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+const QCollator& caseInsensitiveCollator() {
+    thread_local const QCollator collator = [] {
+        QCollator made;
+        made.setCaseSensitivity(Qt::CaseInsensitive);
+        return made;
+    }();
+    return collator;
+}
+
+template <class T> int threeWay(const T& left, const T& right) {
+    return left < right ? -1 : right < left ? 1 : 0;
+}
+
+ObjectComparator::Key keyOf(const QVariant& value, SortDescriptor::Comparison comparison) {
+    using Key = ObjectComparator::Key;
+    if (!value.isValid()) return {Key::Absent{}};
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        if (comparison == SortDescriptor::Comparison::LocalizedCaseInsensitive)
+            return {Key::Collated{value.toString()}};
+        return {value.toString()};
+    case QMetaType::QUrl:
+        return {value.toUrl().toString()};
+    case QMetaType::QDateTime:
+        return {Key::Date{value.toDateTime().toMSecsSinceEpoch()}};
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return {value.toDouble()};
+    default:
+        break;
+    }
+    if (value.typeId() == qMetaTypeId<ManagedObjectID>()) return {value.value<ManagedObjectID>()};
+    return {value};
+}
+
+int compareKeys(const ObjectComparator::Key& left, const ObjectComparator::Key& right) {
+    using Key = ObjectComparator::Key;
+    const bool leftAbsent = std::holds_alternative<Key::Absent>(left.value);
+    const bool rightAbsent = std::holds_alternative<Key::Absent>(right.value);
+    if (leftAbsent || rightAbsent) return int(!leftAbsent) - int(!rightAbsent);
+    if (left.value.index() != right.value.index()) return 0;
+    return std::visit(
+        [&right](const auto& value) -> int {
+            using T = std::decay_t<decltype(value)>;
+            const T& other = std::get<T>(right.value);
+            if constexpr (std::is_same_v<T, Key::Date>) {
+                return threeWay(value.msecs, other.msecs);
+            } else if constexpr (std::is_same_v<T, double>) {
+                return threeWay(value, other);
+            } else if constexpr (std::is_same_v<T, QString>) {
+                return value.compare(other);
+            } else if constexpr (std::is_same_v<T, Key::Collated>) {
+                // Collation sort keys do not follow the case setting on every back end.
+                return caseInsensitiveCollator().compare(value.text, other.text);
+            } else if constexpr (std::is_same_v<T, ManagedObjectID>) {
+                const auto order = value <=> other;
+                return order < 0 ? -1 : order > 0;
+            } else if constexpr (std::is_same_v<T, QVariant>) {
+                const QPartialOrdering order = QVariant::compare(value, other);
+                if (order == QPartialOrdering::Less) return -1;
+                if (order == QPartialOrdering::Greater) return 1;
+                return 0;
+            } else {
+                return 0;
+            }
+        },
+        left.value);
+}
+
+} // namespace
+
+ObjectComparator::ObjectComparator(QList<SortDescriptor> descriptors)
+    : descriptors_(std::move(descriptors)) {
+    for (const SortDescriptor& descriptor : descriptors_)
+        paths_.push_back(descriptor.keyPath().split(u'.'));
+}
+
+QVariant ObjectComparator::publicValue(const ManagedObject& object, size_t descriptor) const {
+    const QStringList& path = paths_[descriptor];
+    const ManagedObject* owner = &object;
+    for (qsizetype i = 0; owner && i < path.size(); ++i) {
+        const QString& key = path[i];
+        if (i == path.size() - 1) {
+            if (key == QLatin1String("self")) return QVariant::fromValue(owner->objectID());
+            const int slot = owner->entity().slot(key);
+            if (owner->entity().isAttributeSlot(slot))
+                return std::get<QVariant>(owner->primitiveValue(slot));
+            const QVariant value = owner->value(key);
+            if (value.typeId() == qMetaTypeId<ManagedObject*>()) {
+                const ManagedObject* destination = value.value<ManagedObject*>();
+                return destination ? QVariant::fromValue(destination->objectID()) : QVariant();
+            }
+            return value;
+        }
+        if (i == path.size() - 2 && path.last() == QLatin1String("@count"))
+            return int(owner->objectCount(key));
+        if (i == path.size() - 2 && path.last() == QLatin1String("length")) {
+            const QVariant text = owner->value(key);
+            return text.isValid() ? QVariant(int(text.toString().size())) : QVariant();
+        }
+        owner = owner->object(key);
+    }
+    return {};
+}
+
+ObjectComparator::Keys ObjectComparator::keys(const ManagedObject& object) const {
+    Keys result;
+    result.reserve(paths_.size());
+    for (size_t i = 0; i < paths_.size(); ++i)
+        result.push_back(keyOf(publicValue(object, i), descriptors_[int(i)].comparison()));
+    return result;
+}
+
+int ObjectComparator::compare(const Keys& left, const Keys& right) const {
+    for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
+        const int order = compareKeys(left[i], right[i]);
+        if (order != 0) return descriptors_[int(i)].ascending() ? order : -order;
+    }
+    return 0;
+}
+
+void ObjectComparator::sort(QList<ManagedObject*>& objects) const {
+    if (objects.isEmpty()) return;
+    // Plain attributes of the first object's entity are read by slot, without a look-up by name.
+    const EntityDescription* entity = &objects.front()->entity();
+    std::vector<int> attributeSlots;
+    for (const QStringList& path : paths_) {
+        const int slot = path.size() == 1 ? entity->slot(path.front()) : -1;
+        attributeSlots.push_back(entity->isAttributeSlot(slot) ? slot : -1);
+    }
+    sort(objects, [&](const ManagedObject& object, size_t descriptor) {
+        if (attributeSlots[descriptor] >= 0 && &object.entity() == entity)
+            return std::get<QVariant>(object.primitiveValue(attributeSlots[descriptor]));
+        return publicValue(object, descriptor);
+    });
+}
+
+void ObjectComparator::sortHoldingLock(QList<ManagedObject*>& objects, bool saved) const {
+    sort(objects, [this, saved](const ManagedObject& object, size_t descriptor) {
+        return KeyPath::value(object, paths_[descriptor], saved);
+    });
+}
+
+void ObjectComparator::sort(QList<ManagedObject*>& objects, const Reader& read) const {
+    if (descriptors_.isEmpty() || objects.size() < 2) return;
+    const qsizetype count = objects.size();
+    if (descriptors_.size() == 1) {
+        // One date key (the table's usual order): sorted as numbers, absent ones lowest.
+        std::vector<std::pair<qint64, ManagedObject*>> dated;
+        dated.reserve(size_t(count));
+        std::vector<QVariant> values;
+        for (ManagedObject* object : std::as_const(objects)) {
+            QVariant value = read(*object, 0);
+            if (values.empty() && !value.isValid()) {
+                dated.emplace_back(std::numeric_limits<qint64>::min(), object);
+            } else if (values.empty() && value.typeId() == QMetaType::QDateTime) {
+                dated.emplace_back(value.toDateTime().toMSecsSinceEpoch(), object);
+            } else {
+                if (values.empty()) {
+                    values.reserve(size_t(count));
+                    for (const auto& [key, earlier] : dated)
+                        values.push_back(read(*earlier, 0));
+                }
+                values.push_back(std::move(value));
+            }
+        }
+        if (values.empty()) {
+            if (descriptors_[0].ascending())
+                std::stable_sort(dated.begin(), dated.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+            else
+                std::stable_sort(dated.begin(), dated.end(),
+                                 [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (qsizetype i = 0; i < count; ++i)
+                objects[i] = dated[size_t(i)].second;
+            return;
+        }
+        std::vector<std::pair<ManagedObject*, Keys>> keyed;
+        keyed.reserve(size_t(count));
+        for (qsizetype i = 0; i < count; ++i)
+            keyed.emplace_back(objects[i],
+                               Keys{keyOf(values[size_t(i)], descriptors_[0].comparison())});
+        std::stable_sort(keyed.begin(), keyed.end(), [this](const auto& left, const auto& right) {
+            return compare(left.second, right.second) < 0;
+        });
+        for (qsizetype i = 0; i < count; ++i)
+            objects[i] = keyed[size_t(i)].first;
+        return;
+    }
+    std::vector<std::pair<ManagedObject*, Keys>> keyed;
+    keyed.reserve(size_t(count));
+    for (ManagedObject* object : std::as_const(objects)) {
+        Keys keys;
+        keys.reserve(paths_.size());
+        for (size_t i = 0; i < paths_.size(); ++i)
+            keys.push_back(keyOf(read(*object, i), descriptors_[int(i)].comparison()));
+        keyed.emplace_back(object, std::move(keys));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [this](const auto& left, const auto& right) {
+        return compare(left.second, right.second) < 0;
+    });
+    for (qsizetype i = 0; i < count; ++i)
+        objects[i] = keyed[size_t(i)].first;
+}
+
+qsizetype ObjectComparator::insertionIndex(const QList<ManagedObject*>& sorted,
+                                           const ManagedObject& object) const {
+    if (descriptors_.isEmpty()) return sorted.size();
+    const Keys probe = keys(object);
+    const auto at = std::upper_bound(sorted.begin(), sorted.end(), probe,
+                                     [this](const Keys& key, const ManagedObject* other) {
+                                         return compare(key, keys(*other)) < 0;
+                                     });
+    return at - sorted.begin();
+}
+
+} // namespace platform

@@ -1,0 +1,146 @@
+#include "LibraryModel.h"
+
+#include "platform/store/ArrayController.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace storetest;
+
+namespace {
+
+const QString Title = QStringLiteral("title");
+
+// A controller over papers a to d, sorted by title, with what it signals written down.
+class ArrayControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context = file.open();
+        for (const char* title : {"c", "a", "d", "b"})
+            papers << insertPaper(*context, QString::fromLatin1(title));
+        context->save();
+        controller = std::make_unique<ArrayController>(context);
+        controller->setSortDescriptors({SortDescriptor(Title)});
+        QObject::connect(controller.get(), &ArrayController::arrangedObjectsRemoved,
+                         [this](const QList<int>& indexes) { removed << indexes; });
+        QObject::connect(controller.get(), &ArrayController::arrangedObjectInserted,
+                         [this](int index) { inserted << index; });
+    }
+    QStringList arranged() const { return texts(controller->arrangedObjects(), Title); }
+    QStringList selected() const { return texts(controller->selectedObjects(), Title); }
+    ManagedObject* paper(const char* title) const {
+        for (ManagedObject* candidate : papers)
+            if (candidate->text(Title) == QLatin1String(title)) return candidate;
+        return nullptr;
+    }
+
+    LibraryFile file;
+    std::shared_ptr<ManagedObjectContext> context;
+    QList<ManagedObject*> papers;
+    std::unique_ptr<ArrayController> controller;
+    QList<QList<int>> removed;
+    QList<int> inserted;
+};
+
+Predicate titleIsNot(const char* title) {
+    return Predicate::compare(Title, Predicate::Operator::NotEqual, QString::fromLatin1(title));
+}
+
+} // namespace
+
+TEST_F(ArrayControllerTest, FiltersTheContentInOrderAndSortsOnlyWhenRearranged) {
+    controller->setContent(papers);
+    EXPECT_EQ(arranged(), list({"a", "b", "c", "d"}));
+    paper("a")->setText(Title, QStringLiteral("e"));
+    controller->setFilterPredicate(titleIsNot("b"));
+    EXPECT_EQ(arranged(), list({"e", "c", "d"})); // filtering keeps the last order
+    controller->setFilterPredicate(std::nullopt);
+    EXPECT_EQ(arranged(), list({"e", "b", "c", "d"}));
+    controller->rearrangeObjects();
+    EXPECT_EQ(arranged(), list({"b", "c", "d", "e"}));
+    controller->setSortDescriptors({SortDescriptor(Title, false)});
+    EXPECT_EQ(arranged(), list({"e", "d", "c", "b"}));
+}
+
+TEST_F(ArrayControllerTest, MembersCutTheContentDownInItsOrder) {
+    controller->setContent(papers);
+    controller->setContentMembers(QSet<ManagedObject*>{paper("d"), paper("b")});
+    EXPECT_EQ(texts(controller->content(), Title), list({"b", "d"}));
+    controller->setContentMembers(QSet<ManagedObject*>{});
+    EXPECT_TRUE(controller->arrangedObjects().isEmpty());
+    controller->setContentMembers(std::nullopt);
+    EXPECT_EQ(arranged(), list({"a", "b", "c", "d"}));
+}
+
+TEST_F(ArrayControllerTest, SelectionIsKeptByObjectThroughRearrangesAndNeverMadeUp) {
+    controller->setContent(papers);
+    EXPECT_TRUE(controller->selectedObjects().isEmpty());
+    controller->setSelectionIndexes({3, 1, 7});
+    EXPECT_EQ(selected(), list({"b", "d"}));
+    controller->setSortDescriptors({SortDescriptor(Title, false)});
+    EXPECT_EQ(controller->selectionIndexes(), (QList<int>{0, 2}));
+    EXPECT_EQ(selected(), list({"d", "b"}));
+    controller->setFilterPredicate(titleIsNot("d"));
+    EXPECT_EQ(selected(), list({"b"}));
+    // A paper filtered out leaves the selection for good; nothing is selected in its place.
+    controller->setFilterPredicate(std::nullopt);
+    EXPECT_EQ(selected(), list({"b"}));
+    controller->setContent({});
+    EXPECT_TRUE(controller->selectedObjects().isEmpty());
+}
+
+TEST_F(ArrayControllerTest, RemovesAtArrangedIndexesInOnePassAndDeletes) {
+    controller->setContent(papers);
+    controller->setSelectedObjects({paper("a"), paper("b")});
+    controller->removeObjectsAtArrangedObjectIndexes({2, 0});
+    EXPECT_EQ(removed, (QList<QList<int>>{{0, 2}}));
+    EXPECT_EQ(arranged(), list({"b", "d"}));
+    EXPECT_EQ(selected(), list({"b"}));
+    EXPECT_TRUE(paper("a")->isDeleted());
+    EXPECT_TRUE(paper("c")->isDeleted());
+    context->processPendingChanges(); // the deletes come back as a change: nothing more leaves
+    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(texts(controller->content(), Title), list({"b", "d"}));
+}
+
+TEST_F(ArrayControllerTest, FollowingAnEntityTakesInInsertsAtTheirPlaceAndDropsDeletes) {
+    controller->setEntityName(QStringLiteral("Paper"));
+    controller->fetchContent();
+    controller->setFilterPredicate(titleIsNot("bb"));
+    controller->setSelectedObjects({paper("c")});
+    insertPaper(*context, QStringLiteral("bb")); // joins the content, not the arranged objects
+    insertPaper(*context, QStringLiteral("ba"));
+    insertTag(*context, QStringLiteral("ba"));
+    context->deleteObject(paper("c"));
+    context->processPendingChanges();
+    EXPECT_EQ(texts(controller->content(), Title), list({"a", "b", "ba", "bb", "d"}));
+    EXPECT_EQ(arranged(), list({"a", "b", "ba", "d"}));
+    EXPECT_EQ(inserted, (QList<int>{2}));
+    EXPECT_EQ(removed, (QList<QList<int>>{{2}}));
+    EXPECT_TRUE(controller->selectedObjects().isEmpty());
+    // Pushed from a child context, a paper arrives all the same.
+    auto child = context->newChildContext();
+    child->performAndWait([&] {
+        insertPaper(*child, QStringLiteral("0"));
+        child->save();
+    });
+    context->processPendingChanges();
+    EXPECT_EQ(arranged(), list({"0", "a", "b", "ba", "d"}));
+}
+
+TEST_F(ArrayControllerTest, DatesSortWithAbsentOnesFirstAndTiesInContentOrder) {
+    const QString added = QStringLiteral("dateAdded");
+    const QDateTime earlier(QDate(2019, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime later(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
+    paper("c")->setDate(added, earlier);
+    paper("a")->setDate(added, later);
+    paper("d")->setDate(added, later);
+    paper("b")->setDate(added, std::nullopt);
+    controller->setContent(papers); // by title: a, b, c, d
+    controller->setSortDescriptors({SortDescriptor(added)});
+    EXPECT_EQ(arranged(), list({"b", "c", "a", "d"}));
+    controller->setSortDescriptors({SortDescriptor(added, false)});
+    EXPECT_EQ(arranged(), list({"a", "d", "c", "b"}));
+    controller->setSortDescriptors({SortDescriptor(added, false), SortDescriptor(Title, false)});
+    EXPECT_EQ(arranged(), list({"d", "a", "c", "b"}));
+}
