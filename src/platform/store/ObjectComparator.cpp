@@ -159,7 +159,8 @@ void ObjectComparator::sortHoldingLock(QList<ManagedObject*>& objects, bool save
 }
 
 void ObjectComparator::sort(QList<ManagedObject*>& objects, const Reader& read) const {
-    if (descriptors_.isEmpty() || objects.size() < 2) return;
+    // One object is still read, so an unknown key fails the fetch as it does for more.
+    if (descriptors_.isEmpty() || objects.isEmpty()) return;
     const qsizetype count = objects.size();
     if (descriptors_.size() == 1) {
         // One date key (the table's usual order): sorted as numbers, absent ones lowest.
