@@ -48,6 +48,9 @@ LUMETRA_TEXT(isNotAUUID, " is not a UUID")
 LUMETRA_TEXT(isNotAnObject, " is not an object")
 LUMETRA_TEXT(isNotAnArray, " is not an array")
 
+LUMETRA_TEXT(restoreCompleteLog, "Restore complete: %1 added, %2 skipped")
+LUMETRA_TEXT(restoreCompleteWithPDFsLog, "Restore complete: %1 added, %2 skipped, %3 PDFs missing")
+
 LUMETRA_TEXT(exportAsJSON, "Export as JSON")
 LUMETRA_TEXT(exportPrompt, "Export")
 LUMETRA_TEXT(exportFileNamePrefix, "Lumetra Export ")

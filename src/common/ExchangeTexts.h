@@ -34,6 +34,9 @@ const QString& unableToCommitEditingBeforeRestore();
 const QString& skippingExistingPaper(); // "Skipping existing paper: "
 const QString& untitledPaper();         // "untitled"
 const QString& pdfFileAbsentOnDisk();   // "PDF file absent on disk: "
+// "Restore complete: %1 added, %2 skipped" and the same with ", %3 PDFs missing".
+const QString& restoreCompleteLog();
+const QString& restoreCompleteWithPDFsLog();
 
 // Why a backup cannot be read: a place in the document, ": " and a value's spelling and one of
 // these.

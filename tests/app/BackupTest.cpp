@@ -54,7 +54,7 @@ TEST_F(BackupFormat, EmptyLibraryAndOddTextsRoundTrip) {
     EXPECT_EQ(backupBytes(*context, backupMoment).toStdString(),
               "{\n    \"date\": \"2024-05-06T07:08:09Z\",\n    \"papers\": [],\n"
               "    \"version\": 1\n}");
-    const QString odd = QStringLiteral("\"\\/\u0001\u001f\u2028\U0001F600 end");
+    const QString odd = QStringLiteral("\"\\/\u0001\u001f\u2028\U0001F600 end") + QChar(0xDC00);
     EXPECT_EQ(QJsonDocument::fromJson("[" + app::JsonWriter::toJson(odd) + "]").array()[0], odd);
     EXPECT_EQ(app::JsonWriter::toJson(QStringLiteral("a/b")), "\"a/b\"");
 }

@@ -107,9 +107,8 @@ void BackupCommands::restoreLibrary() {
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     center.post(common::notification::tagUpdated());
     center.post(common::notification::refreshLibrary());
-    log::backup().logPublic(QStringLiteral("Restore complete: %1 added, %2 skipped")
-                                .arg(result.added)
-                                .arg(result.skipped));
+    log::backup().logPublic(
+        common::texts::restoreCompleteLog().arg(result.added).arg(result.skipped));
     environment_.showAlert(common::texts::restoreComplete(),
                            restoreSummary(result.added, result.skipped, result.missingPDFs));
 }

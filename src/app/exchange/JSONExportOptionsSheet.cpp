@@ -82,7 +82,8 @@ JSONExportOptionsSheet::JSONExportOptionsSheet(JSONExportOptions& options, QWidg
         auto* row = new QRadioButton(rawValue(scope));
         row->setObjectName(rawValue(scope));
         scopeRows_.insert(scope, row);
-        (scope == JSONExportScope::entireDatabase ? leftScopes : rightScopes)->addWidget(row);
+        (scope == JSONExportScope::entireDatabase ? leftScopes : rightScopes)
+            ->addWidget(row, 0, Qt::AlignLeft);
         connect(row, &QRadioButton::clicked, this, [this, scope] {
             options_.setScope(scope);
             showScope();
@@ -119,7 +120,7 @@ JSONExportOptionsSheet::JSONExportOptionsSheet(JSONExportOptions& options, QWidg
         auto* row = new QCheckBox(label(field));
         row->setObjectName(label(field));
         fieldRows_.insert(field, row);
-        columns[i < leftCount ? 0 : 1]->addWidget(row);
+        columns[i < leftCount ? 0 : 1]->addWidget(row, 0, Qt::AlignLeft);
         connect(row, &QCheckBox::clicked, this, [this, field] {
             QSet<JSONExportField> fields = options_.selectedFields();
             if (!fields.remove(field)) fields.insert(field);

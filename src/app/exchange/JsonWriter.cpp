@@ -141,10 +141,40 @@ void JsonWriter::write(const QJsonValue& value, int depth) {
     }
 }
 
+namespace {
+
+// The index of the first surrogate without its partner, or -1: UTF-8 cannot carry one, so it is
+// written as an escape and reads back as it was.
+qsizetype loneSurrogateAt(const QString& text, qsizetype from) {
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!c.isSurrogate()) continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        return i;
+    }
+    return -1;
+}
+
+} // namespace
+
 void JsonWriter::writeString(const QString& text) {
-    static const char hex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
     buffer_.append('"');
+    qsizetype from = 0;
+    for (qsizetype lone = loneSurrogateAt(text, 0); lone >= 0; lone = loneSurrogateAt(text, from)) {
+        writeEscaped(QStringView(text).mid(from, lone - from).toUtf8());
+        buffer_.append("\\u");
+        buffer_.append(QByteArray::number(text[lone].unicode(), 16).rightJustified(4, '0'));
+        from = lone + 1;
+    }
+    writeEscaped(from == 0 ? text.toUtf8() : QStringView(text).mid(from).toUtf8());
+    buffer_.append('"');
+}
+
+void JsonWriter::writeEscaped(const QByteArray& utf8) {
+    static const char hex[] = "0123456789abcdef";
     qsizetype plainFrom = 0;
     for (qsizetype i = 0; i < utf8.size(); ++i) {
         const auto byte = static_cast<unsigned char>(utf8[i]);
@@ -180,7 +210,6 @@ void JsonWriter::writeString(const QString& text) {
         }
     }
     buffer_.append(utf8.constData() + plainFrom, utf8.size() - plainFrom);
-    buffer_.append('"');
 }
 
 void JsonWriter::flushIfFull() {

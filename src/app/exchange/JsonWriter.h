@@ -45,6 +45,7 @@ private:
     void beforeValue();
     void write(const QJsonValue& value, int depth);
     void writeString(const QString& text);
+    void writeEscaped(const QByteArray& utf8);
     void newLine(int depth);
     void flushIfFull();
 

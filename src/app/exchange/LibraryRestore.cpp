@@ -186,11 +186,10 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
         context.rollback();
         throw;
     }
-    log::backup().logPublic(
-        QStringLiteral("Restore complete: %1 added, %2 skipped, %3 PDFs missing")
-            .arg(result.added)
-            .arg(result.skipped)
-            .arg(result.missingPDFs));
+    log::backup().logPublic(common::texts::restoreCompleteWithPDFsLog()
+                                .arg(result.added)
+                                .arg(result.skipped)
+                                .arg(result.missingPDFs));
     return result;
 }
 
