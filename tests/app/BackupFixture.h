@@ -3,6 +3,7 @@
 #include "Library.h"
 
 #include "app/exchange/LibraryBackupWriter.h"
+#include "app/exchange/LibraryRestore.h"
 
 #include "basekit/DataHelpers.h"
 #include "basekit/StringHelpers.h"
@@ -14,6 +15,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+namespace app {
+inline void PrintTo(const RestoreResult& result, std::ostream* out) {
+    *out << result.added << " added, " << result.skipped << " skipped, " << result.missingPDFs
+         << " missing";
+}
+} // namespace app
 
 // A library with a folder of its own for backups, a second library file to restore into, and
 // the one fixture library that the golden backup holds.

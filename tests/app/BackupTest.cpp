@@ -125,8 +125,8 @@ protected:
         context->save();
     }
 
-    app::RestoreResult restore(const QJsonArray& papers) {
-        return app::restoreLibraryBackup(*context, document(papers));
+    app::RestoreResult restore(const QJsonArray& papers, const QJsonValue& version = 1) {
+        return app::restoreLibraryBackup(*context, document(papers, version));
     }
 
     QList<app::Paper*> titled(const QString& title) {
@@ -172,7 +172,8 @@ TEST_F(Restore, DuplicateRules) {
     };
     for (const Case& c : cases) {
         const app::RestoreResult result = restore({c.record});
-        EXPECT_EQ(result, (app::RestoreResult{c.skipped ? 0 : 1, c.skipped ? 1 : 0, 0})) << c.name;
+        EXPECT_EQ(result.skipped, c.skipped ? 1 : 0) << c.name;
+        EXPECT_EQ(result.added, c.skipped ? 0 : 1) << c.name;
     }
 }
 

@@ -8,7 +8,9 @@ namespace app {
 
 void writeFileAtomically(const QString& path, const std::function<void(QIODevice& device)>& body) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw ExchangeError(file.errorString());
+    // Unbuffered: the writer buffers, and a refused write then reports the system's reason at once.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw ExchangeError(file.errorString());
     try {
         body(file);
     } catch (...) {

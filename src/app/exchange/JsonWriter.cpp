@@ -217,12 +217,17 @@ void JsonWriter::flushIfFull() {
 }
 
 void JsonWriter::finish() {
-    if (buffer_.isEmpty()) return;
-    const qint64 written = device_->write(buffer_);
-    if (written != buffer_.size()) {
-        const QString reason = device_->errorString();
-        buffer_.clear();
-        throw ExchangeError(reason.isEmpty() ? common::texts::fileCouldNotBeWritten() : reason);
+    // A device may take part of the bytes; the rest go again, so that a refusal comes back as an
+    // error with the system's reason.
+    qsizetype from = 0;
+    while (from < buffer_.size()) {
+        const qint64 written = device_->write(buffer_.constData() + from, buffer_.size() - from);
+        if (written <= 0) {
+            const QString reason = device_->errorString();
+            buffer_.clear();
+            throw ExchangeError(reason.isEmpty() ? common::texts::fileCouldNotBeWritten() : reason);
+        }
+        from += qsizetype(written);
     }
     buffer_.clear();
 }
