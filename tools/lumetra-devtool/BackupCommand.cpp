@@ -4,6 +4,7 @@
 #include "app/exchange/LibraryBackupWriter.h"
 #include "app/model/LibraryModel.h"
 
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreError.h"
 
 #include <QDateTime>
