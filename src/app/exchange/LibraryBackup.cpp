@@ -1,10 +1,6 @@
 #include "app/exchange/LibraryBackup.h"
 
 #include "app/exchange/ExchangeValues.h"
-#include "app/model/PDF.h"
-#include "app/model/Paper.h"
-#include "app/model/Supplementary.h"
-#include "app/model/Tag.h"
 
 #include "basekit/DataHelpers.h"
 
@@ -28,10 +24,6 @@ void put(QJsonObject& object, const QString& key, const std::optional<QUrl>& url
 
 } // namespace
 
-PDFBackup PDFBackup::from(const PDF& pdf) {
-    return {pdf.uuid(), pdf.dateAdded(), pdf.active(), pdf.label()};
-}
-
 QJsonObject PDFBackup::toJson() const {
     QJsonObject object;
     if (uuid) object.insert(QStringLiteral("uuid"), basekit::uuidString(*uuid));
@@ -39,22 +31,6 @@ QJsonObject PDFBackup::toJson() const {
     object.insert(QStringLiteral("active"), active);
     put(object, QStringLiteral("label"), label);
     return object;
-}
-
-SupplementaryBackup SupplementaryBackup::from(const Supplementary& supplementary) {
-    SupplementaryBackup backup;
-    backup.abstract = supplementary.abstract();
-    backup.doi = supplementary.doi();
-    backup.keywords = supplementary.keywords();
-    backup.lastOpened = supplementary.lastOpened();
-    backup.notes = supplementary.notes();
-    backup.pmcID = supplementary.pmcID();
-    backup.priorityRead = supplementary.priorityRead();
-    backup.pubMedID = supplementary.pubMedID();
-    backup.rating = supplementary.rating();
-    backup.openAccess = supplementary.openAccess();
-    backup.readDate = supplementary.readDate();
-    return backup;
 }
 
 QJsonObject SupplementaryBackup::toJson() const {
@@ -71,25 +47,6 @@ QJsonObject SupplementaryBackup::toJson() const {
     object.insert(QStringLiteral("openAccess"), openAccess);
     put(object, QStringLiteral("readDate"), readDate);
     return object;
-}
-
-PaperBackup PaperBackup::from(const Paper& paper) {
-    PaperBackup backup;
-    backup.authors = paper.authors();
-    backup.dateAdded = paper.dateAdded();
-    backup.journal = paper.journal();
-    backup.pdfURL = paper.pdfURL();
-    backup.publicationDate = paper.publicationDate();
-    backup.read = paper.read();
-    backup.title = paper.title();
-    backup.url = paper.url();
-    for (const Tag* tag : paper.tagSet())
-        if (const std::optional<QString> label = tag->label()) backup.tags << *label;
-    if (const Supplementary* supplementary = paper.supplementaryData())
-        backup.supplementaryData = SupplementaryBackup::from(*supplementary);
-    for (const PDF* pdf : paper.pdfsArray())
-        backup.pdfs << PDFBackup::from(*pdf);
-    return backup;
 }
 
 QJsonObject PaperBackup::toJson() const {

@@ -12,12 +12,9 @@
 // The records of a library backup: one JSON document of every paper with its further data, the
 // labels of its tags and the metadata of its PDF records (never the files: a record's uuid
 // names its file in the PDFs folder). Each record's keys are its field names. A required field
-// is always written; an optional one only when present, never as null.
+// is always written; an optional one only when present, never as null. The writer builds them
+// from the library (LibraryBackupWriter.h), the reader from a document (LibraryBackupReader.h).
 namespace app {
-
-class Paper;
-class PDF;
-class Supplementary;
 
 struct PDFBackup {
     std::optional<QUuid> uuid;
@@ -25,7 +22,6 @@ struct PDFBackup {
     bool active = false;
     std::optional<QString> label;
 
-    static PDFBackup from(const PDF& pdf);
     QJsonObject toJson() const;
     bool operator==(const PDFBackup&) const = default;
 };
@@ -43,7 +39,6 @@ struct SupplementaryBackup {
     bool openAccess = false;
     std::optional<QDateTime> readDate;
 
-    static SupplementaryBackup from(const Supplementary& supplementary);
     QJsonObject toJson() const;
     bool operator==(const SupplementaryBackup&) const = default;
 };
@@ -61,7 +56,6 @@ struct PaperBackup {
     std::optional<SupplementaryBackup> supplementaryData;
     QList<PDFBackup> pdfs;
 
-    static PaperBackup from(const Paper& paper);
     QJsonObject toJson() const;
     bool operator==(const PaperBackup&) const = default;
 };

@@ -4,12 +4,58 @@
 #include "app/exchange/ExchangeValues.h"
 #include "app/exchange/JsonWriter.h"
 #include "app/exchange/LibraryBackup.h"
+#include "app/model/PDF.h"
 #include "app/model/Paper.h"
+#include "app/model/Supplementary.h"
+#include "app/model/Tag.h"
 #include "app/model/TypedObjects.h"
 
 #include "platform/store/ManagedObjectContext.h"
 
 namespace app {
+
+namespace {
+
+PDFBackup pdfBackup(const PDF& pdf) {
+    return {pdf.uuid(), pdf.dateAdded(), pdf.active(), pdf.label()};
+}
+
+SupplementaryBackup supplementaryBackup(const Supplementary& supplementary) {
+    SupplementaryBackup backup;
+    backup.abstract = supplementary.abstract();
+    backup.doi = supplementary.doi();
+    backup.keywords = supplementary.keywords();
+    backup.lastOpened = supplementary.lastOpened();
+    backup.notes = supplementary.notes();
+    backup.pmcID = supplementary.pmcID();
+    backup.priorityRead = supplementary.priorityRead();
+    backup.pubMedID = supplementary.pubMedID();
+    backup.rating = supplementary.rating();
+    backup.openAccess = supplementary.openAccess();
+    backup.readDate = supplementary.readDate();
+    return backup;
+}
+
+} // namespace
+
+PaperBackup paperBackup(const Paper& paper) {
+    PaperBackup backup;
+    backup.authors = paper.authors();
+    backup.dateAdded = paper.dateAdded();
+    backup.journal = paper.journal();
+    backup.pdfURL = paper.pdfURL();
+    backup.publicationDate = paper.publicationDate();
+    backup.read = paper.read();
+    backup.title = paper.title();
+    backup.url = paper.url();
+    for (const Tag* tag : paper.tagSet())
+        if (const std::optional<QString> label = tag->label()) backup.tags << *label;
+    if (const Supplementary* supplementary = paper.supplementaryData())
+        backup.supplementaryData = supplementaryBackup(*supplementary);
+    for (const PDF* pdf : paper.pdfsArray())
+        backup.pdfs << pdfBackup(*pdf);
+    return backup;
+}
 
 QList<Paper*> papersToBackUp(platform::ManagedObjectContext& context) {
     return typedObjects<Paper>(context.fetch(platform::FetchRequest(Paper::entityName())));
@@ -23,7 +69,7 @@ void writeLibraryBackup(const QList<Paper*>& papers, QIODevice& device, const QD
     writer.key(QStringLiteral("papers"));
     writer.beginArray();
     for (const Paper* paper : papers)
-        writer.value(PaperBackup::from(*paper).toJson());
+        writer.value(paperBackup(*paper).toJson());
     writer.endArray();
     writer.key(QStringLiteral("version"));
     writer.value(LibraryBackup::currentVersion);

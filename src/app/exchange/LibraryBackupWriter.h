@@ -13,6 +13,11 @@ class ManagedObjectContext;
 namespace app {
 
 class Paper;
+struct PaperBackup;
+
+// The record of a paper: its attributes, the labels of its labelled tags, its further data when
+// it has any and every PDF record, in the relationships' key order.
+PaperBackup paperBackup(const Paper& paper);
 
 // Every paper of the context, unsaved changes included, in key order. Throws StoreError when the
 // store refuses the read, so that a failure never passes for an empty library.
