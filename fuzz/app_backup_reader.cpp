@@ -8,6 +8,7 @@
 #include "app/exchange/LibraryBackupReader.h"
 
 #include <QBuffer>
+#include <QJsonDocument>
 #include <QLoggingCategory>
 
 #include <cstddef>
@@ -67,6 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(false, "the written backup does not read back");
     }
     require(again.version == backup.version, "version changed");
+    if (again.papers != backup.papers)
+        for (qsizetype i = 0; i < backup.papers.size(); ++i)
+            if (!(again.papers.value(i) == backup.papers[i]))
+                std::fprintf(stderr, "read:    %s\nwritten: %s\n",
+                             QJsonDocument(backup.papers[i].toJson()).toJson().constData(),
+                             QJsonDocument(again.papers.value(i).toJson()).toJson().constData());
     require(again.papers == backup.papers, "records changed");
     return 0;
 }

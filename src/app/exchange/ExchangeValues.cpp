@@ -69,9 +69,13 @@ std::optional<QString> exchangeURLString(const QUrl& url) {
 }
 
 std::optional<QUrl> exchangeURL(const QString& text) {
-    if (text.isEmpty()) return std::nullopt;
+    // Text that is not valid Unicode makes a URL that cannot be written back as it was read.
+    if (text.isEmpty() || !QStringView(text).isValidUtf16()) return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.isEmpty()) return std::nullopt;
+    // QUrl takes some malformed texts (a "#" inside the fragment) that its full encoding then
+    // spells differently; such a URL would not come back from the next backup as it was.
+    if (QUrl(url.toString(QUrl::FullyEncoded), QUrl::StrictMode) != url) return std::nullopt;
     return url;
 }
 

@@ -21,7 +21,8 @@ std::optional<QDateTime> exchangeDate(QStringView text);
 
 // The URL's full text; nothing for an empty or invalid URL.
 std::optional<QString> exchangeURLString(const QUrl& url);
-// A URL that parses strictly and is not empty.
+// A URL that parses strictly from valid Unicode text, is not empty and reads back the same from
+// its written text.
 std::optional<QUrl> exchangeURL(const QString& text);
 
 // 8-4-4-4-12 hexadecimal digits (either case), nothing else.
