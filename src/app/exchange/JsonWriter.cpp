@@ -25,7 +25,7 @@ JsonWriter::JsonWriter(QIODevice& device)
 
 void JsonWriter::newLine(int depth) {
     buffer_.append('\n');
-    buffer_.append(QByteArray(depth * 4, ' '));
+    buffer_.append(depth * 4, ' ');
 }
 
 void JsonWriter::beforeValue() {
