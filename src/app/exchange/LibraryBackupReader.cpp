@@ -18,19 +18,20 @@ namespace {
 // Every integer up to this size has an exact double, which is what JSON numbers are read as.
 constexpr qint64 largestExactInteger = qint64(1) << 53;
 
-// Where a value sits in the document; spelled out only when a fault is reported.
+// Where a value sits in the document; spelled out only when a fault is reported. Keys are views
+// of literals, so looking a member up allocates nothing.
 struct Place {
     const Place* parent = nullptr;
-    QLatin1String key;
+    QStringView key;
     qsizetype index = -1;
 
     QString text() const {
         QString prefix = parent ? parent->text() : QString();
         if (index >= 0) return prefix + u'[' + QString::number(index) + u']';
         if (key.isEmpty()) return prefix;
-        return prefix.isEmpty() ? QString(key) : prefix + u'.' + key;
+        return prefix.isEmpty() ? key.toString() : prefix + u'.' + key.toString();
     }
-    Place member(QLatin1String name) const { return {this, name, -1}; }
+    Place member(QStringView name) const { return {this, name, -1}; }
     Place element(qsizetype at) const { return {this, {}, at}; }
 };
 
@@ -130,56 +131,56 @@ QJsonArray array(const QJsonObject& within, const Place& place) {
 
 PDFBackup pdfBackup(const QJsonObject& json, const Place& place) {
     PDFBackup pdf;
-    const Place uuidPlace = place.member(QLatin1String("uuid"));
+    const Place uuidPlace = place.member(u"uuid");
     if (const std::optional<QString> text = optionalString(json, uuidPlace)) {
         pdf.uuid = exchangeUUID(*text);
         if (!pdf.uuid) fail(uuidPlace, shown(*text) + common::texts::isNotAUUID());
     }
-    pdf.dateAdded = optionalDate(json, place.member(QLatin1String("dateAdded")));
-    pdf.active = boolean(json, place.member(QLatin1String("active")));
-    pdf.label = optionalString(json, place.member(QLatin1String("label")));
+    pdf.dateAdded = optionalDate(json, place.member(u"dateAdded"));
+    pdf.active = boolean(json, place.member(u"active"));
+    pdf.label = optionalString(json, place.member(u"label"));
     return pdf;
 }
 
 SupplementaryBackup supplementaryBackup(const QJsonObject& json, const Place& place) {
     SupplementaryBackup backup;
-    backup.abstract = optionalString(json, place.member(QLatin1String("abstract")));
-    backup.doi = optionalString(json, place.member(QLatin1String("doi")));
-    backup.keywords = optionalString(json, place.member(QLatin1String("keywords")));
-    backup.lastOpened = optionalDate(json, place.member(QLatin1String("lastOpened")));
-    backup.notes = optionalString(json, place.member(QLatin1String("notes")));
-    backup.pmcID = optionalString(json, place.member(QLatin1String("pmcID")));
-    backup.priorityRead = boolean(json, place.member(QLatin1String("priorityRead")));
-    backup.pubMedID = optionalString(json, place.member(QLatin1String("pubMedID")));
-    const Place ratingPlace = place.member(QLatin1String("rating"));
+    backup.abstract = optionalString(json, place.member(u"abstract"));
+    backup.doi = optionalString(json, place.member(u"doi"));
+    backup.keywords = optionalString(json, place.member(u"keywords"));
+    backup.lastOpened = optionalDate(json, place.member(u"lastOpened"));
+    backup.notes = optionalString(json, place.member(u"notes"));
+    backup.pmcID = optionalString(json, place.member(u"pmcID"));
+    backup.priorityRead = boolean(json, place.member(u"priorityRead"));
+    backup.pubMedID = optionalString(json, place.member(u"pubMedID"));
+    const Place ratingPlace = place.member(u"rating");
     backup.rating = qint16(
         integer(*member(json, ratingPlace, true), ratingPlace, std::numeric_limits<qint16>::min(),
                 std::numeric_limits<qint16>::max(), common::texts::isNotA16BitInteger()));
-    backup.openAccess = boolean(json, place.member(QLatin1String("openAccess")));
-    backup.readDate = optionalDate(json, place.member(QLatin1String("readDate")));
+    backup.openAccess = boolean(json, place.member(u"openAccess"));
+    backup.readDate = optionalDate(json, place.member(u"readDate"));
     return backup;
 }
 
 PaperBackup paperBackup(const QJsonObject& json, const Place& place) {
     PaperBackup paper;
-    paper.authors = optionalString(json, place.member(QLatin1String("authors")));
-    paper.dateAdded = optionalDate(json, place.member(QLatin1String("dateAdded")));
-    paper.journal = optionalString(json, place.member(QLatin1String("journal")));
-    paper.pdfURL = optionalURL(json, place.member(QLatin1String("pdfURL")));
-    paper.publicationDate = optionalDate(json, place.member(QLatin1String("publicationDate")));
-    paper.read = boolean(json, place.member(QLatin1String("read")));
-    paper.title = optionalString(json, place.member(QLatin1String("title")));
-    paper.url = optionalURL(json, place.member(QLatin1String("url")));
-    const Place tagsPlace = place.member(QLatin1String("tags"));
+    paper.authors = optionalString(json, place.member(u"authors"));
+    paper.dateAdded = optionalDate(json, place.member(u"dateAdded"));
+    paper.journal = optionalString(json, place.member(u"journal"));
+    paper.pdfURL = optionalURL(json, place.member(u"pdfURL"));
+    paper.publicationDate = optionalDate(json, place.member(u"publicationDate"));
+    paper.read = boolean(json, place.member(u"read"));
+    paper.title = optionalString(json, place.member(u"title"));
+    paper.url = optionalURL(json, place.member(u"url"));
+    const Place tagsPlace = place.member(u"tags");
     const QJsonArray tags = array(json, tagsPlace);
     paper.tags.reserve(tags.size());
     for (qsizetype i = 0; i < tags.size(); ++i)
         paper.tags << string(tags[i], tagsPlace.element(i));
-    const Place supplementaryPlace = place.member(QLatin1String("supplementaryData"));
+    const Place supplementaryPlace = place.member(u"supplementaryData");
     if (const std::optional<QJsonValue> value = member(json, supplementaryPlace, false))
         paper.supplementaryData =
             supplementaryBackup(object(*value, supplementaryPlace), supplementaryPlace);
-    const Place pdfsPlace = place.member(QLatin1String("pdfs"));
+    const Place pdfsPlace = place.member(u"pdfs");
     const QJsonArray pdfs = array(json, pdfsPlace);
     paper.pdfs.reserve(pdfs.size());
     for (qsizetype i = 0; i < pdfs.size(); ++i) {
@@ -202,13 +203,13 @@ LibraryBackup readLibraryBackup(const QByteArray& data) {
                        common::texts::isNotAnObject());
     const QJsonObject json = document.object();
     LibraryBackup backup;
-    const Place versionPlace = root.member(QLatin1String("version"));
+    const Place versionPlace = root.member(u"version");
     backup.version = integer(*member(json, versionPlace, true), versionPlace, -largestExactInteger,
                              largestExactInteger, common::texts::isNotAnInteger());
-    const Place datePlace = root.member(QLatin1String("date"));
+    const Place datePlace = root.member(u"date");
     member(json, datePlace, true);
     backup.date = *optionalDate(json, datePlace);
-    const Place papersPlace = root.member(QLatin1String("papers"));
+    const Place papersPlace = root.member(u"papers");
     const QJsonArray papers = array(json, papersPlace);
     backup.papers.reserve(papers.size());
     for (qsizetype i = 0; i < papers.size(); ++i) {
