@@ -35,7 +35,7 @@ QByteArray written(const app::LibraryBackup& backup) {
     writer.key(QStringLiteral("papers"));
     writer.beginArray();
     for (const app::PaperBackup& paper : backup.papers)
-        writer.value(paper.toJson());
+        paper.write(writer);
     writer.endArray();
     writer.key(QStringLiteral("version"));
     writer.value(backup.version);

@@ -88,6 +88,22 @@ void JsonWriter::value(const QJsonValue& value) {
     flushIfFull();
 }
 
+void JsonWriter::string(const QString& text) {
+    beforeValue();
+    writeString(text);
+    flushIfFull();
+}
+
+void JsonWriter::boolean(bool flag) {
+    beforeValue();
+    buffer_.append(flag ? "true" : "false");
+}
+
+void JsonWriter::integer(qint64 number) {
+    beforeValue();
+    buffer_.append(QByteArray::number(number));
+}
+
 void JsonWriter::write(const QJsonValue& value, int depth) {
     switch (value.type()) {
     case QJsonValue::Null:

@@ -30,6 +30,10 @@ public:
     void endArray();
     void key(const QString& key);
     void value(const QJsonValue& value);
+    // Plain values without a QJsonValue, which would copy the text once more.
+    void string(const QString& text);
+    void boolean(bool flag);
+    void integer(qint64 number);
     // Writes out what the buffer holds; call once the document is complete.
     void finish();
 

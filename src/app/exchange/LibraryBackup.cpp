@@ -1,6 +1,7 @@
 #include "app/exchange/LibraryBackup.h"
 
 #include "app/exchange/ExchangeValues.h"
+#include "app/exchange/JsonWriter.h"
 
 #include "basekit/DataHelpers.h"
 
@@ -22,7 +23,79 @@ void put(QJsonObject& object, const QString& key, const std::optional<QUrl>& url
     if (url) put(object, key, exchangeURLString(*url));
 }
 
+void put(JsonWriter& writer, const QString& key, const std::optional<QString>& text) {
+    if (!text) return;
+    writer.key(key);
+    writer.string(*text);
+}
+
+void put(JsonWriter& writer, const QString& key, const std::optional<QDateTime>& date) {
+    if (date) put(writer, key, exchangeDateString(*date));
+}
+
+void put(JsonWriter& writer, const QString& key, const std::optional<QUrl>& url) {
+    if (url) put(writer, key, exchangeURLString(*url));
+}
+
+void put(JsonWriter& writer, const QString& key, bool flag) {
+    writer.key(key);
+    writer.boolean(flag);
+}
+
 } // namespace
+
+void PDFBackup::write(JsonWriter& writer) const {
+    writer.beginObject();
+    put(writer, QStringLiteral("active"), active);
+    put(writer, QStringLiteral("dateAdded"), dateAdded);
+    put(writer, QStringLiteral("label"), label);
+    if (uuid) put(writer, QStringLiteral("uuid"), std::optional(basekit::uuidString(*uuid)));
+    writer.endObject();
+}
+
+void SupplementaryBackup::write(JsonWriter& writer) const {
+    writer.beginObject();
+    put(writer, QStringLiteral("abstract"), abstract);
+    put(writer, QStringLiteral("doi"), doi);
+    put(writer, QStringLiteral("keywords"), keywords);
+    put(writer, QStringLiteral("lastOpened"), lastOpened);
+    put(writer, QStringLiteral("notes"), notes);
+    put(writer, QStringLiteral("openAccess"), openAccess);
+    put(writer, QStringLiteral("pmcID"), pmcID);
+    put(writer, QStringLiteral("priorityRead"), priorityRead);
+    put(writer, QStringLiteral("pubMedID"), pubMedID);
+    writer.key(QStringLiteral("rating"));
+    writer.integer(rating);
+    put(writer, QStringLiteral("readDate"), readDate);
+    writer.endObject();
+}
+
+void PaperBackup::write(JsonWriter& writer) const {
+    writer.beginObject();
+    put(writer, QStringLiteral("authors"), authors);
+    put(writer, QStringLiteral("dateAdded"), dateAdded);
+    put(writer, QStringLiteral("journal"), journal);
+    put(writer, QStringLiteral("pdfURL"), pdfURL);
+    writer.key(QStringLiteral("pdfs"));
+    writer.beginArray();
+    for (const PDFBackup& pdf : pdfs)
+        pdf.write(writer);
+    writer.endArray();
+    put(writer, QStringLiteral("publicationDate"), publicationDate);
+    put(writer, QStringLiteral("read"), read);
+    if (supplementaryData) {
+        writer.key(QStringLiteral("supplementaryData"));
+        supplementaryData->write(writer);
+    }
+    writer.key(QStringLiteral("tags"));
+    writer.beginArray();
+    for (const QString& tag : tags)
+        writer.string(tag);
+    writer.endArray();
+    put(writer, QStringLiteral("title"), title);
+    put(writer, QStringLiteral("url"), url);
+    writer.endObject();
+}
 
 QJsonObject PDFBackup::toJson() const {
     QJsonObject object;

@@ -16,6 +16,8 @@
 // from the library (LibraryBackupWriter.h), the reader from a document (LibraryBackupReader.h).
 namespace app {
 
+class JsonWriter;
+
 struct PDFBackup {
     std::optional<QUuid> uuid;
     std::optional<QDateTime> dateAdded;
@@ -23,6 +25,8 @@ struct PDFBackup {
     std::optional<QString> label;
 
     QJsonObject toJson() const;
+    // The same object streamed, as the backup file holds it.
+    void write(JsonWriter& writer) const;
     bool operator==(const PDFBackup&) const = default;
 };
 
@@ -40,6 +44,8 @@ struct SupplementaryBackup {
     std::optional<QDateTime> readDate;
 
     QJsonObject toJson() const;
+    // The same object streamed, as the backup file holds it.
+    void write(JsonWriter& writer) const;
     bool operator==(const SupplementaryBackup&) const = default;
 };
 
@@ -57,6 +63,8 @@ struct PaperBackup {
     QList<PDFBackup> pdfs;
 
     QJsonObject toJson() const;
+    // The same object streamed, as the backup file holds it.
+    void write(JsonWriter& writer) const;
     bool operator==(const PaperBackup&) const = default;
 };
 

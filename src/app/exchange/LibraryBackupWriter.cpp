@@ -65,14 +65,14 @@ void writeLibraryBackup(const QList<Paper*>& papers, QIODevice& device, const QD
     JsonWriter writer(device);
     writer.beginObject();
     writer.key(QStringLiteral("date"));
-    writer.value(exchangeDateString(now).value_or(QString()));
+    writer.string(exchangeDateString(now).value_or(QString()));
     writer.key(QStringLiteral("papers"));
     writer.beginArray();
     for (const Paper* paper : papers)
-        writer.value(paperBackup(*paper).toJson());
+        paperBackup(*paper).write(writer);
     writer.endArray();
     writer.key(QStringLiteral("version"));
-    writer.value(LibraryBackup::currentVersion);
+    writer.integer(LibraryBackup::currentVersion);
     writer.endObject();
     writer.finish();
 }
