@@ -1,0 +1,168 @@
+// Backup benchmark: a generated library of realistic papers backed up, parsed and restored,
+// each phase in its own run of this program so that its time and peak memory are its own.
+// Prints `name: value` lines; `restore_ratio` is restore_ms over json_parse_ms, the plain
+// QJsonDocument parse of the same bytes (after a warm-up), both measured on this machine.
+#include "LibraryGenerator.h"
+
+#include "app/exchange/LibraryBackupWriter.h"
+#include "app/exchange/LibraryRestore.h"
+#include "app/model/LibraryModel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+using namespace platform;
+
+namespace {
+
+constexpr int tagCount = 2000;
+
+std::shared_ptr<ManagedObjectContext> library(const QString& path) {
+    return ManagedObjectContext::create(PersistentStore::open(path, app::libraryModel()));
+}
+
+void print(const char* name, double value) {
+    std::printf("%s: %.1f\n", name, value);
+    std::fflush(stdout);
+}
+
+double peakRSSMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+void generate(const QString& path, int papers) {
+    auto context = library(path);
+    benchsupport::Generator generator(42);
+    QList<ManagedObject*> tags;
+    for (int i = 0; i < tagCount; ++i) {
+        ManagedObject* tag = context->insertObject(QStringLiteral("Tag"));
+        tag->setText(QStringLiteral("label"), generator.word() + QString::number(i));
+        tags << tag;
+    }
+    for (int i = 0; i < papers; ++i) {
+        generator.insertPaper(*context, tags);
+        if (i % 5000 == 4999) context->save();
+    }
+    context->save();
+}
+
+void backup(const QString& libraryPath, const QString& out) {
+    auto context = library(libraryPath);
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 papers = app::writeLibraryBackup(*context, out, QDateTime::currentDateTimeUtc());
+    print("backup_ms", timer.nsecsElapsed() / 1e6);
+    print("backup_papers", double(papers));
+    print("backup_file_mb", QFileInfo(out).size() / 1e6);
+    print("backup_peak_rss_mb", peakRSSMegabytes());
+}
+
+void parse(const QString& file) {
+    const QByteArray bytes = readAll(file);
+    volatile bool seen = QJsonDocument::fromJson(bytes).isObject(); // warm-up
+    QElapsedTimer timer;
+    timer.start();
+    seen = QJsonDocument::fromJson(bytes).isObject();
+    print("json_parse_ms", timer.nsecsElapsed() / 1e6);
+    (void)seen;
+}
+
+void restore(const QString& libraryPath, const QString& file, const char* name) {
+    auto context = library(libraryPath);
+    const QByteArray bytes = readAll(file);
+    QElapsedTimer timer;
+    timer.start();
+    const app::RestoreResult result = app::restoreLibraryBackup(*context, bytes);
+    print(name, timer.nsecsElapsed() / 1e6);
+    std::printf("%s_counts: %lld added, %lld skipped\n", name, result.added, result.skipped);
+    std::fflush(stdout);
+}
+
+// Runs one phase in a new process and passes its lines on; answers the value of `name`.
+double phase(const QStringList& arguments, const QString& home, const char* name) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* key : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        environment.insert(QString::fromLatin1(key), home);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+    process.waitForFinished(-1);
+    double value = 0;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty()) continue;
+        std::printf("%s\n", line.constData());
+        if (line.startsWith(QByteArray(name) + ": "))
+            value = line.mid(qstrlen(name) + 2).toDouble();
+    }
+    std::fflush(stdout);
+    return value;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    const auto option = [&](const char* name, int values) -> QStringList {
+        const qsizetype at = arguments.indexOf(QString::fromLatin1(name));
+        if (at <= 0 || at + values >= arguments.size()) return {};
+        return arguments.mid(at + 1, values);
+    };
+    int papers = 100000;
+    if (const QStringList count = option("--papers", 1); !count.isEmpty())
+        papers = count[0].toInt();
+    if (const QStringList a = option("--generate", 1); !a.isEmpty()) {
+        generate(a[0], papers);
+        return 0;
+    }
+    if (const QStringList a = option("--backup", 2); !a.isEmpty()) {
+        backup(a[0], a[1]);
+        return 0;
+    }
+    if (const QStringList a = option("--parse", 1); !a.isEmpty()) {
+        parse(a[0]);
+        return 0;
+    }
+    if (const QStringList a = option("--restore", 3); !a.isEmpty()) {
+        restore(a[0], a[1],
+                a[2] == QStringLiteral("existing") ? "restore_existing_ms" : "restore_ms");
+        return 0;
+    }
+
+    QTemporaryDir folder;
+    const QString home = folder.path();
+    const QString path = folder.filePath(QStringLiteral("Library.sqlite"));
+    const QString file = folder.filePath(QStringLiteral("Backup.json"));
+    std::printf("papers: %d\n", papers);
+    phase({QStringLiteral("--papers"), QString::number(papers), QStringLiteral("--generate"), path},
+          home, "");
+    phase({QStringLiteral("--backup"), path, file}, home, "backup_ms");
+    const double parsed = phase({QStringLiteral("--parse"), file}, home, "json_parse_ms");
+    const double restored =
+        phase({QStringLiteral("--restore"), folder.filePath(QStringLiteral("Empty.sqlite")), file,
+               QStringLiteral("empty")},
+              home, "restore_ms");
+    phase({QStringLiteral("--restore"), path, file, QStringLiteral("existing")}, home,
+          "restore_existing_ms");
+    if (parsed > 0) print("restore_ratio", restored / parsed);
+    return 0;
+}

@@ -1,0 +1,79 @@
+// Library backups, which the user may pick from anywhere: the input is a backup document given
+// to the strict reader. A document it accepts must write back (with the backup's own writer)
+// to a document that reads as the same records, so nothing the reader takes is lost or
+// unreadable on the next restore.
+
+#include "app/exchange/ExchangeError.h"
+#include "app/exchange/JsonWriter.h"
+#include "app/exchange/LibraryBackupReader.h"
+
+#include <QBuffer>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void require(bool condition, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "backup reader fuzz: %s\n", what);
+    std::abort();
+}
+
+QByteArray written(const app::LibraryBackup& backup) {
+    QByteArray bytes;
+    QBuffer device(&bytes);
+    device.open(QIODevice::WriteOnly);
+    app::JsonWriter writer(device);
+    writer.beginObject();
+    writer.key(QStringLiteral("date"));
+    writer.value(QStringLiteral("2024-01-01T00:00:00Z"));
+    writer.key(QStringLiteral("papers"));
+    writer.beginArray();
+    for (const app::PaperBackup& paper : backup.papers)
+        paper.write(writer);
+    writer.endArray();
+    writer.key(QStringLiteral("version"));
+    writer.value(backup.version);
+    writer.endObject();
+    writer.finish();
+    return bytes;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    app::LibraryBackup backup;
+    try {
+        backup = app::readLibraryBackup(bytes);
+    } catch (const app::ExchangeError& error) {
+        require(!error.message().isEmpty(), "a refusal without a reason");
+        return 0;
+    }
+    app::LibraryBackup again;
+    try {
+        again = app::readLibraryBackup(written(backup));
+    } catch (const app::ExchangeError& error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+        require(false, "the written backup does not read back");
+    }
+    require(again.version == backup.version, "version changed");
+    if (again.papers != backup.papers)
+        for (qsizetype i = 0; i < backup.papers.size(); ++i)
+            if (!(again.papers.value(i) == backup.papers[i]))
+                std::fprintf(stderr, "read:    %s\nwritten: %s\n",
+                             QJsonDocument(backup.papers[i].toJson()).toJson().constData(),
+                             QJsonDocument(again.papers.value(i).toJson()).toJson().constData());
+    require(again.papers == backup.papers, "records changed");
+    return 0;
+}

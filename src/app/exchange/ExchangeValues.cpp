@@ -1,0 +1,93 @@
+#include "app/exchange/ExchangeValues.h"
+
+#include <QTimeZone>
+
+namespace app {
+
+namespace {
+
+// The value of `count` decimal digits at `from`, or -1 when one of them is not a digit.
+int digits(QStringView text, qsizetype from, int count) {
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+bool isHexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+} // namespace
+
+std::optional<QString> exchangeDateString(const QDateTime& date) {
+    if (!date.isValid()) return std::nullopt;
+    const QDateTime utc = date.toUTC();
+    const QDate day = utc.date();
+    const QTime time = utc.time();
+    if (day.year() < 1 || day.year() > 9999) return std::nullopt;
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", day.year(), day.month(), day.day(),
+                             time.hour(), time.minute(), time.second());
+}
+
+std::optional<QDateTime> exchangeDate(QStringView text) {
+    if (text.size() != 20 && text.size() != 25) return std::nullopt;
+    if (text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' ||
+        text[16] != u':')
+        return std::nullopt;
+    const int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
+    const int hour = digits(text, 11, 2), minute = digits(text, 14, 2),
+              second = digits(text, 17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (year < 1 || !date.isValid() || !time.isValid()) return std::nullopt;
+    int offset = 0;
+    if (text.size() == 20) {
+        if (text[19] != u'Z') return std::nullopt;
+    } else {
+        const QChar sign = text[19];
+        if ((sign != u'+' && sign != u'-') || text[22] != u':') return std::nullopt;
+        const int hours = digits(text, 20, 2), minutes = digits(text, 23, 2);
+        if (hours < 0 || minutes < 0 || hours > 23 || minutes > 59) return std::nullopt;
+        offset = (hours * 60 + minutes) * 60 * (sign == u'-' ? -1 : 1);
+    }
+    const QDateTime local(date, time, Qt::UTC);
+    const QDateTime utc = local.addSecs(-offset);
+    if (!utc.isValid() || utc.date().year() < 1 || utc.date().year() > 9999) return std::nullopt;
+    return utc;
+}
+
+std::optional<QString> exchangeURLString(const QUrl& url) {
+    if (url.isEmpty() || !url.isValid()) return std::nullopt;
+    return url.toString(QUrl::FullyEncoded);
+}
+
+std::optional<QUrl> exchangeURL(const QString& text) {
+    // Text that is not valid Unicode makes a URL that cannot be written back as it was read.
+    if (text.isEmpty() || !QStringView(text).isValidUtf16()) return std::nullopt;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.isEmpty()) return std::nullopt;
+    // QUrl takes some malformed texts (a "#" inside the fragment) that its full encoding then
+    // spells differently; such a URL would not come back from the next backup as it was.
+    if (QUrl(url.toString(QUrl::FullyEncoded), QUrl::StrictMode) != url) return std::nullopt;
+    return url;
+}
+
+std::optional<QUuid> exchangeUUID(QStringView text) {
+    if (text.size() != 36) return std::nullopt;
+    for (qsizetype i = 0; i < 36; ++i) {
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen ? text[i] != u'-' : !isHexDigit(text[i])) return std::nullopt;
+    }
+    const QUuid uuid = QUuid::fromString(text);
+    if (uuid.isNull() && text != u"00000000-0000-0000-0000-000000000000") return std::nullopt;
+    return uuid;
+}
+
+} // namespace app

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+// The text forms of dates, URLs and UUIDs in the exchange's JSON files, written and read by one
+// rule each. The writer writes only what the reader takes back.
+namespace app {
+
+// "yyyy-MM-ddTHH:mm:ssZ" in UTC, whole seconds (a fraction is dropped). Nothing for a date
+// outside the years 1 to 9999, which that form cannot hold.
+std::optional<QString> exchangeDateString(const QDateTime& date);
+// Exactly "yyyy-MM-ddTHH:mm:ss" followed by "Z" or "+hh:mm"/"-hh:mm", a real calendar date and
+// time, landing in the years 1 to 9999 in UTC; the date in UTC. A bare date, a fraction, a
+// missing zone or any other spelling gives nothing.
+std::optional<QDateTime> exchangeDate(QStringView text);
+
+// The URL's full text; nothing for an empty or invalid URL.
+std::optional<QString> exchangeURLString(const QUrl& url);
+// A URL that parses strictly from valid Unicode text, is not empty and reads back the same from
+// its written text.
+std::optional<QUrl> exchangeURL(const QString& text);
+
+// 8-4-4-4-12 hexadecimal digits (either case), nothing else.
+std::optional<QUuid> exchangeUUID(QStringView text);
+
+} // namespace app

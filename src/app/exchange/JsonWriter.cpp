@@ -1,0 +1,261 @@
+#include "app/exchange/JsonWriter.h"
+
+#include "app/exchange/ExchangeError.h"
+
+#include "common/ExchangeTexts.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocale>
+
+namespace app {
+
+namespace {
+
+// Large enough that a device sees few writes, small enough not to matter next to the document.
+constexpr qsizetype flushSize = 1 << 20;
+
+} // namespace
+
+JsonWriter::JsonWriter(QIODevice& device)
+    : device_(&device) {
+    buffer_.reserve(flushSize + flushSize / 4);
+}
+
+void JsonWriter::newLine(int depth) {
+    buffer_.append('\n');
+    buffer_.append(depth * 4, ' ');
+}
+
+void JsonWriter::beforeValue() {
+    if (levels_.isEmpty()) return;
+    Level& level = levels_.last();
+    if (level.isObject) {
+        Q_ASSERT(keyWritten_);
+        keyWritten_ = false;
+        return;
+    }
+    if (!level.isEmpty) buffer_.append(',');
+    level.isEmpty = false;
+    newLine(int(levels_.size()));
+}
+
+void JsonWriter::key(const QString& key) {
+    Q_ASSERT(!levels_.isEmpty() && levels_.last().isObject && !keyWritten_);
+    Level& level = levels_.last();
+    Q_ASSERT(level.isEmpty || level.lastKey < key);
+    if (!level.isEmpty) buffer_.append(',');
+    level.isEmpty = false;
+    level.lastKey = key;
+    newLine(int(levels_.size()));
+    writeString(key);
+    buffer_.append(": ");
+    keyWritten_ = true;
+}
+
+void JsonWriter::beginObject() {
+    beforeValue();
+    buffer_.append('{');
+    levels_.append({true, true, {}});
+}
+
+void JsonWriter::beginArray() {
+    beforeValue();
+    buffer_.append('[');
+    levels_.append({false, true, {}});
+}
+
+void JsonWriter::endObject() {
+    Q_ASSERT(!levels_.isEmpty() && levels_.last().isObject && !keyWritten_);
+    const bool empty = levels_.takeLast().isEmpty;
+    if (!empty) newLine(int(levels_.size()));
+    buffer_.append('}');
+    flushIfFull();
+}
+
+void JsonWriter::endArray() {
+    Q_ASSERT(!levels_.isEmpty() && !levels_.last().isObject);
+    const bool empty = levels_.takeLast().isEmpty;
+    if (!empty) newLine(int(levels_.size()));
+    buffer_.append(']');
+    flushIfFull();
+}
+
+void JsonWriter::value(const QJsonValue& value) {
+    beforeValue();
+    write(value, int(levels_.size()));
+    flushIfFull();
+}
+
+void JsonWriter::string(const QString& text) {
+    beforeValue();
+    writeString(text);
+    flushIfFull();
+}
+
+void JsonWriter::boolean(bool flag) {
+    beforeValue();
+    buffer_.append(flag ? "true" : "false");
+}
+
+void JsonWriter::integer(qint64 number) {
+    beforeValue();
+    buffer_.append(QByteArray::number(number));
+}
+
+void JsonWriter::write(const QJsonValue& value, int depth) {
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        buffer_.append("null");
+        break;
+    case QJsonValue::Bool:
+        buffer_.append(value.toBool() ? "true" : "false");
+        break;
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (number == double(qint64(number)))
+            buffer_.append(QByteArray::number(qint64(number)));
+        else
+            buffer_.append(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
+        break;
+    }
+    case QJsonValue::String:
+        writeString(value.toString());
+        break;
+    case QJsonValue::Array: {
+        const QJsonArray array = value.toArray();
+        buffer_.append('[');
+        bool first = true;
+        for (const QJsonValue& element : array) {
+            if (!first) buffer_.append(',');
+            first = false;
+            newLine(depth + 1);
+            write(element, depth + 1);
+        }
+        if (!first) newLine(depth);
+        buffer_.append(']');
+        break;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        buffer_.append('{');
+        bool first = true;
+        for (auto member = object.begin(); member != object.end(); ++member) {
+            if (!first) buffer_.append(',');
+            first = false;
+            newLine(depth + 1);
+            writeString(member.key());
+            buffer_.append(": ");
+            write(member.value(), depth + 1);
+        }
+        if (!first) newLine(depth);
+        buffer_.append('}');
+        break;
+    }
+    }
+}
+
+namespace {
+
+// The index of the first surrogate without its partner, or -1: UTF-8 cannot carry one, so it is
+// written as an escape and reads back as it was.
+qsizetype loneSurrogateAt(const QString& text, qsizetype from) {
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!c.isSurrogate()) continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void JsonWriter::writeString(const QString& text) {
+    buffer_.append('"');
+    qsizetype from = 0;
+    for (qsizetype lone = loneSurrogateAt(text, 0); lone >= 0; lone = loneSurrogateAt(text, from)) {
+        writeEscaped(QStringView(text).mid(from, lone - from).toUtf8());
+        buffer_.append("\\u");
+        buffer_.append(QByteArray::number(text[lone].unicode(), 16).rightJustified(4, '0'));
+        from = lone + 1;
+    }
+    writeEscaped(from == 0 ? text.toUtf8() : QStringView(text).mid(from).toUtf8());
+    buffer_.append('"');
+}
+
+void JsonWriter::writeEscaped(const QByteArray& utf8) {
+    static const char hex[] = "0123456789abcdef";
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+        buffer_.append(utf8.constData() + plainFrom, i - plainFrom);
+        plainFrom = i + 1;
+        switch (byte) {
+        case '"':
+            buffer_.append("\\\"");
+            break;
+        case '\\':
+            buffer_.append("\\\\");
+            break;
+        case '\n':
+            buffer_.append("\\n");
+            break;
+        case '\r':
+            buffer_.append("\\r");
+            break;
+        case '\t':
+            buffer_.append("\\t");
+            break;
+        case '\b':
+            buffer_.append("\\b");
+            break;
+        case '\f':
+            buffer_.append("\\f");
+            break;
+        default:
+            buffer_.append("\\u00");
+            buffer_.append(hex[byte >> 4]);
+            buffer_.append(hex[byte & 0xf]);
+        }
+    }
+    buffer_.append(utf8.constData() + plainFrom, utf8.size() - plainFrom);
+}
+
+void JsonWriter::flushIfFull() {
+    if (buffer_.size() >= flushSize) finish();
+}
+
+void JsonWriter::finish() {
+    // A device may take part of the bytes; the rest go again, so that a refusal comes back as an
+    // error with the system's reason.
+    qsizetype from = 0;
+    while (from < buffer_.size()) {
+        const qint64 written = device_->write(buffer_.constData() + from, buffer_.size() - from);
+        if (written <= 0) {
+            const QString reason = device_->errorString();
+            buffer_.clear();
+            throw ExchangeError(reason.isEmpty() ? common::texts::fileCouldNotBeWritten() : reason);
+        }
+        from += qsizetype(written);
+    }
+    buffer_.clear();
+}
+
+QByteArray JsonWriter::toJson(const QJsonValue& value) {
+    QByteArray bytes;
+    QBuffer device(&bytes);
+    device.open(QIODevice::WriteOnly);
+    JsonWriter writer(device);
+    writer.value(value);
+    writer.finish();
+    return bytes;
+}
+
+} // namespace app

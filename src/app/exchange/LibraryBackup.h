@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+// The records of a library backup: one JSON document of every paper with its further data, the
+// labels of its tags and the metadata of its PDF records (never the files: a record's uuid
+// names its file in the PDFs folder). Each record's keys are its field names. A required field
+// is always written; an optional one only when present, never as null. The writer builds them
+// from the library (LibraryBackupWriter.h), the reader from a document (LibraryBackupReader.h).
+namespace app {
+
+class JsonWriter;
+
+struct PDFBackup {
+    std::optional<QUuid> uuid;
+    std::optional<QDateTime> dateAdded;
+    bool active = false;
+    std::optional<QString> label;
+
+    QJsonObject toJson() const;
+    // The same object streamed, as the backup file holds it.
+    void write(JsonWriter& writer) const;
+    bool operator==(const PDFBackup&) const = default;
+};
+
+struct SupplementaryBackup {
+    std::optional<QString> abstract;
+    std::optional<QString> doi;
+    std::optional<QString> keywords;
+    std::optional<QDateTime> lastOpened;
+    std::optional<QString> notes;
+    std::optional<QString> pmcID;
+    bool priorityRead = false;
+    std::optional<QString> pubMedID;
+    qint16 rating = 0;
+    bool openAccess = false;
+    std::optional<QDateTime> readDate;
+
+    QJsonObject toJson() const;
+    // The same object streamed, as the backup file holds it.
+    void write(JsonWriter& writer) const;
+    bool operator==(const SupplementaryBackup&) const = default;
+};
+
+struct PaperBackup {
+    std::optional<QString> authors;
+    std::optional<QDateTime> dateAdded;
+    std::optional<QString> journal;
+    std::optional<QUrl> pdfURL;
+    std::optional<QDateTime> publicationDate;
+    bool read = false;
+    std::optional<QString> title;
+    std::optional<QUrl> url;
+    QStringList tags; // labelled tags only
+    std::optional<SupplementaryBackup> supplementaryData;
+    QList<PDFBackup> pdfs;
+
+    QJsonObject toJson() const;
+    // The same object streamed, as the backup file holds it.
+    void write(JsonWriter& writer) const;
+    bool operator==(const PaperBackup&) const = default;
+};
+
+struct LibraryBackup {
+    static constexpr qint64 currentVersion = 1;
+
+    qint64 version = currentVersion; // read, never used
+    QDateTime date;                  // when the backup was made; read, never used
+    QList<PaperBackup> papers;
+};
+
+} // namespace app

@@ -1,0 +1,196 @@
+#include "app/exchange/LibraryRestore.h"
+
+#include "app/exchange/LibraryBackupReader.h"
+#include "app/model/Loggers.h"
+#include "app/model/PDF.h"
+#include "app/model/Paper.h"
+#include "app/model/Supplementary.h"
+#include "app/model/Tag.h"
+
+#include "basekit/DataHelpers.h"
+#include "common/ExchangeTexts.h"
+#include "platform/store/KeyPath.h"
+#include "platform/store/ManagedObjectContext.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+namespace app {
+
+namespace {
+
+using platform::KeyPath;
+using platform::ManagedObject;
+using platform::ManagedObjectContext;
+
+// What the saved library holds of the three identities the duplicate test asks about.
+struct SavedIdentities {
+    QSet<QUuid> pdfUUIDs;
+    QSet<QString> dois;
+    QSet<std::pair<QString, QString>> titlesAndAuthors;
+
+    bool contains(const PaperBackup& record) const {
+        for (const PDFBackup& pdf : record.pdfs)
+            if (pdf.uuid && pdfUUIDs.contains(*pdf.uuid)) return true;
+        if (record.supplementaryData && record.supplementaryData->doi &&
+            !record.supplementaryData->doi->isEmpty() &&
+            dois.contains(*record.supplementaryData->doi))
+            return true;
+        return record.title && !record.title->isEmpty() && record.authors &&
+               !record.authors->isEmpty() &&
+               titlesAndAuthors.contains({*record.title, *record.authors});
+    }
+};
+
+// The saved objects of the entity with the saved value of each key, as a fetch with pending
+// changes excluded sees them.
+void forEachSaved(ManagedObjectContext& context, const QString& entityName, const QStringList& keys,
+                  const std::function<void(const QList<const QVariant*>&)>& visit) {
+    platform::FetchRequest request(entityName);
+    request.includesPendingChanges = false;
+    const QList<ManagedObject*> objects = context.fetch(request);
+    if (objects.isEmpty()) return;
+    std::vector<std::vector<int>> keySlots;
+    for (const QString& key : keys)
+        keySlots.push_back(KeyPath::attributeSlots(objects.first()->entity(), {key}));
+    std::vector<QVariant> copies(keys.size());
+    QList<const QVariant*> values(keys.size());
+    for (const ManagedObject* object : objects) {
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            values[i] = KeyPath::attribute(*object, keySlots[size_t(i)], true, copies[size_t(i)]);
+        visit(values);
+    }
+}
+
+SavedIdentities savedIdentities(ManagedObjectContext& context) {
+    SavedIdentities saved;
+    const auto present = [](const QVariant* value) { return value && !value->isNull(); };
+    forEachSaved(context, PDF::entityName(), {QStringLiteral("uuid")},
+                 [&](const QList<const QVariant*>& values) {
+                     if (present(values[0])) saved.pdfUUIDs.insert(values[0]->toUuid());
+                 });
+    forEachSaved(context, Supplementary::entityName(), {QStringLiteral("doi")},
+                 [&](const QList<const QVariant*>& values) {
+                     if (present(values[0])) saved.dois.insert(values[0]->toString());
+                 });
+    forEachSaved(
+        context, Paper::entityName(), {QStringLiteral("title"), QStringLiteral("authors")},
+        [&](const QList<const QVariant*>& values) {
+            if (present(values[0]) && present(values[1]))
+                saved.titlesAndAuthors.insert({values[0]->toString(), values[1]->toString()});
+        });
+    return saved;
+}
+
+// The tags by label as the context holds them now, unsaved ones included, kept current as the
+// restore makes tags. A label that several tags carry finds none, as a lookup of exactly one
+// does; the one further tag made for it is then reused.
+class TagIndex {
+public:
+    explicit TagIndex(ManagedObjectContext& context)
+        : context_(context) {
+        for (ManagedObject* object : context.fetch(platform::FetchRequest(Tag::entityName())))
+            if (auto* tag = dynamic_cast<Tag*>(object))
+                if (const std::optional<QString> label = tag->label()) byLabel_[*label] << tag;
+    }
+
+    Tag* tag(const QString& label) {
+        QList<Tag*>& tags = byLabel_[label];
+        if (tags.size() == 1) return tags.first();
+        Tag*& made = madeForShared_[label];
+        if (made) return made;
+        auto* tag = context_.insertObject<Tag>(Tag::entityName());
+        tag->setLabel(label);
+        if (tags.isEmpty())
+            tags << tag;
+        else
+            made = tag;
+        return tag;
+    }
+
+private:
+    ManagedObjectContext& context_;
+    QHash<QString, QList<Tag*>> byLabel_;
+    QHash<QString, Tag*> madeForShared_;
+};
+
+void fill(Supplementary& supplementary, const SupplementaryBackup& record) {
+    supplementary.setAbstract(record.abstract);
+    supplementary.setDoi(record.doi);
+    supplementary.setKeywords(record.keywords); // refuses 301 characters or more
+    supplementary.setLastOpened(record.lastOpened);
+    supplementary.setNotes(record.notes);
+    supplementary.setPmcID(record.pmcID);
+    supplementary.setPriorityRead(record.priorityRead);
+    supplementary.setPubMedID(record.pubMedID);
+    supplementary.setRating(record.rating);
+    supplementary.setOpenAccess(record.openAccess);
+    supplementary.setReadDate(record.readDate);
+}
+
+// The paper of the record, and how many of its PDF files are absent.
+qint64 insertPaper(ManagedObjectContext& context, const PaperBackup& record, TagIndex& tags) {
+    auto* paper = context.insertObject<Paper>(Paper::entityName());
+    paper->setAuthors(record.authors);
+    paper->setDateAdded(record.dateAdded);
+    paper->setJournal(record.journal);
+    paper->setPdfURL(record.pdfURL);
+    paper->setPublicationDate(record.publicationDate);
+    paper->setRead(record.read);
+    paper->setTitle(record.title);
+    paper->setUrl(record.url);
+    if (record.supplementaryData)
+        if (Supplementary* supplementary = paper->supplementaryData())
+            fill(*supplementary, *record.supplementaryData);
+    for (const QString& label : record.tags)
+        tags.tag(label)->addPapersObject(paper);
+    qint64 missing = 0;
+    for (const PDFBackup& backup : record.pdfs) {
+        if (!backup.uuid) continue;
+        auto* pdf = context.insertObject<PDF>(PDF::entityName());
+        pdf->setUuid(backup.uuid);
+        pdf->setDateAdded(backup.dateAdded);
+        pdf->setActive(backup.active);
+        pdf->setLabel(backup.label);
+        pdf->setPaper(paper);
+        if (!pdf->fileExists()) {
+            log::backup().logPublic(common::texts::pdfFileAbsentOnDisk() +
+                                    basekit::uuidString(*backup.uuid));
+            ++missing;
+        }
+    }
+    return missing;
+}
+
+} // namespace
+
+RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArray& data) {
+    const LibraryBackup backup = readLibraryBackup(data);
+    const SavedIdentities saved = savedIdentities(context);
+    TagIndex tags(context);
+    RestoreResult result;
+    try {
+        for (const PaperBackup& record : backup.papers) {
+            if (saved.contains(record)) {
+                ++result.skipped;
+                log::backup().logPublic(common::texts::skippingExistingPaper() +
+                                        record.title.value_or(common::texts::untitledPaper()));
+                continue;
+            }
+            result.missingPDFs += insertPaper(context, record, tags);
+            ++result.added;
+        }
+        context.save();
+    } catch (...) {
+        context.rollback();
+        throw;
+    }
+    log::backup().logPublic(common::texts::restoreCompleteWithPDFsLog()
+                                .arg(result.added)
+                                .arg(result.skipped)
+                                .arg(result.missingPDFs));
+    return result;
+}
+
+} // namespace app

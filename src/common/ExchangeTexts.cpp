@@ -1,0 +1,69 @@
+#include "common/ExchangeTexts.h"
+
+namespace common::texts {
+
+#define LUMETRA_TEXT(member, raw)                                                                  \
+    const QString& member() {                                                                      \
+        static const QString text = QStringLiteral(raw);                                           \
+        return text;                                                                               \
+    }
+
+LUMETRA_TEXT(fileCouldNotBeWritten, "The file could not be written.")
+
+LUMETRA_TEXT(backupFileNamePrefix, "Lumetra Library Backup ")
+LUMETRA_TEXT(saveLibraryBackup, "Save Library Backup")
+LUMETRA_TEXT(save, "Save")
+LUMETRA_TEXT(backupSaved, "Backup Saved")
+LUMETRA_TEXT(papersExportedTo, " papers exported to ")
+LUMETRA_TEXT(backupFailed, "Backup Failed")
+LUMETRA_TEXT(backupLibraryLog, "Backup library")
+LUMETRA_TEXT(backupWrittenToLog, "Backup written to ")
+LUMETRA_TEXT(backupFailedLog, "Backup failed: ")
+
+LUMETRA_TEXT(chooseLibraryBackup, "Choose Library Backup")
+LUMETRA_TEXT(restore, "Restore")
+LUMETRA_TEXT(restoreComplete, "Restore Complete")
+LUMETRA_TEXT(papersAdded, " paper(s) added.")
+LUMETRA_TEXT(papersSkipped, " paper(s) already existed and were skipped.")
+LUMETRA_TEXT(pdfsNotFound, " PDF file(s) were not found on disk and were not restored.")
+LUMETRA_TEXT(restoreFailed, "Restore Failed")
+LUMETRA_TEXT(restoreLibraryLog, "Restore library")
+LUMETRA_TEXT(restoreFailedLog, "Restore failed: ")
+LUMETRA_TEXT(unableToCommitEditingBeforeRestore, "Unable to commit editing before restore")
+LUMETRA_TEXT(skippingExistingPaper, "Skipping existing paper: ")
+LUMETRA_TEXT(untitledPaper, "untitled")
+LUMETRA_TEXT(pdfFileAbsentOnDisk, "PDF file absent on disk: ")
+
+LUMETRA_TEXT(notJSON, "The file is not JSON: %1 at byte %2.")
+LUMETRA_TEXT(backupDocumentPlace, "backup")
+LUMETRA_TEXT(requiredKeyMissing, "required key is missing")
+LUMETRA_TEXT(requiredKeyNull, "required key is null")
+LUMETRA_TEXT(isNotAString, " is not a string")
+LUMETRA_TEXT(isNotTrueOrFalse, " is not true or false")
+LUMETRA_TEXT(isNotAnInteger, " is not an integer")
+LUMETRA_TEXT(isNotA16BitInteger, " is not a 16-bit integer")
+LUMETRA_TEXT(isNotADate, " is not a date of the form yyyy-MM-ddTHH:mm:ssZ")
+LUMETRA_TEXT(isNotAURL, " is not a URL")
+LUMETRA_TEXT(isNotAUUID, " is not a UUID")
+LUMETRA_TEXT(isNotAnObject, " is not an object")
+LUMETRA_TEXT(isNotAnArray, " is not an array")
+
+LUMETRA_TEXT(restoreCompleteLog, "Restore complete: %1 added, %2 skipped")
+LUMETRA_TEXT(restoreCompleteWithPDFsLog, "Restore complete: %1 added, %2 skipped, %3 PDFs missing")
+
+LUMETRA_TEXT(exportAsJSON, "Export as JSON")
+LUMETRA_TEXT(exportPrompt, "Export")
+LUMETRA_TEXT(exportFileNamePrefix, "Lumetra Export ")
+LUMETRA_TEXT(exportFieldsHeading, "Fields")
+LUMETRA_TEXT(allFields, "All")
+LUMETRA_TEXT(noFields, "None")
+LUMETRA_TEXT(cancel, "Cancel")
+LUMETRA_TEXT(exportEllipsis, "Export\u2026")
+LUMETRA_TEXT(exportFailed, "Export Failed")
+LUMETRA_TEXT(jsonExportLog, "JSON export: ")
+LUMETRA_TEXT(papersWrittenToLog, " papers written to ")
+LUMETRA_TEXT(jsonExportFailedLog, "JSON export failed: ")
+
+#undef LUMETRA_TEXT
+
+} // namespace common::texts

@@ -1,0 +1,175 @@
+#include "BackupFixture.h"
+
+#include "app/exchange/BackupCommands.h"
+#include "app/exchange/LibraryBackupReader.h"
+
+#include "platform/log/Logger.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/store/Editor.h"
+
+#include <QTimeZone>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+class BackupCommandsTest : public BackupFixture {
+protected:
+    BackupCommandsTest() {
+        environment.viewContext = [this]() -> platform::ManagedObjectContext& { return *context; };
+        environment.chooseBackupDestination = [this](const QString& proposed) {
+            proposedNames << proposed;
+            return chosen;
+        };
+        environment.chooseBackupToRestore = [this] { return chosen; };
+        environment.showAlert = [this](const QString& message, const QString& information) {
+            events << message + " | " + information;
+        };
+        environment.now = [this] { return now; };
+        environment.clearFocus = [this] { events << "focus cleared"; };
+        for (const QString& name : {"Tag_Updated", "Refresh_Library"})
+            platform::NotificationCenter::defaultCenter().addObserver(
+                &observer, name, [this](const platform::Notification& n) { events << n.name; });
+    }
+
+    void write(const QString& file, const QByteArray& bytes) {
+        QFile out(folder.filePath(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+
+    QByteArray contents(const QString& file) {
+        QFile in(folder.filePath(file));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<missing>");
+    }
+
+    app::BackupEnvironment environment;
+    std::optional<QString> chosen;
+    QDateTime now = QDateTime::currentDateTime();
+    QStringList proposedNames;
+    QStringList events;
+    QObject observer;
+};
+
+TEST_F(BackupCommandsTest, BackupProposesTheUTCDateAndReportsTheCount) {
+    now = QDateTime(QDate(2026, 12, 13), QTime(0, 30), QTimeZone(3600));
+    app::BackupCommands commands(environment);
+    commands.backupLibrary(); // cancelled
+    EXPECT_EQ(proposedNames, QStringList({"Lumetra Library Backup 2026-12-12.json"}));
+    EXPECT_TRUE(events.isEmpty());
+
+    chosen = folder.filePath("empty.json");
+    commands.backupLibrary();
+    plantFixture();
+    paper(QStringLiteral("Unsaved")); // a backup holds what the view context holds
+    chosen = folder.filePath("full.json");
+    commands.backupLibrary();
+    EXPECT_EQ(events, QStringList({"Backup Saved | 0 papers exported to empty.json.",
+                                   "Backup Saved | 4 papers exported to full.json."}));
+    EXPECT_EQ(app::readLibraryBackup(contents("full.json")).papers.size(), 4);
+    EXPECT_EQ(app::readLibraryBackup(contents("full.json")).date,
+              QDateTime(QDate(2026, 12, 12), QTime(23, 30), Qt::UTC));
+}
+
+TEST_F(BackupCommandsTest, AFailedBackupShowsBackupFailedAndKeepsTheOldFile) {
+    for (int i = 0; i < 300; ++i)
+        paper(QStringLiteral("Long paper %1 ").arg(i) + QString(4000, u'x'));
+    context->save();
+    write("old.json", "the old backup");
+    write("file", "a file, not a folder");
+    app::BackupCommands commands(environment);
+    platform::LogCapture log;
+
+    chosen = folder.filePath("file/backup.json");
+    commands.backupLibrary();
+
+    // A device that fills up half-way: files may grow to 256 KB, the backup is over 1 MB.
+    chosen = folder.filePath("old.json");
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 256 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    commands.backupLibrary();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    ASSERT_EQ(events.size(), 2);
+    for (const QString& event : events)
+        EXPECT_TRUE(event.startsWith("Backup Failed | ")) << event.toStdString();
+    EXPECT_EQ(contents("old.json"), "the old backup");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(log.texts("Backup").filter("Backup failed: ").size(), 2);
+}
+
+TEST_F(BackupCommandsTest, RestoreSavesFirstThenAddsNotifiesAndReports) {
+    plantFixture();
+    write("backup.json", backupBytes(*context, now));
+    paper(QStringLiteral("Typed before the restore"));
+    chosen = folder.filePath("backup.json");
+    app::BackupCommands commands(environment);
+    commands.restoreLibrary();
+    EXPECT_EQ(events, QStringList({"focus cleared", "Tag_Updated", "Refresh_Library",
+                                   "Restore Complete | 2 paper(s) added.\n1 paper(s) already "
+                                   "existed and were skipped."}));
+    EXPECT_FALSE(context->hasChanges());
+    // The untitled paper and the one without authors have nothing a duplicate test can match.
+    EXPECT_EQ(count(*open(), app::Paper::entityName()), 6);
+
+    // Into an empty library: added papers and a missing file.
+    auto empty = emptyLibrary();
+    environment.viewContext = [&]() -> platform::ManagedObjectContext& { return *empty; };
+    events.clear();
+    app::BackupCommands(environment).restoreLibrary();
+    EXPECT_EQ(events.last(), "Restore Complete | 3 paper(s) added.\n1 PDF file(s) were not found "
+                             "on disk and were not restored.");
+}
+
+TEST_F(BackupCommandsTest, RestoreSummaryLines) {
+    EXPECT_EQ(app::BackupCommands::restoreSummary(0, 0, 0), "0 paper(s) added.");
+    EXPECT_EQ(app::BackupCommands::restoreSummary(2, 0, 0), "2 paper(s) added.");
+    EXPECT_EQ(app::BackupCommands::restoreSummary(1, 1, 2),
+              "1 paper(s) added.\n1 paper(s) already existed and were skipped.\n2 PDF file(s) "
+              "were not found on disk and were not restored.");
+}
+
+TEST_F(BackupCommandsTest, AnUnreadableFileFailsAfterThePreSave) {
+    paper(QStringLiteral("Edited"));
+    write("bad.json", "{\"version\": 1, \"date\": \"2024-01-01\", \"papers\": []}");
+    chosen = folder.filePath("bad.json");
+    platform::LogCapture log;
+    app::BackupCommands commands(environment);
+    commands.restoreLibrary();
+    chosen = folder.filePath("absent.json");
+    commands.restoreLibrary();
+    ASSERT_EQ(events.size(), 4);
+    EXPECT_EQ(events[1], "Restore Failed | date: \"2024-01-01\" is not a date of the form "
+                         "yyyy-MM-ddTHH:mm:ssZ");
+    EXPECT_TRUE(events[3].startsWith("Restore Failed | ")) << events[3].toStdString();
+    EXPECT_EQ(log.texts("Backup").filter("Restore failed: ").size(), 2);
+    EXPECT_EQ(count(*open(), app::Paper::entityName()), 1); // the pre-save went through
+}
+
+class RefusingEditor : public platform::Editor {
+public:
+    bool commitEditing() override { return false; }
+};
+
+TEST_F(BackupCommandsTest, ARefusedCommitEndsTheRestoreWithALogLine) {
+    plantFixture();
+    write("backup.json", backupBytes(*emptyLibrary(), now));
+    paper(QStringLiteral("Unsaved"));
+    RefusingEditor editor;
+    context->objectDidBeginEditing(&editor);
+    chosen = folder.filePath("backup.json");
+    platform::LogCapture log;
+    app::BackupCommands(environment).restoreLibrary();
+    context->objectDidEndEditing(&editor);
+    EXPECT_EQ(events, QStringList({"focus cleared"}));
+    EXPECT_TRUE(context->hasChanges());
+    EXPECT_TRUE(log.contains("Unable to commit editing before restore"));
+}
+
+} // namespace

@@ -1,0 +1,374 @@
+#include "BackupFixture.h"
+
+#include "app/exchange/AtomicFile.h"
+#include "app/exchange/ExchangeError.h"
+#include "app/exchange/JsonWriter.h"
+#include "app/exchange/LibraryBackupReader.h"
+#include "app/exchange/LibraryRestore.h"
+
+#include "app/model/TypedObjects.h"
+#include "platform/store/StoreError.h"
+
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QDateTime backupMoment = QDateTime::fromString("2024-05-06T07:08:09Z", Qt::ISODate);
+
+QByteArray golden() {
+    QFile file(QStringLiteral(LUMETRA_TEST_FIXTURES "/backup/library.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+// The records as a restore can give them back: PDF records without uuid are not restored.
+QList<app::PaperBackup> restorable(QList<app::PaperBackup> papers) {
+    for (app::PaperBackup& paper : papers)
+        paper.pdfs.removeIf([](const app::PDFBackup& pdf) { return !pdf.uuid; });
+    return papers;
+}
+
+using BackupFormat = BackupFixture;
+
+TEST_F(BackupFormat, FixtureLibraryWritesTheGoldenFileAndRestoresUnchanged) {
+    plantFixture();
+    const QByteArray written = backupBytes(*context, backupMoment);
+    EXPECT_EQ(written.toStdString(), golden().toStdString());
+
+    // The paper without further data gets fresh defaults from insertion; the others come back
+    // exactly, minus what the form does not carry (the fraction, the unlabelled tag, the PDF
+    // record without uuid).
+    auto restored = emptyLibrary();
+    EXPECT_EQ(app::restoreLibraryBackup(*restored, written), (app::RestoreResult{3, 0, 1}));
+    const app::LibraryBackup before = app::readLibraryBackup(written);
+    app::LibraryBackup after = app::readLibraryBackup(backupBytes(*restored, backupMoment));
+    ASSERT_EQ(after.papers.size(), 3);
+    EXPECT_EQ(after.papers[2].supplementaryData, app::SupplementaryBackup());
+    after.papers[2].supplementaryData.reset();
+    EXPECT_EQ(after.papers, restorable(before.papers));
+}
+
+TEST_F(BackupFormat, EmptyLibraryAndOddTextsRoundTrip) {
+    EXPECT_EQ(backupBytes(*context, backupMoment).toStdString(),
+              "{\n    \"date\": \"2024-05-06T07:08:09Z\",\n    \"papers\": [],\n"
+              "    \"version\": 1\n}");
+    const QString odd = QStringLiteral("\"\\/\u0001\u001f\u2028\U0001F600 end") + QChar(0xDC00);
+    EXPECT_EQ(QJsonDocument::fromJson("[" + app::JsonWriter::toJson(odd) + "]").array()[0], odd);
+    EXPECT_EQ(app::JsonWriter::toJson(QStringLiteral("a/b")), "\"a/b\"");
+}
+
+// A device that takes `room` bytes and then refuses.
+class FailingDevice : public QIODevice {
+public:
+    explicit FailingDevice(qint64 room)
+        : room_(room) {
+        open(QIODevice::WriteOnly);
+    }
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override {
+        if (size > room_) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        room_ -= size;
+        return size;
+    }
+
+private:
+    qint64 room_;
+};
+
+TEST_F(BackupFormat, AFailedWriteHalfWayLeavesTheOldFileByteIdentical) {
+    for (int i = 0; i < 400; ++i)
+        paper(QStringLiteral("Paper %1 ").arg(i) + QString(2000, u'x'))->setAuthors("A");
+    context->save();
+    FailingDevice device(100'000);
+    EXPECT_THROW(app::writeLibraryBackup(app::papersToBackUp(*context), device, backupMoment),
+                 app::ExchangeError);
+
+    const QString target = folder.filePath("backup.json");
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old contents");
+    old.close();
+    // The same document through the atomic file, failing after half of it.
+    EXPECT_THROW(app::writeFileAtomically(target,
+                                          [&](QIODevice& file) {
+                                              file.write(QByteArray(1000, 'x'));
+                                              FailingDevice half(100'000);
+                                              app::writeLibraryBackup(app::papersToBackUp(*context),
+                                                                      half, backupMoment);
+                                          }),
+                 app::ExchangeError);
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "old contents");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 1); // no temporary file left
+    EXPECT_THROW(app::writeLibraryBackup(*context, target + "/under-a-file.json", backupMoment),
+                 app::ExchangeError);
+}
+
+// --- Restore ---------------------------------------------------------------------------------
+
+class Restore : public BackupFixture {
+protected:
+    Restore() {
+        app::Paper* saved = paper(QStringLiteral("Saved"));
+        saved->setAuthors(QStringLiteral("Ames B"));
+        saved->supplementaryData()->setDoi(QStringLiteral("10.1/abc"));
+        pdf(saved, savedUUID, std::nullopt, true);
+        tag(QStringLiteral("Bio"));
+        tag(QStringLiteral("Dup"));
+        tag(QStringLiteral("Dup"));
+        context->save();
+    }
+
+    app::RestoreResult restore(const QJsonArray& papers, const QJsonValue& version = 1) {
+        return app::restoreLibraryBackup(*context, document(papers, version));
+    }
+
+    QList<app::Paper*> titled(const QString& title) {
+        return app::typedObjects<app::Paper>(context->fetch(platform::FetchRequest(
+            app::Paper::entityName(), platform::Predicate::equal("title", title))));
+    }
+
+    const QUuid savedUUID =
+        QUuid::fromString(QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001"));
+};
+
+TEST_F(Restore, DuplicateRules) {
+    const QString other = QStringLiteral("bbbbbbbb-0000-4000-8000-000000000002");
+    struct Case {
+        const char* name;
+        QJsonObject record;
+        bool skipped;
+    };
+    const QJsonObject savedPDF{{"uuid", basekit::uuidString(savedUUID)}, {"active", false}};
+    const QList<Case> cases = {
+        {"saved PDF uuid, all else different",
+         record({{"title", "X1"}, {"authors", "Y"}, {"pdfs", QJsonArray{savedPDF}}}), true},
+        {"saved PDF uuid in lower case",
+         record({{"pdfs", QJsonArray{QJsonObject{{"uuid", basekit::uuidString(savedUUID).toLower()},
+                                                 {"active", true}}}}}),
+         true},
+        {"another PDF uuid",
+         record({{"title", "X2"},
+                 {"pdfs", QJsonArray{QJsonObject{{"uuid", other}, {"active", true}}}}}),
+         false},
+        {"saved DOI",
+         record({{"title", "X3"}, {"supplementaryData", supplementary({{"doi", "10.1/abc"}})}}),
+         true},
+        {"DOI in other letter case",
+         record({{"title", "X4"}, {"supplementaryData", supplementary({{"doi", "10.1/ABC"}})}}),
+         false},
+        {"saved title and authors", record({{"title", "Saved"}, {"authors", "Ames B"}}), true},
+        {"saved title, authors in other case", record({{"title", "Saved"}, {"authors", "ames B"}}),
+         false},
+        {"saved title, empty authors", record({{"title", "Saved"}, {"authors", ""}}), false},
+        {"saved title, no authors", record({{"title", "Saved"}}), false},
+        {"nothing to compare", record(), false},
+    };
+    for (const Case& c : cases) {
+        const app::RestoreResult result = restore({c.record});
+        EXPECT_EQ(result.skipped, c.skipped ? 1 : 0) << c.name;
+        EXPECT_EQ(result.added, c.skipped ? 0 : 1) << c.name;
+    }
+}
+
+TEST_F(Restore, PendingChangesAreNotTheSavedLibrary) {
+    paper(QStringLiteral("Pending"))->supplementaryData()->setDoi(QStringLiteral("10.9/pending"));
+    const QJsonObject twice =
+        record({{"title", "Twice"},
+                {"authors", "T"},
+                {"supplementaryData", supplementary({{"doi", "10.9/twice"}})}});
+    const QJsonObject pending =
+        record({{"supplementaryData", supplementary({{"doi", "10.9/pending"}})}});
+    EXPECT_EQ(restore({twice, twice, pending}), (app::RestoreResult{3, 0, 0}));
+    EXPECT_EQ(titled("Twice").size(), 2);
+    EXPECT_FALSE(context->hasChanges());
+    // Saved now, so a second restore of the same records skips them all.
+    EXPECT_EQ(restore({twice, pending}), (app::RestoreResult{0, 2, 0}));
+}
+
+TEST_F(Restore, TagsByExactLabelAndOneFurtherTagForASharedLabel) {
+    EXPECT_EQ(restore({record({{"title", "T1"}, {"tags", QJsonArray{"Bio", "bio", "Dup", "New"}}}),
+                       record({{"title", "T2"}, {"tags", QJsonArray{"Dup", "New", "bio"}}})}),
+              (app::RestoreResult{2, 0, 0}));
+    const auto labelled = [&](const QString& label) {
+        return app::typedObjects<app::Tag>(context->fetch(platform::FetchRequest(
+            app::Tag::entityName(), platform::Predicate::equal("label", label))));
+    };
+    EXPECT_EQ(labelled("Bio").size(), 1);
+    EXPECT_EQ(labelled("bio").size(), 1);
+    EXPECT_EQ(labelled("New").size(), 1);
+    ASSERT_EQ(labelled("Dup").size(), 3);
+    const app::Paper* first = titled("T1").value(0);
+    const app::Paper* second = titled("T2").value(0);
+    ASSERT_TRUE(first && second);
+    const auto sortedLabels = [](const app::Paper* paper) {
+        QStringList found = labels(paper->tagSet());
+        found.sort();
+        return found;
+    };
+    EXPECT_EQ(sortedLabels(first), QStringList({"Bio", "Dup", "New", "bio"}));
+    EXPECT_EQ(sortedLabels(second), QStringList({"Dup", "New", "bio"}));
+    // Both papers share the one further "Dup" tag, which holds nobody else.
+    QList<app::Tag*> shared = labelled("Dup");
+    shared.removeIf([](const app::Tag* tag) { return tag->paperSet().size() != 2; });
+    ASSERT_EQ(shared.size(), 1);
+}
+
+TEST_F(Restore, RecordsBecomePapersAsTheyStand) {
+    const QUuid present = QUuid::createUuid(), absent = QUuid::createUuid();
+    placePDFFile(present);
+    EXPECT_EQ(
+        restore(
+            {record({{"title", "Files"},
+                     {"dateAdded", "2024-02-03T04:05:06+01:00"},
+                     {"pdfs", QJsonArray{QJsonObject{{"uuid", basekit::uuidString(present)},
+                                                     {"active", true},
+                                                     {"label", "Kept"}},
+                                         QJsonObject{{"uuid", basekit::uuidString(absent)},
+                                                     {"active", false}},
+                                         QJsonObject{{"active", true}, {"label", "No uuid"}}}}}),
+             record({{"title", "No date"},
+                     {"supplementaryData",
+                      supplementary({{"keywords", QString(301, u'k')}, {"rating", -32768}})}}),
+             record({{"title", "Keywords"},
+                     {"supplementaryData", supplementary({{"keywords", QString(300, u'k')}})}})},
+            7),
+        (app::RestoreResult{3, 0, 1}));
+    const app::Paper* files = titled("Files").value(0);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->dateAdded(), QDateTime::fromString("2024-02-03T03:05:06Z", Qt::ISODate));
+    ASSERT_EQ(files->pdfsArray().size(), 2);
+    EXPECT_EQ(files->pdfsArray()[0]->label(), "Kept");
+    EXPECT_EQ(files->pdfsArray()[1]->dateAdded(), std::nullopt);
+    const app::Paper* undated = titled("No date").value(0);
+    ASSERT_TRUE(undated);
+    EXPECT_EQ(undated->dateAdded(), std::nullopt);
+    EXPECT_EQ(undated->supplementaryData()->keywords(), std::nullopt);
+    EXPECT_EQ(undated->supplementaryData()->rating(), -32768);
+    EXPECT_EQ(titled("Keywords").value(0)->supplementaryData()->keywords(), QString(300, u'k'));
+}
+
+TEST_F(Restore, BadFilesChangeNothingAndSayWhereAndWhy) {
+    const QJsonObject pdfRecord{{"uuid", "1234ABCD-0000-4000-8000-00000000000A"}, {"active", true}};
+    const QJsonObject full = record({{"title", "Bad"},
+                                     {"url", "https://example.org/a/b"},
+                                     {"dateAdded", "2024-01-01T00:00:00Z"},
+                                     {"supplementaryData", supplementary()},
+                                     {"pdfs", QJsonArray{pdfRecord}}});
+    const QByteArray valid = document({full});
+    // The document with one value changed, removed (undefined) or set to null at a path.
+    const auto changed = [&](const QStringList& path, const QJsonValue& value) {
+        QJsonObject root = QJsonDocument::fromJson(valid).object();
+        std::function<QJsonValue(QJsonValue, qsizetype)> set = [&](QJsonValue at, qsizetype step) {
+            if (step == path.size()) return value;
+            if (at.isArray()) {
+                QJsonArray array = at.toArray();
+                array[path[step].toInt()] = set(array[path[step].toInt()], step + 1);
+                return QJsonValue(array);
+            }
+            QJsonObject object = at.toObject();
+            if (step + 1 == path.size() && value.isUndefined())
+                object.remove(path[step]);
+            else
+                object[path[step]] = set(object[path[step]], step + 1);
+            return QJsonValue(object);
+        };
+        return QJsonDocument(set(root, 0).toObject()).toJson();
+    };
+    const QJsonValue missing(QJsonValue::Undefined);
+    struct Case {
+        QByteArray data;
+        QString reason;
+    };
+    QList<Case> cases = {
+        {"not json at all", "The file is not JSON: "},
+        {valid.left(1), "The file is not JSON: "},
+        {valid.left(valid.size() / 2), "The file is not JSON: "},
+        {valid.left(valid.size() - 2), "The file is not JSON: "},
+        {"[]", "backup: an array is not an object"},
+        {changed({"papers", "0", "read"}, 1), "papers[0].read: 1 is not true or false"},
+        {changed({"papers", "0", "supplementaryData", "rating"}, 40000),
+         "papers[0].supplementaryData.rating: 40000 is not a 16-bit integer"},
+        {changed({"papers", "0", "supplementaryData", "rating"}, 2.5),
+         "papers[0].supplementaryData.rating: 2.5 is not an integer"},
+        {changed({"version"}, "1"), "version: \"1\" is not an integer"},
+        {changed({"papers", "0", "pdfs", "0", "uuid"}, "../x"),
+         "papers[0].pdfs[0].uuid: \"../x\" is not a UUID"},
+        {changed({"papers", "0", "pdfs", "0", "uuid"}, "1234ABCD00004000800000000000000A"),
+         "papers[0].pdfs[0].uuid: \"1234ABCD00004000800000000000000A\" is not a UUID"},
+        {changed({"papers", "0", "url"}, ""), "papers[0].url: \"\" is not a URL"},
+        {changed({"papers", "0", "url"}, "https://example.org/a#b#c"),
+         "papers[0].url: \"https://example.org/a#b#c\" is not a URL"},
+        {changed({"papers", "0", "pdfURL"}, QString("https://example.org/") + QChar(0xD800)),
+         "papers[0].pdfURL: "},
+        {changed({"papers", "0", "tags"}, QJsonArray{"ok", 3}),
+         "papers[0].tags[1]: 3 is not a string"},
+        {changed({"papers", "0", "title"}, QJsonArray()),
+         "papers[0].title: an array is not a string"},
+        {changed({"papers", "0", "supplementaryData"}, "x"),
+         "papers[0].supplementaryData: \"x\" is not an object"},
+    };
+    for (const char* date :
+         {"2024-01-01", "2024-01-01T00:00:00", "2024-01-01T00:00:00.000Z", "2024-01-01 00:00:00Z",
+          "2024-02-30T00:00:00Z", "2024-01-01T24:00:00Z", "2024-01-01T00:00:00+0100",
+          "2024-01-01T00:00:00+01", "20240101T000000Z"})
+        cases.append({changed({"papers", "0", "dateAdded"}, date),
+                      QStringLiteral("papers[0].dateAdded: \"%1\" is not a date").arg(date)});
+    const QList<QStringList> required = {{"version"},
+                                         {"date"},
+                                         {"papers"},
+                                         {"papers", "0", "read"},
+                                         {"papers", "0", "tags"},
+                                         {"papers", "0", "pdfs"},
+                                         {"papers", "0", "supplementaryData", "priorityRead"},
+                                         {"papers", "0", "supplementaryData", "rating"},
+                                         {"papers", "0", "supplementaryData", "openAccess"},
+                                         {"papers", "0", "pdfs", "0", "active"}};
+    for (const QStringList& path : required) {
+        QString place = path.join('.');
+        place.replace(QRegularExpression("\\.(\\d+)"), "[\\1]");
+        cases.append({changed(path, missing), place + ": required key is missing"});
+        cases.append({changed(path, QJsonValue::Null), place + ": required key is null"});
+    }
+    const int papersBefore = count(*context, app::Paper::entityName());
+    for (const Case& c : cases) {
+        try {
+            app::restoreLibraryBackup(*context, c.data);
+            ADD_FAILURE() << "restored: " << c.data.left(80).toStdString();
+        } catch (const app::ExchangeError& error) {
+            EXPECT_TRUE(error.message().startsWith(c.reason))
+                << error.message().toStdString() << " / expected " << c.reason.toStdString();
+        }
+        EXPECT_FALSE(context->hasChanges());
+    }
+    EXPECT_EQ(count(*context, app::Paper::entityName()), papersBefore);
+    // Optional keys may be null or missing; unknown keys are ignored.
+    EXPECT_EQ(app::restoreLibraryBackup(
+                  *context, changed({"papers", "0", "supplementaryData", "doi"}, QJsonValue::Null)),
+              (app::RestoreResult{1, 0, 1}));
+    EXPECT_EQ(app::restoreLibraryBackup(*context, changed({"papers", "0", "extra"}, 1)),
+              (app::RestoreResult{0, 1, 0}));
+}
+
+TEST_F(Restore, ASaveRefusedByAnotherWriterRollsBack) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_THROW(restore({record({{"title", "Refused"}, {"tags", QJsonArray{"Fresh"}}})}),
+                 platform::StoreError);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_FALSE(context->hasChanges());
+    context->save();
+    auto reopened = open();
+    EXPECT_EQ(count(*reopened, app::Paper::entityName()), 1);
+    EXPECT_EQ(count(*reopened, app::Tag::entityName()), 3);
+}
+
+} // namespace

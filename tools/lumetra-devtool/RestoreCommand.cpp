@@ -1,0 +1,47 @@
+#include "Command.h"
+
+#include "app/exchange/ExchangeError.h"
+#include "app/exchange/LibraryRestore.h"
+#include "app/model/LibraryModel.h"
+
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreError.h"
+
+#include <QFile>
+#include <QTextStream>
+
+namespace {
+
+// Adds the papers of a backup to a library file (made when missing), as the Restore command
+// does, and prints the three counts or the reason the file was refused.
+int run(const QStringList& arguments) {
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (arguments.size() != 2) {
+        err << "usage: lumetra-devtool restore LIBRARY.sqlite FILE.json\n";
+        return 2;
+    }
+    QFile file(arguments[1]);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err << arguments[1] << ": " << file.errorString() << "\n";
+        return 1;
+    }
+    try {
+        auto context = platform::ManagedObjectContext::create(
+            platform::PersistentStore::open(arguments[0], app::libraryModel()));
+        const app::RestoreResult result = app::restoreLibraryBackup(*context, file.readAll());
+        out << result.added << " added, " << result.skipped << " skipped, " << result.missingPDFs
+            << " PDFs missing\n";
+        return 0;
+    } catch (const platform::StoreError& error) {
+        err << arguments[0] << ": " << error.message() << "\n";
+    } catch (const app::ExchangeError& error) {
+        err << arguments[1] << ": " << error.message() << "\n";
+    }
+    return 1;
+}
+
+const devtool::Registration registration{
+    "restore", "add the papers of a JSON backup to a library file (LIBRARY.sqlite FILE.json)", run};
+
+} // namespace
