@@ -8,6 +8,7 @@ namespace common::texts {
         return text;                                                                               \
     }
 
+LUMETRA_TEXT(cancel, "Cancel")
 LUMETRA_TEXT(aboutMainDescription, "Store and organise biomedical papers")
 LUMETRA_TEXT(aboutSecondaryDescription, "• Click to import references from the browser "
                                         "extension\n• Tag, link, search and make notes")

@@ -2,9 +2,12 @@
 
 #include <QString>
 
-// The user-visible texts of the about box and the first-launch storage chooser. Each text is
-// made once, on first use.
+// The user-visible texts of the about box, the first-launch storage chooser and the buttons
+// every window shares. Each text is made once, on first use.
 namespace common::texts {
+
+// Buttons.
+const QString& cancel(); // "Cancel"
 
 // About box.
 const QString& aboutMainDescription();      // "Store and organise biomedical papers"

@@ -61,7 +61,6 @@ const QString& exportFileNamePrefix(); // "Lumetra Export "
 const QString& exportFieldsHeading();  // "Fields"
 const QString& allFields();            // "All"
 const QString& noFields();             // "None"
-const QString& cancel();               // "Cancel"
 const QString& exportEllipsis();       // "Export…"
 const QString& exportFailed();         // alert
 const QString& jsonExportLog();        // "JSON export: "

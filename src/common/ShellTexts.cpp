@@ -12,7 +12,6 @@ LUMETRA_TEXT(couldNotSaveWhileQuitting, "Could not save changes while quitting. 
 LUMETRA_TEXT(quittingLosesChanges,
              "Quitting now will lose any changes you have made since the last successful save")
 LUMETRA_TEXT(quitAnyway, "Quit anyway")
-LUMETRA_TEXT(cancel, "Cancel")
 LUMETRA_TEXT(alphaBadge, "\u237A")
 LUMETRA_TEXT(betaBadge, "\u03B2")
 LUMETRA_TEXT(fileMenu, "&File")

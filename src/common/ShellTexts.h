@@ -10,7 +10,6 @@ namespace common::texts {
 const QString& couldNotSaveWhileQuitting(); // "Could not save changes while quitting. Quit anyway?"
 const QString& quittingLosesChanges();      // what is lost by quitting anyway
 const QString& quitAnyway();                // "Quit anyway"
-const QString& cancel();                    // "Cancel"
 
 // The badge after the window title of test builds.
 const QString& alphaBadge(); // "⍺"

@@ -2,6 +2,7 @@
 
 #include "app/exchange/JSONExportOptions.h"
 
+#include "common/DesktopTexts.h"
 #include "common/ExchangeTexts.h"
 
 #include <QCheckBox>

@@ -1,5 +1,6 @@
 #include "app/shell/MessageBoxQuitAlerts.h"
 
+#include "common/DesktopTexts.h"
 #include "common/ShellTexts.h"
 
 #include <QMessageBox>
