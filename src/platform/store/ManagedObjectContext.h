@@ -89,9 +89,12 @@ public:
     QList<ManagedObject*> fetch(const FetchRequest& request);
     int count(const FetchRequest& request);
     // The objects of the list (this context's own) that the predicate accepts, in the list's
-    // order, judged on their current values. It reads and never loads: the one way to filter
-    // what a window already holds.
-    QList<ManagedObject*> filtered(const QList<ManagedObject*>& objects, const Predicate& predicate);
+    // order, judged on their current values: the one way to filter what a window already
+    // holds. A large list is read on several threads while this one holds the context's lock;
+    // objects they cannot read in place (not loaded yet, read through the parent, derived keys)
+    // are judged on this thread afterwards.
+    QList<ManagedObject*> filtered(const QList<ManagedObject*>& objects,
+                                   const Predicate& predicate);
 
     // Turns the object back into what the parent or the store holds; with mergeChanges its
     // own pending changes stay on top. Reported as refreshed.
