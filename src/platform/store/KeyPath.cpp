@@ -81,8 +81,9 @@ std::vector<int> KeyPath::attributeSlots(const EntityDescription& entity, const 
     return slotPath;
 }
 
-const QVariant* KeyPath::attribute(const ManagedObject& object, const std::vector<int>& slotPath,
-                                   Reading& reading, QVariant& copy) {
+const PropertyValue* KeyPath::attribute(const ManagedObject& object,
+                                        const std::vector<int>& slotPath, Reading& reading,
+                                        PropertyValue& copy) {
     const ManagedObject* current = &object;
     const size_t last = slotPath.size() - 1;
     for (size_t i = 0; i < last; ++i) {
@@ -120,12 +121,12 @@ const QVariant* KeyPath::attribute(const ManagedObject& object, const std::vecto
     }
     ManagedObjectContext& context = *current->context_;
     if (const PropertyValue* held = context.heldSlot(*current, slotPath[last], reading.saved))
-        return &std::get<QVariant>(*held);
+        return held;
     if (reading.inPlaceOnly) {
         reading.missed = true;
         return nullptr;
     }
-    copy = std::get<QVariant>(context.readSlot(*current, slotPath[last], reading.saved));
+    copy = context.readSlot(*current, slotPath[last], reading.saved);
     return &copy;
 }
 

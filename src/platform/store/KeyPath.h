@@ -38,10 +38,12 @@ public:
         int stepSlot = -1;
         const ManagedObject* stepTo = nullptr;
     };
-    // The attribute at the slots from attributeSlots: in place when the context holds it, else
-    // copied into `copy`; null when a step is absent (or, reading in place only, missed).
-    static const QVariant* attribute(const ManagedObject& object, const std::vector<int>& slotPath,
-                                     Reading& reading, QVariant& copy);
+    // The attribute at the slots from attributeSlots (a QVariant or CompactText): in place when
+    // the context holds it, else copied into `copy`; null when a step is absent (or, reading in
+    // place only, missed).
+    static const PropertyValue* attribute(const ManagedObject& object,
+                                          const std::vector<int>& slotPath, Reading& reading,
+                                          PropertyValue& copy);
 
 private:
     static const ManagedObject* follow(const ManagedObject& object, const QStringList& path,

@@ -161,10 +161,11 @@ ManagedObject* ManagedObjectContext::vend(ManagedObject* object) {
 
 PropertyValue ManagedObjectContext::readSlot(const ManagedObject& object, int slot, bool saved) {
     if (isRoot()) {
-        if (saved && object.before_) return (*object.before_)[slot];
-        return object.values_[slot];
+        if (saved && object.before_) return expanded((*object.before_)[slot]);
+        return expanded(object.values_[slot]);
     }
-    if (object.inserted_ || (!saved && object.changed_[slot])) return object.values_[slot];
+    if (object.inserted_ || (!saved && object.changed_[slot]))
+        return expanded(object.values_[slot]);
     return parent_->readForChild(object.id_, slot);
 }
 

@@ -133,7 +133,9 @@ struct Predicate::Node {
     bool evaluate(const Subject& subject) const;
     // The attribute a comparison or nil test reads, through the resolved slots. Sets `inSlots`
     // false when the path is not a plain attribute path (then leftValue reads it).
-    const QVariant* slotValue(const Subject& subject, QVariant& copy, bool& inSlots) const;
+    const PropertyValue* slotValue(const Subject& subject, PropertyValue& copy,
+                                   bool& inSlots) const;
+    bool compareCompact(const CompactText& left) const;
     // Whether the condition reads only attributes through to-one steps from the entity, which
     // the in-place reading of other threads covers.
     bool readsInPlace(const EntityDescription& entity) const;
@@ -160,8 +162,8 @@ QVariant Predicate::Node::leftValue(const Subject& subject) const {
     return KeyPath::value(*subject.object, path, subject.reading->saved);
 }
 
-const QVariant* Predicate::Node::slotValue(const Subject& subject, QVariant& copy,
-                                           bool& inSlots) const {
+const PropertyValue* Predicate::Node::slotValue(const Subject& subject, PropertyValue& copy,
+                                                bool& inSlots) const {
     inSlots = false;
     if (!subject.object) return nullptr;
     const Slots& slotPath = slotsFor(subject.object->entity());
@@ -214,17 +216,24 @@ bool Predicate::Node::evaluate(const Subject& subject) const {
         return constant;
     case Kind::IsNil:
     case Kind::IsNotNil: {
-        QVariant copy;
+        PropertyValue copy;
         bool inSlots = false;
-        const QVariant* held = slotValue(subject, copy, inSlots);
-        const bool present = inSlots ? held && held->isValid() : leftValue(subject).isValid();
+        const PropertyValue* held = slotValue(subject, copy, inSlots);
+        const bool present = inSlots ? held && (std::holds_alternative<CompactText>(*held) ||
+                                                std::get<QVariant>(*held).isValid())
+                                     : leftValue(subject).isValid();
         return kind == Kind::IsNil ? !present : present;
     }
     case Kind::Comparison: {
-        QVariant copy;
+        PropertyValue copy;
         bool inSlots = false;
-        const QVariant* left = slotValue(subject, copy, inSlots);
-        if (inSlots) return left && compare(*left, foldedValue);
+        const PropertyValue* left = slotValue(subject, copy, inSlots);
+        if (inSlots) {
+            if (!left) return false;
+            if (const auto* compact = std::get_if<CompactText>(left))
+                return compareCompact(*compact);
+            return compare(std::get<QVariant>(*left), foldedValue);
+        }
         return compare(leftValue(subject), foldedValue);
     }
     case Kind::ObjectIn:
@@ -259,6 +268,21 @@ bool Predicate::Node::evaluate(const Subject& subject) const {
         return !children[0].node_->evaluate(subject);
     }
     return false;
+}
+
+// A text held compactly is searched as it is held; other tests see it decoded.
+bool Predicate::Node::compareCompact(const CompactText& left) const {
+    if (foldedValue.typeId() != QMetaType::QString || op == Operator::In)
+        return compare(QVariant(left.toString()), foldedValue);
+    const QString& term = *static_cast<const QString*>(foldedValue.constData());
+    if (op == Operator::Contains && options)
+        if (const std::optional<bool> quick =
+                FoldedSearch::contains(left.view(), term, bool(options & CaseInsensitive)))
+            return *quick;
+    // One buffer per thread, as for folding.
+    thread_local QString decoded;
+    left.decodeInto(decoded);
+    return compareText(decoded, term, op);
 }
 
 bool Predicate::Node::compareText(const QString& left, const QString& right, Operator op) const {
