@@ -62,9 +62,9 @@ std::optional<bool> search(const Unit* units, qsizetype size, QStringView folded
         const __m128i tail =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + termSize - 1));
         foreign = _mm_or_si128(foreign, _mm_and_si128(head, high));
-        const __m128i both = _mm_and_si128(
-            _mm_or_si128(L::equal(head, firstLower), L::equal(head, firstUpper)),
-            _mm_or_si128(L::equal(tail, lastLower), L::equal(tail, lastUpper)));
+        const __m128i both =
+            _mm_and_si128(_mm_or_si128(L::equal(head, firstLower), L::equal(head, firstUpper)),
+                          _mm_or_si128(L::equal(tail, lastLower), L::equal(tail, lastUpper)));
         unsigned candidates = unsigned(_mm_movemask_epi8(both));
         while (candidates) {
             const int bit = __builtin_ctz(candidates);
