@@ -3,6 +3,7 @@
 #include "platform/store/Editor.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
+#include "platform/store/ObjectRegistry.h"
 #include "platform/store/ObjectsChange.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/SerialQueue.h"
@@ -183,8 +184,8 @@ private:
     std::unique_ptr<SerialQueue> queue_;
     mutable std::recursive_mutex mutex_;
 
-    std::vector<std::map<qint64, std::unique_ptr<ManagedObject>>> registry_; // by entity
-    std::vector<bool> loadedAll_;                                            // root only
+    std::vector<ObjectRegistry> registry_; // by entity
+    std::vector<bool> loadedAll_;          // root only
     void release(ManagedObject* object);
     std::vector<std::unique_ptr<ManagedObject>> released_; // deleted and saved; kept for pointers
     QSet<ManagedObject*> inserted_;

@@ -35,7 +35,7 @@ void ManagedObjectContext::loadAll(const EntityDescription& entity) {
     auto& objects = registry_[entity.index()];
     const bool none = objects.empty(); // then no row can be held already
     for (auto& [key, row] : store_->loadAll(entity)) {
-        if (!none && objects.count(key)) continue;
+        if (!none && objects.find(key)) continue;
         auto object = entity.makeObject();
         object->values_ = std::move(row);
         object->awake_ = false;
