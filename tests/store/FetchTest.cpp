@@ -86,9 +86,9 @@ TEST_F(FetchTest, FilteredKeepsTheListOrderAndSeesPendingValues) {
     QList<ManagedObject*> papers = context->fetch(FetchRequest(Paper_));
     std::reverse(papers.begin(), papers.end()); // a, c, (none), A, b
     papers[1]->setText(QStringLiteral("title"), QStringLiteral("B"));
-    const Predicate predicate =
-        Predicate::compare(QStringLiteral("title"), Predicate::Operator::BeginsWith,
-                           QStringLiteral("b"), Predicate::CaseInsensitive);
+    const Predicate predicate = Predicate::compare(QStringLiteral("title"),
+                                                   Predicate::Operator::BeginsWith,
+                                                   QStringLiteral("b"), Predicate::CaseInsensitive);
     EXPECT_EQ(texts(context->filtered(papers, predicate), QStringLiteral("title")),
               list({"B", "b"}));
     EXPECT_TRUE(context->filtered({}, predicate).isEmpty());
