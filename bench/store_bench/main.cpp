@@ -289,6 +289,11 @@ int main(int argc, char** argv) {
     }
     print("search_any_ms", median(filters));
     print("search_any_fetch_ms", median(fetches));
+    // What a user sees: the peak after opening, fetching and searching, before the import below
+    // adds papers of its own.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peak = usage.ru_maxrss / 1024.0;
 
     // In a second run of this program, so the buffer does not count in this one's memory.
     QProcess scan;
@@ -318,13 +323,14 @@ int main(int argc, char** argv) {
     print("sqlite_insert_10k_ms", insert);
     std::printf("save_ratio: %.2f\n", save / insert);
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    print("peak_rss_mb", usage.ru_maxrss / 1024.0);
+    print("peak_rss_mb", peak);
     print("raw_text_mb", textBytes / (1024.0 * 1024.0));
+    std::printf("rss_ratio: %.2f\n", peak / (textBytes / (1024.0 * 1024.0)));
+    getrusage(RUSAGE_SELF, &usage);
+    print("peak_rss_after_import_mb", usage.ru_maxrss / 1024.0);
     if (papers == 1000000) {
         print("open_fetch_1m_ms", openFetch);
-        print("peak_rss_1m_mb", usage.ru_maxrss / 1024.0);
+        print("peak_rss_1m_mb", peak);
     }
     return seen < 0 || found != 0;
 }

@@ -92,3 +92,59 @@ TEST(StoreConcurrency, EightChildrenAndAReadingMainThreadLoseNothing) {
     auto reopened = file.open();
     check(*reopened);
 }
+
+// The main thread filters a large list on several threads while four child contexts rename
+// their share of the papers and push: a filter sees each push whole or not at all, so the
+// count of renamed papers never shrinks and ends at all of them.
+TEST(StoreConcurrency, LargeFiltersWhileChildrenPush) {
+    constexpr int children = 4;
+    constexpr int papers = 4000;
+    constexpr int batch = 100;
+    LibraryFile file;
+    auto view = file.open();
+    for (int i = 0; i < papers; ++i)
+        insertPaper(*view, QStringLiteral("old %1").arg(i));
+    view->save();
+    const QList<ManagedObject*> all = view->fetch(FetchRequest(QStringLiteral("Paper")));
+    QList<ManagedObjectID> ids;
+    for (const ManagedObject* paper : all)
+        ids << paper->objectID();
+
+    std::atomic<int> finished = 0;
+    std::vector<std::shared_ptr<ManagedObjectContext>> workers;
+    for (int worker = 0; worker < children; ++worker) {
+        auto child = view->newChildContext();
+        workers.push_back(child);
+        child->perform([child, worker, &ids, &finished] {
+            for (int start = worker; start < papers; start += children * batch) {
+                for (int i = start; i < std::min(int{papers}, start + children * batch);
+                     i += children)
+                    child->existingObject(ids[i])->setText(QStringLiteral("title"),
+                                                           QStringLiteral("new %1").arg(i));
+                child->save();
+            }
+            ++finished;
+        });
+    }
+
+    const Predicate renamed =
+        Predicate::compare(QStringLiteral("title"), Predicate::Operator::BeginsWith,
+                           QStringLiteral("NEW"), Predicate::CaseInsensitive) ||
+        Predicate::compare(QStringLiteral("supplementaryData.notes"), Predicate::Operator::Contains,
+                           QStringLiteral("new"), Predicate::CaseInsensitive);
+    qsizetype seen = 0;
+    bool neverShrank = true;
+    QElapsedTimer timer;
+    timer.start();
+    while (finished < children && timer.elapsed() < 120000) {
+        QCoreApplication::processEvents();
+        const qsizetype now = view->filtered(all, renamed).size();
+        neverShrank = neverShrank && now >= seen;
+        seen = now;
+        QThread::msleep(1);
+    }
+    ASSERT_EQ(finished, children) << "the children did not finish";
+    workers.clear();
+    EXPECT_TRUE(neverShrank);
+    EXPECT_EQ(view->filtered(all, renamed).size(), papers);
+}

@@ -93,3 +93,70 @@ TEST_F(FetchTest, FilteredKeepsTheListOrderAndSeesPendingValues) {
               list({"B", "b"}));
     EXPECT_TRUE(context->filtered({}, predicate).isEmpty());
 }
+
+// Above a couple of thousand objects a filter reads on several threads and decides here what
+// they could not (objects not loaded yet, values read through the parent, derived keys). Each
+// list must come back exactly as the predicate judges each object, in the list's order.
+TEST(LargeFilterTest, AgreesWithEachObjectsOwnAnswer) {
+    constexpr int papers = 3000;
+    LibraryFile file;
+    {
+        auto writer = file.open();
+        for (int i = 0; i < papers; ++i) {
+            ManagedObject* paper = insertPaper(
+                *writer,
+                i % 11 == 0
+                    ? QStringLiteral("Génétique %1").arg(i)
+                    : (i % 7 == 0 ? QStringLiteral("GENE %1") : QStringLiteral("Paper %1")).arg(i));
+            if (i % 5 == 0)
+                paper->object(QStringLiteral("supplementaryData"))
+                    ->setText(QStringLiteral("notes"), QStringLiteral("about a gène, %1").arg(i));
+        }
+        writer->save();
+    }
+    auto view = file.open();
+    QList<ManagedObject*> list = view->fetch(FetchRequest(QStringLiteral("Paper")));
+    std::reverse(list.begin(), list.end());
+    list << list.mid(10, 40); // repeated objects stay repeated
+    // Half the supplementary objects loaded, some titles written since the save.
+    for (int i = 0; i < list.size(); i += 2)
+        list[i]->object(QStringLiteral("supplementaryData"));
+    for (int i = 0; i < list.size(); i += 13)
+        list[i]->setText(QStringLiteral("title"), QStringLiteral("gene, edited"));
+
+    const auto contains = [](const char* key, const char* word) {
+        return Predicate::compare(QString::fromLatin1(key), Predicate::Operator::Contains,
+                                  QString::fromUtf8(word),
+                                  Predicate::CaseInsensitive | Predicate::DiacriticInsensitive);
+    };
+    const QList<Predicate> predicates = {
+        contains("title", "gene") || contains("supplementaryData.notes", "gene"),
+        !contains("title", "paper") &&
+            Predicate::isNotNil(QStringLiteral("supplementaryData.notes")),
+        Predicate::equal(QStringLiteral("hasNotes"), true), // a derived key: decided here
+        Predicate::isNil(QStringLiteral("supplementaryData.notes")),
+    };
+    const auto oneByOne = [](const QList<ManagedObject*>& objects, const Predicate& predicate) {
+        QList<ManagedObject*> kept;
+        for (ManagedObject* object : objects)
+            if (predicate.evaluate(*object)) kept << object;
+        return kept;
+    };
+    for (const Predicate& predicate : predicates) {
+        const QList<ManagedObject*> expected = oneByOne(list, predicate);
+        EXPECT_FALSE(expected.isEmpty()) << predicate.predicateFormat().toStdString();
+        EXPECT_EQ(view->filtered(list, predicate), expected)
+            << predicate.predicateFormat().toStdString();
+    }
+
+    // A child reads through its parent, except what it changed itself.
+    auto child = view->newChildContext();
+    child->performAndWait([&] {
+        QList<ManagedObject*> own = child->fetch(FetchRequest(QStringLiteral("Paper")));
+        for (int i = 0; i < own.size(); i += 3)
+            own[i]->setText(QStringLiteral("title"), QStringLiteral("Gène %1").arg(i));
+        for (const Predicate& predicate : predicates)
+            EXPECT_EQ(child->filtered(own, predicate), oneByOne(own, predicate))
+                << predicate.predicateFormat().toStdString();
+    });
+}

@@ -372,6 +372,61 @@ TEST(PredicateFolding, QuickSearchAgreesWithFolding) {
     }
 }
 
+// Texts read back from the file are held compactly where they fit Latin-1 and searched as
+// held: each must read back as written and give what folding gives, at every offset of the
+// sixteen-byte steps and the tail of the search.
+TEST(PredicateFolding, TextsReadFromTheFileAgreeWithFolding) {
+    std::vector<std::pair<QString, QString>> pairs;
+    for (const testsupport::TextFoldCase& fold : testsupport::textFoldCases)
+        pairs.emplace_back(QString::fromUtf8(fold.text), QString::fromUtf8(fold.term));
+    for (const auto& [text, term] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"Nätüre ends in é", "ure ends in e"},
+             {"ÿ and ÿ", "Ÿ"}, // ÿ has its capital beyond Latin-1
+             {"µm", "μm"},     // the micro sign folds to a Greek mu
+             {"Mol Gen", "l g"},
+             {"x", "x"}})
+        pairs.emplace_back(QString::fromUtf8(text), QString::fromUtf8(term));
+    const QString filler = QStringLiteral("Lorem IPSUM dolor sit amet, consectetur ");
+    QStringList titles;
+    QStringList terms;
+    for (const auto& [text, term] : pairs)
+        for (int before : {0, 1, 15, 16, 17, 31})
+            for (int after : {0, 3, 16}) {
+                titles << filler.left(before) + text + filler.right(after);
+                terms << term;
+            }
+    LibraryFile library;
+    {
+        auto writer = library.open();
+        for (const QString& title : titles)
+            insertPaper(*writer, title);
+        writer->save();
+    }
+    auto context = library.open();
+    const QList<ManagedObject*> papers = context->fetch(FetchRequest(QStringLiteral("Paper")));
+    ASSERT_EQ(texts(papers, QStringLiteral("title")), titles);
+    for (qsizetype i = 0; i < papers.size(); ++i) {
+        for (const QString& wanted :
+             {terms[i], terms[i] + u' ' + filler.left(2), filler.mid(2, 5)}) {
+            for (const Predicate::Options options : {c, d, cd}) {
+                TextFold::Options fold;
+                if (options & c) fold |= TextFold::CaseInsensitive;
+                if (options & d) fold |= TextFold::DiacriticInsensitive;
+                const bool expected =
+                    TextFold::folded(titles[i], fold).contains(TextFold::folded(wanted, fold));
+                const Predicate contains =
+                    Predicate::compare(QStringLiteral("title"), Op::Contains, wanted, options);
+                EXPECT_EQ(contains.evaluate(*papers[i]), expected)
+                    << contains.predicateFormat().toStdString() << " in \""
+                    << titles[i].toStdString() << '"';
+            }
+        }
+        EXPECT_TRUE(
+            Predicate::equal(QStringLiteral("title"), titles[i].toUpper(), c).evaluate(*papers[i]))
+            << titles[i].toStdString();
+    }
+}
+
 TEST_F(PredicateTest, TextFormForLogLines) {
     auto context = file->open();
     ManagedObject* tag = tagNamed(*context, "Biology");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QStringView>
 
 #include <optional>
@@ -15,6 +16,9 @@ namespace platform {
 class FoldedSearch {
 public:
     static std::optional<bool> contains(QStringView text, QStringView foldedTerm, bool ignoreCase);
+    // The same over text held as Latin-1.
+    static std::optional<bool> contains(QLatin1StringView text, QStringView foldedTerm,
+                                        bool ignoreCase);
 };
 
 } // namespace platform

@@ -81,24 +81,52 @@ std::vector<int> KeyPath::attributeSlots(const EntityDescription& entity, const 
     return slotPath;
 }
 
-const QVariant* KeyPath::attribute(const ManagedObject& object, const std::vector<int>& slotPath,
-                                   bool saved, QVariant& copy) {
+const PropertyValue* KeyPath::attribute(const ManagedObject& object,
+                                        const std::vector<int>& slotPath, Reading& reading,
+                                        PropertyValue& copy) {
     const ManagedObject* current = &object;
     const size_t last = slotPath.size() - 1;
     for (size_t i = 0; i < last; ++i) {
+        if (i == 0 && reading.stepFrom == current && reading.stepSlot == slotPath[0]) {
+            current = reading.stepTo;
+            if (!current) return nullptr;
+            continue;
+        }
         ManagedObjectContext& context = *current->context_;
-        const PropertyValue* held = context.heldSlot(*current, slotPath[i], saved);
-        const ManagedObjectID id =
-            held ? std::get<ManagedObjectID>(*held)
-                 : std::get<ManagedObjectID>(context.readSlot(*current, slotPath[i], saved));
-        if (id.isNull()) return nullptr;
-        current = context.materialize(id);
+        const PropertyValue* held = context.heldSlot(*current, slotPath[i], reading.saved);
+        ManagedObjectID id;
+        if (held) {
+            id = std::get<ManagedObjectID>(*held);
+        } else if (reading.inPlaceOnly) {
+            reading.missed = true;
+            return nullptr;
+        } else {
+            id = std::get<ManagedObjectID>(context.readSlot(*current, slotPath[i], reading.saved));
+        }
+        const ManagedObject* next = nullptr;
+        if (!id.isNull()) {
+            next = reading.inPlaceOnly ? context.registered(id) : context.materialize(id);
+            if (!next && reading.inPlaceOnly) {
+                reading.missed = true;
+                return nullptr;
+            }
+        }
+        if (i == 0) {
+            reading.stepFrom = current;
+            reading.stepSlot = slotPath[0];
+            reading.stepTo = next;
+        }
+        current = next;
         if (!current) return nullptr;
     }
     ManagedObjectContext& context = *current->context_;
-    if (const PropertyValue* held = context.heldSlot(*current, slotPath[last], saved))
-        return &std::get<QVariant>(*held);
-    copy = std::get<QVariant>(context.readSlot(*current, slotPath[last], saved));
+    if (const PropertyValue* held = context.heldSlot(*current, slotPath[last], reading.saved))
+        return held;
+    if (reading.inPlaceOnly) {
+        reading.missed = true;
+        return nullptr;
+    }
+    copy = context.readSlot(*current, slotPath[last], reading.saved);
     return &copy;
 }
 

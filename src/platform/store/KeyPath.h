@@ -25,10 +25,25 @@ public:
     // empty for any other path (derived keys, "self", "@count", "length"), which value() reads.
     static std::vector<int> attributeSlots(const EntityDescription& entity,
                                            const QStringList& path);
-    // The attribute at the slots from attributeSlots: in place when the context holds it, else
-    // copied into `copy`; null when a step is absent.
-    static const QVariant* attribute(const ManagedObject& object, const std::vector<int>& slotPath,
-                                     bool saved, QVariant& copy);
+    // How one evaluation reads attributes. `inPlaceOnly` is for readers on other threads while
+    // the context's own thread holds its lock: nothing is loaded and nothing is read through the
+    // parent, and a step that would need either sets `missed` instead. The first to-one step is
+    // remembered, so the conditions on one object that go through the same relationship find
+    // its destination once.
+    struct Reading {
+        bool saved = false;
+        bool inPlaceOnly = false;
+        bool missed = false;
+        const ManagedObject* stepFrom = nullptr;
+        int stepSlot = -1;
+        const ManagedObject* stepTo = nullptr;
+    };
+    // The attribute at the slots from attributeSlots (a QVariant or CompactText): in place when
+    // the context holds it, else copied into `copy`; null when a step is absent (or, reading in
+    // place only, missed).
+    static const PropertyValue* attribute(const ManagedObject& object,
+                                          const std::vector<int>& slotPath, Reading& reading,
+                                          PropertyValue& copy);
 
 private:
     static const ManagedObject* follow(const ManagedObject& object, const QStringList& path,

@@ -38,6 +38,11 @@ template <class T> QVariant variantOf(const std::optional<T>& value) {
 
 } // namespace
 
+PropertyValue expanded(const PropertyValue& held) {
+    if (const auto* compact = std::get_if<CompactText>(&held)) return QVariant(compact->toString());
+    return held;
+}
+
 ManagedObject::~ManagedObject() = default;
 
 int ManagedObject::slotOf(const QString& key) const {

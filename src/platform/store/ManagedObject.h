@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/store/CompactText.h"
 #include "platform/store/ManagedObjectID.h"
 #include "platform/store/ManagedObjectModel.h"
 
@@ -21,8 +22,11 @@ namespace platform {
 class ManagedObjectContext;
 
 // The value of one stored property: an attribute's QVariant, a to-one relationship's
-// destination ID (null when absent) or a to-many relationship's set of IDs.
-using PropertyValue = std::variant<QVariant, ManagedObjectID, ObjectIDSet>;
+// destination ID (null when absent) or a to-many relationship's set of IDs. A text read from
+// the file may be held as CompactText; readers get it as a QVariant (see expanded).
+using PropertyValue = std::variant<QVariant, ManagedObjectID, ObjectIDSet, CompactText>;
+// The value with compact text decoded into a QVariant holding a QString.
+PropertyValue expanded(const PropertyValue& held);
 
 // One object of one context. Entity classes derive from it (the entity's factory makes them)
 // and add typed accessors over the keyed ones below. An object belongs to its context and is

@@ -97,9 +97,7 @@ const EntityDescription& ManagedObjectContext::entityNamed(const QString& name) 
 // ---- registry ----
 
 ManagedObject* ManagedObjectContext::registered(const ManagedObjectID& id) const {
-    const auto& objects = registry_[id.entity()->index()];
-    const auto found = objects.find(id.key());
-    return found == objects.end() ? nullptr : found->second.get();
+    return registry_[id.entity()->index()].find(id.key());
 }
 
 ManagedObject* ManagedObjectContext::adopt(const ManagedObjectID& id,
@@ -114,14 +112,7 @@ ManagedObject* ManagedObjectContext::adopt(const ManagedObjectID& id,
             object->values_[slot] = emptyValue(entity, slot);
     }
     object->changed_.assign(entity.propertyCount(), false);
-    ManagedObject* raw = object.get();
-    auto& objects = registry_[entity.index()];
-    // Loads come in key order: appending with a hint keeps a full load linear.
-    if (objects.empty() || std::prev(objects.end())->first < id.key())
-        objects.emplace_hint(objects.end(), id.key(), std::move(object));
-    else
-        objects[id.key()] = std::move(object);
-    return raw;
+    return registry_[entity.index()].insert(id.key(), std::move(object));
 }
 
 ManagedObject* ManagedObjectContext::materialize(const ManagedObjectID& id) {
@@ -161,10 +152,11 @@ ManagedObject* ManagedObjectContext::vend(ManagedObject* object) {
 
 PropertyValue ManagedObjectContext::readSlot(const ManagedObject& object, int slot, bool saved) {
     if (isRoot()) {
-        if (saved && object.before_) return (*object.before_)[slot];
-        return object.values_[slot];
+        if (saved && object.before_) return expanded((*object.before_)[slot]);
+        return expanded(object.values_[slot]);
     }
-    if (object.inserted_ || (!saved && object.changed_[slot])) return object.values_[slot];
+    if (object.inserted_ || (!saved && object.changed_[slot]))
+        return expanded(object.values_[slot]);
     return parent_->readForChild(object.id_, slot);
 }
 
@@ -421,7 +413,7 @@ void ManagedObjectContext::undelete(ManagedObject* object) {
         if (released->get() == object) {
             std::unique_ptr<ManagedObject> back = std::move(*released);
             released_.erase(released);
-            registry_[object->entity_->index()][object->id_.key()] = std::move(back);
+            registry_[object->entity_->index()].insert(object->id_.key(), std::move(back));
             object->inserted_ = true;
             object->before_.reset();
             break;

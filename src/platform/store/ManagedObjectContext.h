@@ -3,6 +3,7 @@
 #include "platform/store/Editor.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
+#include "platform/store/ObjectRegistry.h"
 #include "platform/store/ObjectsChange.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/SerialQueue.h"
@@ -89,9 +90,12 @@ public:
     QList<ManagedObject*> fetch(const FetchRequest& request);
     int count(const FetchRequest& request);
     // The objects of the list (this context's own) that the predicate accepts, in the list's
-    // order, judged on their current values. It reads and never loads: the one way to filter
-    // what a window already holds.
-    QList<ManagedObject*> filtered(const QList<ManagedObject*>& objects, const Predicate& predicate);
+    // order, judged on their current values: the one way to filter what a window already
+    // holds. A large list is read on several threads while this one holds the context's lock;
+    // objects they cannot read in place (not loaded yet, read through the parent, derived keys)
+    // are judged on this thread afterwards.
+    QList<ManagedObject*> filtered(const QList<ManagedObject*>& objects,
+                                   const Predicate& predicate);
 
     // Turns the object back into what the parent or the store holds; with mergeChanges its
     // own pending changes stay on top. Reported as refreshed.
@@ -180,8 +184,8 @@ private:
     std::unique_ptr<SerialQueue> queue_;
     mutable std::recursive_mutex mutex_;
 
-    std::vector<std::map<qint64, std::unique_ptr<ManagedObject>>> registry_; // by entity
-    std::vector<bool> loadedAll_;                                            // root only
+    std::vector<ObjectRegistry> registry_; // by entity
+    std::vector<bool> loadedAll_;          // root only
     void release(ManagedObject* object);
     std::vector<std::unique_ptr<ManagedObject>> released_; // deleted and saved; kept for pointers
     QSet<ManagedObject*> inserted_;

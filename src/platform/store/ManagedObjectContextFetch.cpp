@@ -1,5 +1,6 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ObjectComparator.h"
+#include "platform/store/WorkerPool.h"
 
 namespace platform {
 
@@ -8,7 +9,7 @@ void ManagedObjectContext::loadAll(const EntityDescription& entity) {
     auto& objects = registry_[entity.index()];
     const bool none = objects.empty(); // then no row can be held already
     for (auto& [key, row] : store_->loadAll(entity)) {
-        if (!none && objects.count(key)) continue;
+        if (!none && objects.find(key)) continue;
         auto object = entity.makeObject();
         object->values_ = std::move(row);
         object->awake_ = false;
@@ -92,8 +93,41 @@ QList<ManagedObject*> ManagedObjectContext::filtered(const QList<ManagedObject*>
     assertOnQueue();
     Lock lock(mutex_);
     QList<ManagedObject*> kept;
-    for (ManagedObject* object : objects)
-        if (predicate.evaluate(*object)) kept << object;
+    // Below this a filter is quicker than waking the pool.
+    constexpr qsizetype parallelFrom = 2048;
+    constexpr qsizetype partSize = 512;
+    WorkerPool& pool = WorkerPool::shared();
+    const qsizetype count = objects.size();
+    if (count < parallelFrom || pool.threadCount() == 0 ||
+        !predicate.readsInPlace(objects.first()->entity())) {
+        for (ManagedObject* object : objects)
+            if (predicate.evaluate(*object)) kept << object;
+        return kept;
+    }
+    // The pool's threads only read, while this thread holds the lock that every writer of this
+    // context (and every child reading through it) takes. What they cannot decide in place (an
+    // object not loaded yet, a value read through the parent) is decided here afterwards, in
+    // the list's order.
+    enum Verdict : quint8 { Rejected, Accepted, Undecided };
+    std::vector<Verdict> verdicts(size_t(count), Undecided);
+    pool.run(int((count + partSize - 1) / partSize), [&](int part) {
+        const qsizetype end = std::min(count, (part + 1) * partSize);
+        for (qsizetype i = part * partSize; i < end; ++i) {
+            const ManagedObject* object = objects[i];
+            if (object->entity_ != objects.first()->entity_) continue;
+            try {
+                if (const std::optional<bool> verdict = predicate.evaluateInPlace(*object))
+                    verdicts[size_t(i)] = *verdict ? Accepted : Rejected;
+            } catch (const StoreError&) {
+                // Left undecided: evaluated here again, where the error reaches the caller.
+            }
+        }
+    });
+    for (qsizetype i = 0; i < count; ++i) {
+        const Verdict verdict = verdicts[size_t(i)];
+        if (verdict == Accepted || (verdict == Undecided && predicate.evaluate(*objects[i])))
+            kept << objects[i];
+    }
     return kept;
 }
 

@@ -147,10 +147,7 @@ void ManagedObjectContext::mergeParentSave(const ObjectIDSet& inserted, const Ob
             object->deleted_ = true;
             updated_.remove(object);
             pendingDeleted_.insert(object);
-            auto& objects = registry_[id.entity()->index()];
-            const auto found = objects.find(id.key());
-            released_.push_back(std::move(found->second));
-            objects.erase(found);
+            released_.push_back(registry_[id.entity()->index()].take(id.key()));
         }
     }
     processPendingChanges();
@@ -189,12 +186,9 @@ void ManagedObjectContext::rollback() {
 // A saved deletion leaves the registry but stays alive with the context, so pointers that
 // callers still hold do not dangle.
 void ManagedObjectContext::release(ManagedObject* object) {
-    auto& objects = registry_[object->entity_->index()];
-    const auto found = objects.find(object->id_.key());
-    if (found != objects.end() && found->second.get() == object) {
-        released_.push_back(std::move(found->second));
-        objects.erase(found);
-    }
+    ObjectRegistry& objects = registry_[object->entity_->index()];
+    if (objects.find(object->id_.key()) == object)
+        released_.push_back(objects.take(object->id_.key()));
 }
 
 } // namespace platform

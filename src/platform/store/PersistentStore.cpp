@@ -226,6 +226,8 @@ PropertyValue PersistentStore::readAttribute(const SqliteStatement& row, int col
     if (row.isNull(column)) return QVariant();
     switch (type) {
     case AttributeType::Text:
+        if (std::optional<CompactText> compact = CompactText::fromUtf8(row.utf8(column)))
+            return *std::move(compact);
         return QVariant(row.text(column));
     case AttributeType::Date:
         return QVariant(QDateTime::fromMSecsSinceEpoch(row.int64(column), Qt::UTC));
@@ -361,8 +363,8 @@ void PersistentStore::writeRow(const Write& write) {
     int parameter = write.isInsert ? 2 : 1;
     for (int slot = 0; slot < entity.propertyCount(); ++slot) {
         if (entity.isAttributeSlot(slot)) {
-            row.bind(parameter++,
-                     sqlValue(entity.attribute(slot), std::get<QVariant>(write.values[slot])));
+            row.bind(parameter++, sqlValue(entity.attribute(slot),
+                                           std::get<QVariant>(expanded(write.values[slot]))));
         } else if (isColumn(entity, slot)) {
             const auto& destination = std::get<ManagedObjectID>(write.values[slot]);
             if (destination.isNull())

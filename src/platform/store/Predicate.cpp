@@ -127,10 +127,18 @@ struct Predicate::Node {
     struct Subject {
         const ManagedObject* object = nullptr;
         const QVariant* self = nullptr;
-        bool saved = false;
+        KeyPath::Reading* reading = nullptr;
     };
 
     bool evaluate(const Subject& subject) const;
+    // The attribute a comparison or nil test reads, through the resolved slots. Sets `inSlots`
+    // false when the path is not a plain attribute path (then leftValue reads it).
+    const PropertyValue* slotValue(const Subject& subject, PropertyValue& copy,
+                                   bool& inSlots) const;
+    bool compareCompact(const CompactText& left) const;
+    // Whether the condition reads only attributes through to-one steps from the entity, which
+    // the in-place reading of other threads covers.
+    bool readsInPlace(const EntityDescription& entity) const;
     bool compare(const QVariant& left, const QVariant& right) const {
         return compare(left, right, op);
     }
@@ -147,7 +155,42 @@ QVariant Predicate::Node::leftValue(const Subject& subject) const {
                        (path[0] == QLatin1String("self") || path[0] == QLatin1String("SELF"))
                    ? *subject.self
                    : QVariant();
-    return KeyPath::value(*subject.object, path, subject.saved);
+    if (subject.reading->inPlaceOnly) {
+        subject.reading->missed = true;
+        return {};
+    }
+    return KeyPath::value(*subject.object, path, subject.reading->saved);
+}
+
+const PropertyValue* Predicate::Node::slotValue(const Subject& subject, PropertyValue& copy,
+                                                bool& inSlots) const {
+    inSlots = false;
+    if (!subject.object) return nullptr;
+    const Slots& slotPath = slotsFor(subject.object->entity());
+    if (slotPath.steps.empty()) return nullptr;
+    inSlots = true;
+    return KeyPath::attribute(*subject.object, slotPath.steps, *subject.reading, copy);
+}
+
+bool Predicate::Node::readsInPlace(const EntityDescription& entity) const {
+    switch (kind) {
+    case Kind::Constant:
+        return true;
+    case Kind::Comparison:
+    case Kind::IsNil:
+    case Kind::IsNotNil:
+        return !slotsFor(entity).steps.empty();
+    case Kind::ObjectIn:
+    case Kind::Any:
+        return false;
+    case Kind::And:
+    case Kind::Or:
+    case Kind::Not:
+        for (const Predicate& child : children)
+            if (!child.node_->readsInPlace(entity)) return false;
+        return true;
+    }
+    return false;
 }
 
 const Predicate::Node::Slots& Predicate::Node::slotsFor(const EntityDescription& entity) const {
@@ -172,32 +215,45 @@ bool Predicate::Node::evaluate(const Subject& subject) const {
     case Kind::Constant:
         return constant;
     case Kind::IsNil:
-        return !leftValue(subject).isValid();
-    case Kind::IsNotNil:
-        return leftValue(subject).isValid();
+    case Kind::IsNotNil: {
+        PropertyValue copy;
+        bool inSlots = false;
+        const PropertyValue* held = slotValue(subject, copy, inSlots);
+        const bool present = inSlots ? held && (std::holds_alternative<CompactText>(*held) ||
+                                                std::get<QVariant>(*held).isValid())
+                                     : leftValue(subject).isValid();
+        return kind == Kind::IsNil ? !present : present;
+    }
     case Kind::Comparison: {
-        if (subject.object) {
-            const Slots& slotPath = slotsFor(subject.object->entity());
-            if (!slotPath.steps.empty()) {
-                QVariant copy;
-                const QVariant* left =
-                    KeyPath::attribute(*subject.object, slotPath.steps, subject.saved, copy);
-                return left && compare(*left, foldedValue);
-            }
+        PropertyValue copy;
+        bool inSlots = false;
+        const PropertyValue* left = slotValue(subject, copy, inSlots);
+        if (inSlots) {
+            if (!left) return false;
+            if (const auto* compact = std::get_if<CompactText>(left))
+                return compareCompact(*compact);
+            return compare(std::get<QVariant>(*left), foldedValue);
         }
         return compare(leftValue(subject), foldedValue);
     }
-    case Kind::ObjectIn: {
-        if (!subject.object) return false;
-        const ManagedObjectID wanted = value.value<ManagedObjectID>();
-        for (const ManagedObject* member : KeyPath::members(*subject.object, path, subject.saved))
-            if (member->objectID() == wanted) return true;
-        return false;
-    }
+    case Kind::ObjectIn:
     case Kind::Any: {
         if (!subject.object) return false;
-        for (const ManagedObject* member : KeyPath::members(*subject.object, path, subject.saved))
-            if (children[0].node_->evaluate({member, nullptr, subject.saved})) return true;
+        KeyPath::Reading& reading = *subject.reading;
+        if (reading.inPlaceOnly) {
+            reading.missed = true;
+            return false;
+        }
+        const QList<ManagedObject*> members =
+            KeyPath::members(*subject.object, path, reading.saved);
+        if (kind == Kind::ObjectIn) {
+            const ManagedObjectID wanted = value.value<ManagedObjectID>();
+            for (const ManagedObject* member : members)
+                if (member->objectID() == wanted) return true;
+            return false;
+        }
+        for (const ManagedObject* member : members)
+            if (children[0].node_->evaluate({member, nullptr, subject.reading})) return true;
         return false;
     }
     case Kind::And:
@@ -212,6 +268,21 @@ bool Predicate::Node::evaluate(const Subject& subject) const {
         return !children[0].node_->evaluate(subject);
     }
     return false;
+}
+
+// A text held compactly is searched as it is held; other tests see it decoded.
+bool Predicate::Node::compareCompact(const CompactText& left) const {
+    if (foldedValue.typeId() != QMetaType::QString || op == Operator::In)
+        return compare(QVariant(left.toString()), foldedValue);
+    const QString& term = *static_cast<const QString*>(foldedValue.constData());
+    if (op == Operator::Contains && options)
+        if (const std::optional<bool> quick =
+                FoldedSearch::contains(left.view(), term, bool(options & CaseInsensitive)))
+            return *quick;
+    // One buffer per thread, as for folding.
+    thread_local QString decoded;
+    left.decodeInto(decoded);
+    return compareText(decoded, term, op);
 }
 
 bool Predicate::Node::compareText(const QString& left, const QString& right, Operator op) const {
@@ -458,15 +529,30 @@ Predicate Predicate::constant(bool value) {
 }
 
 bool Predicate::evaluate(const ManagedObject& object) const {
-    return node_->evaluate({&object, nullptr, false});
+    return evaluate(object, false);
 }
 
 bool Predicate::evaluate(const ManagedObject& object, bool saved) const {
-    return node_->evaluate({&object, nullptr, saved});
+    KeyPath::Reading reading;
+    reading.saved = saved;
+    return node_->evaluate({&object, nullptr, &reading});
+}
+
+std::optional<bool> Predicate::evaluateInPlace(const ManagedObject& object) const {
+    KeyPath::Reading reading;
+    reading.inPlaceOnly = true;
+    const bool result = node_->evaluate({&object, nullptr, &reading});
+    if (reading.missed) return std::nullopt;
+    return result;
+}
+
+bool Predicate::readsInPlace(const EntityDescription& entity) const {
+    return node_->readsInPlace(entity);
 }
 
 bool Predicate::evaluateWithValue(const QVariant& self) const {
-    return node_->evaluate({nullptr, &self, false});
+    KeyPath::Reading reading;
+    return node_->evaluate({nullptr, &self, &reading});
 }
 
 QString Predicate::predicateFormat() const {

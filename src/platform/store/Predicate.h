@@ -6,9 +6,11 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 namespace platform {
 
+class EntityDescription;
 class ManagedObject;
 
 // A condition on objects, built in code as a tree and evaluated in memory.
@@ -77,6 +79,11 @@ private:
         : node_(std::move(node)) {}
     // With `saved`, stored properties are read as saved (see FetchRequest).
     bool evaluate(const ManagedObject& object, bool saved) const;
+    // For threads beside the object's own while that one holds the context's lock: reads what
+    // the context holds in place and loads nothing. Nothing when that was not enough.
+    std::optional<bool> evaluateInPlace(const ManagedObject& object) const;
+    // Whether evaluateInPlace can decide for objects of the entity (attribute paths only).
+    bool readsInPlace(const EntityDescription& entity) const;
     std::shared_ptr<const Node> node_;
 };
 

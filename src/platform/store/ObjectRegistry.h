@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class ManagedObject;
+
+// The objects a context holds of one entity, by row key: in key order for loops, and found by
+// key in one step. Keys are handed out one by one by the store, so an index by key stays dense;
+// a filter or fetch finds each object (and the object at the end of each to-one) there. A key
+// far beyond the number of objects (a file's odd row key) is found through the map alone, so
+// the index never grows out of proportion.
+class ObjectRegistry {
+public:
+    using Map = std::map<qint64, std::unique_ptr<ManagedObject>>;
+
+    ManagedObject* find(qint64 key) const {
+        if (key >= 0 && key < qint64(index_.size())) return index_[size_t(key)];
+        const auto found = objects_.find(key);
+        return found == objects_.end() ? nullptr : found->second.get();
+    }
+    // Holds the object under the key, in place of any held before (which is destroyed).
+    ManagedObject* insert(qint64 key, std::unique_ptr<ManagedObject> object);
+    // Gives up the object under the key (null when none).
+    std::unique_ptr<ManagedObject> take(qint64 key);
+    void clear();
+
+    bool empty() const { return objects_.empty(); }
+    Map::const_iterator begin() const { return objects_.cbegin(); }
+    Map::const_iterator end() const { return objects_.cend(); }
+
+private:
+    void growIndex(qint64 key);
+
+    Map objects_;
+    std::vector<ManagedObject*> index_;
+};
+
+} // namespace platform
