@@ -103,8 +103,12 @@ TEST(CoreDataStack, StoreLiesInTheDataFolder) {
 }
 
 TEST(CoreDataStack, ClosingTheWindowSavesTheSharedLibrary) {
-    // Wired as the program wires it: closing the window asks the quit decision.
-    app::AppDelegate delegate;
+    // Wired as the program wires it: closing the window asks the quit decision. Only the last
+    // step is a stand-in: a real exit would end every later event loop of this test run.
+    app::AppDelegate::Ports ports = app::AppDelegate::applicationPorts();
+    bool quitAsked = false;
+    ports.quit = [&quitAsked] { quitAsked = true; };
+    app::AppDelegate delegate(ports);
     app::MainWindow window;
     window.setCloseHandler([&delegate] { return delegate.libraryWindowShouldClose(); });
     window.show();
@@ -115,6 +119,7 @@ TEST(CoreDataStack, ClosingTheWindowSavesTheSharedLibrary) {
         .insertObject<Paper>(Paper::entityName())
         ->setTitle(QStringLiteral("Saved on quit"));
     EXPECT_TRUE(window.close());
+    EXPECT_TRUE(quitAsked);
 
     const auto reopened = platform::ManagedObjectContext::create(
         platform::PersistentStore::open(container.storePath(), app::libraryModel()));

@@ -51,14 +51,13 @@ void forEachSaved(ManagedObjectContext& context, const QString& entityName, cons
     request.includesPendingChanges = false;
     const QList<ManagedObject*> objects = context.fetch(request);
     if (objects.isEmpty()) return;
-    std::vector<std::vector<int>> keySlots;
-    for (const QString& key : keys)
-        keySlots.push_back(KeyPath::attributeSlots(objects.first()->entity(), {key}));
-    std::vector<QVariant> copies(keys.size());
+    std::vector<QVariant> read(size_t(keys.size()));
     QList<const QVariant*> values(keys.size());
     for (const ManagedObject* object : objects) {
-        for (qsizetype i = 0; i < keys.size(); ++i)
-            values[i] = KeyPath::attribute(*object, keySlots[size_t(i)], true, copies[size_t(i)]);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            read[size_t(i)] = KeyPath::value(*object, {keys[i]}, true);
+            values[i] = read[size_t(i)].isValid() ? &read[size_t(i)] : nullptr;
+        }
         visit(values);
     }
 }
