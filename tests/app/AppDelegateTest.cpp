@@ -79,6 +79,12 @@ TEST_F(AppDelegateTest, MakingItRegistersTheDefaultsAndTheSixTransformersInOrder
         EXPECT_TRUE(platform::ValueTransformer::valueTransformer(name)) << name.toStdString();
 }
 
+TEST_F(AppDelegateTest, BackupAndRestoreCanBeSentByName) {
+    const auto delegate = makeDelegate();
+    for (const char* action : {"backupLibrary()", "restoreLibrary()"})
+        EXPECT_GE(delegate->metaObject()->indexOfSlot(action), 0) << action;
+}
+
 TEST_F(AppDelegateTest, TheBadgeMarksAlphaAndBetaVersions) {
     const struct {
         std::optional<QString> version;

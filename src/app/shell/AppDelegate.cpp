@@ -1,5 +1,6 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/exchange/BackupCommands.h"
 #include "app/shell/Debugging.h"
 #include "app/shell/DesktopOpener.h"
 #include "app/shell/FavouritesMigration.h"
@@ -63,6 +64,28 @@ AppDelegate::Ports AppDelegate::applicationPorts() {
         [] { QCoreApplication::exit(0); },
         basekit::Bundle::main().releaseVersionNumber(),
     };
+}
+
+BackupCommands AppDelegate::backupCommands() const {
+    return BackupCommands(BackupEnvironment{
+        ports_.viewContext,
+        {},
+        chooseBackupDestination,
+        chooseBackupToRestore,
+        showBackupAlert,
+        [] { return QDateTime::currentDateTime(); },
+        [] {
+            if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+        },
+    });
+}
+
+void AppDelegate::backupLibrary() {
+    backupCommands().backupLibrary();
+}
+
+void AppDelegate::restoreLibrary() {
+    backupCommands().restoreLibrary();
 }
 
 AppDelegate::AppDelegate(Ports ports, QObject* parent)

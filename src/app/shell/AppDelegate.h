@@ -20,6 +20,8 @@ class ManagedObjectContext;
 
 namespace app {
 
+class BackupCommands;
+
 class Debugging;
 class HandOverImporter;
 class IncomingLinks;
@@ -87,12 +89,20 @@ public:
     void terminationSignalReceived();
 
     Opener& opener() { return *ports_.opener; }
+
+public slots:
+    // The library's backup and restore, from the menu or sent by name from the settings.
+    void backupLibrary();
+    void restoreLibrary();
+
+public:
     Debugging& debugging() { return *debugging_; }
     const QString& badge() const { return badge_; }
 
 private:
     platform::ManagedObjectContext& viewContext() const { return ports_.viewContext(); }
     IncomingLinks& incomingLinks();
+    BackupCommands backupCommands() const;
     void watchApplicationState();
     // Asks the decision unless a quit is already agreed or being decided; true when quitting.
     bool decideAndQuit(bool quitWhenAllowed);
