@@ -1,6 +1,7 @@
 #include "app/import/ParsingManager.h"
 
 #include "app/import/DuplicateDetector.h"
+#include "app/import/PDFDownloader.h"
 #include "app/model/Loggers.h"
 #include "app/model/PDF.h"
 #include "app/model/Paper.h"
@@ -62,7 +63,9 @@ ParsingManager& ParsingManager::shared() {
                                   [](const QString& message, const QString& information) {
                                       deskkit::makeInfoAlert(message, information)->exec();
                                   },
-                                  defaultPause, {});
+                                  defaultPause, [](Paper& paper) {
+                                      PDFDownloader::shared().downloadFromJournalURL(paper);
+                                  });
     }();
     return *manager;
 }
