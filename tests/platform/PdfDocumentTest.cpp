@@ -39,7 +39,8 @@ TEST_F(PdfDocumentTest, ReadsInfoTextsDatesAndPageTexts) {
     EXPECT_EQ(document->info("Author"), "Ann Lee; Bo Chan");
     EXPECT_EQ(document->info("Subject"), "doi:10.1234/abc.5");
     EXPECT_EQ(document->info("Keywords"), "a; b");
-    EXPECT_EQ(document->date("CreationDate"), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    EXPECT_EQ(document->date("CreationDate"),
+              QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC));
     EXPECT_FALSE(document->date("ModDate"));
     EXPECT_FALSE(document->info("Creator"));
     EXPECT_TRUE(document->pageText(0).contains("first page doi"));

@@ -18,7 +18,8 @@ inline QByteArray makePdf(const QList<std::pair<QByteArray, QByteArray>>& info,
     QByteArray kids;
     const int pages = int(pageTexts.size());
     objects << "<< /Type /Catalog /Pages 2 0 R >>";
-    for (int i = 0; i < pages; ++i) kids += QByteArray::number(4 + 2 * i) + " 0 R ";
+    for (int i = 0; i < pages; ++i)
+        kids += QByteArray::number(4 + 2 * i) + " 0 R ";
     objects << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
     objects << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
     for (int i = 0; i < pages; ++i) {
@@ -33,7 +34,8 @@ inline QByteArray makePdf(const QList<std::pair<QByteArray, QByteArray>>& info,
     }
     if (!info.isEmpty()) {
         QByteArray entries;
-        for (const auto& [key, value] : info) entries += "/" + key + " " + value + " ";
+        for (const auto& [key, value] : info)
+            entries += "/" + key + " " + value + " ";
         objects << "<< " + entries + ">>";
     }
     QByteArray pdf = "%PDF-1.4\n";

@@ -44,7 +44,8 @@ QString temporaryFolder() {
 // Removes the temporary file when the download ends before it is stored.
 class TemporaryFileGuard {
 public:
-    explicit TemporaryFileGuard(QString path) : path_(std::move(path)) {}
+    explicit TemporaryFileGuard(QString path)
+        : path_(std::move(path)) {}
     ~TemporaryFileGuard() {
         if (!path_.isEmpty()) QFile::remove(path_);
     }
@@ -64,7 +65,8 @@ PDFDownloader& PDFDownloader::shared() {
 }
 
 PDFDownloader::PDFDownloader(std::shared_ptr<platform::ManagedObjectContext> viewContext)
-    : viewContext_(std::move(viewContext)), mainThread_(std::make_unique<QObject>()) {}
+    : viewContext_(std::move(viewContext))
+    , mainThread_(std::make_unique<QObject>()) {}
 
 PDFDownloader::~PDFDownloader() {
     pool_.waitForDone();

@@ -45,7 +45,8 @@ PDFImporter& PDFImporter::shared() {
 
 PDFImporter::PDFImporter(std::shared_ptr<platform::ManagedObjectContext> viewContext,
                          Enqueue enqueue)
-    : viewContext_(std::move(viewContext)), enqueue_(std::move(enqueue)) {}
+    : viewContext_(std::move(viewContext))
+    , enqueue_(std::move(enqueue)) {}
 
 PDFImporter::~PDFImporter() {
     waitForDone();
@@ -79,7 +80,8 @@ void PDFImporter::importPDFs(const QList<QUrl>& urls, bool moveToTrash, bool par
         }
         if (!parse) return;
         QStringList names;
-        for (const Paper* paper : papers) names << paper->objectID().uriRepresentation();
+        for (const Paper* paper : papers)
+            names << paper->objectID().uriRepresentation();
         log::importing().infoPublic(QStringLiteral("Parse [") + names.join(QStringLiteral(", ")) +
                                     QStringLiteral("] on main thread"));
         if (enqueue_) enqueue_(papers);

@@ -58,14 +58,14 @@ ParsingManager& ParsingManager::shared() {
     // Made once and never torn down: tasks may still run when the process ends.
     static ParsingManager* manager = [] {
         CoreDataStack& stack = CoreDataStack::shared();
-        return new ParsingManager(stack.persistentContainer().viewContext().shared_from_this(),
-                                  &QDateTime::currentDateTimeUtc,
-                                  [](const QString& message, const QString& information) {
-                                      deskkit::makeInfoAlert(message, information)->exec();
-                                  },
-                                  defaultPause, [](Paper& paper) {
-                                      PDFDownloader::shared().downloadFromJournalURL(paper);
-                                  });
+        return new ParsingManager(
+            stack.persistentContainer().viewContext().shared_from_this(),
+            &QDateTime::currentDateTimeUtc,
+            [](const QString& message, const QString& information) {
+                deskkit::makeInfoAlert(message, information)->exec();
+            },
+            defaultPause,
+            [](Paper& paper) { PDFDownloader::shared().downloadFromJournalURL(paper); });
     }();
     return *manager;
 }

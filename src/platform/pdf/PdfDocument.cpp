@@ -11,7 +11,8 @@ struct PdfDocument::Impl {
     std::unique_ptr<Poppler::Document> document;
 };
 
-PdfDocument::PdfDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+PdfDocument::PdfDocument(std::unique_ptr<Impl> impl)
+    : impl_(std::move(impl)) {}
 PdfDocument::PdfDocument(PdfDocument&&) noexcept = default;
 PdfDocument& PdfDocument::operator=(PdfDocument&&) noexcept = default;
 PdfDocument::~PdfDocument() = default;
@@ -56,7 +57,8 @@ QString PdfDocument::pageText(int index) const {
 
 QString PdfDocument::text() const {
     QStringList pages;
-    for (int index = 0; index < pageCount(); ++index) pages << pageText(index);
+    for (int index = 0; index < pageCount(); ++index)
+        pages << pageText(index);
     return pages.join(u'\n');
 }
 
