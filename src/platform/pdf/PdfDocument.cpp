@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <mutex>
+
 namespace platform {
 
 struct PdfDocument::Impl {
@@ -18,6 +20,12 @@ PdfDocument& PdfDocument::operator=(PdfDocument&&) noexcept = default;
 PdfDocument::~PdfDocument() = default;
 
 std::optional<PdfDocument> PdfDocument::open(const QString& path) {
+    // poppler reports every flaw of a damaged file on stderr; callers learn all they need from
+    // the result, so the reports are dropped.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
+    });
     // poppler opens only regular files here; a folder or a device is no PDF.
     if (!QFileInfo(path).isFile()) return std::nullopt;
     auto document = Poppler::Document::load(path);
