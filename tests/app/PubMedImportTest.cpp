@@ -153,7 +153,9 @@ TEST(PubMedImportFields, YearsAndCounts) {
     EXPECT_EQ(PubMedImporter::countText(500'000), "500K");
     EXPECT_EQ(PubMedImporter::countText(1'000'000), "1.0M");
     EXPECT_EQ(PubMedImporter::countText(1'500'000), "1.5M");
-    EXPECT_EQ(PubMedImporter::startOfYear(2015)->toString(Qt::ISODate), "2015-01-01T00:00:00Z");
+    const auto start = PubMedImporter::startOfYear(2015);
+    EXPECT_EQ(start->toSecsSinceEpoch(), 1420070400);
+    EXPECT_EQ(start->offsetFromUtc(), 0);
 }
 
 } // namespace

@@ -224,15 +224,17 @@ PubMedImporter::PubMedImporter(QString csvPath,
     , context_(std::move(context)) {}
 
 void PubMedImporter::run(bool dryRun) {
-    logger().logPublic(QStringLiteral("Evaluating database against PubMed CSV") +
-                       (dryRun ? QStringLiteral(" [DRYRUN]") : QString()));
-    progress({{notification::key::label(), QStringLiteral("Preparing")},
-              {notification::key::indeterminate(), true}});
     const std::shared_ptr<platform::ManagedObjectContext> context = context_->newChildContext();
-    logger().log(QStringLiteral("Preload start"));
     std::exception_ptr failure;
+    // Every step, progress included, on the run's queue, so that the progress arrives in order
+    // whichever thread started the run.
     context->performAndWait([&] {
         try {
+            logger().logPublic(QStringLiteral("Evaluating database against PubMed CSV") +
+                               (dryRun ? QStringLiteral(" [DRYRUN]") : QString()));
+            progress({{notification::key::label(), QStringLiteral("Preparing")},
+                      {notification::key::indeterminate(), true}});
+            logger().log(QStringLiteral("Preload start"));
             Run run(*context, dryRun);
             run.preload();
             logger().log(QStringLiteral("Preload complete"));
@@ -242,13 +244,13 @@ void PubMedImporter::run(bool dryRun) {
             run.finish();
             logger().log(QStringLiteral("Saving background MOC"));
             context->save();
+            progress({{notification::key::indeterminate(), false}});
+            logger().log(QStringLiteral("Completed PubMed batch analysis"));
         } catch (...) {
             failure = std::current_exception();
         }
     });
     if (failure) std::rethrow_exception(failure);
-    progress({{notification::key::indeterminate(), false}});
-    logger().log(QStringLiteral("Completed PubMed batch analysis"));
 }
 
 std::optional<int> PubMedImporter::year(std::string_view field) {
