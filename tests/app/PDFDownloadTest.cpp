@@ -1,3 +1,4 @@
+#include "OffMainThread.h"
 #include "PDFImportFixture.h"
 
 #include "app/import/PDFDownloader.h"
@@ -92,7 +93,11 @@ TEST_F(PDFDownload, APaperDeletedMeanwhileGetsNothing) {
     const platform::ManagedObjectID id = paper->objectID();
     context->deleteObject(paper);
     context->save();
-    downloader.run(id, server.url("/article.pdf"), true);
+    // As a download task runs: off the main thread, which the view context's paper is read on.
+    testsupport::offMainThread([&] {
+        downloader.run(id, server.url("/article.pdf"), true);
+        return 0;
+    });
     flush();
     EXPECT_TRUE(log.contains("Unable to get background context paper object"));
     EXPECT_TRUE(context->fetch(app::PDF::fetchRequest()).isEmpty());
