@@ -9,6 +9,7 @@ namespace common::texts {
     }
 
 LUMETRA_TEXT(duplicatesTagLabel, "\u26A0\uFE0FDuplicates")
+LUMETRA_TEXT(willUpdateTagLabel, "\U0001F7E2 Will Update")
 LUMETRA_TEXT(noArticleMetadataMessage, "Couldn\u2019t read the article")
 LUMETRA_TEXT(noArticleMetadataInformation,
              "Lumetra couldn\u2019t find article details on this page. If it was still loading or "

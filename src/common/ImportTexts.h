@@ -8,6 +8,9 @@ namespace common::texts {
 // The label of the one tag that gathers papers sharing a DOI, PubMed ID or article address:
 // U+26A0 U+FE0F and "Duplicates", 16 bytes in UTF-8.
 const QString& duplicatesTagLabel(); // "⚠️Duplicates"
+// The tag a dry run of the PubMed CSV import puts on the papers it would change: U+1F7E2, a
+// space and "Will Update".
+const QString& willUpdateTagLabel(); // "🟢 Will Update"
 
 // The alert after a browser capture that held no article details.
 const QString& noArticleMetadataMessage();     // "Couldn’t read the article"

@@ -5,7 +5,7 @@
 // when they share a journal, so tests can check the order of calls across them.
 
 #include "app/model/Paper.h"
-#include "app/shell/HandOverImporter.h"
+#include "app/import/HandOverImporter.h"
 #include "app/shell/LibraryWindowPort.h"
 #include "app/shell/Opener.h"
 #include "app/shell/PapersTablePort.h"

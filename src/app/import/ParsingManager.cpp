@@ -1,6 +1,7 @@
 #include "app/import/ParsingManager.h"
 
 #include "app/import/DuplicateDetector.h"
+#include "app/import/PDFDownloader.h"
 #include "app/model/Loggers.h"
 #include "app/model/PDF.h"
 #include "app/model/Paper.h"
@@ -57,12 +58,14 @@ ParsingManager& ParsingManager::shared() {
     // Made once and never torn down: tasks may still run when the process ends.
     static ParsingManager* manager = [] {
         CoreDataStack& stack = CoreDataStack::shared();
-        return new ParsingManager(stack.persistentContainer().viewContext().shared_from_this(),
-                                  &QDateTime::currentDateTimeUtc,
-                                  [](const QString& message, const QString& information) {
-                                      deskkit::makeInfoAlert(message, information)->exec();
-                                  },
-                                  defaultPause, {});
+        return new ParsingManager(
+            stack.persistentContainer().viewContext().shared_from_this(),
+            &QDateTime::currentDateTimeUtc,
+            [](const QString& message, const QString& information) {
+                deskkit::makeInfoAlert(message, information)->exec();
+            },
+            defaultPause,
+            [](Paper& paper) { PDFDownloader::shared().downloadFromJournalURL(paper); });
     }();
     return *manager;
 }

@@ -55,7 +55,7 @@ public:
     using AutoDownload = std::function<void(Paper& paper)>;
 
     // Over the application's stack, with the real clock, the alert of the desktop kit and a
-    // two-second pause; the PDF download is plugged in by setAutoDownload.
+    // two-second pause, downloading PDFs from the journal link.
     static ParsingManager& shared();
 
     // Main thread. The view context must outlive the manager.

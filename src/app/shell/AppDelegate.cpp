@@ -1,12 +1,12 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/exchange/BackupCommands.h"
+#include "app/import/LibraryHandOverImporter.h"
 #include "app/shell/Debugging.h"
 #include "app/shell/DesktopOpener.h"
 #include "app/shell/FavouritesMigration.h"
 #include "app/shell/IncomingLinks.h"
 #include "app/shell/LibraryWindowPort.h"
-#include "app/shell/LoggingHandOverImporter.h"
 #include "app/shell/MessageBoxQuitAlerts.h"
 #include "app/stack/CoreDataStack.h"
 
@@ -60,7 +60,7 @@ AppDelegate::Ports AppDelegate::applicationPorts() {
         },
         std::make_shared<MessageBoxQuitAlerts>([] { return QApplication::activeWindow(); }),
         std::make_shared<DesktopOpener>(),
-        std::make_shared<LoggingHandOverImporter>(),
+        std::make_shared<LibraryHandOverImporter>(),
         [] { QCoreApplication::exit(0); },
         basekit::Bundle::main().releaseVersionNumber(),
     };

@@ -37,7 +37,7 @@ class AppDelegate : public QObject {
     Q_OBJECT
 public:
     // What the delegate talks to. The program's own are the library's view context, message
-    // boxes, the desktop's applications, the stand-in hand-over importer, the end of the event
+    // boxes, the desktop's applications, the library's hand-over importer, the end of the event
     // loop and the build's version; tests bring their own.
     struct Ports {
         QuitDecision::ContextLookup viewContext;

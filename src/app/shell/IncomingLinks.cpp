@@ -2,7 +2,7 @@
 
 #include "app/model/Paper.h"
 #include "app/model/Supplementary.h"
-#include "app/shell/HandOverImporter.h"
+#include "app/import/HandOverImporter.h"
 #include "app/shell/LibraryWindowPort.h"
 #include "app/shell/PaperOpenActions.h"
 

@@ -1,0 +1,204 @@
+#include "app/import/PDFDownloader.h"
+
+#include "app/model/Paper.h"
+#include "app/model/Supplementary.h"
+#include "app/stack/CoreDataStack.h"
+#include "app/stack/PDFAdding.h"
+
+#include "basekit/Loggers.h"
+#include "common/NotificationNames.h"
+#include "hostkit/BrowserRequests.h"
+#include "platform/net/HttpClient.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "storagekit/Loggers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QObject>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <exception>
+#include <stdexcept>
+
+namespace app {
+
+namespace {
+
+constexpr int idleTimeoutMs = 60'000;
+constexpr int totalTimeoutMs = 20'000;
+
+QString absoluteString(const QUrl& url) {
+    return url.toString(QUrl::FullyEncoded);
+}
+
+// Downloads wait under the cache folder until they are stored, so that a stored one's move to
+// the Trash stays on the home file system.
+QString temporaryFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/Lumetra");
+}
+
+// Removes the temporary file when the download ends before it is stored.
+class TemporaryFileGuard {
+public:
+    explicit TemporaryFileGuard(QString path)
+        : path_(std::move(path)) {}
+    ~TemporaryFileGuard() {
+        if (!path_.isEmpty()) QFile::remove(path_);
+    }
+    void release() { path_.clear(); }
+
+private:
+    QString path_;
+};
+
+} // namespace
+
+PDFDownloader& PDFDownloader::shared() {
+    // Made once and never torn down: downloads may still run when the process ends.
+    static PDFDownloader* downloader = new PDFDownloader(
+        CoreDataStack::shared().persistentContainer().viewContext().shared_from_this());
+    return *downloader;
+}
+
+PDFDownloader::PDFDownloader(std::shared_ptr<platform::ManagedObjectContext> viewContext)
+    : viewContext_(std::move(viewContext))
+    , mainThread_(std::make_unique<QObject>()) {}
+
+PDFDownloader::~PDFDownloader() {
+    pool_.waitForDone();
+    if (backgroundContext_) backgroundContext_->performAndWait([] {});
+}
+
+platform::ManagedObjectContext& PDFDownloader::backgroundContext() {
+    std::call_once(backgroundContextOnce_,
+                   [this] { backgroundContext_ = viewContext_->newChildContext(); });
+    return *backgroundContext_;
+}
+
+void PDFDownloader::downloadFromJournalURL(Paper& paper) {
+    if (const std::optional<QUrl> link = paper.pdfURL()) start(paper, *link, true);
+}
+
+void PDFDownloader::start(Paper& paper, const QUrl& url, bool openAccess) {
+    const platform::ManagedObjectID id = paper.objectID();
+    pool_.start([this, id, url, openAccess] {
+        QThread::currentThread()->setPriority(QThread::LowPriority);
+        run(id, url, openAccess);
+    });
+}
+
+void PDFDownloader::waitForDone() {
+    pool_.waitForDone();
+}
+
+void PDFDownloader::run(const platform::ManagedObjectID& paperID, const QUrl& url,
+                        bool openAccess) {
+    auto& center = platform::NotificationCenter::defaultCenter();
+    basekit::log::networking().logPublic(QStringLiteral("Start download PDF from: ") +
+                                         absoluteString(url));
+    center.post(common::notification::startedAPDFDownload());
+    try {
+        download(paperID, url, openAccess);
+    } catch (const std::exception& error) {
+        basekit::log::networking().errorPublic(QStringLiteral("Unable to download PDF: ") +
+                                               QString::fromUtf8(error.what()));
+    }
+    basekit::log::networking().logPublic(QStringLiteral("Finished download PDF from: ") +
+                                         absoluteString(url));
+    center.post(common::notification::finishedAPDFDownload());
+}
+
+std::optional<QString> PDFDownloader::fetchToTemporaryFile(const QUrl& url) {
+    // Only web addresses are fetched: a file or other link is treated as no HTTP answer.
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) {
+        basekit::log::networking().error(QStringLiteral("Download error - bad response"));
+        return std::nullopt;
+    }
+    platform::HttpRequest request = hostkit::lumetraDefault(url);
+    request.method = platform::HttpRequest::Method::Get;
+    request.idleTimeoutMs = idleTimeoutMs;
+    request.totalTimeoutMs = totalTimeoutMs;
+    const platform::HttpResponse response = platform::HttpClient::send(request);
+    if (response.status < 200 || response.status > 299) {
+        basekit::log::networking().error(QStringLiteral("Download error - bad response"));
+        return std::nullopt;
+    }
+    if (!QDir().mkpath(temporaryFolder()))
+        throw std::runtime_error("Unable to make the download folder " +
+                                 temporaryFolder().toStdString());
+    QTemporaryFile file(temporaryFolder() + QStringLiteral("/download-XXXXXX.pdf"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        throw std::runtime_error("Unable to make a temporary file: " +
+                                 file.errorString().toStdString());
+    TemporaryFileGuard guard(file.fileName());
+    if (file.write(response.body) != response.body.size() || !file.flush())
+        throw std::runtime_error("Unable to write the temporary file: " +
+                                 file.errorString().toStdString());
+    file.close();
+    guard.release();
+    basekit::log::networking().logPublic(QStringLiteral("Response: ") +
+                                         QString::number(response.status));
+    return file.fileName();
+}
+
+void PDFDownloader::download(const platform::ManagedObjectID& paperID, const QUrl& url,
+                             bool openAccess) {
+    const std::optional<QString> path = fetchToTemporaryFile(url);
+    if (!path) return;
+    TemporaryFileGuard guard(*path);
+    basekit::log::filing().logPublic(QStringLiteral("Downloaded PDF to ") +
+                                     QUrl::fromLocalFile(*path).toString(QUrl::FullyEncoded));
+    const std::optional<platform::PdfDocument> document = platform::PdfDocument::open(*path);
+    if (!document) {
+        basekit::log::filing().error(QStringLiteral("Not a valid PDF document"));
+        return; // the guard removes the file
+    }
+    basekit::log::filing().logPublic(
+        QStringLiteral("Got valid PDF with %1 page(s)").arg(document->pageCount()));
+    // Stored, the file went to the Trash; in every other case the guard removes it.
+    storePDF(*path, paperID, openAccess);
+}
+
+void PDFDownloader::storePDF(const QString& temporaryPath, const platform::ManagedObjectID& paperID,
+                             bool openAccess) {
+    platform::ManagedObjectContext& context = backgroundContext();
+    std::exception_ptr failure;
+    bool stored = false;
+    context.performAndWait([&] {
+        try {
+            Paper* found = paper(context, paperID);
+            if (!found) {
+                storagekit::log::coreData().error(
+                    QStringLiteral("Unable to get background context paper object"));
+                return;
+            }
+            context.refreshObject(found, false);
+            addPDF(*found, temporaryPath, true);
+            context.save();
+            stored = true;
+        } catch (...) {
+            // Nothing half-made waits for the next download's save.
+            context.rollback();
+            failure = std::current_exception();
+        }
+    });
+    if (failure) std::rethrow_exception(failure);
+    if (stored && openAccess)
+        QMetaObject::invokeMethod(
+            mainThread_.get(), [this, paperID] { markOpenAccess(paperID); }, Qt::QueuedConnection);
+}
+
+void PDFDownloader::markOpenAccess(const platform::ManagedObjectID& paperID) {
+    Paper* found = paper(*viewContext_, paperID);
+    if (!found) return;
+    if (Supplementary* supplementary = found->supplementaryData())
+        supplementary->setOpenAccess(true);
+}
+
+} // namespace app

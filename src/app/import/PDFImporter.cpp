@@ -1,0 +1,164 @@
+#include "app/import/PDFImporter.h"
+
+#include "app/import/PDFDownloader.h"
+#include "app/import/ParsingManager.h"
+#include "app/model/Loggers.h"
+#include "app/model/Paper.h"
+#include "app/model/Supplementary.h"
+#include "app/stack/CoreDataStack.h"
+#include "app/stack/PDFAdding.h"
+
+#include "basekit/Loggers.h"
+#include "common/NotificationNames.h"
+#include "common/ReferenceText.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "storagekit/Loggers.h"
+
+#include <QFile>
+
+#include <exception>
+
+namespace app {
+
+namespace {
+
+QString absoluteString(const QUrl& url) {
+    return url.toString(QUrl::FullyEncoded);
+}
+
+bool isWebLink(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == QStringLiteral("http") || scheme == QStringLiteral("https");
+}
+
+} // namespace
+
+PDFImporter& PDFImporter::shared() {
+    // Made once and never torn down, like the queue it feeds.
+    static PDFImporter* importer = new PDFImporter(
+        CoreDataStack::shared().persistentContainer().viewContext().shared_from_this(),
+        [](const QList<Paper*>& papers) { ParsingManager::shared().enqueue(papers, false); });
+    return *importer;
+}
+
+PDFImporter::PDFImporter(std::shared_ptr<platform::ManagedObjectContext> viewContext,
+                         Enqueue enqueue)
+    : viewContext_(std::move(viewContext))
+    , enqueue_(std::move(enqueue)) {}
+
+PDFImporter::~PDFImporter() {
+    waitForDone();
+}
+
+void PDFImporter::waitForDone() {
+    if (backgroundContext_) backgroundContext_->performAndWait([] {});
+}
+
+platform::ManagedObjectContext& PDFImporter::backgroundContext() {
+    std::call_once(backgroundContextOnce_,
+                   [this] { backgroundContext_ = viewContext_->newChildContext(); });
+    return *backgroundContext_;
+}
+
+void PDFImporter::importPDFs(const QList<QUrl>& urls, bool moveToTrash, bool parse) {
+    for (qsizetype i = 0; i < urls.size(); ++i)
+        platform::NotificationCenter::defaultCenter().post(
+            common::notification::startedAPDFDownload());
+    platform::ManagedObjectContext& context = backgroundContext();
+    context.perform([this, &context, urls, moveToTrash, parse] {
+        const QList<Paper*> papers = papersFromFiles(urls, moveToTrash, context);
+        try {
+            context.save();
+        } catch (const std::exception& error) {
+            storagekit::log::coreData().errorPublic(QStringLiteral("Unable to save import MOC: ") +
+                                                    QString::fromUtf8(error.what()));
+            // The unsaved papers would otherwise go out with the next batch's save.
+            context.rollback();
+            return;
+        }
+        if (!parse) return;
+        QStringList names;
+        for (const Paper* paper : papers)
+            names << paper->objectID().uriRepresentation();
+        log::importing().infoPublic(QStringLiteral("Parse [") + names.join(QStringLiteral(", ")) +
+                                    QStringLiteral("] on main thread"));
+        if (enqueue_) enqueue_(papers);
+    });
+}
+
+QList<Paper*> PDFImporter::papersFromFiles(const QList<QUrl>& urls, bool moveToTrash,
+                                           platform::ManagedObjectContext& context) {
+    QList<Paper*> papers;
+    for (const QUrl& url : urls) {
+        Paper* made = nullptr;
+        if (isWebLink(url)) {
+            // A PDF on the web is fetched like a download, then imported from its copy.
+            basekit::log::filing().logPublic(QStringLiteral("Import ") + absoluteString(url));
+            try {
+                if (const std::optional<QString> path = PDFDownloader::fetchToTemporaryFile(url)) {
+                    made = paperFromFile(QUrl::fromLocalFile(*path), false, context);
+                    QFile::remove(*path);
+                }
+            } catch (const std::exception& error) {
+                basekit::log::networking().errorPublic(QStringLiteral("Unable to download PDF: ") +
+                                                       QString::fromUtf8(error.what()));
+            }
+        } else {
+            made = paperFromFile(url, moveToTrash, context);
+        }
+        if (made) papers << made;
+        platform::NotificationCenter::defaultCenter().post(
+            common::notification::finishedAPDFDownload());
+    }
+    return papers;
+}
+
+Paper* PDFImporter::paperFromFile(const QUrl& url, bool moveToTrash,
+                                  platform::ManagedObjectContext& context) {
+    basekit::log::filing().logPublic(QStringLiteral("Import ") + absoluteString(url));
+    const std::optional<platform::PdfDocument> document =
+        url.isLocalFile() ? platform::PdfDocument::open(url.toLocalFile()) : std::nullopt;
+    if (!document) {
+        basekit::log::filing().error(QStringLiteral("Unable to parse PDF"));
+        return nullptr;
+    }
+    auto* paper = context.insertObject<Paper>(Paper::entityName());
+    if (const auto title = document->info(QStringLiteral("Title"))) paper->setTitle(title);
+    if (const auto authors = document->info(QStringLiteral("Author"))) paper->setAuthors(authors);
+    if (auto date = document->date(QStringLiteral("CreationDate")))
+        paper->setPublicationDate(date);
+    else if (auto modified = document->date(QStringLiteral("ModDate")))
+        paper->setPublicationDate(modified);
+    Supplementary* supplementary = paper->supplementaryData();
+    if (supplementary) {
+        if (const auto subject = document->info(QStringLiteral("Subject"))) {
+            supplementary->setAbstract(subject);
+            if (const auto doi = common::doiString(*subject)) supplementary->setDoi(doi);
+        }
+        if (const auto keywords = document->info(QStringLiteral("Keywords")))
+            supplementary->setKeywords(keywordsText({*keywords}));
+        if (!supplementary->doi())
+            if (const auto doi = common::doiString(document->text())) supplementary->setDoi(doi);
+    }
+    addPDFContentsOf(*paper, url.toLocalFile(), moveToTrash);
+    return paper;
+}
+
+QString PDFImporter::keywordsText(const QStringList& keywords) {
+    QStringList list = keywords;
+    if (list.size() == 1) {
+        const QStringList split = common::keywordsArray(list.first());
+        // A single keyword has no separator to split at; it stays as it is.
+        if (!split.isEmpty()) list = split;
+    }
+    QStringList kept;
+    for (QString keyword : list) {
+        keyword.remove(u'"');
+        if (!keyword.isEmpty()) kept << keyword;
+    }
+    return kept.join(QStringLiteral("; "));
+}
+
+} // namespace app

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace platform {
+class ManagedObjectContext;
+}
+
+namespace app {
+
+// Fills in missing identifiers, journals and dates from NCBI's PMC-ids CSV file: every paper
+// whose DOI is in the file and that lacks a PubMed ID, a PMC ID, a date or a journal gets them
+// from its line. A dry run changes nothing but puts the papers it would change in the tag
+// "🟢 Will Update"; every run first removes that tag.
+//
+// The file is read in large blocks and split in place; only the records that can still change
+// are loaded, once, into tables keyed by the DOI's bytes, so a line costs two lookups.
+class PubMedImporter {
+public:
+    // The run's changes go up into the context (the view context in the application).
+    PubMedImporter(QString csvPath, std::shared_ptr<platform::ManagedObjectContext> context);
+
+    // Blocks the calling thread, which should not be the context's. Throws what a fetch, the
+    // file or the final save throws; then nothing is saved.
+    void run(bool dryRun);
+
+    // The field as a decimal integer: an optional sign, then digits only.
+    static std::optional<int> year(std::string_view field);
+    // 1 January of the year, 00:00 UTC, in the Gregorian calendar whatever the user's.
+    static std::optional<QDateTime> startOfYear(int year);
+    // "500K" below 800,000 rows, else "1.0M", "1.5M", …
+    static QString countText(qint64 rows);
+
+private:
+    QString csvPath_;
+    std::shared_ptr<platform::ManagedObjectContext> context_;
+};
+
+} // namespace app

@@ -1,0 +1,161 @@
+#include "Library.h"
+
+#include "app/import/PubMedImporter.h"
+#include "app/model/Paper.h"
+#include "app/model/Supplementary.h"
+#include "app/model/Tag.h"
+#include "app/model/TagQueries.h"
+
+#include "common/ImportTexts.h"
+#include "common/NotificationNames.h"
+#include "platform/log/Logger.h"
+#include "platform/notify/NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using app::PubMedImporter;
+
+namespace {
+
+// Header, then lines for: a (identifiers and journal), b (date and PMC ID), c ("2015a"),
+// d (DOI in another letter case), e (an empty PubMed ID), f (11 fields), g (13 fields),
+// an empty DOI, a DOI the library lacks; Windows and missing final line breaks.
+const QByteArray fixture =
+    "Journal Title,ISSN,eISSN,Year,Volume,Issue,Page,DOI,PMCID,PMID,Manuscript Id,Release Date\n"
+    "J One,1,2,2011,1,1,1,10.1/a,PMC7654321,555,,live\n"
+    "J Two,1,2,2015,1,1,1,10.1/b,PMC1234567,,,live\r\n"
+    "J Three,1,2,2015a,1,1,1,10.1/c,,,,live\n"
+    "J Four,1,2,2015,1,1,1,10.1/d,PMC1,1,,live\n"
+    "J Five,1,2,2015,1,1,1,10.1/e,,777,,live\n"
+    "J Six,1,2,2015,1,1,10.1/f,PMC2,2,,live\n"
+    "\"J, Seven\",1,2,2015,1,1,1,10.1/g,PMC3,3,,live\n"
+    "J Eight,1,2,2015,1,1,1,,PMC4,4,,live\n"
+    "\n"
+    "J Nine,1,2,2015,1,1,1,10.1/zzz,PMC5,5,,live\n"
+    "J Ten,1,2,2016,1,1,1,10.1/h,,66,,live\n"
+    "garbage line\n"
+    ",,,,,,,,,,,\n"
+    "J Eleven,1,2,2017,1,1,1,10.1/i,PMC8,,,live";
+
+class PubMedImport : public Library {
+protected:
+    PubMedImport() {
+        platform::NotificationCenter::defaultCenter().addObserver(
+            &observer, common::notification::updateProgress(),
+            [this](const platform::Notification& n) {
+                labels << n.userInfo.value("Label", "-").toString();
+            });
+        a = made("10.1/a");
+        a->supplementaryData()->setPmcID("999");
+        a->setPublicationDate(QDateTime(QDate(2001, 1, 1), QTime(), Qt::UTC));
+        b = made("10.1/b");
+        c = made("10.1/c");
+        d = made("10.1/D");
+        e = made("10.1/e");
+        e->supplementaryData()->setPubMedID("");
+        e->supplementaryData()->setPmcID("1");
+        e->setJournal("Known");
+        e->setPublicationDate(QDateTime(QDate(2001, 1, 1), QTime(), Qt::UTC));
+        f = made("10.1/f");
+        g = made("10.1/g");
+        context->save();
+        path = folder.filePath("PMC-ids.csv");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(fixture);
+    }
+
+    app::Paper* made(const QString& doi) {
+        app::Paper* result = paper(doi);
+        result->supplementaryData()->setDoi(doi);
+        return result;
+    }
+
+    void run(bool dryRun) {
+        PubMedImporter(path, context).run(dryRun);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+    QStringList tagged() {
+        QStringList dois;
+        if (app::Tag* found = app::tag(*context, common::texts::willUpdateTagLabel()))
+            for (app::Paper* paper : found->paperSet())
+                dois << *paper->title();
+        dois.sort();
+        return dois;
+    }
+
+    QObject observer;
+    QStringList labels;
+    QTemporaryDir folder;
+    QString path;
+    platform::LogCapture log;
+    app::Paper *a, *b, *c, *d, *e, *f, *g;
+};
+
+TEST_F(PubMedImport, ADryRunOnlyTagsWhatARealRunFills) {
+    run(true);
+    EXPECT_EQ(tagged(), (QStringList{"10.1/a", "10.1/b", "10.1/c"}));
+    EXPECT_TRUE(app::tag(*context, common::texts::willUpdateTagLabel())->active());
+    EXPECT_FALSE(a->supplementaryData()->pubMedID());
+    EXPECT_FALSE(a->journal());
+    EXPECT_FALSE(b->publicationDate());
+    EXPECT_EQ(labels, (QStringList{"Preparing", "Processing", "-"}));
+    EXPECT_TRUE(log.contains("Evaluating database against PubMed CSV [DRYRUN]"));
+
+    run(false);
+    EXPECT_FALSE(app::tag(*context, common::texts::willUpdateTagLabel()));
+    EXPECT_EQ(a->supplementaryData()->pubMedID(), "555");
+    EXPECT_EQ(a->supplementaryData()->pmcID(), "999");
+    EXPECT_EQ(a->journal(), "J One");
+    EXPECT_EQ(a->publicationDate(), QDateTime(QDate(2001, 1, 1), QTime(), Qt::UTC));
+    EXPECT_EQ(b->publicationDate(), QDateTime(QDate(2015, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(b->supplementaryData()->pmcID(), "1234567");
+    EXPECT_TRUE(log.contains("10.1/b: PMC1234567"));
+    EXPECT_FALSE(c->publicationDate());
+    EXPECT_EQ(c->journal(), "J Three");
+    for (app::Paper* untouched : {d, f, g}) {
+        EXPECT_FALSE(untouched->journal());
+        EXPECT_FALSE(untouched->supplementaryData()->pubMedID());
+    }
+    EXPECT_EQ(e->supplementaryData()->pubMedID(), "");
+}
+
+TEST_F(PubMedImport, AnUnreadableFileSavesNothing) {
+    path = folder.filePath("missing.csv");
+    EXPECT_THROW(PubMedImporter(path, context).run(false), std::exception);
+    EXPECT_FALSE(a->journal());
+    EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(PubMedImport, ReportsProgressEveryHalfMillionRows) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray row = "J,,,2015,,,,10.9/x,,,,\n";
+    file.write(row.repeated(1'000'000));
+    file.close();
+    run(false);
+    EXPECT_EQ(labels,
+              (QStringList{"Preparing", "Processing", "Processed 500K", "Processed 1.0M", "-"}));
+}
+
+TEST(PubMedImportFields, YearsAndCounts) {
+    EXPECT_EQ(PubMedImporter::year("2015"), 2015);
+    EXPECT_EQ(PubMedImporter::year("+2015"), 2015);
+    EXPECT_EQ(PubMedImporter::year("-5"), -5);
+    for (const char* wrong : {"", "2015a", " 2015", "+", "20 15", "99999999999"})
+        EXPECT_FALSE(PubMedImporter::year(wrong)) << wrong;
+    EXPECT_EQ(PubMedImporter::countText(500'000), "500K");
+    EXPECT_EQ(PubMedImporter::countText(1'000'000), "1.0M");
+    EXPECT_EQ(PubMedImporter::countText(1'500'000), "1.5M");
+    const auto start = PubMedImporter::startOfYear(2015);
+    EXPECT_EQ(start->toSecsSinceEpoch(), 1420070400);
+    EXPECT_EQ(start->offsetFromUtc(), 0);
+}
+
+} // namespace
