@@ -2,6 +2,10 @@
 
 #include "app/model/Paper.h"
 #include "app/stack/CoreDataStack.h"
+#include "app/window/LibraryArrayController.h"
+#include "app/window/LibraryViewController.h"
+#include "app/window/LibraryWindowController.h"
+#include "app/window/PapersTableView.h"
 
 #include "basekit/Loggers.h"
 #include "common/ShellTexts.h"
@@ -17,7 +21,9 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("Lumetra"));
     resize(1100, 700);
     // The window's controllers work on the view context: the library opens with the window.
-    CoreDataStack::shared().persistentContainer();
+    controller_ = new LibraryWindowController(
+        *this, CoreDataStack::shared().persistentContainer().viewContext().shared_from_this(),
+        this);
 
     QMenu* file = menuBar()->addMenu(common::texts::fileMenu());
     quitAction_ = file->addAction(common::texts::quitCommand());
@@ -31,9 +37,27 @@ MainWindow::MainWindow(QWidget* parent)
     debugMenu_->menuAction()->setVisible(false);
 }
 
+MainWindow::~MainWindow() = default;
+
 void MainWindow::select(Paper& paper) {
     basekit::log::ui().logPublic(QStringLiteral("Select paper: ") + paper.description());
-    showWindow();
+    controller_->select(paper);
+}
+
+void MainWindow::updateTags() {
+    controller_->libraryViewController()->libraryArrayController().updateTags();
+}
+
+void MainWindow::rearrangeObjects() {
+    controller_->libraryViewController()->libraryArrayController().rearrangeObjects();
+}
+
+void MainWindow::reloadData() {
+    controller_->libraryViewController()->libraryTableView()->viewport()->update();
+}
+
+std::optional<QList<Paper*>> MainWindow::selectedPapers() const {
+    return controller_->libraryViewController()->selectedPapers();
 }
 
 void MainWindow::showWindow() {

@@ -1,0 +1,228 @@
+#include "FilterLibrary.h"
+
+#include "app/window/LibraryArrayController.h"
+#include "app/window/LibrarySplitViewController.h"
+#include "app/window/LibraryViewController.h"
+#include "app/window/LibraryWindowController.h"
+#include "app/window/PapersTableModel.h"
+#include "app/window/PapersTableView.h"
+#include "app/window/RatingIndicator.h"
+
+#include "common/NotificationNames.h"
+#include "platform/notify/NotificationCenter.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+
+using app::LibraryWindowController;
+using app::PapersTableModel;
+namespace notification = common::notification;
+
+namespace {
+
+class LibraryWindowTest : public FilterLibrary {
+public:
+    LibraryWindowTest() {
+        controller = std::make_unique<LibraryWindowController>(window, context);
+        window.resize(1400, 700);
+        window.show();
+    }
+    ~LibraryWindowTest() override { controller.reset(); }
+
+    app::LibraryViewController& library() { return *controller->libraryViewController(); }
+    app::PapersTableView& table() { return *library().libraryTableView(); }
+    PapersTableModel& model() { return library().model(); }
+
+    // The titles the table shows, top to bottom, read through the view's model.
+    QStringList shown() {
+        QStringList found;
+        for (int row = 0; row < table().model()->rowCount(); ++row)
+            found << table().model()->index(row, PapersTableModel::Title).data().toString();
+        return found;
+    }
+    // The titles of the rows the table shows selected.
+    QStringList selectedInTable() {
+        QStringList found;
+        for (const QModelIndex& index :
+             table().selectionModel()->selectedRows(PapersTableModel::Title))
+            found << index.data().toString();
+        found.sort();
+        return found;
+    }
+
+    QMainWindow window;
+    std::unique_ptr<LibraryWindowController> controller;
+};
+
+} // namespace
+
+TEST_F(LibraryWindowTest, TypingFiltersTheTableInTheChosenScope) {
+    ASSERT_EQ(shown().size(), papers.size());
+    EXPECT_EQ(controller->searchField()->placeholderText(), QStringLiteral("Title"));
+
+    QTest::keyClicks(controller->searchField(), QStringLiteral("fatig"));
+    QStringList expected = {"Fatigue in ME/CFS", "Fatigue with ageing", "Nature of fatigue",
+                            "Réseau fatigué"};
+    QStringList found = shown();
+    found.sort();
+    EXPECT_EQ(found, expected);
+    // The view's rows follow the model's (the change reached the view, not only the model).
+    EXPECT_EQ(table().verticalHeader()->count(), expected.size());
+
+    // Moving to another scope keeps the text and searches that field instead.
+    controller->searchField()->setText(QStringLiteral("Cell"));
+    controller->searchScopeMenu()->actions().at(int(app::SearchScope::journal))->trigger();
+    EXPECT_EQ(controller->searchField()->text(), QStringLiteral("Cell"));
+    EXPECT_EQ(controller->searchField()->placeholderText(), QStringLiteral("Journal"));
+    found = shown();
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"Ageing mice", "Cancer cells", "Réseau fatigué"}));
+
+    // Clearing the field brings every paper back.
+    controller->searchField()->selectAll();
+    QTest::keyClick(controller->searchField(), Qt::Key_Backspace);
+    EXPECT_EQ(table().verticalHeader()->count(), papers.size());
+}
+
+TEST_F(LibraryWindowTest, ResetClearsTextFirstAndScopeSecond) {
+    controller->setSearchScope(int(app::SearchScope::notes));
+    QTest::keyClicks(controller->searchField(), QStringLiteral("me/cfs"));
+    ASSERT_LT(shown().size(), papers.size());
+    controller->resetSearch();
+    EXPECT_EQ(controller->searchField()->text(), QString());
+    EXPECT_EQ(controller->searchField()->placeholderText(), QStringLiteral("Notes"));
+    EXPECT_EQ(shown().size(), papers.size());
+    controller->resetSearch();
+    EXPECT_EQ(controller->searchField()->placeholderText(), QStringLiteral("Title"));
+    EXPECT_EQ(library().libraryArrayController().searchScope(), app::SearchScope::title);
+}
+
+TEST_F(LibraryWindowTest, SearchRequestsUseTheFirstScopeKeyWithText) {
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    centre.post(notification::search(), {{notification::key::author(), QStringLiteral("Ro A")},
+                                         {notification::key::journal(), QStringLiteral("Nature")}});
+    EXPECT_EQ(controller->searchField()->text(), QStringLiteral("Nature"));
+    EXPECT_EQ(controller->searchField()->placeholderText(), QStringLiteral("Journal"));
+    EXPECT_EQ(library().libraryArrayController().predicates().journal, QStringLiteral("Nature"));
+
+    centre.post(notification::search(), {{notification::key::author(), 7}});
+    EXPECT_EQ(controller->searchField()->text(), QStringLiteral("Nature"));
+}
+
+TEST_F(LibraryWindowTest, PaperSavedByAChildContextAppearsWithoutRefresh) {
+    const qsizetype before = shown().size();
+    auto child = context->newChildContext();
+    child->performAndWait([&] {
+        auto* made = child->insertObject<app::Paper>(app::Paper::entityName());
+        made->setTitle(QStringLiteral("Aardvark fatigue"));
+        child->save();
+    });
+    context->processPendingChanges();
+    ASSERT_EQ(shown().size(), before + 1);
+    EXPECT_EQ(shown().first(), QStringLiteral("Aardvark fatigue"));
+    EXPECT_EQ(table().verticalHeader()->count(), before + 1);
+}
+
+TEST_F(LibraryWindowTest, ChangedPaperRepaintsItsRow) {
+    QSignalSpy changed(&model(), &QAbstractItemModel::dataChanged);
+    app::Paper* sleep = byTitle(QStringLiteral("Sleep"));
+    sleep->supplementaryData()->setRating(4);
+    context->processPendingChanges();
+    ASSERT_FALSE(changed.isEmpty());
+    const int row = int(library().libraryArrayController().arrangedObjects().indexOf(sleep));
+    const QModelIndex first = changed.last().at(0).toModelIndex();
+    const QModelIndex last = changed.last().at(1).toModelIndex();
+    EXPECT_LE(first.row(), row);
+    EXPECT_GE(last.row(), row);
+    EXPECT_EQ(model().index(row, PapersTableModel::Rating).data().toString().size(), 4);
+}
+
+TEST_F(LibraryWindowTest, SelectionSurvivesSortingAndSearching) {
+    table().selectRow(int(library().libraryArrayController().arrangedObjects().indexOf(
+        byTitle(QStringLiteral("Nature of fatigue")))));
+    ASSERT_EQ(selectedInTable(), (QStringList{"Nature of fatigue"}));
+    EXPECT_EQ(controller->splitViewController()->detailView()->text(),
+              QStringLiteral("Nature of fatigue"));
+
+    // A header click sorts by another column; the same paper stays selected.
+    table().horizontalHeader()->setSortIndicator(PapersTableModel::Authors, Qt::DescendingOrder);
+    ASSERT_NE(shown().first(), QStringLiteral("Ageing mice"));
+    EXPECT_EQ(selectedInTable(), (QStringList{"Nature of fatigue"}));
+
+    QTest::keyClicks(controller->searchField(), QStringLiteral("fatigue"));
+    EXPECT_EQ(selectedInTable(), (QStringList{"Nature of fatigue"}));
+    const auto selected = library().selectedPapers();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(*selected, (QList<app::Paper*>{byTitle(QStringLiteral("Nature of fatigue"))}));
+
+    // Two selected: the detail pane says so.
+    table().selectAll();
+    EXPECT_EQ(controller->splitViewController()->detailView()->text(),
+              QStringLiteral("Multiple Selection"));
+}
+
+TEST_F(LibraryWindowTest, SelectingAHiddenPaperClearsTheSearch) {
+    QTest::keyClicks(controller->searchField(), QStringLiteral("sleep"));
+    app::Paper* hidden = byTitle(QStringLiteral("Cancer cells"));
+    controller->select(*hidden);
+    EXPECT_EQ(controller->searchField()->text(), QString());
+    EXPECT_EQ(shown().size(), papers.size());
+    EXPECT_EQ(selectedInTable(), (QStringList{"Cancer cells"}));
+}
+
+TEST_F(LibraryWindowTest, ReturnOpensAtMostTenPapers) {
+    QList<app::Paper*> opened;
+    library().setOpenHandler([&](app::Paper& paper) { opened << &paper; });
+    struct Case {
+        int selected;
+        Qt::KeyboardModifiers modifiers;
+        int opened;
+    };
+    const Case cases[] = {{1, Qt::NoModifier, 1},
+                          {10, Qt::NoModifier, 10},
+                          {11, Qt::NoModifier, 0},
+                          {1, Qt::KeypadModifier, 0}};
+    for (const Case& c : cases) {
+        opened.clear();
+        table().clearSelection();
+        for (int row = 0; row < c.selected; ++row)
+            table().selectionModel()->select(model().index(row, 0), QItemSelectionModel::Select |
+                                                                        QItemSelectionModel::Rows);
+        ASSERT_EQ(library().selectedPapers()->size(), c.selected);
+        QTest::keyClick(&table(), Qt::Key_Return, c.modifiers);
+        EXPECT_EQ(opened.size(), c.opened) << c.selected << " selected";
+    }
+}
+
+TEST_F(LibraryWindowTest, RatingIndicatorFiltersAndFollowsTheFilter) {
+    app::RatingIndicator* rating = controller->ratingLevelIndicator();
+    QTest::mouseClick(rating, Qt::LeftButton, {}, QPoint(rating->sizeHint().width() * 5 / 10, 5));
+    EXPECT_EQ(library().libraryArrayController().predicates().rating, qint16(3));
+    QCoreApplication::processEvents(); // the indicator follows on the next turn
+    EXPECT_EQ(rating->value(), 3);
+    EXPECT_TRUE(rating->fillColor().isValid());
+    // Clicking the current level clears it.
+    QTest::mouseClick(rating, Qt::LeftButton, {}, QPoint(rating->sizeHint().width() * 5 / 10, 5));
+    EXPECT_FALSE(library().libraryArrayController().predicates().rating);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rating->value(), 0);
+    EXPECT_FALSE(rating->fillColor().isValid());
+}
+
+TEST_F(LibraryWindowTest, SplitViewKeepsPaneLimits) {
+    QSplitter* split = controller->splitViewController()->splitView();
+    split->setSizes({100, 600, 900});
+    const QList<int> sizes = split->sizes();
+    EXPECT_GE(sizes.at(0), app::LibrarySplitViewController::tagsMinimumWidth);
+    EXPECT_LE(sizes.at(2), app::LibrarySplitViewController::detailMaximumWidth);
+    split->setSizes({900, 600, 100});
+    EXPECT_LE(split->sizes().at(0), app::LibrarySplitViewController::tagsMaximumWidth);
+    EXPECT_GE(split->sizes().at(2), app::LibrarySplitViewController::detailMinimumWidth);
+}
