@@ -1,11 +1,15 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/shell/PaperOpenActions.h"
+
 #include "app/model/Paper.h"
 #include "app/stack/CoreDataStack.h"
 #include "app/window/LibraryArrayController.h"
 #include "app/window/LibraryViewController.h"
 #include "app/window/LibraryWindowController.h"
 #include "app/window/PapersTableView.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/UndoManager.h"
 
 #include "basekit/Loggers.h"
 #include "common/ShellTexts.h"
@@ -30,6 +34,29 @@ MainWindow::MainWindow(QWidget* parent)
     quitAction_->setShortcut(QKeySequence::Quit);
     quitAction_->setMenuRole(QAction::QuitRole);
 
+    // Undo and Redo act on the view context, where every edit in the window lands.
+    QMenu* edit = menuBar()->addMenu(common::texts::editMenu());
+    QAction* undo = edit->addAction(common::texts::undoCommand());
+    undo->setShortcut(QKeySequence::Undo);
+    QAction* redo = edit->addAction(common::texts::redoCommand());
+    redo->setShortcut(QKeySequence::Redo);
+    connect(edit, &QMenu::aboutToShow, this, [undo, redo] {
+        platform::UndoManager* manager =
+            CoreDataStack::shared().persistentContainer().viewContext().undoManager();
+        undo->setEnabled(manager && manager->canUndo());
+        redo->setEnabled(manager && manager->canRedo());
+    });
+    connect(undo, &QAction::triggered, this, [] {
+        platform::UndoManager* manager =
+            CoreDataStack::shared().persistentContainer().viewContext().undoManager();
+        if (manager && manager->canUndo()) manager->undo();
+    });
+    connect(redo, &QAction::triggered, this, [] {
+        platform::UndoManager* manager =
+            CoreDataStack::shared().persistentContainer().viewContext().undoManager();
+        if (manager && manager->canRedo()) manager->redo();
+    });
+
     debugMenu_ = menuBar()->addMenu(common::texts::debugMenu());
     refreshLibraryView_ = debugMenu_->addAction(common::texts::refreshLibraryView());
     addDummyPDF_ = debugMenu_->addAction(common::texts::addDummyPDF());
@@ -42,6 +69,11 @@ MainWindow::~MainWindow() = default;
 void MainWindow::select(Paper& paper) {
     basekit::log::ui().logPublic(QStringLiteral("Select paper: ") + paper.description());
     controller_->select(paper);
+}
+
+void MainWindow::setOpener(Opener& opener) {
+    controller_->libraryViewController()->setOpenHandler(
+        [&opener](Paper& paper) { openPDF(opener, paper); });
 }
 
 void MainWindow::updateTags() {

@@ -13,6 +13,7 @@ class QMenu;
 namespace app {
 
 class LibraryWindowController;
+class Opener;
 
 // The library window: its controller fills it with the toolbar, the split view and the papers
 // table. Closing it quits the application, so the close asks the quit decision first (through
@@ -24,6 +25,8 @@ public:
     ~MainWindow() override;
 
     LibraryWindowController& controller() { return *controller_; }
+    // Return and double-click in the papers table open the papers' PDFs through it.
+    void setOpener(Opener& opener);
 
     // Answers whether the window may close; without one it closes.
     void setCloseHandler(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
