@@ -37,3 +37,39 @@ const QString& librarySplitView() {
     return key;
 }
 } // namespace common::settings
+
+namespace common::texts {
+
+LUMETRA_TEXT(filterMenu, "Fi&lter")
+LUMETRA_TEXT(ratingMenu, "&Rating")
+
+const QString& filterItem(int tag) {
+    static const std::array<QString, 16> items = {QStringLiteral("Priority Read"),
+                                                  QStringLiteral("Read"),
+                                                  QStringLiteral("Unread"),
+                                                  QStringLiteral("Has PDF"),
+                                                  QStringLiteral("No PDF"),
+                                                  QStringLiteral("Has Notes"),
+                                                  QStringLiteral("No Notes"),
+                                                  QStringLiteral("Preprint"),
+                                                  QStringLiteral("No Journal"),
+                                                  QStringLiteral("Untagged"),
+                                                  QStringLiteral("Read in Last Year"),
+                                                  QStringLiteral("No PubMed ID"),
+                                                  QStringLiteral("No PMC ID"),
+                                                  QStringLiteral("Multiple PDFs"),
+                                                  QStringLiteral("Open Access"),
+                                                  QStringLiteral("S4ME Link")};
+    static const QString none;
+    return tag >= 1 && tag <= int(items.size()) ? items[size_t(tag - 1)] : none;
+}
+
+const QString& ratingItem(int level) {
+    static const std::array<QString, 6> items = {
+        QStringLiteral("Any Rating"), QString(1, QChar(0x2605)), QString(2, QChar(0x2605)),
+        QString(3, QChar(0x2605)),    QString(4, QChar(0x2605)), QString(5, QChar(0x2605))};
+    static const QString none;
+    return level >= 0 && level < int(items.size()) ? items[size_t(level)] : none;
+}
+
+} // namespace common::texts

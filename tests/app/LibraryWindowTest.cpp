@@ -1,5 +1,6 @@
 #include "FilterLibrary.h"
 
+#include "app/window/FilterMenus.h"
 #include "app/window/LibraryArrayController.h"
 #include "app/window/LibrarySplitViewController.h"
 #include "app/window/LibraryViewController.h"
@@ -225,4 +226,55 @@ TEST_F(LibraryWindowTest, SplitViewKeepsPaneLimits) {
     split->setSizes({900, 600, 100});
     EXPECT_LE(split->sizes().at(0), app::LibrarySplitViewController::tagsMaximumWidth);
     EXPECT_GE(split->sizes().at(2), app::LibrarySplitViewController::detailMinimumWidth);
+}
+
+TEST_F(LibraryWindowTest, EachFilterItemFiltersOnceAndChecksItself) {
+    app::FilterMenus& menus = *controller->filterMenus();
+    app::LibraryArrayController& arrayController = library().libraryArrayController();
+    QList<QString> posted;
+    QObject observer;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &observer, notification::searchPredicatesUpdated(),
+        [&](const platform::Notification& n) { posted << n.name; });
+    const auto checked = [&] {
+        menus.updateFilterMenu();
+        QList<int> tags;
+        for (QAction* item : menus.filterMenu()->actions())
+            if (item->isChecked()) tags << item->data().toInt();
+        return tags;
+    };
+    for (int tag = 1; tag <= app::FilterMenus::filterItemCount; ++tag) {
+        arrayController.setPredicates({});
+        posted.clear();
+        menus.filterMenu()->actions().at(tag - 1)->trigger();
+        EXPECT_EQ(posted.size(), 1) << "item " << tag;
+        // Read in the last year also turns the read filter on.
+        EXPECT_EQ(checked(), tag == 11 ? QList<int>({2, 11}) : QList<int>({tag})) << "item " << tag;
+        EXPECT_LE(shown().size(), papers.size());
+        menus.filterMenu()->actions().at(tag - 1)->trigger();
+        EXPECT_EQ(checked(), tag == 11 ? QList<int>({2}) : QList<int>()) << "item " << tag;
+    }
+    // Unread replaces read: one check mark of the two.
+    arrayController.setPredicates({});
+    menus.filterMenu()->actions().at(1)->trigger();
+    menus.filterMenu()->actions().at(2)->trigger();
+    EXPECT_EQ(checked(), QList<int>({3}));
+}
+
+TEST_F(LibraryWindowTest, RatingMenuSetsAndMarksTheLevel) {
+    app::FilterMenus& menus = *controller->filterMenus();
+    const auto checkedLevels = [&] {
+        menus.updateRatingMenu();
+        QList<int> levels;
+        for (QAction* item : menus.ratingMenu()->actions())
+            if (item->isChecked()) levels << item->data().toInt();
+        return levels;
+    };
+    EXPECT_EQ(checkedLevels(), QList<int>({0}));
+    menus.ratingMenu()->actions().at(4)->trigger();
+    EXPECT_EQ(library().libraryArrayController().predicates().rating, qint16(4));
+    EXPECT_EQ(checkedLevels(), QList<int>({4}));
+    menus.ratingMenu()->actions().at(0)->trigger();
+    EXPECT_FALSE(library().libraryArrayController().predicates().rating);
+    EXPECT_EQ(checkedLevels(), QList<int>({0}));
 }

@@ -4,6 +4,7 @@
 
 #include "app/model/Paper.h"
 #include "app/stack/CoreDataStack.h"
+#include "app/window/FilterMenus.h"
 #include "app/window/LibraryArrayController.h"
 #include "app/window/LibraryViewController.h"
 #include "app/window/LibraryWindowController.h"
@@ -56,6 +57,9 @@ MainWindow::MainWindow(QWidget* parent)
             CoreDataStack::shared().persistentContainer().viewContext().undoManager();
         if (manager && manager->canRedo()) manager->redo();
     });
+
+    menuBar()->addMenu(controller_->filterMenus()->filterMenu());
+    menuBar()->addMenu(controller_->filterMenus()->ratingMenu());
 
     debugMenu_ = menuBar()->addMenu(common::texts::debugMenu());
     refreshLibraryView_ = debugMenu_->addAction(common::texts::refreshLibraryView());

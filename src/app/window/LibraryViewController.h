@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/window/PapersTableView.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -17,7 +19,6 @@ namespace app {
 class LibraryArrayController;
 class Paper;
 class PapersTableModel;
-class PapersTableView;
 
 // The papers table's controller: the array controller, the model over its arranged objects and
 // the table widget. It keeps the table's selection and the controller's in step (the

@@ -1,6 +1,7 @@
 #include "app/window/LibraryWindowController.h"
 
 #include "app/model/Paper.h"
+#include "app/window/FilterMenus.h"
 #include "app/window/LibraryArrayController.h"
 #include "app/window/LibrarySplitViewController.h"
 #include "app/window/LibraryViewController.h"
@@ -42,6 +43,7 @@ LibraryWindowController::LibraryWindowController(
     split_ = new LibrarySplitViewController(std::move(context), this);
     window.setCentralWidget(split_->splitView());
     buildToolbar();
+    filterMenus_ = new FilterMenus(*split_, this);
 
     auto* find = new QShortcut(QKeySequence::Find, &window);
     connect(find, &QShortcut::activated, this, [this] { focusSearchField(); });

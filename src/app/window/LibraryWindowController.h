@@ -21,6 +21,7 @@ struct Notification;
 
 namespace app {
 
+class FilterMenus;
 class LibraryArrayController;
 class LibrarySplitViewController;
 class LibraryViewController;
@@ -45,6 +46,8 @@ public:
     QLineEdit* searchField() const { return searchField_; }
     QMenu* searchScopeMenu() const { return scopeMenu_; }
     RatingIndicator* ratingLevelIndicator() const { return rating_; }
+    // The Filter and Rating menus, for the window's menu bar.
+    FilterMenus* filterMenus() const { return filterMenus_; }
 
     // Moves the search to the scope (the field's text stays); a number outside 0…6 is ignored.
     void setSearchScope(int scope);
@@ -75,6 +78,7 @@ private:
     QMenu* scopeMenu_ = nullptr;
     QActionGroup* scopeGroup_ = nullptr;
     RatingIndicator* rating_ = nullptr;
+    FilterMenus* filterMenus_ = nullptr;
 };
 
 } // namespace app
