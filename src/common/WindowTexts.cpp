@@ -42,6 +42,7 @@ namespace common::texts {
 
 LUMETRA_TEXT(filterMenu, "Fi&lter")
 LUMETRA_TEXT(ratingMenu, "&Rating")
+LUMETRA_TEXT(shareItem, "Share")
 
 const QString& filterItem(int tag) {
     static const std::array<QString, 16> items = {QStringLiteral("Priority Read"),

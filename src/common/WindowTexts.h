@@ -35,4 +35,5 @@ const QString& filterMenu();          // "Fi&lter"
 const QString& filterItem(int tag);   // "Priority Read" … "S4ME Link"
 const QString& ratingMenu();          // "&Rating"
 const QString& ratingItem(int level); // "Any Rating", "★" … "★★★★★"
+const QString& shareItem();           // "Share"
 } // namespace common::texts

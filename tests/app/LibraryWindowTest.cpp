@@ -278,3 +278,22 @@ TEST_F(LibraryWindowTest, RatingMenuSetsAndMarksTheLevel) {
     EXPECT_FALSE(library().libraryArrayController().predicates().rating);
     EXPECT_EQ(checkedLevels(), QList<int>({0}));
 }
+
+TEST_F(LibraryWindowTest, SharingItemFollowsASelectionOfOneToFifteen) {
+    const auto selectRows = [&](int count) {
+        table().clearSelection();
+        for (int row = 0; row < count; ++row)
+            table().selectionModel()->select(model().index(row, 0), QItemSelectionModel::Select |
+                                                                        QItemSelectionModel::Rows);
+        library().refreshForSelection();
+    };
+    // Sixteen papers are needed for the limit.
+    for (int i = 0; i < 5; ++i)
+        paper(QStringLiteral("Extra %1").arg(i));
+    context->processPendingChanges();
+    ASSERT_GE(shown().size(), 16);
+    for (const auto& [count, enabled] : {std::pair{0, false}, {1, true}, {15, true}, {16, false}}) {
+        selectRows(count);
+        EXPECT_EQ(controller->sharingToolbarItem()->isEnabled(), enabled) << count << " selected";
+    }
+}

@@ -57,6 +57,10 @@ LibraryWindowController::LibraryWindowController(
         QTimer::singleShot(0, this, [this] { updateRatingIndicator(); });
     });
     centre.addObserver(this, notification::resetView(), [this](const auto&) { resetView(); });
+    centre.addObserver(this, notification::enableSharingToolbarItems(),
+                       [this](const auto&) { updateSharingToolbarItem(); });
+    centre.addObserver(this, notification::disableSharingToolbarItems(),
+                       [this](const auto&) { sharing_->setEnabled(false); });
 
     libraryViewController()->libraryTableView()->setFocus();
 }
@@ -72,6 +76,10 @@ void LibraryWindowController::buildToolbar() {
     connect(rating_, &RatingIndicator::valueEdited, this,
             [this](int level) { split_->setRatingFilter(level); });
     toolbar_->addWidget(rating_);
+
+    // What sharing does comes with the sharing commands; the item follows the selection now.
+    sharing_ = toolbar_->addAction(common::texts::shareItem());
+    sharing_->setEnabled(false);
 
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -208,6 +216,12 @@ void LibraryWindowController::focusSearchField() {
     window_->activateWindow();
     searchField_->setFocus(Qt::ShortcutFocusReason);
     searchField_->selectAll();
+}
+
+void LibraryWindowController::updateSharingToolbarItem() {
+    LibraryArrayController* controller = arrayController();
+    const qsizetype selected = controller ? controller->selectedObjects().size() : 0;
+    sharing_->setEnabled(selected >= 1 && selected <= maximumPapersShared);
 }
 
 void LibraryWindowController::updateRatingIndicator() {

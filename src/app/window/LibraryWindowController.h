@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QActionGroup;
 class QLineEdit;
 class QMainWindow;
@@ -48,6 +49,9 @@ public:
     RatingIndicator* ratingLevelIndicator() const { return rating_; }
     // The Filter and Rating menus, for the window's menu bar.
     FilterMenus* filterMenus() const { return filterMenus_; }
+    // Enabled for 1 to 15 selected papers.
+    QAction* sharingToolbarItem() const { return sharing_; }
+    static constexpr int maximumPapersShared = 15;
 
     // Moves the search to the scope (the field's text stays); a number outside 0…6 is ignored.
     void setSearchScope(int scope);
@@ -64,6 +68,7 @@ public:
     void select(Paper& paper);
     void focusSearchField();
     void updateRatingIndicator();
+    void updateSharingToolbarItem();
 
 private:
     LibraryArrayController* arrayController() const;
@@ -79,6 +84,7 @@ private:
     QActionGroup* scopeGroup_ = nullptr;
     RatingIndicator* rating_ = nullptr;
     FilterMenus* filterMenus_ = nullptr;
+    QAction* sharing_ = nullptr;
 };
 
 } // namespace app
