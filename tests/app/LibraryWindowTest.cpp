@@ -10,6 +10,8 @@
 #include "app/window/RatingIndicator.h"
 
 #include "common/NotificationNames.h"
+#include "common/SettingsKeys.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
 
 #include <QAction>
@@ -296,4 +298,18 @@ TEST_F(LibraryWindowTest, SharingItemFollowsASelectionOfOneToFifteen) {
         selectRows(count);
         EXPECT_EQ(controller->sharingToolbarItem()->isEnabled(), enabled) << count << " selected";
     }
+}
+
+TEST_F(LibraryWindowTest, ReadAndRatingColumnsFollowTheirSettings) {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.set(common::settings::hideRating(), true);
+    defaults.set(common::settings::hideRead(), false);
+    EXPECT_TRUE(table().isColumnHidden(PapersTableModel::Rating));
+    EXPECT_FALSE(table().isColumnHidden(PapersTableModel::Read));
+    defaults.set(common::settings::hideRating(), false);
+    defaults.set(common::settings::hideRead(), true);
+    EXPECT_FALSE(table().isColumnHidden(PapersTableModel::Rating));
+    EXPECT_TRUE(table().isColumnHidden(PapersTableModel::Read));
+    defaults.removeObject(common::settings::hideRead());
+    defaults.removeObject(common::settings::hideRating());
 }
