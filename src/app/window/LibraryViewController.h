@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/Paper.h"
 #include "app/window/PapersTableView.h"
 
 #include <QList>
@@ -17,7 +18,6 @@ class ManagedObjectContext;
 namespace app {
 
 class LibraryArrayController;
-class Paper;
 class PapersTableModel;
 
 // The papers table's controller: the array controller, the model over its arranged objects and
