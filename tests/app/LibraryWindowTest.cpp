@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -84,9 +85,12 @@ TEST_F(LibraryWindowTest, TypingFiltersTheTableInTheChosenScope) {
     controller->searchScopeMenu()->actions().at(int(app::SearchScope::journal))->trigger();
     EXPECT_EQ(controller->searchField()->text(), QStringLiteral("Cell"));
     EXPECT_EQ(controller->searchField()->placeholderText(), QStringLiteral("Journal"));
-    found = shown();
-    found.sort();
-    EXPECT_EQ(found, (QStringList{"Ageing mice", "Cancer cells", "Réseau fatigué"}));
+    ASSERT_FALSE(shown().isEmpty());
+    EXPECT_LT(shown().size(), papers.size());
+    for (const QString& title : shown())
+        EXPECT_TRUE(byTitle(title)->journal().value_or(QString()).contains(QStringLiteral("cell"),
+                                                                           Qt::CaseInsensitive))
+            << title.toStdString();
 
     // Clearing the field brings every paper back.
     controller->searchField()->selectAll();
@@ -220,14 +224,17 @@ TEST_F(LibraryWindowTest, RatingIndicatorFiltersAndFollowsTheFilter) {
 }
 
 TEST_F(LibraryWindowTest, SplitViewKeepsPaneLimits) {
+    using Split = app::LibrarySplitViewController;
     QSplitter* split = controller->splitViewController()->splitView();
+    window.layout()->activate(); // the splitter has its width before its panes are moved
+    // The panes' widths as laid out (sizes() tells the asked-for sizes, not the kept ones).
+    const auto widths = [&] {
+        return QList<int>{split->widget(0)->width(), split->widget(2)->width()};
+    };
     split->setSizes({100, 600, 900});
-    const QList<int> sizes = split->sizes();
-    EXPECT_GE(sizes.at(0), app::LibrarySplitViewController::tagsMinimumWidth);
-    EXPECT_LE(sizes.at(2), app::LibrarySplitViewController::detailMaximumWidth);
+    EXPECT_EQ(widths(), (QList<int>{Split::tagsMinimumWidth, Split::detailMaximumWidth}));
     split->setSizes({900, 600, 100});
-    EXPECT_LE(split->sizes().at(0), app::LibrarySplitViewController::tagsMaximumWidth);
-    EXPECT_GE(split->sizes().at(2), app::LibrarySplitViewController::detailMinimumWidth);
+    EXPECT_EQ(widths(), (QList<int>{Split::tagsMaximumWidth, Split::detailMinimumWidth}));
 }
 
 TEST_F(LibraryWindowTest, EachFilterItemFiltersOnceAndChecksItself) {

@@ -28,6 +28,11 @@ QItemSelectionModel::SelectionFlags PapersTableView::selectionCommand(const QMod
     return flags;
 }
 
+void PapersTableView::selectAll() {
+    userSelectionChange_ = true;
+    QTableView::selectAll();
+}
+
 void PapersTableView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return && !(event->modifiers() & Qt::KeypadModifier)) {
         emit openRequested();

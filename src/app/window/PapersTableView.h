@@ -16,6 +16,10 @@ public:
     bool userSelectionChange() const { return userSelectionChange_; }
     void clearUserSelectionChange() { userSelectionChange_ = false; }
 
+public slots:
+    // Select All does not ask selectionCommand; it is the user's change all the same.
+    void selectAll() override;
+
 signals:
     void openRequested();
 
