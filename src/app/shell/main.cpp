@@ -37,6 +37,7 @@ int main(int argc, char* argv[]) {
 
     app::MainWindow window;
     delegate.setLibraryWindowController(&window);
+    window.setOpener(delegate.opener());
     delegate.setDebugMenu(window.debugMenu()->menuAction());
     window.setCloseHandler([&delegate] { return delegate.libraryWindowShouldClose(); });
     QObject::connect(window.quitAction(), &QAction::triggered, &delegate,

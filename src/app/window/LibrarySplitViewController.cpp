@@ -1,0 +1,107 @@
+#include "app/window/LibrarySplitViewController.h"
+
+#include "app/model/Paper.h"
+#include "app/window/LibraryArrayController.h"
+#include "app/window/LibraryViewController.h"
+#include "app/window/PapersTableView.h"
+
+#include "common/NotificationNames.h"
+#include "common/WindowTexts.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/notify/NotificationCenter.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QSplitter>
+
+namespace app {
+
+LibrarySplitViewController::LibrarySplitViewController(
+    std::shared_ptr<platform::ManagedObjectContext> context, QObject* parent)
+    : QObject(parent) {
+    splitter_ = new QSplitter(Qt::Horizontal);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setObjectName(QStringLiteral("LibrarySplitView"));
+
+    // The tag sidebar's place, filled by the sidebar itself later.
+    tags_ = new QListView;
+    tags_->setMinimumWidth(tagsMinimumWidth);
+    tags_->setMaximumWidth(tagsMaximumWidth);
+    splitter_->addWidget(tags_);
+
+    library_ = new LibraryViewController(std::move(context), this);
+    splitter_->addWidget(library_->libraryTableView());
+
+    // The detail pane's place: the selection's status until the pane itself comes.
+    detail_ = new QLabel(common::texts::noSelection());
+    detail_->setAlignment(Qt::AlignCenter);
+    detail_->setWordWrap(true);
+    detail_->setMinimumWidth(detailMinimumWidth);
+    detail_->setMaximumWidth(detailMaximumWidth);
+    splitter_->addWidget(detail_);
+
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setStretchFactor(2, 0);
+    splitter_->setSizes({tagsMinimumWidth, 800, detailMinimumWidth});
+    if (const auto saved =
+            platform::UserDefaults::standard().data(common::settings::librarySplitView()))
+        splitter_->restoreState(*saved);
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { saveSplitState(); });
+
+    connect(library_, &LibraryViewController::selectionFollowUp, this,
+            &LibrarySplitViewController::showSelection);
+    // The splitter goes with the window that shows it; until then with this controller.
+    connect(this, &QObject::destroyed, splitter_, [splitter = splitter_] {
+        if (!splitter->parent()) delete splitter;
+    });
+}
+
+LibrarySplitViewController::~LibrarySplitViewController() = default;
+
+void LibrarySplitViewController::saveSplitState() {
+    platform::UserDefaults::standard().set(common::settings::librarySplitView(),
+                                           splitter_->saveState());
+}
+
+void LibrarySplitViewController::showSelection(const QList<Paper*>& papers) {
+    if (papers.size() == 1)
+        detail_->setText(papers.first()->title().value_or(QString()));
+    else
+        detail_->setText(papers.isEmpty() ? common::texts::noSelection()
+                                          : common::texts::multipleSelection());
+}
+
+void LibrarySplitViewController::toggleFilter(bool SearchPredicates::*field) {
+    LibraryArrayController& controller = library_->libraryArrayController();
+    SearchPredicates predicates = controller.predicates();
+    predicates.*field = !(predicates.*field);
+    controller.setPredicates(predicates);
+}
+
+void LibrarySplitViewController::filterToReadInLastYear() {
+    LibraryArrayController& controller = library_->libraryArrayController();
+    SearchPredicates predicates = controller.predicates();
+    predicates.readThisYear = !predicates.readThisYear;
+    if (predicates.readThisYear) predicates.read = true;
+    controller.setPredicates(predicates);
+}
+
+void LibrarySplitViewController::setRatingFilter(int level) {
+    library_->libraryArrayController().setRatingFilter(level);
+}
+
+void LibrarySplitViewController::clearRatingFilter() {
+    library_->libraryArrayController().setRatingFilter(0);
+}
+
+void LibrarySplitViewController::resetView() {
+    library_->resetLibraryView();
+    tags_->clearSelection();
+}
+
+void LibrarySplitViewController::focusTagList() {
+    tags_->setFocus(Qt::ShortcutFocusReason);
+}
+
+} // namespace app

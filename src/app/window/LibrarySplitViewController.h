@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/window/SearchPredicates.h"
+
+#include <QList>
+#include <QObject>
+
+#include <memory>
+
+class QLabel;
+class QListView;
+class QSplitter;
+
+namespace platform {
+class ManagedObjectContext;
+}
+
+namespace app {
+
+class LibraryViewController;
+class Paper;
+
+// The library window's three panes side by side: the tag sidebar, the papers table and the
+// detail pane, with the pane width limits; also where the Filter menu's actions land.
+class LibrarySplitViewController : public QObject {
+    Q_OBJECT
+public:
+    // Pane width limits, in pixels.
+    static constexpr int tagsMinimumWidth = 200;
+    static constexpr int tagsMaximumWidth = 400;
+    static constexpr int detailMinimumWidth = 350;
+    static constexpr int detailMaximumWidth = 500;
+
+    explicit LibrarySplitViewController(std::shared_ptr<platform::ManagedObjectContext> context,
+                                        QObject* parent = nullptr);
+    ~LibrarySplitViewController() override;
+
+    QSplitter* splitView() const { return splitter_; }
+    // The panes in order: [0] tags, [1] papers, last: detail.
+    QListView* tagsView() const { return tags_; }
+    LibraryViewController* libraryViewController() const { return library_; }
+    QLabel* detailView() const { return detail_; }
+
+    // Inverts one field of the filter state and refreshes once.
+    void toggleFilter(bool SearchPredicates::*field);
+    void filterToReadInLastYear();
+    // 0 clears the rating filter.
+    void setRatingFilter(int level);
+    void clearRatingFilter();
+    void resetView();
+    // Moves the keyboard focus to the tag sidebar.
+    void focusTagList();
+
+private:
+    void showSelection(const QList<Paper*>& papers);
+    void saveSplitState();
+
+    QSplitter* splitter_ = nullptr;
+    QListView* tags_ = nullptr;
+    LibraryViewController* library_ = nullptr;
+    QLabel* detail_ = nullptr;
+};
+
+} // namespace app

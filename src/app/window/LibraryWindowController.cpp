@@ -1,0 +1,234 @@
+#include "app/window/LibraryWindowController.h"
+
+#include "app/model/Paper.h"
+#include "app/window/FilterMenus.h"
+#include "app/window/LibraryArrayController.h"
+#include "app/window/LibrarySplitViewController.h"
+#include "app/window/LibraryViewController.h"
+#include "app/window/PapersTableView.h"
+#include "app/window/RatingIndicator.h"
+
+#include "basekit/Loggers.h"
+#include "common/NotificationNames.h"
+#include "common/WindowTexts.h"
+#include "platform/notify/NotificationCenter.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace app {
+
+namespace notification = common::notification;
+
+namespace {
+
+const QString& label(SearchScope scope) {
+    return common::texts::searchScopeLabel(int(scope));
+}
+
+} // namespace
+
+LibraryWindowController::LibraryWindowController(
+    QMainWindow& window, std::shared_ptr<platform::ManagedObjectContext> context, QObject* parent)
+    : QObject(parent)
+    , window_(&window) {
+    split_ = new LibrarySplitViewController(std::move(context), this);
+    window.setCentralWidget(split_->splitView());
+    buildToolbar();
+    filterMenus_ = new FilterMenus(*split_, this);
+
+    auto* find = new QShortcut(QKeySequence::Find, &window);
+    connect(find, &QShortcut::activated, this, [this] { focusSearchField(); });
+    auto* tags = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), &window);
+    connect(tags, &QShortcut::activated, this, [this] { split_->focusTagList(); });
+
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    centre.addObserver(this, notification::search(),
+                       [this](const platform::Notification& n) { handleSearch(n); });
+    centre.addObserver(this, notification::ratingFilterUpdated(), [this](const auto&) {
+        QTimer::singleShot(0, this, [this] { updateRatingIndicator(); });
+    });
+    centre.addObserver(this, notification::resetView(), [this](const auto&) { resetView(); });
+    centre.addObserver(this, notification::enableSharingToolbarItems(),
+                       [this](const auto&) { updateSharingToolbarItem(); });
+    centre.addObserver(this, notification::disableSharingToolbarItems(),
+                       [this](const auto&) { sharing_->setEnabled(false); });
+
+    libraryViewController()->libraryTableView()->setFocus();
+}
+
+LibraryWindowController::~LibraryWindowController() = default;
+
+void LibraryWindowController::buildToolbar() {
+    toolbar_ = window_->addToolBar(QStringLiteral("Library"));
+    toolbar_->setObjectName(QStringLiteral("LibraryToolbar"));
+    toolbar_->setMovable(false);
+
+    rating_ = new RatingIndicator;
+    connect(rating_, &RatingIndicator::valueEdited, this,
+            [this](int level) { split_->setRatingFilter(level); });
+    toolbar_->addWidget(rating_);
+
+    // What sharing does comes with the sharing commands; the item follows the selection now.
+    sharing_ = toolbar_->addAction(common::texts::shareItem());
+    sharing_->setEnabled(false);
+
+    auto* spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar_->addWidget(spacer);
+
+    searchField_ = new QLineEdit;
+    searchField_->setObjectName(QStringLiteral("SearchField"));
+    searchField_->setClearButtonEnabled(true);
+    searchField_->setMinimumWidth(280);
+    searchField_->setPlaceholderText(label(SearchScope::title));
+    scopeMenu_ = new QMenu(searchField_);
+    scopeGroup_ = new QActionGroup(scopeMenu_);
+    for (int scope = int(SearchScope::title); scope <= int(SearchScope::untagged); ++scope) {
+        QAction* item = scopeMenu_->addAction(common::texts::searchScopeLabel(scope));
+        item->setData(scope);
+        item->setCheckable(true);
+        item->setChecked(scope == int(SearchScope::title));
+        scopeGroup_->addAction(item);
+        connect(item, &QAction::triggered, this, [this, scope] { setSearchScope(scope); });
+    }
+    QAction* scopeButton = searchField_->addAction(
+        searchField_->style()->standardIcon(QStyle::SP_FileDialogContentsView),
+        QLineEdit::LeadingPosition);
+    scopeButton->setMenu(scopeMenu_);
+    connect(scopeButton, &QAction::triggered, this, [this] {
+        scopeMenu_->popup(searchField_->mapToGlobal(QPoint(0, searchField_->height())));
+    });
+    // Each keystroke searches: the array controller narrows the last result while text grows.
+    connect(searchField_, &QLineEdit::textEdited, this, [this] { search(); });
+    connect(searchField_, &QLineEdit::textChanged, this, [this] { showSearchState(); });
+    toolbar_->addWidget(searchField_);
+}
+
+LibraryViewController* LibraryWindowController::libraryViewController() const {
+    return split_ ? split_->libraryViewController() : nullptr;
+}
+
+LibraryArrayController* LibraryWindowController::arrayController() const {
+    LibraryViewController* library = libraryViewController();
+    return library ? &library->libraryArrayController() : nullptr;
+}
+
+void LibraryWindowController::showSearchState() {
+    // Orange while the field narrows the table, so a forgotten search is seen.
+    searchField_->setStyleSheet(searchField_->text().isEmpty()
+                                    ? QString()
+                                    : QStringLiteral("QLineEdit { border: 2px solid #ff9500; "
+                                                     "border-radius: 4px; }"));
+}
+
+void LibraryWindowController::setSearchScope(int scope) {
+    const std::optional<SearchScope> chosen = searchScope(scope);
+    if (!chosen) return;
+    setSearch(searchField_->text(), chosen);
+}
+
+void LibraryWindowController::setSearch(const std::optional<QString>& text,
+                                        std::optional<SearchScope> scope) {
+    LibraryArrayController* controller = arrayController();
+    if (scope) {
+        basekit::log::ui().logPublic(QStringLiteral("Set search scope: ") + label(*scope));
+        searchField_->setPlaceholderText(label(*scope));
+        for (QAction* item : scopeGroup_->actions())
+            item->setChecked(item->data().toInt() == int(*scope));
+        if (controller) controller->setSearchScope(*scope);
+    }
+    if (controller) controller->search(text);
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    if (text)
+        centre.post(notification::searchTermUpdated(),
+                    {{notification::key::searchString(), *text}});
+    else
+        centre.post(notification::searchTermUpdated());
+}
+
+void LibraryWindowController::search() {
+    const QString text = searchField_->text();
+    if (LibraryArrayController* controller = arrayController()) controller->search(text);
+    platform::NotificationCenter::defaultCenter().post(notification::searchTermUpdated(),
+                                                       {{notification::key::searchString(), text}});
+}
+
+void LibraryWindowController::handleSearch(const platform::Notification& notification) {
+    namespace key = notification::key;
+    const std::pair<const QString&, SearchScope> keys[] = {
+        {key::journal(), SearchScope::journal},
+        {key::any(), SearchScope::any},
+        {key::untagged(), SearchScope::untagged},
+        {key::author(), SearchScope::authors},
+    };
+    for (const auto& [name, scope] : keys) {
+        const QVariant value = notification.userInfo.value(name);
+        if (value.typeId() != QMetaType::QString) continue;
+        const QString text = value.toString();
+        searchField_->setText(text);
+        setSearch(text, scope);
+        return;
+    }
+}
+
+void LibraryWindowController::resetView() {
+    basekit::log::ui().log(QStringLiteral("Reset library view"));
+    split_->resetView();
+}
+
+void LibraryWindowController::resetSearch() {
+    LibraryArrayController* controller = arrayController();
+    if (controller) controller->clearFilters();
+    std::optional<SearchScope> scope;
+    if (searchField_->text().isEmpty() &&
+        (!controller || controller->searchScope() != SearchScope::title))
+        scope = SearchScope::title;
+    setSearch(std::nullopt, scope);
+    searchField_->clear();
+}
+
+void LibraryWindowController::resetViewAndSearch() {
+    resetView();
+    resetSearch();
+}
+
+void LibraryWindowController::select(Paper& paper) {
+    LibraryViewController* library = libraryViewController();
+    if (!library) return;
+    if (!library->libraryArrayController().arrangedObjects().contains(&paper)) resetViewAndSearch();
+    library->select(paper);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void LibraryWindowController::focusSearchField() {
+    window_->raise();
+    window_->activateWindow();
+    searchField_->setFocus(Qt::ShortcutFocusReason);
+    searchField_->selectAll();
+}
+
+void LibraryWindowController::updateSharingToolbarItem() {
+    LibraryArrayController* controller = arrayController();
+    const qsizetype selected = controller ? controller->selectedObjects().size() : 0;
+    sharing_->setEnabled(selected >= 1 && selected <= maximumPapersShared);
+}
+
+void LibraryWindowController::updateRatingIndicator() {
+    LibraryArrayController* controller = arrayController();
+    const int level = controller ? controller->predicates().rating.value_or(0) : 0;
+    rating_->setValue(level);
+    rating_->setFillColor(level >= 1 ? QColor(0xff, 0x95, 0x00) : QColor());
+}
+
+} // namespace app

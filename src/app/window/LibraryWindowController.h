@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/window/SearchScope.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QAction;
+class QActionGroup;
+class QLineEdit;
+class QMainWindow;
+class QMenu;
+class QToolBar;
+
+namespace platform {
+class ManagedObjectContext;
+struct Notification;
+} // namespace platform
+
+namespace app {
+
+class FilterMenus;
+class LibraryArrayController;
+class LibrarySplitViewController;
+class LibraryViewController;
+class Paper;
+class RatingIndicator;
+
+// The library window's controller: it fills the given window with the split view and the
+// toolbar (the search field with its scope menu, the rating indicator) and answers the
+// application's search, selection, rating and reset requests. Code outside the window walks
+// window controller → split view → papers table and stops quietly where a link is missing.
+class LibraryWindowController : public QObject {
+    Q_OBJECT
+public:
+    LibraryWindowController(QMainWindow& window,
+                            std::shared_ptr<platform::ManagedObjectContext> context,
+                            QObject* parent = nullptr);
+    ~LibraryWindowController() override;
+
+    QMainWindow* window() const { return window_; }
+    LibrarySplitViewController* splitViewController() const { return split_; }
+    LibraryViewController* libraryViewController() const;
+    QLineEdit* searchField() const { return searchField_; }
+    QMenu* searchScopeMenu() const { return scopeMenu_; }
+    RatingIndicator* ratingLevelIndicator() const { return rating_; }
+    // The Filter and Rating menus, for the window's menu bar.
+    FilterMenus* filterMenus() const { return filterMenus_; }
+    // Enabled for 1 to 15 selected papers.
+    QAction* sharingToolbarItem() const { return sharing_; }
+    static constexpr int maximumPapersShared = 15;
+
+    // Moves the search to the scope (the field's text stays); a number outside 0…6 is ignored.
+    void setSearchScope(int scope);
+    // The search field's own search: its text, in the current scope.
+    void search();
+    // The text (absent clears the text fields) in the scope (absent: the current one).
+    void setSearch(const std::optional<QString>& text, std::optional<SearchScope> scope);
+    void resetView();
+    // A first reset clears the text and keeps the scope; a reset with an empty field returns
+    // the scope to Title.
+    void resetSearch();
+    void resetViewAndSearch();
+    // Shows and selects the paper, clearing the search and filters when they hide it.
+    void select(Paper& paper);
+    void focusSearchField();
+    void updateRatingIndicator();
+    void updateSharingToolbarItem();
+
+private:
+    LibraryArrayController* arrayController() const;
+    void handleSearch(const platform::Notification& notification);
+    void showSearchState();
+    void buildToolbar();
+
+    QMainWindow* window_ = nullptr;
+    LibrarySplitViewController* split_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QLineEdit* searchField_ = nullptr;
+    QMenu* scopeMenu_ = nullptr;
+    QActionGroup* scopeGroup_ = nullptr;
+    RatingIndicator* rating_ = nullptr;
+    FilterMenus* filterMenus_ = nullptr;
+    QAction* sharing_ = nullptr;
+};
+
+} // namespace app

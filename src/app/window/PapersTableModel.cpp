@@ -1,0 +1,200 @@
+#include "app/window/PapersTableModel.h"
+
+#include "app/model/PDF.h"
+#include "app/model/Paper.h"
+#include "app/model/Supplementary.h"
+#include "app/window/LibraryArrayController.h"
+
+#include "common/WindowTexts.h"
+#include "platform/store/ObjectsChange.h"
+
+#include <QLocale>
+
+namespace app {
+
+namespace {
+
+const Paper* paperAt(const QList<platform::ManagedObject*>& rows, int row) {
+    if (row < 0 || row >= rows.size()) return nullptr;
+    return dynamic_cast<const Paper*>(rows.at(row));
+}
+
+QString day(const std::optional<QDateTime>& date) {
+    return date ? QLocale().toString(date->date(), QLocale::ShortFormat) : QString();
+}
+
+QString stars(int rating) {
+    return rating > 0 ? QString(qMin(rating, 5), QChar(0x2605)) : QString();
+}
+
+} // namespace
+
+PapersTableModel::PapersTableModel(LibraryArrayController& controller, QObject* parent)
+    : QAbstractTableModel(parent)
+    , controller_(controller) {
+    using platform::ArrayController;
+    connect(&controller, &ArrayController::arrangedObjectsAboutToChange, this,
+            &PapersTableModel::aboutToRearrange);
+    connect(&controller, &ArrayController::arrangedObjectsChanged, this,
+            &PapersTableModel::rearranged);
+    connect(&controller, &ArrayController::arrangedObjectAboutToBeInserted, this,
+            [this](int row) { beginInsertRows({}, row, row); });
+    connect(&controller, &ArrayController::arrangedObjectInserted, this,
+            [this](int) { endInsertRows(); });
+    // Removals may be scattered: the view hears them as one layout change that drops them.
+    connect(&controller, &ArrayController::arrangedObjectsAboutToBeRemoved, this,
+            [this](const QList<int>&) { aboutToRearrange(); });
+    connect(&controller, &ArrayController::arrangedObjectsRemoved, this,
+            [this](const QList<int>&) { rearranged(); });
+    if (platform::ManagedObjectContext* context = controller.managedObjectContext())
+        connect(context, &platform::ManagedObjectContext::objectsDidChange, this,
+                &PapersTableModel::objectsDidChange);
+}
+
+int PapersTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(controller_.arrangedObjects().size());
+}
+
+int PapersTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant PapersTableModel::data(const QModelIndex& index, int role) const {
+    const Paper* paper = paperAt(controller_.arrangedObjects(), index.row());
+    if (!paper) return {};
+    if (role == Qt::DisplayRole) {
+        switch (index.column()) {
+        case Title:
+            return paper->title().value_or(QString());
+        case Authors:
+            return paper->authors().value_or(QString());
+        case Journal:
+            return paper->journal().value_or(QString());
+        case Published:
+            return paper->publicationDate()
+                       ? QString::number(paper->publicationDate()->date().year())
+                       : QString();
+        case Added:
+            return day(paper->dateAdded());
+        case Rating: {
+            const Supplementary* more = paper->supplementaryData();
+            return stars(more ? more->rating() : 0);
+        }
+        default:
+            return {};
+        }
+    }
+    if (role == Qt::CheckStateRole && index.column() == Read)
+        return paper->read() ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::ToolTipRole && index.column() == Title)
+        return paper->title().value_or(QString());
+    return {};
+}
+
+QVariant PapersTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    using namespace common::texts;
+    switch (section) {
+    case Title:
+        return titleColumn();
+    case Authors:
+        return authorsColumn();
+    case Journal:
+        return journalColumn();
+    case Published:
+        return publishedColumn();
+    case Added:
+        return addedColumn();
+    case Rating:
+        return ratingColumn();
+    case Read:
+        return readColumn();
+    default:
+        return {};
+    }
+}
+
+QString PapersTableModel::sortKey(int column) {
+    switch (column) {
+    case Title:
+        return QStringLiteral("title");
+    case Authors:
+        return QStringLiteral("authors");
+    case Journal:
+        return QStringLiteral("journal");
+    case Published:
+        return QStringLiteral("publicationDate");
+    case Added:
+        return QStringLiteral("dateAdded");
+    case Rating:
+        return QStringLiteral("supplementaryData.rating");
+    case Read:
+        return QStringLiteral("read");
+    default:
+        return {};
+    }
+}
+
+void PapersTableModel::sort(int column, Qt::SortOrder order) {
+    const QString key = sortKey(column);
+    if (key.isEmpty()) return;
+    const bool text = column == Title || column == Authors || column == Journal;
+    controller_.setSortDescriptors({platform::SortDescriptor(
+        key, order == Qt::AscendingOrder,
+        text ? platform::SortDescriptor::Comparison::LocalizedCaseInsensitive
+             : platform::SortDescriptor::Comparison::Plain)});
+}
+
+void PapersTableModel::aboutToRearrange() {
+    before_ = controller_.arrangedObjects();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void PapersTableModel::rearranged() {
+    const QList<platform::ManagedObject*>& after = controller_.arrangedObjects();
+    // Persistent indexes (the view's current cell among them) follow their paper, or go when
+    // the paper is no longer shown.
+    QHash<const platform::ManagedObject*, int> rowOf;
+    rowOf.reserve(after.size());
+    for (int row = 0; row < after.size(); ++row)
+        rowOf.insert(after.at(row), row);
+    const QModelIndexList old = persistentIndexList();
+    QModelIndexList moved;
+    moved.reserve(old.size());
+    for (const QModelIndex& index : old) {
+        const int row =
+            index.row() < before_.size() ? rowOf.value(before_.at(index.row()), -1) : -1;
+        moved << (row < 0 ? QModelIndex() : createIndex(row, index.column()));
+    }
+    changePersistentIndexList(old, moved);
+    before_.clear();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit rowsRearranged();
+}
+
+void PapersTableModel::objectsDidChange(const platform::ObjectsChange& change) {
+    if (change.updated.isEmpty() && change.refreshed.isEmpty()) return;
+    QSet<const platform::ManagedObject*> touched;
+    for (const platform::ManagedObject* object : change.updated)
+        touched.insert(object);
+    for (const platform::ManagedObject* object : change.refreshed)
+        touched.insert(object);
+    // A changed supplementary or PDF repaints its paper's row.
+    for (const platform::ManagedObject* object : std::as_const(touched))
+        if (object->entity().name() == Supplementary::entityName() ||
+            object->entity().name() == PDF::entityName())
+            if (platform::ManagedObject* paper = object->object(QStringLiteral("paper")))
+                touched.insert(paper);
+    const QList<platform::ManagedObject*>& rows = controller_.arrangedObjects();
+    int first = -1;
+    int last = -1;
+    for (int row = 0; row < rows.size(); ++row) {
+        if (!touched.contains(rows.at(row))) continue;
+        if (first < 0) first = row;
+        last = row;
+    }
+    // One span from the first to the last touched row: one repaint of the visible part.
+    if (first >= 0) emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+}
+
+} // namespace app

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+
+namespace platform {
+class ManagedObject;
+struct ObjectsChange;
+} // namespace platform
+
+namespace app {
+
+class LibraryArrayController;
+
+// The papers table's rows: the array controller's arranged objects, read directly (the
+// controller filters and sorts). A header click becomes the controller's sort descriptors; a
+// rearrange is a layout change; the store's changes to shown papers repaint their rows.
+class PapersTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Title, Authors, Journal, Published, Added, Rating, Read, ColumnCount };
+
+    explicit PapersTableModel(LibraryArrayController& controller, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // The key path a column sorts by.
+    static QString sortKey(int column);
+
+signals:
+    // After the rows were rearranged or replaced; the view puts the selection back.
+    void rowsRearranged();
+
+private:
+    void aboutToRearrange();
+    void rearranged();
+    void objectsDidChange(const platform::ObjectsChange& change);
+
+    LibraryArrayController& controller_;
+    QList<platform::ManagedObject*> before_; // the rows as a rearrange started
+};
+
+} // namespace app

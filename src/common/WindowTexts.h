@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+// The texts of the library window: search scopes, table columns and the detail pane's status.
+// Each text is made once, on first use.
+namespace common::texts {
+
+// The search scopes, by the scope's number (0 to 6); the placeholder of the search field.
+const QString& searchScopeLabel(int scope); // "Title" … "Any in Untagged"
+
+// Papers table columns.
+const QString& titleColumn();     // "Title"
+const QString& authorsColumn();   // "Authors"
+const QString& journalColumn();   // "Journal"
+const QString& publishedColumn(); // "Published"
+const QString& addedColumn();     // "Added"
+const QString& ratingColumn();    // "Rating"
+const QString& readColumn();      // "Read"
+
+// The detail pane without exactly one paper.
+const QString& noSelection();       // "No Selection"
+const QString& multipleSelection(); // "Multiple Selection"
+
+} // namespace common::texts
+
+namespace common::settings {
+// The saved divider positions of the library window's split view.
+const QString& librarySplitView(); // "Library"
+} // namespace common::settings
+
+namespace common::texts {
+// The Filter menu's items, by their tag (1 to 16); the Rating menu's items, by level (0 to 5).
+const QString& filterMenu();          // "Fi&lter"
+const QString& filterItem(int tag);   // "Priority Read" … "S4ME Link"
+const QString& ratingMenu();          // "&Rating"
+const QString& ratingItem(int level); // "Any Rating", "★" … "★★★★★"
+const QString& shareItem();           // "Share"
+} // namespace common::texts
