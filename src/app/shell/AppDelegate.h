@@ -26,6 +26,7 @@ class IncomingLinks;
 class LibraryWindowPort;
 class Opener;
 class QuitAlerts;
+class SettingsWindow;
 
 // The application object's delegate: made in main() after the application, before any window.
 // Making it registers the value transformers and the settings' defaults; it runs the launch
@@ -86,6 +87,16 @@ public:
     // SIGTERM or SIGINT: save without asking, then quit.
     void terminationSignalReceived();
 
+    // The settings window, made on first use and kept; empty until then.
+    SettingsWindow* preferencesWindowController() const {
+        return preferencesWindowController_.get();
+    }
+
+public slots:
+    // Shows the settings window, making it the first time, and brings it to the front.
+    void showPreferencesWindow();
+
+public:
     Opener& opener() { return *ports_.opener; }
     Debugging& debugging() { return *debugging_; }
     const QString& badge() const { return badge_; }
@@ -101,6 +112,7 @@ private:
     QuitDecision decision_;
     std::unique_ptr<Debugging> debugging_;
     std::unique_ptr<IncomingLinks> incomingLinks_;
+    std::unique_ptr<SettingsWindow> preferencesWindowController_;
     LibraryWindowPort* libraryWindowController_ = nullptr;
     QAction* debugMenu_ = nullptr;
     QString badge_;
