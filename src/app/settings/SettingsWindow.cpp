@@ -53,9 +53,16 @@ void SettingsWindow::showPane(const QString& title) {
     panes_->setCurrentIndex(0);
 }
 
+void SettingsWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    paneShown(panes_->currentIndex());
+}
+
 void SettingsWindow::paneShown(int index) {
-    // The browser extension pane asks for 600 by 400 each time it comes up.
-    if (browserExtension_ && panes_->widget(index) == browserExtension_) {
+    // The browser extension pane asks for 600 by 400 each time it comes up; a hidden window's
+    // pages have no size yet, so showing the window asks again.
+    if (isVisible() && browserExtension_ && panes_->widget(index) == browserExtension_) {
+        layout()->activate();
         const QSize wanted(600, 400);
         resize(size() + wanted - browserExtension_->size());
     }

@@ -36,6 +36,9 @@ public:
     // Shows the pane of that title, or the first one.
     void showPane(const QString& title);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void paneShown(int index);
 
