@@ -54,4 +54,6 @@ LUMETRA_TEXT(emailTitle, "E-mail")
 LUMETRA_TEXT(emailNameColumn, "Name")
 LUMETRA_TEXT(emailAddressColumn, "E-mail Address")
 
+LUMETRA_TEXT(htmlError, "Error with HTML")
+
 } // namespace common::settingstexts

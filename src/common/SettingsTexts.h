@@ -46,4 +46,6 @@ const QString& emailTitle();
 const QString& emailNameColumn();
 const QString& emailAddressColumn();
 
+const QString& htmlError(); // shown for text that is no valid HTML
+
 } // namespace common::settingstexts
