@@ -11,6 +11,7 @@ namespace common::settings {
 LUMETRA_SETTING(pdfLocation, "PDF_Location")
 LUMETRA_SETTING(pdfLocationDocuments, "Documents")
 LUMETRA_SETTING(purgeOrphansInBackground, "Purge_Orphans_In_Background")
+LUMETRA_SETTING(automaticallyTrashImportedPDF, "Automatically_Trash_Imported_PDF")
 LUMETRA_SETTING(useBetaChannelForUpdates, "Use_Beta_Channel_For_Updates")
 LUMETRA_SETTING(updateDownloadCredential, "Update_Download_Credential")
 LUMETRA_SETTING(sciHubURL, "Sci-Hub_URL")

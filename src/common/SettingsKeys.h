@@ -11,6 +11,8 @@ const QString& pdfLocation();          // "PDF_Location"
 const QString& pdfLocationDocuments(); // "Documents": the user's Documents folder
 // Boolean: housekeeping also retires orphaned further data.
 const QString& purgeOrphansInBackground(); // "Purge_Orphans_In_Background"
+// Boolean: a PDF file dropped for import goes to the Trash afterwards.
+const QString& automaticallyTrashImportedPDF(); // "Automatically_Trash_Imported_PDF"
 // Boolean: updates come from the beta channel whatever the running version is.
 const QString& useBetaChannelForUpdates(); // "Use_Beta_Channel_For_Updates"
 // Text "user:password" sent as HTTP Basic authorization with update downloads; empty or absent
@@ -35,7 +37,7 @@ const QString& automaticallySanitiseAbstract(); // "Automatically_Sanitise_Abstr
 const QString& automaticallySanitiseAuthors();  // "Automatically_Sanitise_Authors"
 const QString& importThrottle();                // "Import Throttle": seconds between fetches
 inline constexpr double defaultImportThrottle = 20.0;
-const QString& httpRequestHeadOnly();           // "HTTP_Request_Head_Only"
+const QString& httpRequestHeadOnly(); // "HTTP_Request_Head_Only"
 // Data: the saved clipboard templates, a JSON array.
 const QString& clipboardFavorites(); // "ClipboardFavorites"
 // Text: the favourites of older versions, a JSON object from label to template; moved into

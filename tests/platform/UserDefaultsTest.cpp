@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using platform::UserDefaults;
@@ -49,4 +51,30 @@ TEST(UserDefaults, StandardLivesUnderTheConfigFolder) {
     defaults.sync();
     EXPECT_TRUE(QFile::exists(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Lumetra/Lumetra.conf"));
     defaults.removeObject("Hide_Rating");
+}
+
+TEST(UserDefaults, IntegerReadsOfDoublesAreTruncatedAndClamped) {
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath("Lumetra.conf"));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double stored;
+        qint64 expected;
+    } cases[] = {
+        {19.9, 19},
+        {-19.9, -19},
+        {nan, 0},
+        {1e30, std::numeric_limits<qint64>::max()},
+        {inf, std::numeric_limits<qint64>::max()},
+        {-1e30, std::numeric_limits<qint64>::min()},
+        {-inf, std::numeric_limits<qint64>::min()},
+        {9223372036854775808.0, std::numeric_limits<qint64>::max()},
+        {-9223372036854775808.0, std::numeric_limits<qint64>::min()},
+    };
+    for (const auto& c : cases) {
+        defaults.set("Import Throttle", c.stored);
+        EXPECT_EQ(defaults.optionalInteger("Import Throttle"), c.expected) << c.stored;
+        EXPECT_EQ(UserDefaults::truncatedInteger(c.stored), c.expected) << c.stored;
+    }
 }

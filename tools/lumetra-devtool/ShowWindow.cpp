@@ -1,10 +1,13 @@
 #include "Command.h"
 
 #include "aboutkit/AboutController.h"
+#include "app/settings/SettingsWindow.h"
 #include "app/shell/AboutDelegate.h"
 #include "hostkit/FirstLaunchDialog.h"
 #include "hostkit/ImportStatusView.h"
 #include "hostkit/ImportStatusViewModel.h"
+#include "hostkit/PDFHandlers.h"
+#include "platform/defaults/UserDefaults.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -39,12 +42,20 @@ int run(const QStringList& arguments) {
         hostkit::FirstLaunchDialog dialog;
         return dialog.exec() == QDialog::Accepted ? 0 : 1;
     }
-    QTextStream(stderr)
-        << "usage: lumetra-devtool show-window about | import-status [COUNT [all]] | setup\n";
+    if (which == u"settings") {
+        app::SettingsWindow window(app::SettingsWindow::Sources{
+            platform::UserDefaults::standard(), hostkit::PDFHandlers::shared(), {}});
+        window.showPane(arguments.value(1));
+        window.show();
+        return QApplication::exec();
+    }
+    QTextStream(stderr) << "usage: lumetra-devtool show-window about | import-status [COUNT [all]] "
+                           "| setup | settings [PANE]\n";
     return 2;
 }
 
 devtool::Registration registration{
-    "show-window", "show the about box, the import status or the Setup window", run};
+    "show-window", "show the about box, the import status, the Setup window or the settings window",
+    run};
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/exchange/BackupCommands.h"
 #include "app/import/LibraryHandOverImporter.h"
+#include "app/settings/SettingsWindow.h"
 #include "app/shell/Debugging.h"
 #include "app/shell/DesktopOpener.h"
 #include "app/shell/FavouritesMigration.h"
@@ -17,6 +18,7 @@
 #include "common/SettingsKeys.h"
 #include "common/ShellTexts.h"
 #include "common/TemplateLiterals.h"
+#include "deskkit/ResponderChain.h"
 #include "hostkit/BrowserRequests.h"
 #include "hostkit/FeatureFlags.h"
 #include "hostkit/PDFHandlers.h"
@@ -100,9 +102,22 @@ AppDelegate::AppDelegate(Ports ports, QObject* parent)
     debugging_ =
         std::make_unique<Debugging>([this] { return libraryWindowController_; }, ports_.viewContext,
                                     [] { return hostkit::userGuideURL(); });
+    // Commands sent by name that no window handles end here.
+    deskkit::ResponderChain::setApplicationDelegate(this);
 }
 
 AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::showPreferencesWindow() {
+    if (!preferencesWindowController_) {
+        preferencesWindowController_ = std::make_unique<SettingsWindow>(
+            SettingsWindow::Sources{platform::UserDefaults::standard(),
+                                    hostkit::PDFHandlers::shared(), ports_.viewContext});
+    }
+    preferencesWindowController_->show();
+    preferencesWindowController_->raise();
+    preferencesWindowController_->activateWindow();
+}
 
 QList<std::pair<QString, QVariant>> AppDelegate::registeredDefaults() {
     namespace keys = common::settings;

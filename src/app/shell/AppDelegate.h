@@ -28,6 +28,7 @@ class IncomingLinks;
 class LibraryWindowPort;
 class Opener;
 class QuitAlerts;
+class SettingsWindow;
 
 // The application object's delegate: made in main() after the application, before any window.
 // Making it registers the value transformers and the settings' defaults; it runs the launch
@@ -88,16 +89,21 @@ public:
     // SIGTERM or SIGINT: save without asking, then quit.
     void terminationSignalReceived();
 
+    // The settings window, made on first use and kept; empty until then.
+    SettingsWindow* preferencesWindowController() const {
+        return preferencesWindowController_.get();
+    }
+
     Opener& opener() { return *ports_.opener; }
+    Debugging& debugging() { return *debugging_; }
+    const QString& badge() const { return badge_; }
 
 public slots:
+    // Shows the settings window, making it the first time, and brings it to the front.
+    void showPreferencesWindow();
     // The library's backup and restore, from the menu or sent by name from the settings.
     void backupLibrary();
     void restoreLibrary();
-
-public:
-    Debugging& debugging() { return *debugging_; }
-    const QString& badge() const { return badge_; }
 
 private:
     platform::ManagedObjectContext& viewContext() const { return ports_.viewContext(); }
@@ -111,6 +117,7 @@ private:
     QuitDecision decision_;
     std::unique_ptr<Debugging> debugging_;
     std::unique_ptr<IncomingLinks> incomingLinks_;
+    std::unique_ptr<SettingsWindow> preferencesWindowController_;
     LibraryWindowPort* libraryWindowController_ = nullptr;
     QAction* debugMenu_ = nullptr;
     QString badge_;

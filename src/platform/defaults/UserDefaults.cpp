@@ -3,16 +3,21 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <cmath>
+#include <limits>
+
 namespace platform {
 
 UserDefaults& UserDefaults::standard() {
-    static UserDefaults instance(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                                 QStringLiteral("/Lumetra/Lumetra.conf"));
+    static UserDefaults instance(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+        QStringLiteral("/Lumetra/Lumetra.conf"));
     return instance;
 }
 
 UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
-    : QObject(parent), settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
+    : QObject(parent)
+    , settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
 
 UserDefaults::~UserDefaults() = default;
 
@@ -25,39 +30,32 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults) {
 std::optional<QVariant> UserDefaults::object(const QString& key) const {
     QMutexLocker lock(&mutex_);
     QVariant value = settings_->value(key);
-    if (value.isValid())
-        return value;
+    if (value.isValid()) return value;
     auto it = defaults_.constFind(key);
-    if (it != defaults_.cend())
-        return *it;
+    if (it != defaults_.cend()) return *it;
     return std::nullopt;
 }
 
 std::optional<QString> UserDefaults::string(const QString& key) const {
     auto value = object(key);
-    if (!value || !value->canConvert<QString>())
-        return std::nullopt;
+    if (!value || !value->canConvert<QString>()) return std::nullopt;
     return value->toString();
 }
 
 std::optional<QByteArray> UserDefaults::data(const QString& key) const {
     auto value = object(key);
-    if (!value || value->typeId() != QMetaType::QByteArray)
-        return std::nullopt;
+    if (!value || value->typeId() != QMetaType::QByteArray) return std::nullopt;
     return value->toByteArray();
 }
 
 std::optional<bool> UserDefaults::optionalBool(const QString& key) const {
     auto value = object(key);
-    if (!value)
-        return std::nullopt;
+    if (!value) return std::nullopt;
     // The INI file gives back text; read it the way it was written.
     if (value->typeId() == QMetaType::QString) {
         const QString text = value->toString().trimmed().toLower();
-        if (text == u"true" || text == u"yes")
-            return true;
-        if (text == u"false" || text == u"no")
-            return false;
+        if (text == u"true" || text == u"yes") return true;
+        if (text == u"false" || text == u"no") return false;
         bool ok = false;
         const double number = text.toDouble(&ok);
         return ok ? std::optional<bool>(number != 0) : std::nullopt;
@@ -67,10 +65,8 @@ std::optional<bool> UserDefaults::optionalBool(const QString& key) const {
 
 std::optional<double> UserDefaults::optionalDouble(const QString& key) const {
     auto value = object(key);
-    if (!value)
-        return std::nullopt;
-    if (value->typeId() == QMetaType::QString && value->toString() == u"true")
-        return 1.0;
+    if (!value) return std::nullopt;
+    if (value->typeId() == QMetaType::QString && value->toString() == u"true") return 1.0;
     bool ok = false;
     const double number = value->toDouble(&ok);
     return ok ? std::optional<double>(number) : std::nullopt;
@@ -78,9 +74,17 @@ std::optional<double> UserDefaults::optionalDouble(const QString& key) const {
 
 std::optional<qint64> UserDefaults::optionalInteger(const QString& key) const {
     auto number = optionalDouble(key);
-    if (!number)
-        return std::nullopt;
-    return static_cast<qint64>(*number);
+    if (!number) return std::nullopt;
+    return truncatedInteger(*number);
+}
+
+qint64 UserDefaults::truncatedInteger(double number) {
+    if (std::isnan(number)) return 0;
+    // 2^63 is exactly representable; every double below it in magnitude converts safely.
+    constexpr double limit = 9223372036854775808.0;
+    if (number >= limit) return std::numeric_limits<qint64>::max();
+    if (number < -limit) return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(number);
 }
 
 void UserDefaults::set(const QString& key, const QVariant& value) {
@@ -94,7 +98,9 @@ void UserDefaults::set(const QString& key, const QVariant& value) {
     emit keyChanged(key);
 }
 
-void UserDefaults::removeObject(const QString& key) { set(key, QVariant()); }
+void UserDefaults::removeObject(const QString& key) {
+    set(key, QVariant());
+}
 
 void UserDefaults::sync() {
     QMutexLocker lock(&mutex_);

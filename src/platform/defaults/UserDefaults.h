@@ -30,7 +30,11 @@ public:
     std::optional<QByteArray> data(const QString& key) const;
     std::optional<bool> optionalBool(const QString& key) const;
     std::optional<double> optionalDouble(const QString& key) const;
+    // A stored double is read through truncatedInteger().
     std::optional<qint64> optionalInteger(const QString& key) const;
+    // Toward zero; NaN is 0 and anything past the 64-bit range the nearest end of it, where a
+    // plain cast would be undefined.
+    static qint64 truncatedInteger(double number);
     // The platform's plain reads: false, 0 or 0.0 when absent or not convertible.
     bool boolForKey(const QString& key) const { return optionalBool(key).value_or(false); }
     double doubleForKey(const QString& key) const { return optionalDouble(key).value_or(0.0); }

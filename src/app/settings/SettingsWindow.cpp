@@ -1,0 +1,71 @@
+#include "app/settings/SettingsWindow.h"
+
+#include "common/SettingsTexts.h"
+#include "settingspanes/SettingsAdvancedView.h"
+#include "settingspanes/SettingsLibraryView.h"
+#include "settingspanes/SettingsPDFsView.h"
+#include "settingspanes/SettingsSafariView.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace app {
+
+namespace texts = common::settingstexts;
+
+SettingsWindow::SettingsWindow(Sources sources, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , panes_(new QTabWidget(this)) {
+    setWindowTitle(texts::windowTitle());
+    setObjectName(QStringLiteral("settings"));
+    // The one list of panes, in the order of the tabs.
+    const struct {
+        const QString& title;
+        std::function<QWidget*()> make;
+    } panes[] = {
+        {texts::advancedTitle(),
+         [&] { return new settingspanes::SettingsAdvancedView(sources.defaults); }},
+        {texts::libraryTitle(),
+         [&] { return new settingspanes::SettingsLibraryView(sources.defaults); }},
+        {texts::pdfsTitle(),
+         [&] { return new settingspanes::SettingsPDFsView(sources.defaults, sources.handlers); }},
+        {texts::browserExtensionTitle(),
+         [&] {
+             return browserExtension_ = new settingspanes::SettingsSafariView(
+                        sources.defaults, sources.installExtension);
+         }},
+    };
+    for (const auto& pane : panes)
+        panes_->addTab(pane.make(), pane.title);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(panes_);
+    connect(panes_, &QTabWidget::currentChanged, this, &SettingsWindow::paneShown);
+    resize(560, 420);
+}
+
+void SettingsWindow::showPane(const QString& title) {
+    for (int index = 0; index < panes_->count(); ++index) {
+        if (panes_->tabText(index) == title) {
+            panes_->setCurrentIndex(index);
+            return;
+        }
+    }
+    panes_->setCurrentIndex(0);
+}
+
+void SettingsWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    paneShown(panes_->currentIndex());
+}
+
+void SettingsWindow::paneShown(int index) {
+    // The browser extension pane asks for 600 by 400 each time it comes up; a hidden window's
+    // pages have no size yet, so showing the window asks again.
+    if (isVisible() && browserExtension_ && panes_->widget(index) == browserExtension_) {
+        layout()->activate();
+        const QSize wanted(600, 400);
+        resize(size() + wanted - browserExtension_->size());
+    }
+}
+
+} // namespace app
