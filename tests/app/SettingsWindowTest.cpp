@@ -90,10 +90,10 @@ TEST_F(SettingsWindowTest, CommandsFromTheActiveSettingsWindowReachTheApplicatio
     QTest::mouseClick(window.findChild<QAbstractButton*>("backupLibrary"), Qt::LeftButton);
     QTest::mouseClick(window.findChild<QAbstractButton*>("checkLibrary"), Qt::LeftButton);
     EXPECT_EQ(standIn.ran, QStringList({"backupLibrary", "checkLibrary"}));
-    // The real delegate has no restore command yet: the command is dropped.
-    deskkit::ResponderChain::setApplicationDelegate(delegate.get());
+    // Nothing on the chain handles a restore here: the command is dropped.
     QTest::mouseClick(window.findChild<QAbstractButton*>("restoreLibrary"), Qt::LeftButton);
     EXPECT_EQ(standIn.ran.size(), 2);
+    deskkit::ResponderChain::setApplicationDelegate(delegate.get());
 }
 
 TEST_F(SettingsWindowTest, BrowserExtensionPaneIsSized600By400EachTimeItIsShown) {
