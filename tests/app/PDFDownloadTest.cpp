@@ -106,7 +106,11 @@ TEST_F(PDFDownload, APaperDeletedMeanwhileGetsNothing) {
 }
 
 TEST_F(PDFDownload, APaperWithoutALinkStartsNothing) {
-    downloader.downloadFromJournalURL(*savedPaper(std::nullopt));
+    // No PDF link, no PMC ID and no DOI: none of the three roads has an address.
+    app::Paper* bare = savedPaper(std::nullopt);
+    downloader.downloadFromJournalURL(*bare);
+    downloader.downloadFromPMCURL(*bare);
+    downloader.downloadFromSciHubURL(*bare);
     downloader.waitForDone();
     flush();
     EXPECT_TRUE(posted.isEmpty());

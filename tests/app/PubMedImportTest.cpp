@@ -1,5 +1,6 @@
 #include "Library.h"
 
+#include "app/import/PubMedCSV.h"
 #include "app/import/PubMedImporter.h"
 #include "app/model/Paper.h"
 #include "app/model/Supplementary.h"
@@ -11,6 +12,7 @@
 #include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -145,17 +147,39 @@ TEST_F(PubMedImport, ReportsProgressEveryHalfMillionRows) {
 }
 
 TEST(PubMedImportFields, YearsAndCounts) {
-    EXPECT_EQ(PubMedImporter::year("2015"), 2015);
-    EXPECT_EQ(PubMedImporter::year("+2015"), 2015);
-    EXPECT_EQ(PubMedImporter::year("-5"), -5);
+    EXPECT_EQ(app::pubmedcsv::year("2015"), 2015);
+    EXPECT_EQ(app::pubmedcsv::year("+2015"), 2015);
+    EXPECT_EQ(app::pubmedcsv::year("-5"), -5);
     for (const char* wrong : {"", "2015a", " 2015", "+", "20 15", "99999999999"})
-        EXPECT_FALSE(PubMedImporter::year(wrong)) << wrong;
-    EXPECT_EQ(PubMedImporter::countText(500'000), "500K");
-    EXPECT_EQ(PubMedImporter::countText(1'000'000), "1.0M");
-    EXPECT_EQ(PubMedImporter::countText(1'500'000), "1.5M");
-    const auto start = PubMedImporter::startOfYear(2015);
+        EXPECT_FALSE(app::pubmedcsv::year(wrong)) << wrong;
+    EXPECT_EQ(app::pubmedcsv::countText(500'000), "500K");
+    EXPECT_EQ(app::pubmedcsv::countText(1'000'000), "1.0M");
+    EXPECT_EQ(app::pubmedcsv::countText(1'500'000), "1.5M");
+    const auto start = app::pubmedcsv::startOfYear(2015);
     EXPECT_EQ(start->toSecsSinceEpoch(), 1420070400);
     EXPECT_EQ(start->offsetFromUtc(), 0);
+}
+
+TEST(PubMedImportFields, LinesCrossBlocksAndFieldsSplitAtEveryComma) {
+    const QByteArray text = "first line\r\n\nthird,,\nlast without break";
+    for (const qint64 blockSize : {1, 3, 7, 1 << 20}) {
+        QBuffer device;
+        device.setData(text);
+        device.open(QIODevice::ReadOnly);
+        QList<QByteArray> lines;
+        EXPECT_TRUE(app::pubmedcsv::readLines(device, blockSize, [&](std::string_view line) {
+            lines.append(QByteArray(line.data(), qsizetype(line.size())));
+        }));
+        EXPECT_EQ(lines, (QList<QByteArray>{"first line\r", "", "third,,", "last without break"}))
+            << blockSize;
+    }
+    app::pubmedcsv::Fields fields;
+    EXPECT_TRUE(app::pubmedcsv::splitFields("J,,,2015,,,,10.9/x,PMC1,1,,", fields));
+    EXPECT_EQ(fields[7], "10.9/x");
+    EXPECT_EQ(fields[11], "");
+    // A quoted title with a comma makes a thirteenth field: the line is not the file's shape.
+    EXPECT_FALSE(app::pubmedcsv::splitFields("\"J, A\",,,2015,,,,10.9/x,PMC1,1,,", fields));
+    EXPECT_FALSE(app::pubmedcsv::splitFields("J,,,2015,,,,10.9/x,PMC1,1,", fields));
 }
 
 } // namespace

@@ -127,6 +127,9 @@ int list(const QString& path, QTextStream& out, QTextStream& err) {
             << (published ? basekit::yearString(*published) : QString()) << ")\n"
             << "  tags: " << (tags.isEmpty() ? QStringLiteral("Untagged") : tags.join(" | "))
             << "\n  PDFs: " << paper->pdfsArray().size() << '\n';
+        const app::Supplementary* data = paper->supplementaryData();
+        if (const auto doi = data ? data->doi() : std::nullopt; doi && !doi->isEmpty())
+            out << "  DOI: " << *doi << '\n';
     }
     const QList<app::Tag*> tags = app::typedObjects<app::Tag>(
         storagekit::arrayOfObjects(*context, app::Tag::entityName(), std::nullopt,

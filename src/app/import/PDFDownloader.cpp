@@ -4,6 +4,7 @@
 #include "app/model/Supplementary.h"
 #include "app/stack/CoreDataStack.h"
 #include "app/stack/PDFAdding.h"
+#include "app/text/PaperLinks.h"
 
 #include "basekit/Loggers.h"
 #include "common/NotificationNames.h"
@@ -81,6 +82,14 @@ platform::ManagedObjectContext& PDFDownloader::backgroundContext() {
 
 void PDFDownloader::downloadFromJournalURL(Paper& paper) {
     if (const std::optional<QUrl> link = paper.pdfURL()) start(paper, *link, true);
+}
+
+void PDFDownloader::downloadFromPMCURL(Paper& paper) {
+    if (const std::optional<QUrl> link = pmcPDFURL(paper)) start(paper, *link, false);
+}
+
+void PDFDownloader::downloadFromSciHubURL(Paper& paper) {
+    if (const std::optional<QUrl> link = sciHubPDFURL(paper)) start(paper, *link, false);
 }
 
 void PDFDownloader::start(Paper& paper, const QUrl& url, bool openAccess) {

@@ -39,6 +39,10 @@ public:
     // Main thread, returning at once. The journal's PDF link, marking the paper open access on
     // success; nothing when the paper has no link.
     void downloadFromJournalURL(Paper& paper);
+    // Main thread, returning at once. The PMC article page's PDF, or the mirror's PDF for the
+    // paper's DOI; neither changes open access. Nothing when the paper has no PMC ID or no DOI.
+    void downloadFromPMCURL(Paper& paper);
+    void downloadFromSciHubURL(Paper& paper);
     // Main thread, returning at once: one download task.
     void start(Paper& paper, const QUrl& url, bool openAccess);
 

@@ -1,5 +1,7 @@
 #include "app/import/PubMedImporter.h"
 
+#include "app/import/PubMedCSV.h"
+
 #include "app/model/Paper.h"
 #include "app/model/Supplementary.h"
 #include "app/model/Tag.h"
@@ -17,9 +19,7 @@
 
 #include <QFile>
 #include <QHash>
-#include <QTimeZone>
 
-#include <array>
 #include <exception>
 #include <stdexcept>
 
@@ -29,7 +29,6 @@ namespace {
 
 constexpr qint64 blockSize = 4 << 20;
 constexpr qint64 progressEvery = 500'000;
-constexpr int fieldCount = 12;
 
 using platform::Predicate;
 namespace notification = common::notification;
@@ -49,22 +48,6 @@ QString text(std::string_view view) {
 // A view as a hash key without copying its bytes.
 QByteArray key(std::string_view view) {
     return QByteArray::fromRawData(view.data(), qsizetype(view.size()));
-}
-
-// Exactly twelve fields split at every comma, or nothing.
-bool splitFields(std::string_view line, std::array<std::string_view, fieldCount>& fields) {
-    int index = 0;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = line.find(',', start);
-        if (index == fieldCount) return false;
-        if (comma == std::string_view::npos) {
-            fields[index++] = line.substr(start);
-            return index == fieldCount;
-        }
-        fields[index++] = line.substr(start, comma - start);
-        start = comma + 1;
-    }
 }
 
 // What one run holds: the run's context, the tables and the row count.
@@ -110,31 +93,13 @@ public:
 
     void read(const QString& path) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        const bool read = file.open(QIODevice::ReadOnly) &&
+                          pubmedcsv::readLines(file, blockSize,
+                                               [this](std::string_view text) { line(text); });
+        if (!read)
             throw std::runtime_error(QStringLiteral("Unable to read %1: %2")
                                          .arg(path, file.errorString())
                                          .toStdString());
-        QByteArray buffer;
-        for (;;) {
-            const qsizetype kept = buffer.size();
-            buffer.resize(kept + blockSize);
-            const qint64 got = file.read(buffer.data() + kept, blockSize);
-            if (got < 0)
-                throw std::runtime_error(QStringLiteral("Unable to read %1: %2")
-                                             .arg(path, file.errorString())
-                                             .toStdString());
-            buffer.resize(kept + got);
-            const std::string_view data(buffer.constData(), size_t(buffer.size()));
-            size_t start = 0;
-            for (size_t end; (end = data.find('\n', start)) != std::string_view::npos;
-                 start = end + 1)
-                line(data.substr(start, end - start));
-            if (got == 0) {
-                if (start < data.size()) line(data.substr(start)); // the last line has no break
-                return;
-            }
-            buffer.remove(0, qsizetype(start)); // the unfinished line waits for the next block
-        }
     }
 
     void finish() {
@@ -145,15 +110,15 @@ public:
 private:
     void line(std::string_view line) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!splitFields(line, fields_)) return;
+        if (!pubmedcsv::splitFields(line, fields_)) return;
         const std::string_view doi = fields_[7];
         if (doi.empty() || doi == "DOI") return;
-        const std::optional<int> year = PubMedImporter::year(fields_[3]);
+        const std::optional<int> year = pubmedcsv::year(fields_[3]);
         ++rows_;
         updateIdentifiers(doi, fields_[8], fields_[9]);
         updatePaper(doi, year, fields_[0]);
         if (rows_ % progressEvery == 0) {
-            const QString label = QStringLiteral("Processed ") + PubMedImporter::countText(rows_);
+            const QString label = QStringLiteral("Processed ") + pubmedcsv::countText(rows_);
             logger().logPublic(label);
             progress({{notification::key::label(), label}});
         }
@@ -187,7 +152,7 @@ private:
         if (found == papers_.constEnd()) return;
         Paper* paper = found.value();
         if (!paper->publicationDate() && year)
-            if (const std::optional<QDateTime> date = PubMedImporter::startOfYear(*year)) {
+            if (const std::optional<QDateTime> date = pubmedcsv::startOfYear(*year)) {
                 logger().logPublic(text(doi) + QStringLiteral(": ") +
                                    basekit::shortDateAndTimeString(*date));
                 if (dryRun_)
@@ -212,7 +177,7 @@ private:
     const bool dryRun_;
     QHash<QByteArray, Paper*> papers_;
     QHash<QByteArray, Supplementary*> records_;
-    std::array<std::string_view, fieldCount> fields_;
+    pubmedcsv::Fields fields_;
     qint64 rows_ = 0;
 };
 
@@ -251,31 +216,6 @@ void PubMedImporter::run(bool dryRun) {
         }
     });
     if (failure) std::rethrow_exception(failure);
-}
-
-std::optional<int> PubMedImporter::year(std::string_view field) {
-    const QByteArray bytes = key(field);
-    if (bytes.isEmpty()) return std::nullopt;
-    // Checked here because toInt alone would also take surrounding blanks.
-    const qsizetype digitsFrom = (bytes.front() == '+' || bytes.front() == '-') ? 1 : 0;
-    if (digitsFrom == bytes.size()) return std::nullopt;
-    for (qsizetype i = digitsFrom; i < bytes.size(); ++i)
-        if (bytes[i] < '0' || bytes[i] > '9') return std::nullopt;
-    bool ok = false;
-    const int value = bytes.toInt(&ok);
-    if (!ok) return std::nullopt;
-    return value;
-}
-
-std::optional<QDateTime> PubMedImporter::startOfYear(int year) {
-    const QDate date(year, 1, 1); // QDate is always Gregorian
-    if (!date.isValid()) return std::nullopt;
-    return QDateTime(date, QTime(0, 0), QTimeZone::utc());
-}
-
-QString PubMedImporter::countText(qint64 rows) {
-    if (rows < 800'000) return QStringLiteral("%1K").arg(rows / 1000);
-    return QStringLiteral("%1M").arg(double(rows) / 1'000'000.0, 0, 'f', 1);
 }
 
 } // namespace app

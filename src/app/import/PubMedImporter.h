@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 
 #include <memory>
-#include <optional>
-#include <string_view>
 
 namespace platform {
 class ManagedObjectContext;
@@ -28,13 +25,6 @@ public:
     // Blocks the calling thread, which should not be the context's. Throws what a fetch, the
     // file or the final save throws; then nothing is saved.
     void run(bool dryRun);
-
-    // The field as a decimal integer: an optional sign, then digits only.
-    static std::optional<int> year(std::string_view field);
-    // 1 January of the year, 00:00 UTC, in the Gregorian calendar whatever the user's.
-    static std::optional<QDateTime> startOfYear(int year);
-    // "500K" below 800,000 rows, else "1.0M", "1.5M", …
-    static QString countText(qint64 rows);
 
 private:
     QString csvPath_;
