@@ -16,6 +16,11 @@ LUMETRA_TEXT(noArticleMetadataInformation,
              "showing a verification check, wait for it to finish, then click the Lumetra button "
              "again.")
 
+LUMETRA_TEXT(choosePubMedCSVFile, "Choose PubMed CSV File")
+LUMETRA_TEXT(choose, "Choose")
+LUMETRA_TEXT(pubMedDryRun, "Dry run: only tag the papers that would change")
+LUMETRA_TEXT(openPubMedFolder, "Open PMC Folder")
+
 #undef LUMETRA_TEXT
 
 } // namespace common::texts

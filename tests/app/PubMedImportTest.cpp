@@ -1,6 +1,8 @@
 #include "Library.h"
 
 #include "app/import/PubMedCSV.h"
+#include "app/import/PubMedAccessoryView.h"
+#include "app/import/PubMedImportCommand.h"
 #include "app/import/PubMedImporter.h"
 #include "app/model/Paper.h"
 #include "app/model/Supplementary.h"
@@ -9,15 +11,23 @@
 
 #include "common/ImportTexts.h"
 #include "common/NotificationNames.h"
+#include "common/ReferenceURLs.h"
 #include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using app::PubMedImporter;
 
@@ -180,6 +190,62 @@ TEST(PubMedImportFields, LinesCrossBlocksAndFieldsSplitAtEveryComma) {
     // A quoted title with a comma makes a thirteenth field: the line is not the file's shape.
     EXPECT_FALSE(app::pubmedcsv::splitFields("\"J, A\",,,2015,,,,10.9/x,PMC1,1,,", fields));
     EXPECT_FALSE(app::pubmedcsv::splitFields("J,,,2015,,,,10.9/x,PMC1,1,", fields));
+}
+
+TEST_F(PubMedImport, TheCommandRunsTheChosenFileAndTellsTheTagsAfterADryRun) {
+    int toggles = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &observer, common::notification::tagToggled(),
+        [&](const platform::Notification&) { ++toggles; });
+    std::optional<QString> chosen;
+    bool tickDryRun = true;
+    app::PubMedImportCommand command({[this] { return context; },
+                                      [&](QWidget*, app::PubMedAccessoryView& accessory) {
+                                          if (tickDryRun) accessory.dryRunBox().click();
+                                          return chosen;
+                                      }});
+    const auto runCommand = [&] {
+        QEventLoop loop;
+        QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
+        command.run(nullptr, [&] { loop.quit(); });
+        loop.exec();
+    };
+
+    // Cancelled: nothing runs.
+    command.run(nullptr, [] { ADD_FAILURE() << "a cancelled panel started a run"; });
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+
+    chosen = path;
+    runCommand();
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(tagged(), (QStringList{"10.1/a", "10.1/b", "10.1/c"}));
+
+    tickDryRun = false;
+    runCommand();
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(a->journal(), "J One");
+
+    chosen = folder.filePath("missing.csv");
+    runCommand();
+    const QStringList lines = log.texts("Core Data");
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+        return line.startsWith("PubMed import failed: Unable to read " + *chosen);
+    })) << lines.join('\n').toStdString();
+    EXPECT_EQ(toggles, 1);
+}
+
+TEST(PubMedAccessory, TheButtonOpensNCBIsFolderAndTheBoxTellsItsState) {
+    QList<QUrl> opened;
+    app::PubMedAccessoryView view([&](const QUrl& url) { return opened << url, true; });
+    view.toggleDryRun(true); // nobody listening yet
+    QList<bool> told;
+    view.completion = [&](bool on) { told << on; };
+    view.dryRunBox().click();
+    view.dryRunBox().click();
+    EXPECT_EQ(told, (QList<bool>{true, false}));
+    view.findChild<QPushButton*>()->click();
+    EXPECT_EQ(opened, QList<QUrl>{common::urls::pmcFTP()});
 }
 
 } // namespace
