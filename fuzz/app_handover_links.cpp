@@ -44,15 +44,18 @@ struct Fixture {
         captures = root.filePath(QStringLiteral("import"));
         context = platform::ManagedObjectContext::create(platform::PersistentStore::open(
             root.filePath(QStringLiteral("library.sqlite")), app::libraryModel()));
-        importer = std::make_unique<app::LibraryHandOverImporter>(app::LibraryHandOverImporter::Ports{
-            [this]() -> platform::ManagedObjectContext& { return *context; }, captures,
-            [](const QList<app::Paper*>&) {},
-            [this](app::Paper&, const QUrl& capture) {
-                require(QFileInfo(capture.toLocalFile()).absolutePath() == captures,
-                        "a capture outside the folder was queued", capture.toString());
-            },
-            [](const QUrl& url) { require(isWebPage(url), "a PDF that is no web page", url.toString()); },
-            [] { return QDateTime(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc()); }});
+        importer =
+            std::make_unique<app::LibraryHandOverImporter>(app::LibraryHandOverImporter::Ports{
+                [this]() -> platform::ManagedObjectContext& { return *context; }, captures,
+                [](const QList<app::Paper*>&) {},
+                [this](app::Paper&, const QUrl& capture) {
+                    require(QFileInfo(capture.toLocalFile()).absolutePath() == captures,
+                            "a capture outside the folder was queued", capture.toString());
+                },
+                [](const QUrl& url) {
+                    require(isWebPage(url), "a PDF that is no web page", url.toString());
+                },
+                [] { return QDateTime(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc()); }});
     }
 
     void write(const QString& path) {
@@ -84,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Names a link might reach: the one real capture, and files beside and above the folder.
     const QStringList sentinels = {f.root.filePath(QStringLiteral("outside.html")),
                                    f.root.filePath(QStringLiteral("library.html"))};
-    for (const QString& path : sentinels) f.write(path);
+    for (const QString& path : sentinels)
+        f.write(path);
     f.write(f.captures + QStringLiteral("/known.html"));
 
     const QUrl link(QStringLiteral("lumetra://localhost?") + query);

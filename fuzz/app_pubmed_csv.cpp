@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (!csv::splitFields(line, fields)) return;
         std::string again(fields[0]);
-        for (int i = 1; i < csv::fieldCount; ++i) again.append(",").append(fields[i]);
+        for (int i = 1; i < csv::fieldCount; ++i)
+            again.append(",").append(fields[i]);
         require(again == line, "fields do not give back the line");
         if (const std::optional<int> year = csv::year(fields[3])) (void)csv::startOfYear(*year);
     });

@@ -54,8 +54,9 @@ bool generateFile(const QString& path, qint64 rows) {
                "Release Date\n");
     QByteArray block;
     for (qint64 row = 0; row < rows; ++row) {
-        block += row % 7 == 3 ? QByteArray("\"Journal of Things, Part ") + QByteArray::number(row % 40) + '"'
-                              : QByteArray("Journal of Things ") + QByteArray::number(row % 400);
+        block += row % 7 == 3
+                     ? QByteArray("\"Journal of Things, Part ") + QByteArray::number(row % 40) + '"'
+                     : QByteArray("Journal of Things ") + QByteArray::number(row % 400);
         block += ",1234-5678,8765-4321," + QByteArray::number(1990 + row % 35) + ',' +
                  QByteArray::number(row % 60) + ',' + QByteArray::number(row % 12) + ",e" +
                  QByteArray::number(row) + ',' + (row % 10 == 9 ? QByteArray() : doi(row)) +
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
     }
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--library"));
         at > 0 && at + 3 < arguments.size()) {
-        generateLibrary(arguments[at + 1], arguments[at + 3].toInt(), arguments[at + 2].toLongLong());
+        generateLibrary(arguments[at + 1], arguments[at + 3].toInt(),
+                        arguments[at + 2].toLongLong());
         return 0;
     }
     if (arguments.size() < 2 || arguments[1].startsWith(u'-')) {

@@ -107,6 +107,25 @@ TEST_F(HandOverImport, ACaptureIsQueuedWithItsPageAndTheReasonBesideItIgnored) {
     EXPECT_TRUE(log.contains("Received HTML capture from Safari: https://j.org/d"));
 }
 
+TEST_F(HandOverImport, TheCaptureIsQueuedOnTheNextTurnAndOnlyForAPaperStillThere) {
+    const QString first = capture("one");
+    importer().handleSafariImport(
+        {QUrl("lumetra://localhost?url=https%3A%2F%2Fj.org%2F1&file=one")});
+    EXPECT_TRUE(queuedWithCapture.isEmpty()); // the hand-over returns first
+    QCoreApplication::processEvents();
+    EXPECT_EQ(queuedWithCapture, QStringList{"https://j.org/1 " + first});
+
+    capture("two");
+    importer().handleSafariImport(
+        {QUrl("lumetra://localhost?url=https%3A%2F%2Fj.org%2F2&file=two")});
+    for (auto* paper : context->fetch(app::Paper::fetchRequest()))
+        if (static_cast<app::Paper*>(paper)->url() == QUrl("https://j.org/2"))
+            context->deleteObject(paper);
+    context->save();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(queuedWithCapture.size(), 1);
+}
+
 TEST_F(HandOverImport, WithoutAUsableCaptureThePageIsFetched) {
     QTemporaryDir outside;
     QFile secret(outside.filePath("secret.html"));

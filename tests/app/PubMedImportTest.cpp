@@ -1,7 +1,7 @@
 #include "Library.h"
 
-#include "app/import/PubMedCSV.h"
 #include "app/import/PubMedAccessoryView.h"
+#include "app/import/PubMedCSV.h"
 #include "app/import/PubMedImportCommand.h"
 #include "app/import/PubMedImporter.h"
 #include "app/model/Paper.h"

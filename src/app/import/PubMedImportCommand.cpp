@@ -42,8 +42,11 @@ std::optional<QString> choosePubMedFile(QWidget* parent, PubMedAccessoryView& ac
 } // namespace
 
 PubMedImportCommand::Ports PubMedImportCommand::applicationPorts() {
-    return {[] { return CoreDataStack::shared().persistentContainer().viewContext().shared_from_this(); },
-            choosePubMedFile};
+    return {
+        [] {
+            return CoreDataStack::shared().persistentContainer().viewContext().shared_from_this();
+        },
+        choosePubMedFile};
 }
 
 PubMedImportCommand::PubMedImportCommand(Ports ports)

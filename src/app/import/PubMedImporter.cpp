@@ -93,9 +93,9 @@ public:
 
     void read(const QString& path) {
         QFile file(path);
-        const bool read = file.open(QIODevice::ReadOnly) &&
-                          pubmedcsv::readLines(file, blockSize,
-                                               [this](std::string_view text) { line(text); });
+        const bool read =
+            file.open(QIODevice::ReadOnly) &&
+            pubmedcsv::readLines(file, blockSize, [this](std::string_view text) { line(text); });
         if (!read)
             throw std::runtime_error(QStringLiteral("Unable to read %1: %2")
                                          .arg(path, file.errorString())
