@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -58,7 +59,7 @@ protected:
     }
 
     QStringList windowJournal;
-    FakeWindow window{&windowJournal};
+    shelltest::FakeWindow window{&windowJournal};
     int panels = 0;
     QList<QUrl> chosen;
     QList<QUrl> imported;
@@ -162,7 +163,7 @@ TEST_F(ApplicationActionsTest, HelpAndSupportOpenTheirLinksAndEmptyTagsGo) {
 TEST_F(ApplicationActionsTest, CellActionsOpenOnlyWebPages) {
     // The journal button's open commands go through the one web-page gate.
     QStringList journal;
-    RecordingOpener opener(&journal);
+    shelltest::RecordingOpener opener(&journal);
     app::Paper* item = paper();
     item->setUrl(QUrl(QStringLiteral("javascript:alert(1)")));
     app::openURL(opener, *item);

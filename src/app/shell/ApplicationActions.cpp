@@ -23,6 +23,7 @@
 #include "storagekit/Loggers.h"
 #include "storagekit/StoreIntegrityReport.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
@@ -50,7 +51,7 @@ ApplicationActions::applicationPorts(std::function<platform::ManagedObjectContex
         [](const QString& message) { deskkit::showModalInfoAlert(message); },
         [](const QUrl& url) { return QDesktopServices::openUrl(url); },
         [] { return hostkit::userGuideURL(); },
-        [] { return basekit::supportEmailURL(QString(basekit::supportEmailAddress)); },
+        [] { return basekit::supportEmailURL(QString::fromUtf16(basekit::supportEmailAddress)); },
         [] { return PDF::defaultPDFsURL(); },
     };
 }
