@@ -36,16 +36,16 @@ namespace common::texts {
         return text;                                                                               \
     }
 
-LUMETRA_TEXT(importPDFsCommand, "Import PDFs\u2026")
+LUMETRA_TEXT(importPDFsCommand, "&Import PDFs\u2026")
 LUMETRA_TEXT(addBlankPaperCommand, "New Blank Paper")
 LUMETRA_TEXT(importPDFsTitle, "Import PDFs")
 LUMETRA_TEXT(importPrompt, "Import")
-LUMETRA_TEXT(backupCommand, "Backup Library\u2026")
-LUMETRA_TEXT(restoreCommand, "Restore Library\u2026")
-LUMETRA_TEXT(exportJSONCommand, "Export as JSON\u2026")
+LUMETRA_TEXT(backupCommand, "&Backup Library\u2026")
+LUMETRA_TEXT(restoreCommand, "Re&store Library\u2026")
+LUMETRA_TEXT(exportJSONCommand, "Export as &JSON\u2026")
 LUMETRA_TEXT(settingsCommand, "Settings\u2026")
 LUMETRA_TEXT(findCommand, "Find")
-LUMETRA_TEXT(libraryMenu, "&Library")
+LUMETRA_TEXT(libraryMenu, "Li&brary")
 LUMETRA_TEXT(detectDuplicatesCommand, "Detect Duplicates")
 LUMETRA_TEXT(deleteEmptyTagsCommand, "Delete Empty Tags")
 LUMETRA_TEXT(libraryIntegrityCommand, "Library Integrity")
