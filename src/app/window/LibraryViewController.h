@@ -101,7 +101,7 @@ private:
     std::function<void(Paper&)> openHandler_;
     bool refreshLibraryOnNextSelectionUpdate_ = false;
     bool restoring_ = false;
-    QWidget* view_ = nullptr;
+    QPointer<QWidget> view_;
     JournalButtonDelegate* journalButtons_ = nullptr;
     hostkit::ImportStatusViewModel* importStatus_ = nullptr;
     QProgressBar* progressIndicator_ = nullptr;
