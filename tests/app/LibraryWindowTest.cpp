@@ -532,9 +532,17 @@ TEST_F(LibraryWindowTest, FilteringToTheJournalSearchesItAndSkipsPapersWithoutOn
     EXPECT_EQ(searches, 1);
     EXPECT_EQ(controller->searchField()->text(), QStringLiteral("Cell"));
     EXPECT_EQ(controller->searchField()->placeholderText(), QStringLiteral("Journal"));
+    // The table shows exactly the papers whose journal holds the text.
+    QStringList expected;
+    for (const app::Paper* paper : papers)
+        if (paper->journal().value_or(QString()).contains(QStringLiteral("cell"),
+                                                          Qt::CaseInsensitive))
+            expected << *paper->title();
     QStringList found = shown();
     found.sort();
-    EXPECT_EQ(found, (QStringList{"Cancer cells", "Exercise physiology"}));
+    expected.sort();
+    EXPECT_EQ(found, expected);
+    EXPECT_LT(found.size(), papers.size());
 }
 
 TEST_F(LibraryWindowTest, ImportCountersAndProgressFollowTheirNotifications) {
