@@ -27,3 +27,40 @@ LUMETRA_TEXT(createOrphanSupplementary, "Create Orphan Supplementary")
 #undef LUMETRA_TEXT
 
 } // namespace common::texts
+
+namespace common::texts {
+
+#define LUMETRA_TEXT(member, raw)                                                                  \
+    const QString& member() {                                                                      \
+        static const QString text = QStringLiteral(raw);                                           \
+        return text;                                                                               \
+    }
+
+LUMETRA_TEXT(importPDFsCommand, "&Import PDFs\u2026")
+LUMETRA_TEXT(addBlankPaperCommand, "New Blank Paper")
+LUMETRA_TEXT(importPDFsTitle, "Import PDFs")
+LUMETRA_TEXT(importPrompt, "Import")
+LUMETRA_TEXT(backupCommand, "&Backup Library\u2026")
+LUMETRA_TEXT(restoreCommand, "Re&store Library\u2026")
+LUMETRA_TEXT(exportJSONCommand, "Export as &JSON\u2026")
+LUMETRA_TEXT(settingsCommand, "Settings\u2026")
+LUMETRA_TEXT(findCommand, "Find")
+LUMETRA_TEXT(libraryMenu, "Li&brary")
+LUMETRA_TEXT(detectDuplicatesCommand, "Detect Duplicates")
+LUMETRA_TEXT(deleteEmptyTagsCommand, "Delete Empty Tags")
+LUMETRA_TEXT(libraryIntegrityCommand, "Library Integrity")
+LUMETRA_TEXT(syncPDFsCommand, "Sync PDFs")
+LUMETRA_TEXT(windowMenu, "&Window")
+LUMETRA_TEXT(libraryWindowCommand, "Library")
+LUMETRA_TEXT(notesWindowTitle, "Notes")
+LUMETRA_TEXT(advancedFindTitle, "Advanced Find")
+LUMETRA_TEXT(helpMenu, "&Help")
+LUMETRA_TEXT(userGuideCommand, "Lumetra Help")
+LUMETRA_TEXT(supportEmailCommand, "Send Support E-mail")
+LUMETRA_TEXT(noDuplicatesFound, "No Duplicates Found")
+LUMETRA_TEXT(blankPaperJournal, "Lumetra")
+LUMETRA_TEXT(notYetAvailable, "This window is not available in this version.")
+
+#undef LUMETRA_TEXT
+
+} // namespace common::texts

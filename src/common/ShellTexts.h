@@ -27,3 +27,31 @@ const QString& addDummyPDF();               // "Add Dummy PDF"
 const QString& createOrphanSupplementary(); // "Create Orphan Supplementary"
 
 } // namespace common::texts
+
+namespace common::texts {
+// The application's menu commands and secondary windows.
+const QString& importPDFsCommand();        // "Import PDFs…"
+const QString& addBlankPaperCommand();     // "New Blank Paper"
+const QString& importPDFsTitle();          // "Import PDFs"
+const QString& importPrompt();             // "Import"
+const QString& backupCommand();            // "Backup Library…"
+const QString& restoreCommand();           // "Restore Library…"
+const QString& exportJSONCommand();        // "Export as JSON…"
+const QString& settingsCommand();          // "Settings…"
+const QString& findCommand();              // "Find"
+const QString& libraryMenu();              // "Li&brary"
+const QString& detectDuplicatesCommand();  // "Detect Duplicates"
+const QString& deleteEmptyTagsCommand();   // "Delete Empty Tags"
+const QString& libraryIntegrityCommand();  // "Library Integrity"
+const QString& syncPDFsCommand();          // "Sync PDFs"
+const QString& windowMenu();               // "&Window"
+const QString& libraryWindowCommand();     // "Library"
+const QString& notesWindowTitle();         // "Notes"
+const QString& advancedFindTitle();        // "Advanced Find"
+const QString& helpMenu();                 // "&Help"
+const QString& userGuideCommand();         // "Lumetra Help"
+const QString& supportEmailCommand();      // "Send Support E-mail"
+const QString& noDuplicatesFound();        // "No Duplicates Found"
+const QString& blankPaperJournal();        // "Lumetra"
+const QString& notYetAvailable();          // the body of a window whose content comes later
+} // namespace common::texts

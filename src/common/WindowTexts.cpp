@@ -74,3 +74,36 @@ const QString& ratingItem(int level) {
 }
 
 } // namespace common::texts
+
+namespace common::texts {
+
+#define LUMETRA_TEXT(member, raw)                                                                  \
+    const QString& member() {                                                                      \
+        static const QString text = QStringLiteral(raw);                                           \
+        return text;                                                                               \
+    }
+
+LUMETRA_TEXT(paperMenu, "&Paper")
+LUMETRA_TEXT(recentMenu, "Recent")
+LUMETRA_TEXT(noItems, "No Items")
+LUMETRA_TEXT(untitled, "Untitled")
+LUMETRA_TEXT(templateMenu, "Template")
+LUMETRA_TEXT(alternateTemplateMenu, "Alternate Template")
+LUMETRA_TEXT(openJournalURL, "Open Journal Page")
+LUMETRA_TEXT(openPMCURL, "Open PMC Page")
+LUMETRA_TEXT(openSciHubURL, "Open Sci-Hub Page")
+LUMETRA_TEXT(downloadFromJournalURL, "Download PDF from Journal")
+LUMETRA_TEXT(downloadFromPMCURL, "Download PDF from PMC")
+LUMETRA_TEXT(downloadFromSciHubURL, "Download PDF from Sci-Hub")
+LUMETRA_TEXT(filterToJournal, "Filter to Journal")
+
+#undef LUMETRA_TEXT
+
+const QString& paperItem(int tag) {
+    static const std::array<QString, 3> items = {
+        QStringLiteral("Read"), QStringLiteral("Priority Read"), QStringLiteral("Open Access")};
+    static const QString none;
+    return tag >= 1 && tag <= int(items.size()) ? items[size_t(tag - 1)] : none;
+}
+
+} // namespace common::texts

@@ -37,3 +37,22 @@ const QString& ratingMenu();          // "&Rating"
 const QString& ratingItem(int level); // "Any Rating", "★" … "★★★★★"
 const QString& shareItem();           // "Share"
 } // namespace common::texts
+
+namespace common::texts {
+// The Paper, Recent and template menus.
+const QString& paperMenu();             // "&Paper"
+const QString& paperItem(int tag);      // 1 "Read", 2 "Priority Read", 3 "Open Access"
+const QString& recentMenu();            // "Recent"
+const QString& noItems();               // "No Items"
+const QString& untitled();              // "Untitled"
+const QString& templateMenu();          // "Template"
+const QString& alternateTemplateMenu(); // "Alternate Template"
+// The journal button's menu in the papers table.
+const QString& openJournalURL();         // "Open Journal Page"
+const QString& openPMCURL();             // "Open PMC Page"
+const QString& openSciHubURL();          // "Open Sci-Hub Page"
+const QString& downloadFromJournalURL(); // "Download PDF from Journal"
+const QString& downloadFromPMCURL();     // "Download PDF from PMC"
+const QString& downloadFromSciHubURL();  // "Download PDF from Sci-Hub"
+const QString& filterToJournal();        // "Filter to Journal"
+} // namespace common::texts

@@ -1,16 +1,23 @@
 #include "FilterLibrary.h"
 
+#include "app/model/Tag.h"
+#include "app/text/ClipboardFavoritesStore.h"
 #include "app/window/FilterMenus.h"
+#include "app/window/JournalButtonDelegate.h"
 #include "app/window/LibraryArrayController.h"
 #include "app/window/LibrarySplitViewController.h"
 #include "app/window/LibraryViewController.h"
 #include "app/window/LibraryWindowController.h"
+#include "app/window/MenuUpdater.h"
+#include "app/window/PaperCellActions.h"
 #include "app/window/PapersTableModel.h"
 #include "app/window/PapersTableView.h"
 #include "app/window/RatingIndicator.h"
 
 #include "common/NotificationNames.h"
 #include "common/SettingsKeys.h"
+#include "deskkit/ResponderChain.h"
+#include "hostkit/ImportStatusViewModel.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
 
@@ -21,6 +28,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -320,3 +328,341 @@ TEST_F(LibraryWindowTest, ReadAndRatingColumnsFollowTheirSettings) {
     defaults.removeObject(common::settings::hideRead());
     defaults.removeObject(common::settings::hideRating());
 }
+
+namespace {
+
+// The titles of the items a menu shows now (alternates hidden while Alt is up).
+QStringList visibleTitles(const QMenu& menu) {
+    QStringList titles;
+    for (const QAction* item : menu.actions())
+        if (item->isVisible() && !item->isSeparator()) titles << item->text();
+    return titles;
+}
+
+} // namespace
+
+TEST_F(LibraryWindowTest, RecentMenuListsTenOpenedPapersWithADOINewestFirst) {
+    app::MenuUpdater& updater = *controller->menuUpdater();
+    updater.updateRecentMenu();
+    ASSERT_EQ(updater.recentMenu()->actions().size(), 1);
+    EXPECT_EQ(updater.recentMenu()->actions().first()->text(), QStringLiteral("No Items"));
+    EXPECT_FALSE(updater.recentMenu()->actions().first()->isEnabled());
+
+    // Twelve papers opened a minute apart, the last one opened first; the latest has no DOI.
+    const QDateTime start(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+    QStringList expected;
+    for (int i = 0; i < 12; ++i) {
+        app::Supplementary* data = papers[i]->supplementaryData();
+        data->setLastOpened(start.addSecs(60 * (12 - i)));
+        data->setDoi(i == 0 ? std::nullopt : std::optional(QStringLiteral("10.1/%1").arg(i)));
+        if (i >= 1 && i <= 10) expected << *papers[i]->title();
+    }
+    context->processPendingChanges();
+    updater.updateRecentMenu();
+    EXPECT_EQ(visibleTitles(*updater.recentMenu()), expected);
+
+    // The 120-character title is cut at a word boundary to at most 80.
+    papers[1]->setTitle(QString(60, u'a') + u' ' + QString(59, u'b'));
+    updater.updateRecentMenu();
+    EXPECT_EQ(visibleTitles(*updater.recentMenu()).first().left(60), QString(60, u'a'));
+    EXPECT_LE(visibleTitles(*updater.recentMenu()).first().size(), 80);
+
+    // The item selects its paper through "Select_Paper"; its alternate opens the paper.
+    QList<app::Paper*> opened;
+    library().setOpenHandler([&](app::Paper& paper) { opened << &paper; });
+    const QList<QAction*> items = updater.recentMenu()->actions();
+    items.at(2)->trigger();
+    EXPECT_EQ(selectedInTable(), (QStringList{*papers[2]->title()}));
+    items.at(3)->trigger();
+    EXPECT_EQ(opened, (QList<app::Paper*>{papers[2]}));
+}
+
+TEST_F(LibraryWindowTest, PaperMenuShowsTheSelectionsReadPriorityAndOpenAccess) {
+    app::MenuUpdater& updater = *controller->menuUpdater();
+    enum State { Off, On, Mixed };
+    const auto state = [&](int tag) {
+        const QAction& item = *updater.paperItem(tag);
+        return app::MenuUpdater::isMixed(item) ? Mixed : item.isChecked() ? On : Off;
+    };
+    struct Case {
+        QStringList selected;
+        State read, priority, openAccess;
+    };
+    const Case cases[] = {
+        {{}, Off, Off, Off},
+        {{"Fatigue in ME/CFS"}, On, Off, Off},
+        {{"Fatigue in ME/CFS", "Nature of fatigue"}, Mixed, Off, Off},
+        {{"Exercise physiology"}, Off, On, On},
+        {{"Exercise physiology", "IL-6 after exercise"}, Mixed, Mixed, Off},
+    };
+    for (const Case& c : cases) {
+        QList<platform::ManagedObject*> selection;
+        for (const QString& title : c.selected)
+            selection << byTitle(title);
+        library().libraryArrayController().setSelectedObjects(selection);
+        updater.updatePaperMenu();
+        EXPECT_EQ(state(1), c.read) << c.selected.join(", ").toStdString();
+        EXPECT_EQ(state(2), c.priority) << c.selected.join(", ").toStdString();
+        EXPECT_EQ(state(3), c.openAccess) << c.selected.join(", ").toStdString();
+    }
+}
+
+TEST_F(LibraryWindowTest, TemplateMenusMarkTheCurrentFavouriteAndChooseAnother) {
+    app::MenuUpdater& updater = *controller->menuUpdater();
+    auto& defaults = platform::UserDefaults::standard();
+    const auto checked = [](const QMenu& menu) {
+        QStringList found;
+        for (const QAction* item : menu.actions())
+            if (item->isChecked()) found << item->text();
+        return found;
+    };
+    app::ClipboardFavoritesStore::save({});
+    updater.updateTemplateMenu();
+    updater.updateAlternateTemplateMenu();
+    EXPECT_TRUE(updater.templateMenu()->actions().isEmpty());
+    EXPECT_TRUE(updater.alternateTemplateMenu()->actions().isEmpty());
+
+    app::ClipboardFavoritesStore::save({{QUuid::createUuid(), "Short", "{{TITLE}}"},
+                                        {QUuid::createUuid(), "Cite", "{{AUTHORS}} {{YEAR}}"}});
+    defaults.set(common::settings::copyTemplate(), QStringLiteral("{{TITLE}}"));
+    updater.updateTemplateMenu();
+    EXPECT_EQ(visibleTitles(*updater.templateMenu()), (QStringList{"Short", "Cite"}));
+    EXPECT_EQ(checked(*updater.templateMenu()), QStringList{"Short"});
+    updater.templateMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(defaults.string(common::settings::copyTemplate()),
+              QStringLiteral("{{AUTHORS}} {{YEAR}}"));
+    updater.updateTemplateMenu();
+    EXPECT_EQ(checked(*updater.templateMenu()), QStringList{"Cite"});
+
+    // The alternate menu writes its own key and leaves the other alone.
+    updater.updateAlternateTemplateMenu();
+    updater.alternateTemplateMenu()->actions().at(0)->trigger();
+    EXPECT_EQ(defaults.string(common::settings::copyAlternateTemplate()),
+              QStringLiteral("{{TITLE}}"));
+    EXPECT_EQ(defaults.string(common::settings::copyTemplate()),
+              QStringLiteral("{{AUTHORS}} {{YEAR}}"));
+    defaults.removeObject(common::settings::copyTemplate());
+    defaults.removeObject(common::settings::copyAlternateTemplate());
+    defaults.removeObject(common::settings::clipboardFavorites());
+}
+
+TEST(PaperCellActions, ModifierKeysChooseTheAction) {
+    using A = app::PaperCellAction;
+    using T = app::PaperCellTarget;
+    // Command is Ctrl, Option Alt, Control Meta.
+    const struct {
+        Qt::KeyboardModifiers keys;
+        app::PaperCellChoice choice;
+    } cases[] = {
+        {Qt::ControlModifier, {A::open, T::journal}},
+        {Qt::ControlModifier | Qt::MetaModifier, {A::open, T::pmc}},
+        {Qt::ControlModifier | Qt::ShiftModifier, {A::open, T::sciHub}},
+        {Qt::ControlModifier | Qt::AltModifier, {A::download, T::journal}},
+        {Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier,
+         {A::download, T::sciHub}},
+        {Qt::AltModifier, {A::filterToJournal, T::none}},
+        {Qt::ShiftModifier, {A::filterToJournal, T::none}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::cellActionForModifiers(c.keys), c.choice) << int(c.keys);
+}
+
+TEST_F(LibraryWindowTest, JournalButtonShowsItsMenuOrRunsTheModifiedClick) {
+    QStringList ran;
+    const auto record = [&ran](const char* name) {
+        return [&ran, name](app::Paper& paper) {
+            ran << QString::fromLatin1(name) + u' ' + *paper.title();
+        };
+    };
+    app::JournalButtonDelegate& buttons = library().journalButtons();
+    buttons.setCommands({record("open"), record("pmc"), record("scihub"), record("download"),
+                         record("download-pmc"), record("download-scihub")});
+    QStringList menuItems;
+    QAction* toRun = nullptr;
+    buttons.setMenuPresenter([&](QMenu& menu, const QPoint&) {
+        for (QAction* item : menu.actions())
+            if (!item->isSeparator())
+                menuItems << item->text() +
+                                 (item->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        toRun = nullptr;
+        for (QAction* item : menu.actions())
+            if (item->text() == QStringLiteral("Open PMC Page")) toRun = item;
+        if (toRun) toRun->trigger();
+    });
+    const int row = shown().indexOf(QStringLiteral("Cytokines"));
+    ASSERT_GE(row, 0);
+    const QModelIndex cell = model().index(row, PapersTableModel::Journal);
+    const QPoint onText = table().visualRect(cell).topLeft() + QPoint(8, 5);
+    const QPoint pastText = table().visualRect(cell).topRight() + QPoint(-2, 5);
+
+    QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, onText);
+    EXPECT_EQ(menuItems, (QStringList{"Open Journal Page", "Open PMC Page", "Open Sci-Hub Page",
+                                      "Download PDF from Journal (off)", "Download PDF from PMC",
+                                      "Download PDF from Sci-Hub", "Filter to Journal"}));
+    EXPECT_EQ(ran, QStringList{"pmc Cytokines"});
+
+    ran.clear();
+    QTest::mouseClick(table().viewport(), Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier,
+                      onText);
+    EXPECT_EQ(ran, QStringList{"download Cytokines"});
+    // Beside the journal's text the click is the table's own.
+    ran.clear();
+    menuItems.clear();
+    QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, pastText);
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_TRUE(menuItems.isEmpty());
+    EXPECT_EQ(selectedInTable(), QStringList{"Cytokines"});
+
+    // With a PDF link the journal download is offered.
+    byTitle(QStringLiteral("Cytokines"))->setPdfURL(QUrl(QStringLiteral("https://j.org/a.pdf")));
+    QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, onText);
+    EXPECT_TRUE(menuItems.contains(QStringLiteral("Download PDF from Journal")));
+}
+
+TEST_F(LibraryWindowTest, FilteringToTheJournalSearchesItAndSkipsPapersWithoutOne) {
+    int searches = 0;
+    QObject observer;
+    platform::NotificationCenter::defaultCenter().addObserver(&observer, notification::search(),
+                                                              [&](const auto&) { ++searches; });
+    const app::PaperCellChoice filter{app::PaperCellAction::filterToJournal,
+                                      app::PaperCellTarget::none};
+    app::performCellAction(filter, *byTitle(QStringLiteral("Sleep")), {});
+    EXPECT_EQ(searches, 0);
+    app::performCellAction(filter, *byTitle(QStringLiteral("Exercise physiology")), {});
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(controller->searchField()->text(), QStringLiteral("Cell"));
+    EXPECT_EQ(controller->searchField()->placeholderText(), QStringLiteral("Journal"));
+    // The table shows exactly the papers whose journal holds the text.
+    QStringList expected;
+    for (const app::Paper* paper : papers)
+        if (paper->journal().value_or(QString()).contains(QStringLiteral("cell"),
+                                                          Qt::CaseInsensitive))
+            expected << *paper->title();
+    QStringList found = shown();
+    found.sort();
+    expected.sort();
+    EXPECT_EQ(found, expected);
+    EXPECT_LT(found.size(), papers.size());
+}
+
+TEST_F(LibraryWindowTest, ImportCountersAndProgressFollowTheirNotifications) {
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    hostkit::ImportStatusViewModel& status = library().importStatusViewModel();
+    centre.post(notification::startedAnHTMLDownload(), {{notification::key::count(), 5}});
+    centre.post(notification::startedAnHTMLDownload());
+    centre.post(notification::startedAnHTMLDownload(), {{notification::key::count(), "x"}});
+    EXPECT_EQ(status.htmlCount(), 7);
+    for (int i = 0; i < 8; ++i)
+        centre.post(notification::finishedAnHTMLDownload());
+    EXPECT_EQ(status.htmlCount(), 0);
+    centre.post(notification::startedParsingAPaper());
+    centre.post(notification::startedAPDFDownload());
+    EXPECT_EQ(std::pair(status.parsingCount(), status.pdfCount()), std::pair(1, 1));
+    centre.post(notification::finishedParsingAPaper());
+    centre.post(notification::finishedAPDFDownload());
+    EXPECT_EQ(std::pair(status.parsingCount(), status.pdfCount()), std::pair(0, 0));
+
+    QProgressBar& bar = *library().progressIndicator();
+    QLabel& label = *library().progressLabel();
+    namespace key = notification::key;
+    centre.post(notification::updateProgress(),
+                {{key::label(), QStringLiteral("Reading CSV")}, {key::indeterminate(), true}});
+    EXPECT_EQ(label.text(), QStringLiteral("Reading CSV"));
+    EXPECT_TRUE(label.isVisible());
+    EXPECT_EQ(bar.maximum(), 0); // busy
+    centre.post(notification::updateProgress(), {{key::indeterminate(), false}});
+    EXPECT_FALSE(label.isVisible());
+    centre.post(notification::updateProgress(), {{key::maximum(), 10}, {key::current(), 3}});
+    EXPECT_EQ(std::pair(bar.value(), bar.maximum()), std::pair(3, 10));
+    EXPECT_TRUE(label.isVisible());
+    centre.post(notification::updateProgress(), {{key::maximum(), 0}});
+    EXPECT_FALSE(label.isVisible());
+}
+
+TEST_F(LibraryWindowTest, ToggleTagInvertsTheTagAndPostsOnce) {
+    int toggled = 0;
+    QObject observer;
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    centre.addObserver(&observer, notification::tagToggled(), [&](const auto&) { ++toggled; });
+    app::Tag* reviewed = tag(QStringLiteral("Reviews"));
+    const QVariant value = QVariant::fromValue(static_cast<platform::ManagedObject*>(reviewed));
+    centre.post(notification::toggleTag(), {{notification::key::tag(), value}});
+    EXPECT_TRUE(reviewed->active());
+    EXPECT_EQ(toggled, 1);
+    centre.post(notification::toggleTag(), {{notification::key::tag(), QStringLiteral("x")}});
+    centre.post(notification::toggleTag());
+    EXPECT_TRUE(reviewed->active());
+    EXPECT_EQ(toggled, 1);
+}
+
+TEST_F(LibraryWindowTest, AWellRatedPaperWithNotesAndNoPDFOpensItsNotes) {
+    QList<app::Paper*> opened, notes;
+    library().setOpenHandler([&](app::Paper& paper) { opened << &paper; });
+    library().setNotesHandler([&](const QList<app::Paper*>& papers) { notes << papers; });
+    app::Paper* noted = byTitle(QStringLiteral("Cancer cells")); // notes, no PDF
+    for (const auto& [rating, toNotes] : {std::pair{3, true}, {2, false}}) {
+        noted->supplementaryData()->setRating(qint16(rating));
+        opened.clear();
+        notes.clear();
+        controller->select(*noted);
+        QTest::keyClick(&table(), Qt::Key_Return);
+        EXPECT_EQ(notes.size(), toNotes ? 1 : 0) << "rating " << rating;
+        EXPECT_EQ(opened.size(), toNotes ? 0 : 1) << "rating " << rating;
+    }
+}
+
+TEST_F(LibraryWindowTest, SyncPDFsWindowIsMadeOnceAtItsFixedSize) {
+    controller->showTransferMediaWindow();
+    QWidget* sync = controller->transferMediaWindow();
+    ASSERT_TRUE(sync);
+    sync->close();
+    controller->showTransferMediaWindow();
+    EXPECT_EQ(controller->transferMediaWindow(), sync);
+    EXPECT_TRUE(sync->isVisible());
+    EXPECT_EQ(sync->windowTitle(), QStringLiteral("Sync PDFs"));
+    EXPECT_EQ(std::pair(sync->minimumSize(), sync->maximumSize()),
+              std::pair(QSize(500, 500), QSize(500, 500)));
+    EXPECT_FALSE(sync->windowFlags() & Qt::WindowMinimizeButtonHint);
+    sync->close();
+}
+
+namespace {
+
+// Stands at the end of the command chain, as the application delegate does.
+class PreferencesRecorder : public QObject {
+    Q_OBJECT
+public:
+    int shown = 0;
+public slots:
+    void showPreferencesWindow() { ++shown; }
+};
+
+class FirstLaunchTest : public Library {};
+
+} // namespace
+
+TEST_F(FirstLaunchTest, SetupRunsOnlyWithoutALocationInAnEmptyLibraryThenTheSettingsFollow) {
+    auto& defaults = platform::UserDefaults::standard();
+    PreferencesRecorder delegate;
+    deskkit::ResponderChain::setApplicationDelegate(&delegate);
+    int setups = 0;
+    const auto runner = [&] { ++setups; };
+    {
+        app::LibraryViewController library(context);
+        defaults.set(common::settings::pdfLocation(), QStringLiteral("Documents"));
+        EXPECT_FALSE(library.runFirstLaunchSetupIfNeeded(runner));
+        defaults.removeObject(common::settings::pdfLocation());
+        ASSERT_TRUE(library.runFirstLaunchSetupIfNeeded(runner));
+        EXPECT_EQ(setups, 0); // on the next turn
+        QCoreApplication::processEvents();
+        EXPECT_EQ(setups, 1);
+        EXPECT_EQ(delegate.shown, 1);
+    }
+    paper();
+    context->save();
+    app::LibraryViewController library(context);
+    EXPECT_FALSE(library.runFirstLaunchSetupIfNeeded(runner));
+    deskkit::ResponderChain::setApplicationDelegate(nullptr);
+}
+
+#include "LibraryWindowTest.moc"

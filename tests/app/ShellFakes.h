@@ -80,6 +80,7 @@ public:
         if (onEndEditing) onEndEditing();
     }
     app::PapersTablePort* papersTable() override { return hasTable ? this : nullptr; }
+    void resetViewAndSearch() override { *journal_ << QStringLiteral("reset view and search"); }
 
     void updateTags() override { *journal_ << QStringLiteral("updateTags"); }
     void rearrangeObjects() override { *journal_ << QStringLiteral("rearrangeObjects"); }

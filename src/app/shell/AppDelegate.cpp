@@ -2,6 +2,7 @@
 
 #include "app/exchange/BackupCommands.h"
 #include "app/import/LibraryHandOverImporter.h"
+#include "app/shell/ApplicationActions.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/shell/Debugging.h"
 #include "app/shell/DesktopOpener.h"
@@ -88,6 +89,18 @@ void AppDelegate::backupLibrary() {
 
 void AppDelegate::restoreLibrary() {
     backupCommands().restoreLibrary();
+}
+
+ApplicationActions& AppDelegate::applicationActions() {
+    if (!applicationActions_)
+        applicationActions_ = std::make_unique<ApplicationActions>(
+            ApplicationActions::applicationPorts(ports_.viewContext,
+                                                 [this] { return libraryWindowController_; }));
+    return *applicationActions_;
+}
+
+void AppDelegate::checkLibrary() {
+    applicationActions().checkLibrary();
 }
 
 AppDelegate::AppDelegate(Ports ports, QObject* parent)

@@ -20,6 +20,7 @@ class ManagedObjectContext;
 
 namespace app {
 
+class ApplicationActions;
 class BackupCommands;
 
 class Debugging;
@@ -94,6 +95,9 @@ public:
         return preferencesWindowController_.get();
     }
 
+    // The menu commands that belong to no window, and the secondary windows; made on first use.
+    ApplicationActions& applicationActions();
+
     Opener& opener() { return *ports_.opener; }
     Debugging& debugging() { return *debugging_; }
     const QString& badge() const { return badge_; }
@@ -104,6 +108,8 @@ public slots:
     // The library's backup and restore, from the menu or sent by name from the settings.
     void backupLibrary();
     void restoreLibrary();
+    // The "Library Integrity" window, also sent by name from the settings.
+    void checkLibrary();
 
 private:
     platform::ManagedObjectContext& viewContext() const { return ports_.viewContext(); }
@@ -118,6 +124,7 @@ private:
     std::unique_ptr<Debugging> debugging_;
     std::unique_ptr<IncomingLinks> incomingLinks_;
     std::unique_ptr<SettingsWindow> preferencesWindowController_;
+    std::unique_ptr<ApplicationActions> applicationActions_;
     LibraryWindowPort* libraryWindowController_ = nullptr;
     QAction* debugMenu_ = nullptr;
     QString badge_;

@@ -24,6 +24,8 @@ public:
     virtual void endEditing() = 0;
     // Nothing while the window has no papers table.
     virtual PapersTablePort* papersTable() = 0;
+    // Clears the search, the filters and the selection, so the whole library shows.
+    virtual void resetViewAndSearch() {}
 };
 
 } // namespace app

@@ -1,6 +1,15 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/shell/AppDelegate.h"
+#include "app/shell/ApplicationActions.h"
 #include "app/shell/PaperOpenActions.h"
+
+#include "app/exchange/JSONExportCommand.h"
+#include "app/import/PDFDownloader.h"
+#include "app/text/PaperLinks.h"
+#include "app/window/JournalButtonDelegate.h"
+#include "app/window/MenuUpdater.h"
+#include "app/window/PaperCellActions.h"
 
 #include "app/model/Paper.h"
 #include "app/stack/CoreDataStack.h"
@@ -14,8 +23,11 @@
 
 #include "basekit/Loggers.h"
 #include "common/ShellTexts.h"
+#include "deskkit/Alerts.h"
+#include "hostkit/AlternateMenuItems.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -30,16 +42,58 @@ MainWindow::MainWindow(QWidget* parent)
         *this, CoreDataStack::shared().persistentContainer().viewContext().shared_from_this(),
         this);
 
-    QMenu* file = menuBar()->addMenu(common::texts::fileMenu());
-    quitAction_ = file->addAction(common::texts::quitCommand());
+    buildMenus();
+
+    debugMenu_ = menuBar()->addMenu(common::texts::debugMenu());
+    refreshLibraryView_ = debugMenu_->addAction(common::texts::refreshLibraryView());
+    addDummyPDF_ = debugMenu_->addAction(common::texts::addDummyPDF());
+    createOrphanSupplementary_ = debugMenu_->addAction(common::texts::createOrphanSupplementary());
+    debugMenu_->menuAction()->setVisible(false);
+}
+
+MainWindow::~MainWindow() = default;
+
+QAction* MainWindow::addCommand(QMenu& menu, const QString& title, const QString& name,
+                                const QKeySequence& shortcut) {
+    QAction* item = menu.addAction(title);
+    item->setObjectName(name);
+    if (!shortcut.isEmpty()) item->setShortcut(shortcut);
+    return item;
+}
+
+QAction* MainWindow::menuAction(const QString& name) const {
+    return menuBar()->findChild<QAction*>(name);
+}
+
+void MainWindow::buildMenus() {
+    namespace texts = common::texts;
+    MenuUpdater& updater = *controller_->menuUpdater();
+    // The commands' actions are owned by the menu bar, so they are found by name.
+    QMenu* file = menuBar()->addMenu(texts::fileMenu());
+    addCommand(*file, texts::importPDFsCommand(), QStringLiteral("importPDFs"),
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    // In place of the import while Alt is held.
+    hostkit::addAlternateItem(*file, texts::addBlankPaperCommand(), {}, QKeySequence())
+        ->setObjectName(QStringLiteral("addBlankPaper"));
+    file->addSeparator();
+    file->addMenu(updater.recentMenu());
+    file->addSeparator();
+    QAction* exportJSON =
+        addCommand(*file, texts::exportJSONCommand(), QStringLiteral("exportAsJSON"));
+    connect(exportJSON, &QAction::triggered, this, [this] { exportAsJSON(); });
+    file->addSeparator();
+    addCommand(*file, texts::backupCommand(), QStringLiteral("backupLibrary"));
+    addCommand(*file, texts::restoreCommand(), QStringLiteral("restoreLibrary"));
+    file->addSeparator();
+    quitAction_ = file->addAction(texts::quitCommand());
     quitAction_->setShortcut(QKeySequence::Quit);
     quitAction_->setMenuRole(QAction::QuitRole);
 
     // Undo and Redo act on the view context, where every edit in the window lands.
-    QMenu* edit = menuBar()->addMenu(common::texts::editMenu());
-    QAction* undo = edit->addAction(common::texts::undoCommand());
+    QMenu* edit = menuBar()->addMenu(texts::editMenu());
+    QAction* undo = edit->addAction(texts::undoCommand());
     undo->setShortcut(QKeySequence::Undo);
-    QAction* redo = edit->addAction(common::texts::redoCommand());
+    QAction* redo = edit->addAction(texts::redoCommand());
     redo->setShortcut(QKeySequence::Redo);
     connect(edit, &QMenu::aboutToShow, this, [undo, redo] {
         platform::UndoManager* manager =
@@ -57,18 +111,91 @@ MainWindow::MainWindow(QWidget* parent)
             CoreDataStack::shared().persistentContainer().viewContext().undoManager();
         if (manager && manager->canRedo()) manager->redo();
     });
+    edit->addSeparator();
+    // The window's own Ctrl+F shortcut does the work; the item shows the key.
+    QAction* find = edit->addAction(texts::findCommand());
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WidgetShortcut);
+    connect(find, &QAction::triggered, controller_, &LibraryWindowController::focusSearchField);
+    edit->addSeparator();
+    edit->addMenu(updater.templateMenu());
+    edit->addMenu(updater.alternateTemplateMenu());
 
+    menuBar()->addMenu(updater.paperMenu());
     menuBar()->addMenu(controller_->filterMenus()->filterMenu());
     menuBar()->addMenu(controller_->filterMenus()->ratingMenu());
 
-    debugMenu_ = menuBar()->addMenu(common::texts::debugMenu());
-    refreshLibraryView_ = debugMenu_->addAction(common::texts::refreshLibraryView());
-    addDummyPDF_ = debugMenu_->addAction(common::texts::addDummyPDF());
-    createOrphanSupplementary_ = debugMenu_->addAction(common::texts::createOrphanSupplementary());
-    debugMenu_->menuAction()->setVisible(false);
+    QMenu* library = menuBar()->addMenu(texts::libraryMenu());
+    addCommand(*library, texts::detectDuplicatesCommand(), QStringLiteral("detectDuplicates"));
+    addCommand(*library, texts::deleteEmptyTagsCommand(), QStringLiteral("deleteEmptyTags"));
+    library->addSeparator();
+    addCommand(*library, texts::libraryIntegrityCommand(), QStringLiteral("checkLibrary"));
+    library->addSeparator();
+    QAction* settings =
+        addCommand(*library, texts::settingsCommand(), QStringLiteral("showPreferencesWindow"),
+                   QKeySequence(QKeySequence::Preferences));
+    settings->setMenuRole(QAction::PreferencesRole);
+
+    QMenu* windows = menuBar()->addMenu(texts::windowMenu());
+    addCommand(*windows, texts::libraryWindowCommand(), QStringLiteral("showLibraryWindow"));
+    addCommand(*windows, texts::notesWindowTitle(), QStringLiteral("showNotesWindow"));
+    addCommand(*windows, texts::advancedFindTitle(), QStringLiteral("showAdvancedFindWindow"));
+    QAction* sync =
+        addCommand(*windows, texts::syncPDFsCommand(), QStringLiteral("showTransferMediaWindow"));
+    connect(sync, &QAction::triggered, controller_,
+            &LibraryWindowController::showTransferMediaWindow);
+
+    QMenu* help = menuBar()->addMenu(texts::helpMenu());
+    addCommand(*help, texts::userGuideCommand(), QStringLiteral("showHelp"),
+               QKeySequence::HelpContents);
+    addCommand(*help, texts::supportEmailCommand(), QStringLiteral("sendSupportEmail"));
 }
 
-MainWindow::~MainWindow() = default;
+void MainWindow::connectApplication(AppDelegate& delegate) {
+    ApplicationActions& actions = delegate.applicationActions();
+    const auto on = [this](const char* name, auto slot) {
+        if (QAction* item = menuAction(QString::fromLatin1(name)))
+            connect(item, &QAction::triggered, this, slot);
+    };
+    on("importPDFs", [&actions] { actions.importPDFs(); });
+    on("addBlankPaper", [&actions] { actions.addBlankPaper(); });
+    on("backupLibrary", [&delegate] { delegate.backupLibrary(); });
+    on("restoreLibrary", [&delegate] { delegate.restoreLibrary(); });
+    on("detectDuplicates", [&actions] { actions.detectDuplicates(); });
+    on("deleteEmptyTags", [&actions] { actions.deleteEmptyTags(); });
+    on("checkLibrary", [&actions] { actions.checkLibrary(); });
+    on("showPreferencesWindow", [&delegate] { delegate.showPreferencesWindow(); });
+    on("showLibraryWindow", [&delegate] { delegate.showLibraryWindow(); });
+    on("showNotesWindow", [this, &actions] {
+        actions.showNotesWindow(selectedPapers().value_or(QList<Paper*>()), nullptr);
+    });
+    on("showAdvancedFindWindow", [&actions] { actions.showAdvancedFindWindow(); });
+    on("showHelp", [&actions] { actions.showHelp(); });
+    on("sendSupportEmail", [&actions] { actions.sendSupportEmail(); });
+    controller_->libraryViewController()->setNotesHandler(
+        [&actions](const QList<Paper*>& papers) { actions.showNotesWindow(papers, nullptr); });
+}
+
+void MainWindow::exportAsJSON() {
+    LibraryArrayController& array = controller_->libraryViewController()->libraryArrayController();
+    app::exportAsJSON(JSONExportEnvironment{
+        []() -> platform::ManagedObjectContext& {
+            return CoreDataStack::shared().persistentContainer().viewContext();
+        },
+        [&array] { return array.arrangedObjects(); },
+        [&array] { return array.selectedObjects(); },
+        runJSONExportOptionsSheet,
+        chooseJSONExportDestination,
+        [](const QString& message, const QString& information) {
+            deskkit::showModalInfoAlert(message, information);
+        },
+        [] { return QDateTime::currentDateTime(); },
+    });
+}
+
+void MainWindow::resetViewAndSearch() {
+    controller_->resetViewAndSearch();
+}
 
 void MainWindow::select(Paper& paper) {
     basekit::log::ui().logPublic(QStringLiteral("Select paper: ") + paper.description());
@@ -78,6 +205,20 @@ void MainWindow::select(Paper& paper) {
 void MainWindow::setOpener(Opener& opener) {
     controller_->libraryViewController()->setOpenHandler(
         [&opener](Paper& paper) { openPDF(opener, paper); });
+    const auto download = [](const PaperLinkBuilder& link) {
+        return [link](Paper& paper) {
+            if (const std::optional<QUrl> url = link(paper))
+                PDFDownloader::shared().start(paper, *url, false);
+        };
+    };
+    controller_->libraryViewController()->journalButtons().setCommands(PaperCellCommands{
+        [&opener](Paper& paper) { openURL(opener, paper); },
+        [&opener](Paper& paper) { openPMC(opener, paper); },
+        [&opener](Paper& paper) { openSciHub(opener, paper); },
+        [](Paper& paper) { PDFDownloader::shared().downloadFromJournalURL(paper); },
+        download(pmcPDFURL),
+        download(sciHubPDFURL),
+    });
 }
 
 void MainWindow::updateTags() {

@@ -12,6 +12,7 @@ class QMenu;
 
 namespace app {
 
+class AppDelegate;
 class LibraryWindowController;
 class Opener;
 
@@ -25,19 +26,27 @@ public:
     ~MainWindow() override;
 
     LibraryWindowController& controller() { return *controller_; }
-    // Return and double-click in the papers table open the papers' PDFs through it.
+    // Return and double-click in the papers table open the papers' PDFs through it, and the
+    // journal buttons open their pages through it.
     void setOpener(Opener& opener);
+    // The menu commands of the application: windows, import, duplicates, backup and help.
+    void connectApplication(AppDelegate& delegate);
+    // Export as JSON of the whole library, the table's rows or its selection.
+    void exportAsJSON();
 
     // Answers whether the window may close; without one it closes.
     void setCloseHandler(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
 
     QAction* quitAction() const { return quitAction_; }
+    // The main menu's commands, by their object name ("importPDFs", "backupLibrary", …).
+    QAction* menuAction(const QString& name) const;
     QMenu* debugMenu() const { return debugMenu_; }
     QAction* refreshLibraryViewAction() const { return refreshLibraryView_; }
     QAction* addDummyPDFAction() const { return addDummyPDF_; }
     QAction* createOrphanSupplementaryAction() const { return createOrphanSupplementary_; }
 
     void select(Paper& paper) override;
+    void resetViewAndSearch() override;
     void showWindow() override;
     void setBadgeText(const QString& badge) override;
     void endEditing() override;
@@ -52,6 +61,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QAction* addCommand(QMenu& menu, const QString& title, const QString& name,
+                        const QKeySequence& shortcut = {});
+    void buildMenus();
+
     std::function<bool()> closeHandler_;
     LibraryWindowController* controller_ = nullptr;
     QAction* quitAction_ = nullptr;

@@ -3,6 +3,8 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/TerminationSignals.h"
+#include "app/window/LibraryViewController.h"
+#include "app/window/LibraryWindowController.h"
 #include "basekit/Bundle.h"
 
 #include <QAction>
@@ -49,7 +51,9 @@ int main(int argc, char* argv[]) {
                      [&debugging] { debugging.addDummyPDF(); });
     QObject::connect(window.createOrphanSupplementaryAction(), &QAction::triggered, &delegate,
                      [&debugging] { debugging.createOrphanSupplementary(); });
+    window.connectApplication(delegate);
     window.show();
+    window.controller().libraryViewController()->runFirstLaunchSetupIfNeeded();
 
     delegate.applicationDidFinishLaunching();
 

@@ -30,7 +30,7 @@ LibrarySplitViewController::LibrarySplitViewController(
     splitter_->addWidget(tags_);
 
     library_ = new LibraryViewController(std::move(context), this);
-    splitter_->addWidget(library_->libraryTableView());
+    splitter_->addWidget(library_->view());
 
     // The detail pane's place: the selection's status until the pane itself comes.
     detail_ = new QLabel(common::texts::noSelection());

@@ -1,6 +1,9 @@
 #include "app/window/LibraryViewController.h"
 
 #include "app/model/Paper.h"
+#include "app/model/Supplementary.h"
+#include "app/model/Tag.h"
+#include "app/window/JournalButtonDelegate.h"
 #include "app/window/LibraryArrayController.h"
 #include "app/window/PapersTableModel.h"
 #include "app/window/PapersTableView.h"
@@ -9,11 +12,23 @@
 #include "common/SettingsKeys.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "storagekit/ContextHelpers.h"
 
+#include "basekit/Loggers.h"
+#include "deskkit/ResponderChain.h"
+#include "hostkit/FirstLaunchDialog.h"
+#include "hostkit/ImportStatusView.h"
+#include "hostkit/ImportStatusViewModel.h"
+
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelection>
+#include <QLabel>
+#include <QProgressBar>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace app {
 
@@ -44,6 +59,11 @@ LibraryViewController::LibraryViewController(
         if (!restoring_) restoreTableSelection();
     });
     connect(table_, &PapersTableView::openRequested, this, [this] { openSelectedPapers(); });
+    journalButtons_ =
+        new JournalButtonDelegate([this](int row) { return arrangedPaper(row); }, this);
+    table_->setItemDelegateForColumn(PapersTableModel::Journal, journalButtons_);
+    table_->setMouseTracking(true);
+    buildView();
 
     applyHiddenColumns();
     connect(&platform::UserDefaults::standard(), &platform::UserDefaults::keyChanged, this,
@@ -66,16 +86,140 @@ LibraryViewController::LibraryViewController(
         scrollToSelectedRow();
     });
 
+    addImportObservers();
+
     QTimer::singleShot(500, this, [this] { selectFirstRow(); });
+}
+
+void LibraryViewController::buildView() {
+    view_ = new QWidget;
+    view_->setObjectName(QStringLiteral("LibraryView"));
+    auto* layout = new QVBoxLayout(view_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(table_);
+    auto* status = new QHBoxLayout;
+    status->setContentsMargins(6, 0, 6, 2);
+    importStatus_ = new hostkit::ImportStatusViewModel(this);
+    status->addWidget(new hostkit::ImportStatusView(*importStatus_));
+    status->addStretch(1);
+    progressLabel_ = new QLabel;
+    progressLabel_->hide();
+    status->addWidget(progressLabel_);
+    progressIndicator_ = new QProgressBar;
+    progressIndicator_->setMaximumWidth(200);
+    progressIndicator_->setMaximum(0);
+    progressIndicator_->setTextVisible(false);
+    progressIndicator_->hide();
+    status->addWidget(progressIndicator_);
+    layout->addLayout(status);
+}
+
+void LibraryViewController::addImportObservers() {
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    centre.addObserver(this, notification::updateProgress(),
+                       [this](const platform::Notification& n) { updateProgress(n); });
+    centre.addObserver(this, notification::toggleTag(), [this](const platform::Notification& n) {
+        auto* tag = dynamic_cast<Tag*>(
+            n.userInfo.value(notification::key::tag()).value<platform::ManagedObject*>());
+        if (!tag) return;
+        tag->setActive(!tag->active());
+        platform::NotificationCenter::defaultCenter().post(notification::tagToggled());
+        refreshForSelection();
+    });
+    centre.addObserver(this, notification::startedAnHTMLDownload(),
+                       [this](const platform::Notification& n) {
+                           const QVariant count = n.userInfo.value(notification::key::count());
+                           bool isInteger = false;
+                           const int added = count.toInt(&isInteger);
+                           const bool integral = count.typeId() == QMetaType::Int ||
+                                                 count.typeId() == QMetaType::LongLong ||
+                                                 count.typeId() == QMetaType::UInt;
+                           importStatus_->addHTML(integral && isInteger ? added : 1);
+                       });
+    centre.addObserver(this, notification::finishedAnHTMLDownload(),
+                       [this](const auto&) { importStatus_->removeHTML(); });
+    centre.addObserver(this, notification::startedParsingAPaper(),
+                       [this](const auto&) { importStatus_->addParsing(); });
+    centre.addObserver(this, notification::finishedParsingAPaper(),
+                       [this](const auto&) { importStatus_->removeParsing(); });
+    centre.addObserver(this, notification::startedAPDFDownload(),
+                       [this](const auto&) { importStatus_->addPDF(); });
+    centre.addObserver(this, notification::finishedAPDFDownload(),
+                       [this](const auto&) { importStatus_->removePDF(); });
+}
+
+void LibraryViewController::updateProgress(const platform::Notification& notification) {
+    namespace key = notification::key;
+    const QVariantMap& info = notification.userInfo;
+    if (info.isEmpty()) return;
+    const auto integer = [&info](const QString& name) -> std::optional<int> {
+        const QVariant value = info.value(name);
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            return value.toInt();
+        default:
+            return std::nullopt;
+        }
+    };
+    if (const QVariant label = info.value(key::label()); label.typeId() == QMetaType::QString)
+        progressLabel_->setText(label.toString());
+    if (const QVariant flag = info.value(key::indeterminate()); flag.typeId() == QMetaType::Bool) {
+        // A bar with no range is Qt's busy indicator; it animates while shown.
+        progressLabel_->setVisible(flag.toBool());
+        progressIndicator_->setVisible(true);
+        if (flag.toBool()) progressIndicator_->setRange(0, 0);
+    }
+    if (const std::optional<int> current = integer(key::current())) {
+        progressIndicator_->setVisible(true);
+        progressIndicator_->setValue(*current);
+    }
+    if (const std::optional<int> maximum = integer(key::maximum())) {
+        progressIndicator_->setMaximum(*maximum);
+        progressIndicator_->setVisible(*maximum > 0);
+        progressLabel_->setVisible(*maximum != 0);
+    }
+}
+
+bool LibraryViewController::shouldShowNotesInstead(const Paper& paper) {
+    const Supplementary* supplementary = paper.supplementaryData();
+    if (!supplementary) return false;
+    return paper.pdfsArray().isEmpty() && paper.hasNotes() && supplementary->rating() > 2;
+}
+
+bool LibraryViewController::runFirstLaunchSetupIfNeeded(std::function<void()> runSetup) {
+    const std::optional<QString> location =
+        platform::UserDefaults::standard().string(common::settings::pdfLocation());
+    if (location && !location->isEmpty()) return false;
+    if (storagekit::countOfObjects(*arrayController_->managedObjectContext(), Paper::entityName()) >
+        0)
+        return false;
+    basekit::log::filing().log(QStringLiteral("No PDF Location - set via First Run"));
+    if (!runSetup)
+        runSetup = [] {
+            hostkit::FirstLaunchDialog setup;
+            setup.exec();
+        };
+    QTimer::singleShot(0, this, [runSetup = std::move(runSetup)] {
+        runSetup();
+        // The settings follow the chooser: the application delegate answers this command.
+        deskkit::ResponderChain::sendAction("showPreferencesWindow");
+    });
+    return true;
 }
 
 LibraryViewController::~LibraryViewController() {
     // The table may outlive this controller in its window: it lets go of the model first, and
     // the model goes before the array controller it reads.
     if (table_) table_->setModel(nullptr);
+    if (table_) table_->setItemDelegateForColumn(PapersTableModel::Journal, nullptr);
     delete model_;
     // The table belongs to whichever widget shows it; until then to this controller.
     if (table_ && !table_->parent()) delete table_;
+    if (view_ && !view_->parent()) delete view_;
 }
 
 void LibraryViewController::applyHiddenColumns() {
@@ -153,7 +297,12 @@ Paper* LibraryViewController::arrangedPaper(int row) const {
 
 void LibraryViewController::openSelectedPapers() {
     const QList<Paper*> papers = selectedPapers().value_or(QList<Paper*>());
-    if (papers.size() > maximumPapersOpened || !openHandler_) return;
+    if (papers.size() > maximumPapersOpened) return;
+    if (papers.size() == 1 && shouldShowNotesInstead(*papers.first())) {
+        if (notesHandler_) notesHandler_(papers);
+        return;
+    }
+    if (!openHandler_) return;
     for (Paper* paper : papers)
         openHandler_(*paper);
 }

@@ -11,12 +11,21 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+namespace hostkit {
+class ImportStatusViewModel;
+}
 namespace platform {
 class ManagedObjectContext;
-}
+struct Notification;
+} // namespace platform
 
 namespace app {
 
+class JournalButtonDelegate;
 class LibraryArrayController;
 class PapersTableModel;
 
@@ -45,12 +54,34 @@ public:
     // Opens each selected paper through the open handler; more than ten opens none.
     void openSelectedPapers();
     void setOpenHandler(std::function<void(Paper&)> handler) { openHandler_ = std::move(handler); }
+    const std::function<void(Paper&)>& openHandler() const { return openHandler_; }
     // Clears the selection, the filters and the active tags.
     void resetLibraryView();
     // Selects the first row when there is one, then the follow-up.
     void selectFirstRow();
     // The detail pane and the sharing item follow the selection.
     void refreshForSelection();
+
+    // The pane itself: the table with the import status and progress line under it.
+    QWidget* view() const { return view_; }
+    JournalButtonDelegate& journalButtons() { return *journalButtons_; }
+    hostkit::ImportStatusViewModel& importStatusViewModel() { return *importStatus_; }
+    QProgressBar* progressIndicator() const { return progressIndicator_; }
+    QLabel* progressLabel() const { return progressLabel_; }
+    // Long imports report through "Update_Progress": label, indeterminate, current, maximum.
+    void updateProgress(const platform::Notification& notification);
+
+    // Shows the notes of the papers (the notes window belongs to the application).
+    void setNotesHandler(std::function<void(const QList<Paper*>&)> handler) {
+        notesHandler_ = std::move(handler);
+    }
+    // A well-rated paper with notes and no PDF opens its notes instead.
+    static bool shouldShowNotesInstead(const Paper& paper);
+
+    // The first launch: with no PDF location chosen and an empty library, the "Setup" window
+    // runs modally on the next turn of the event loop, then the settings window is asked for.
+    // Without a runner the standard window runs; true when it was scheduled.
+    bool runFirstLaunchSetupIfNeeded(std::function<void()> runSetup = {});
 
 signals:
     // The selection follow-up: what the detail pane shows.
@@ -61,6 +92,8 @@ private:
     void restoreTableSelection();
     void scrollToSelectedRow();
     void applyHiddenColumns();
+    void buildView();
+    void addImportObservers();
 
     std::unique_ptr<LibraryArrayController> arrayController_;
     PapersTableModel* model_ = nullptr;
@@ -68,6 +101,12 @@ private:
     std::function<void(Paper&)> openHandler_;
     bool refreshLibraryOnNextSelectionUpdate_ = false;
     bool restoring_ = false;
+    QPointer<QWidget> view_;
+    JournalButtonDelegate* journalButtons_ = nullptr;
+    hostkit::ImportStatusViewModel* importStatus_ = nullptr;
+    QProgressBar* progressIndicator_ = nullptr;
+    QLabel* progressLabel_ = nullptr;
+    std::function<void(const QList<Paper*>&)> notesHandler_;
 };
 
 } // namespace app

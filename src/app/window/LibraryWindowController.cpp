@@ -5,16 +5,19 @@
 #include "app/window/LibraryArrayController.h"
 #include "app/window/LibrarySplitViewController.h"
 #include "app/window/LibraryViewController.h"
+#include "app/window/MenuUpdater.h"
 #include "app/window/PapersTableView.h"
 #include "app/window/RatingIndicator.h"
 
 #include "basekit/Loggers.h"
 #include "common/NotificationNames.h"
+#include "common/ShellTexts.h"
 #include "common/WindowTexts.h"
 #include "platform/notify/NotificationCenter.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -23,6 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace app {
 
@@ -40,10 +44,11 @@ LibraryWindowController::LibraryWindowController(
     QMainWindow& window, std::shared_ptr<platform::ManagedObjectContext> context, QObject* parent)
     : QObject(parent)
     , window_(&window) {
-    split_ = new LibrarySplitViewController(std::move(context), this);
+    split_ = new LibrarySplitViewController(context, this);
     window.setCentralWidget(split_->splitView());
     buildToolbar();
     filterMenus_ = new FilterMenus(*split_, this);
+    menuUpdater_ = new MenuUpdater(*split_, std::move(context), this);
 
     auto* find = new QShortcut(QKeySequence::Find, &window);
     connect(find, &QShortcut::activated, this, [this] { focusSearchField(); });
@@ -53,6 +58,11 @@ LibraryWindowController::LibraryWindowController(
     auto& centre = platform::NotificationCenter::defaultCenter();
     centre.addObserver(this, notification::search(),
                        [this](const platform::Notification& n) { handleSearch(n); });
+    centre.addObserver(this, notification::selectPaper(), [this](const platform::Notification& n) {
+        const QVariant value = n.userInfo.value(notification::key::paper());
+        auto* paper = dynamic_cast<Paper*>(value.value<platform::ManagedObject*>());
+        if (paper) select(*paper);
+    });
     centre.addObserver(this, notification::ratingFilterUpdated(), [this](const auto&) {
         QTimer::singleShot(0, this, [this] { updateRatingIndicator(); });
     });
@@ -229,6 +239,26 @@ void LibraryWindowController::updateRatingIndicator() {
     const int level = controller ? controller->predicates().rating.value_or(0) : 0;
     rating_->setValue(level);
     rating_->setFillColor(level >= 1 ? QColor(0xff, 0x95, 0x00) : QColor());
+}
+
+void LibraryWindowController::showTransferMediaWindow() {
+    if (!transferMediaWindow_) {
+        if (transferMediaWindowMaker_) transferMediaWindow_ = transferMediaWindowMaker_();
+        if (!transferMediaWindow_) {
+            transferMediaWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
+            auto* layout = new QVBoxLayout(transferMediaWindow_.get());
+            auto* text = new QLabel(common::texts::notYetAvailable());
+            text->setAlignment(Qt::AlignCenter);
+            layout->addWidget(text);
+        }
+        transferMediaWindow_->setWindowTitle(common::texts::syncPDFsCommand());
+        transferMediaWindow_->setFixedSize(500, 500);
+        transferMediaWindow_->setWindowFlags(Qt::Window | Qt::WindowTitleHint |
+                                             Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    }
+    transferMediaWindow_->show();
+    transferMediaWindow_->raise();
+    transferMediaWindow_->activateWindow();
 }
 
 } // namespace app

@@ -5,10 +5,12 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QAction;
+class QWidget;
 class QActionGroup;
 class QLineEdit;
 class QMainWindow;
@@ -26,6 +28,7 @@ class FilterMenus;
 class LibraryArrayController;
 class LibrarySplitViewController;
 class LibraryViewController;
+class MenuUpdater;
 class Paper;
 class RatingIndicator;
 
@@ -49,6 +52,8 @@ public:
     RatingIndicator* ratingLevelIndicator() const { return rating_; }
     // The Filter and Rating menus, for the window's menu bar.
     FilterMenus* filterMenus() const { return filterMenus_; }
+    // The Paper, Recent and template menus, for the window's menu bar.
+    MenuUpdater* menuUpdater() const { return menuUpdater_; }
     // Enabled for 1 to 15 selected papers.
     QAction* sharingToolbarItem() const { return sharing_; }
     static constexpr int maximumPapersShared = 15;
@@ -70,6 +75,14 @@ public:
     void updateRatingIndicator();
     void updateSharingToolbarItem();
 
+    // The "Sync PDFs" window, made on first request by the maker (a stand-in without one) and
+    // shown again afterwards: 500 by 500, closable, neither minimisable nor resizable.
+    void setTransferMediaWindowMaker(std::function<std::unique_ptr<QWidget>()> maker) {
+        transferMediaWindowMaker_ = std::move(maker);
+    }
+    void showTransferMediaWindow();
+    QWidget* transferMediaWindow() const { return transferMediaWindow_.get(); }
+
 private:
     LibraryArrayController* arrayController() const;
     void handleSearch(const platform::Notification& notification);
@@ -85,6 +98,9 @@ private:
     RatingIndicator* rating_ = nullptr;
     FilterMenus* filterMenus_ = nullptr;
     QAction* sharing_ = nullptr;
+    MenuUpdater* menuUpdater_ = nullptr;
+    std::function<std::unique_ptr<QWidget>()> transferMediaWindowMaker_;
+    std::unique_ptr<QWidget> transferMediaWindow_;
 };
 
 } // namespace app

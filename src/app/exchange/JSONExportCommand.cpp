@@ -1,0 +1,58 @@
+#include "app/exchange/JSONExportCommand.h"
+
+#include "app/exchange/ExchangeError.h"
+#include "app/exchange/JSONExportOptions.h"
+#include "app/exchange/JSONExportOptionsSheet.h"
+#include "app/exchange/PaperJSONExport.h"
+
+#include "basekit/Loggers.h"
+#include "common/ExchangeTexts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace app {
+
+void exportAsJSON(const JSONExportEnvironment& environment) {
+    JSONExportOptions options;
+    options.setHasSelection(!environment.selectedObjects().isEmpty());
+    if (!environment.runOptionsSheet(options)) return;
+    if (options.selectedFields().isEmpty()) return;
+    const QList<Paper*> papers =
+        jsonExportPapers(options.scope(), environment.viewContext(), environment.arrangedObjects(),
+                         environment.selectedObjects());
+    if (papers.isEmpty()) return;
+    const std::optional<QString> path =
+        environment.chooseDestination(jsonExportFileName(environment.now()));
+    if (!path) return;
+    try {
+        const qint64 count = exportPapersAsJSON(papers, options.selectedFields(), *path);
+        basekit::log::ui().logPublic(common::texts::jsonExportLog() + QString::number(count) +
+                                     common::texts::papersWrittenToLog() +
+                                     QFileInfo(*path).fileName());
+    } catch (const ExchangeError& error) {
+        basekit::log::ui().errorPublic(common::texts::jsonExportFailedLog() + error.message());
+        environment.showAlert(common::texts::exportFailed(), error.message());
+    }
+}
+
+bool runJSONExportOptionsSheet(JSONExportOptions& options) {
+    JSONExportOptionsSheet sheet(options, QApplication::activeWindow());
+    return sheet.exec() == 1;
+}
+
+std::optional<QString> chooseJSONExportDestination(const QString& proposedName) {
+    QFileDialog panel;
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    panel.setNameFilter(QStringLiteral("JSON (*.json)"));
+    panel.setDefaultSuffix(QStringLiteral("json"));
+    panel.selectFile(proposedName);
+    panel.setWindowTitle(common::texts::exportAsJSON());
+    panel.setLabelText(QFileDialog::Accept, common::texts::exportPrompt());
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return std::nullopt;
+    return panel.selectedFiles().first();
+}
+
+} // namespace app

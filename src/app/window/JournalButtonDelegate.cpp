@@ -1,0 +1,103 @@
+#include "app/window/JournalButtonDelegate.h"
+
+#include "app/model/Paper.h"
+
+#include "common/WindowTexts.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace app {
+
+JournalButtonDelegate::JournalButtonDelegate(PaperAt paperAt, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , paperAt_(std::move(paperAt))
+    , presenter_([](QMenu& menu, const QPoint& position) { menu.exec(position); }) {}
+
+std::unique_ptr<QMenu> JournalButtonDelegate::makeMenu(Paper& paper) {
+    namespace texts = common::texts;
+    using A = PaperCellAction;
+    using T = PaperCellTarget;
+    const std::pair<const QString&, PaperCellChoice> items[] = {
+        {texts::openJournalURL(), {A::open, T::journal}},
+        {texts::openPMCURL(), {A::open, T::pmc}},
+        {texts::openSciHubURL(), {A::open, T::sciHub}},
+        {texts::downloadFromJournalURL(), {A::download, T::journal}},
+        {texts::downloadFromPMCURL(), {A::download, T::pmc}},
+        {texts::downloadFromSciHubURL(), {A::download, T::sciHub}},
+        {texts::filterToJournal(), {A::filterToJournal, T::none}},
+    };
+    auto menu = std::make_unique<QMenu>();
+    // The menu runs modally, so the paper is still there when an item runs.
+    for (const auto& [title, choice] : items) {
+        if (choice.action == A::download && choice.target == T::journal) menu->addSeparator();
+        if (choice.action == A::filterToJournal) menu->addSeparator();
+        QAction* item = menu->addAction(title);
+        item->setEnabled(cellMenuItemEnabled(choice, paper));
+        connect(item, &QAction::triggered, this,
+                [this, choice, &paper] { performCellAction(choice, paper, commands_); });
+    }
+    return menu;
+}
+
+QRect JournalButtonDelegate::buttonRect(const QStyleOptionViewItem& option, const QString& text) {
+    if (text.isEmpty()) return {};
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, option.widget) + 1;
+    QRect area = option.rect.adjusted(margin, 0, -margin, 0);
+    area.setWidth(std::min(area.width(), option.fontMetrics.horizontalAdvance(text)));
+    return area;
+}
+
+void JournalButtonDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const bool hovered = index == hovered_;
+    if (hovered && !(item.state & QStyle::State_Selected)) {
+        item.palette.setColor(QPalette::Text, item.palette.color(QPalette::Link));
+        item.font.setUnderline(true);
+    }
+    const QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+}
+
+bool JournalButtonDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                        const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) {
+    auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget));
+    const QRect button = buttonRect(option, index.data().toString());
+    if (event->type() == QEvent::MouseMove) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPersistentModelIndex now = button.contains(mouse->position().toPoint())
+                                              ? QPersistentModelIndex(index)
+                                              : QPersistentModelIndex();
+        if (now != hovered_) {
+            hovered_ = now;
+            if (view) view->viewport()->update();
+        }
+        return false;
+    }
+    if (event->type() != QEvent::MouseButtonPress)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (!button.contains(mouse->position().toPoint())) return false;
+    Paper* paper = paperAt_ ? paperAt_(index.row()) : nullptr;
+    if (!paper) return false;
+    const Qt::KeyboardModifiers modifiers = mouse->modifiers() & ~Qt::KeypadModifier;
+    if (mouse->button() == Qt::LeftButton && modifiers != Qt::NoModifier) {
+        performCellAction(cellActionForModifiers(modifiers), *paper, commands_);
+        return true;
+    }
+    if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton) return false;
+    std::unique_ptr<QMenu> menu = makeMenu(*paper);
+    const QPoint at = view ? view->viewport()->mapToGlobal(button.bottomLeft())
+                           : mouse->globalPosition().toPoint();
+    presenter_(*menu, at);
+    return true;
+}
+
+} // namespace app

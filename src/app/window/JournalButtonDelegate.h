@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/window/PaperCellActions.h"
+
+#include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+
+namespace app {
+
+class Paper;
+
+// The journal column's button, painted and hit-tested by the delegate (no widget per row). A
+// plain click, and a right click, pop up the menu of every cell action; a click with modifier
+// keys runs the action they choose at once. Desktops often keep Alt-click and Meta-click for
+// themselves, which is why the menu offers everything as well. The journal's text is the button
+// and turns the link colour under the mouse.
+class JournalButtonDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using PaperAt = std::function<Paper*(int row)>;
+    // Shows the menu at the global position and returns when it has closed.
+    using MenuPresenter = std::function<void(QMenu& menu, const QPoint& globalPosition)>;
+
+    explicit JournalButtonDelegate(PaperAt paperAt, QObject* parent = nullptr);
+
+    void setCommands(PaperCellCommands commands) { commands_ = std::move(commands); }
+    const PaperCellCommands& commands() const { return commands_; }
+    void setMenuPresenter(MenuPresenter presenter) { presenter_ = std::move(presenter); }
+
+    // The seven cell actions for the paper, each item carrying its choice.
+    std::unique_ptr<QMenu> makeMenu(Paper& paper);
+    // Where the button lies in a cell showing the text: the text's width, within the cell.
+    static QRect buttonRect(const QStyleOptionViewItem& option, const QString& text);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+private:
+    PaperAt paperAt_;
+    PaperCellCommands commands_;
+    MenuPresenter presenter_;
+    QPersistentModelIndex hovered_;
+};
+
+} // namespace app
