@@ -37,6 +37,7 @@ namespace common::texts {
     }
 
 LUMETRA_TEXT(importPDFsCommand, "&Import PDFs\u2026")
+LUMETRA_TEXT(updateFromPubMedCommand, "&Update from PubMed CSV\u2026")
 LUMETRA_TEXT(addBlankPaperCommand, "New Blank Paper")
 LUMETRA_TEXT(importPDFsTitle, "Import PDFs")
 LUMETRA_TEXT(importPrompt, "Import")

@@ -31,6 +31,7 @@ const QString& createOrphanSupplementary(); // "Create Orphan Supplementary"
 namespace common::texts {
 // The application's menu commands and secondary windows.
 const QString& importPDFsCommand();        // "Import PDFs…"
+const QString& updateFromPubMedCommand();  // "Update from PubMed CSV…"
 const QString& addBlankPaperCommand();     // "New Blank Paper"
 const QString& importPDFsTitle();          // "Import PDFs"
 const QString& importPrompt();             // "Import"

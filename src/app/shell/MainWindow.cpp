@@ -6,7 +6,7 @@
 
 #include "app/exchange/JSONExportCommand.h"
 #include "app/import/PDFDownloader.h"
-#include "app/text/PaperLinks.h"
+#include "app/import/PubMedImportCommand.h"
 #include "app/window/JournalButtonDelegate.h"
 #include "app/window/MenuUpdater.h"
 #include "app/window/PaperCellActions.h"
@@ -75,6 +75,9 @@ void MainWindow::buildMenus() {
     // In place of the import while Alt is held.
     hostkit::addAlternateItem(*file, texts::addBlankPaperCommand(), {}, QKeySequence())
         ->setObjectName(QStringLiteral("addBlankPaper"));
+    QAction* pubMed =
+        addCommand(*file, texts::updateFromPubMedCommand(), QStringLiteral("updateFromPubMed"));
+    connect(pubMed, &QAction::triggered, this, [this] { PubMedImportCommand().run(this); });
     file->addSeparator();
     file->addMenu(updater.recentMenu());
     file->addSeparator();
@@ -205,19 +208,13 @@ void MainWindow::select(Paper& paper) {
 void MainWindow::setOpener(Opener& opener) {
     controller_->libraryViewController()->setOpenHandler(
         [&opener](Paper& paper) { openPDF(opener, paper); });
-    const auto download = [](const PaperLinkBuilder& link) {
-        return [link](Paper& paper) {
-            if (const std::optional<QUrl> url = link(paper))
-                PDFDownloader::shared().start(paper, *url, false);
-        };
-    };
     controller_->libraryViewController()->journalButtons().setCommands(PaperCellCommands{
         [&opener](Paper& paper) { openURL(opener, paper); },
         [&opener](Paper& paper) { openPMC(opener, paper); },
         [&opener](Paper& paper) { openSciHub(opener, paper); },
         [](Paper& paper) { PDFDownloader::shared().downloadFromJournalURL(paper); },
-        download(pmcPDFURL),
-        download(sciHubPDFURL),
+        [](Paper& paper) { PDFDownloader::shared().downloadFromPMCURL(paper); },
+        [](Paper& paper) { PDFDownloader::shared().downloadFromSciHubURL(paper); },
     });
 }
 
