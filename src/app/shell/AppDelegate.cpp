@@ -2,6 +2,9 @@
 
 #include "app/exchange/BackupCommands.h"
 #include "app/import/LibraryHandOverImporter.h"
+#include "app/integrity/LibraryIntegrityReport.h"
+#include "app/integrity/LibraryIntegrityWindow.h"
+#include "app/model/PDF.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/shell/Debugging.h"
 #include "app/shell/DesktopOpener.h"
@@ -117,6 +120,21 @@ void AppDelegate::showPreferencesWindow() {
     preferencesWindowController_->show();
     preferencesWindowController_->raise();
     preferencesWindowController_->activateWindow();
+}
+
+void AppDelegate::checkLibrary() {
+    if (integrityWindow_) {
+        integrityWindow_->showAgain();
+        return;
+    }
+    const LibraryIntegrityEnvironment env{ports_.viewContext, [] { return PDF::defaultPDFsURL(); },
+                                          chooseFolderForOrphanedPDFs};
+    integrityReport_ =
+        std::make_unique<storagekit::StoreIntegrityReportViewModel>(libraryIntegrityReload(env));
+    integrityWindow_ = std::make_unique<LibraryIntegrityWindow>(*integrityReport_);
+    integrityWindow_->show();
+    integrityWindow_->raise();
+    integrityWindow_->activateWindow();
 }
 
 QList<std::pair<QString, QVariant>> AppDelegate::registeredDefaults() {

@@ -17,6 +17,9 @@ class QAction;
 namespace platform {
 class ManagedObjectContext;
 }
+namespace storagekit {
+class StoreIntegrityReportViewModel;
+}
 
 namespace app {
 
@@ -25,6 +28,7 @@ class BackupCommands;
 class Debugging;
 class HandOverImporter;
 class IncomingLinks;
+class LibraryIntegrityWindow;
 class LibraryWindowPort;
 class Opener;
 class QuitAlerts;
@@ -104,6 +108,9 @@ public slots:
     // The library's backup and restore, from the menu or sent by name from the settings.
     void backupLibrary();
     void restoreLibrary();
+    // The library integrity check, its report shown in the "Library Integrity" window; sent by
+    // name from the settings. The window is made once and rechecks each time it is shown.
+    void checkLibrary();
 
 private:
     platform::ManagedObjectContext& viewContext() const { return ports_.viewContext(); }
@@ -118,6 +125,8 @@ private:
     std::unique_ptr<Debugging> debugging_;
     std::unique_ptr<IncomingLinks> incomingLinks_;
     std::unique_ptr<SettingsWindow> preferencesWindowController_;
+    std::unique_ptr<storagekit::StoreIntegrityReportViewModel> integrityReport_;
+    std::unique_ptr<LibraryIntegrityWindow> integrityWindow_;
     LibraryWindowPort* libraryWindowController_ = nullptr;
     QAction* debugMenu_ = nullptr;
     QString badge_;
