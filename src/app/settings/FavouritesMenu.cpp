@@ -21,6 +21,16 @@ QString itemText(const QString& label) {
     return QString(label).replace(u'&', QStringLiteral("&&"));
 }
 
+// An item of the menu that runs the action when chosen, standing for the favourite with that id.
+template <typename Action>
+QAction* addItem(QMenu& menu, const QIcon& icon, const QString& text, const QObject* context,
+                 const QUuid& id, Action action) {
+    QAction* item = menu.addAction(icon, text);
+    item->setData(id);
+    QObject::connect(item, &QAction::triggered, context, action);
+    return item;
+}
+
 } // namespace
 
 FavouritesMenu::FavouritesMenu(platform::UserDefaults& defaults, const QString& key,
@@ -64,16 +74,16 @@ void FavouritesMenu::change(const QList<ClipboardFavorite>& favorites) {
     ClipboardFavoritesStore::save(favorites_);
 }
 
-void FavouritesMenu::apply(const ClipboardFavorite& favourite) {
+void FavouritesMenu::applyFavourite(const ClipboardFavorite& favourite) {
     defaults_.set(key_, favourite.templateText);
 }
 
-void FavouritesMenu::update(const ClipboardFavorite& favourite) {
+void FavouritesMenu::updateFavourite(const ClipboardFavorite& favourite) {
     if (const auto changed = favourites::updated(favorites_, favourite, currentTemplate()))
         change(*changed);
 }
 
-void FavouritesMenu::remove(const ClipboardFavorite& favourite) {
+void FavouritesMenu::removeFavourite(const ClipboardFavorite& favourite) {
     change(favourites::removed(favorites_, favourite.id));
 }
 
@@ -129,8 +139,8 @@ void FavouritesMenu::rebuild() {
             old->deleteLater();
     }
     const auto newItem = [this] {
-        menu_->addAction(panekit::symbolIcon(QStringLiteral("plus")), texts::newFavourite(), this,
-                         &FavouritesMenu::beginCreate);
+        addItem(*menu_, panekit::symbolIcon(QStringLiteral("plus")), texts::newFavourite(), this,
+                {}, [this] { beginCreate(); });
     };
     if (favorites_.isEmpty()) {
         newItem();
@@ -138,8 +148,8 @@ void FavouritesMenu::rebuild() {
     }
     menu_->addSection(texts::favouriteTemplatesSection());
     for (const ClipboardFavorite& favourite : favorites_)
-        menu_->addAction(itemText(favourite.label), this, [this, favourite] { apply(favourite); })
-            ->setData(favourite.id);
+        addItem(*menu_, {}, itemText(favourite.label), this, favourite.id,
+                [this, favourite] { applyFavourite(favourite); });
     menu_->addSeparator();
     const auto submenu = [this](const char* symbol, const QString& title) {
         auto* made = new QMenu(title, menu_);
@@ -153,12 +163,12 @@ void FavouritesMenu::rebuild() {
     const QIcon trash = panekit::symbolIcon(QStringLiteral("trash"), Qt::red);
     for (const ClipboardFavorite& favourite : favorites_) {
         const QString label = itemText(favourite.label);
-        updates->addAction(label, this, [this, favourite] { update(favourite); })
-            ->setData(favourite.id);
-        renames->addAction(label + u'\u2026', this, [this, favourite] { beginRename(favourite); })
-            ->setData(favourite.id);
-        removals->addAction(trash, label, this, [this, favourite] { remove(favourite); })
-            ->setData(favourite.id);
+        addItem(*updates, {}, label, this, favourite.id,
+                [this, favourite] { updateFavourite(favourite); });
+        addItem(*renames, {}, label + u'\u2026', this, favourite.id,
+                [this, favourite] { beginRename(favourite); });
+        addItem(*removals, trash, label, this, favourite.id,
+                [this, favourite] { removeFavourite(favourite); });
     }
     menu_->addSeparator();
     newItem();

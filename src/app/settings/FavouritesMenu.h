@@ -35,9 +35,9 @@ public:
     const QList<ClipboardFavorite>& favorites() const { return favorites_; }
     QMenu& favouritesMenu() const { return *menu_; }
 
-    void apply(const ClipboardFavorite& favourite);
-    void update(const ClipboardFavorite& favourite);
-    void remove(const ClipboardFavorite& favourite);
+    void applyFavourite(const ClipboardFavorite& favourite);
+    void updateFavourite(const ClipboardFavorite& favourite);
+    void removeFavourite(const ClipboardFavorite& favourite);
     void beginCreate();
     void beginRename(const ClipboardFavorite& favourite);
     void saveFavourite(const QString& name);
