@@ -34,7 +34,9 @@ TEST(ViewKit, EverySymbolOfThePanesAndTheTransferWindowIsDrawnOwnWay) {
         EXPECT_TRUE(hasSymbol(name));
         const QImage image = drawn(symbolIcon(name));
         EXPECT_NE(image, unknown) << "drawn as the unknown symbol";
-        EXPECT_NE(image, QImage(image.size(), image.format())) << "nothing drawn";
+        QImage blank(image.size(), image.format());
+        blank.fill(Qt::transparent);
+        EXPECT_NE(image, blank) << "nothing drawn";
     }
     // The colour given is the one drawn.
     const QImage red = drawn(symbolIcon("circle", Qt::red));
