@@ -23,7 +23,6 @@ MacrosView::MacrosView(QWidget* parent)
     , grid_(new QWidget(this)) {
     disclosure_->setObjectName(QStringLiteral("macrosDisclosure"));
     disclosure_->setText(common::settingstexts::availableMacros());
-    disclosure_->setCheckable(true);
     disclosure_->setAutoRaise(true);
     disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     disclosure_->setArrowType(Qt::RightArrow);
@@ -50,19 +49,19 @@ MacrosView::MacrosView(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->addWidget(disclosure_, 0, Qt::AlignLeft);
     column->addWidget(grid_);
-    connect(disclosure_, &QToolButton::toggled, this, [this](bool expanded) {
-        disclosure_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
-        grid_->setVisible(expanded);
-        emit expandedChanged(expanded);
-    });
+    connect(disclosure_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
 }
 
 bool MacrosView::isExpanded() const {
-    return disclosure_->isChecked();
+    return expanded_;
 }
 
 void MacrosView::setExpanded(bool expanded) {
-    disclosure_->setChecked(expanded);
+    if (expanded == expanded_) return;
+    expanded_ = expanded;
+    disclosure_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    grid_->setVisible(expanded);
+    emit expandedChanged(expanded);
 }
 
 } // namespace settingspanes

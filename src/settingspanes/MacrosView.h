@@ -31,6 +31,7 @@ private:
     QToolButton* disclosure_;
     QWidget* grid_;
     QList<MacroItemView*> cells_;
+    bool expanded_ = false;
 };
 
 } // namespace settingspanes
