@@ -70,6 +70,7 @@ TEST_F(SettingsEmailTest, SortedAtLoadAndEditsStayUnsavedInTheViewContext) {
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "Bob");
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits a Return later
     EXPECT_EQ(rows(pane).last(), "Bob <>");
     EXPECT_EQ(chooserLabels(*context), (QStringList{"Ann", "Bob", "Mia", "Zoe"}));
 
