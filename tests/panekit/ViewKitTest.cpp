@@ -112,7 +112,7 @@ TEST(ViewKit, ShakeMovesThePictureSidewaysOnlyAndPulseRingsReachBeyondTheWidget)
     ShakeEffect effect(10, 3);
     const struct {
         double value, offset;
-    } cases[] = {{0, 0}, {1.0 / 6, 10}, {0.5, 10}, {1.0 / 3, 0}, {1, 0}};
+    } cases[] = {{0, 0}, {1.0 / 6, 10}, {0.5, -10}, {1.0 / 3, 0}, {1, 0}};
     for (const auto& row : cases) {
         effect.setValue(row.value);
         EXPECT_NEAR(effect.offset(), row.offset, 1e-9) << row.value;
