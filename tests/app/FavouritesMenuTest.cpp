@@ -108,10 +108,11 @@ TEST_F(FavouritesMenuTest, ChoosingAFavouriteReplacesOnlyItsOwnTabsTemplate) {
     const QMenu& menu = menus[1]->favouritesMenu();
     EXPECT_EQ(items(menu), (QStringList{"[Templates]", "Short", "-", "Update(Short)",
                                         "Rename(Short\u2026)", "Remove(Short)", "-", "New\u2026"}));
+    const auto otherTab = defaults().string(defaultKey); // the registered default, if any
     item(menu, "Short")->trigger();
     EXPECT_EQ(defaults().string(alternateKey), "{{DOI}}");
     EXPECT_EQ(pane->editor(1).toPlainText(), "{{DOI}}");
-    EXPECT_FALSE(defaults().object(defaultKey).has_value());
+    EXPECT_EQ(defaults().string(defaultKey), otherTab);
     EXPECT_EQ(labels(), QStringList{"Short"}) << "the list is not touched";
 }
 
