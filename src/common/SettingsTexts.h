@@ -45,6 +45,28 @@ const QString& automaticallyDownloadPDFs();
 const QString& emailTitle();
 const QString& emailNameColumn();
 const QString& emailAddressColumn();
+const QString& emailAddRecipient();
+const QString& emailRemoveRecipients();
+
+const QString& clipboardTitle();
+const QString& defaultTemplateTab();
+const QString& alternateTemplateTab();
+const QString& defaultTemplateHeading();   // "Template For Alt Copy"
+const QString& alternateTemplateHeading(); // "Template For Shift-Alt Copy"
+const QString& availableMacros();
+const QString& appendMacroTip();
+const QString& favourites();
+const QString& favouriteTemplatesSection();
+const QString& updateFavourite();
+const QString& renameFavourite();
+const QString& removeFavourite();
+const QString& newFavourite();
+const QString& saveAsFavourite();
+const QString& saveAsFavouriteMessage();
+const QString& saveFavouriteButton();
+const QString& renameFavouriteTitle();
+const QString& renameFavouriteMessage();
+const QString& renameFavouriteButton();
 
 const QString& htmlError(); // shown for text that is no valid HTML
 

@@ -20,4 +20,30 @@ LUMETRA_TEMPLATE(markdownForNotesExternal, "# [{{TITLE}}]({{URL}}) ({{YEAR}})\n{
 
 #undef LUMETRA_TEMPLATE
 
+const QStringList& settingsMacroCells() {
+    static const QStringList cells{
+        QStringLiteral("{{TITLE}}"),
+        QStringLiteral("{{JOURNAL}}"),
+        QStringLiteral("{{YEAR}}"),
+        QStringLiteral("{{AUTHORS}}"),
+        QStringLiteral("{{ABBREVIATED_AUTHORS}}"),
+        QStringLiteral("{{DOI}}"),
+        QStringLiteral("{{ABSTRACT}}"),
+        QStringLiteral("{{NOTES}}"),
+        QStringLiteral("{{HASH_TAGS}}"),
+        QString(),
+        QStringLiteral("{{OPEN_ACCESS}}"),
+        QStringLiteral("{{PREPRINT}}"),
+        QStringLiteral("{{RATING}}"),
+        QStringLiteral("{{DATE_ADDED}}"),
+        QStringLiteral("{{DATE_READ}}"),
+        QStringLiteral("{{URL}}"),
+        QStringLiteral("{{DOI_URL}}"),
+        QStringLiteral("{{PDF_URL}}"),
+        QStringLiteral("{{PMC_URL}}"),
+        QStringLiteral("{{CITED_BY_URL}}"),
+    };
+    return cells;
+}
+
 } // namespace common::templates

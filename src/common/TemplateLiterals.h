@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The default texts of the copy commands and the per-paper templates of the notes pages.
 // Their {{NAME}} macros are filled in by the template expander.
@@ -16,5 +17,8 @@ const QString& markdownForClipboard();
 const QString& markdownForNotesInternal();
 // A paper's section of a notes page meant for use elsewhere.
 const QString& markdownForNotesExternal();
+// The macros the clipboard settings offer, in the order their grid fills column by column; the
+// tenth cell is empty.
+const QStringList& settingsMacroCells();
 
 } // namespace common::templates

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -65,6 +66,16 @@ void bindText(QLineEdit& edit, platform::UserDefaults& defaults, const QString& 
     });
     QObject::connect(&edit, &QLineEdit::textEdited, &defaults,
                      [&defaults, key](const QString& text) { defaults.set(key, text); });
+}
+
+void bindPlainText(QPlainTextEdit& edit, platform::UserDefaults& defaults, const QString& key,
+                   const QString& fallback) {
+    follow(edit, defaults, key, [&edit, &defaults, key, fallback] {
+        const QString value = defaults.string(key).value_or(fallback);
+        if (edit.toPlainText() != value) edit.setPlainText(value);
+    });
+    QObject::connect(&edit, &QPlainTextEdit::textChanged, &defaults,
+                     [&edit, &defaults, key] { defaults.set(key, edit.toPlainText()); });
 }
 
 void bindSlider(QSlider& slider, platform::UserDefaults& defaults, const QString& key,

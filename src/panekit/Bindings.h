@@ -7,6 +7,7 @@
 class QAbstractButton;
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QSlider;
 
 namespace platform {
@@ -29,6 +30,11 @@ void bindComboBox(QComboBox& box, platform::UserDefaults& defaults, const QStrin
 
 void bindText(QLineEdit& edit, platform::UserDefaults& defaults, const QString& key,
               const QString& fallback);
+
+// Every keystroke writes the whole text; a change from elsewhere re-sets the editor only when
+// its text differs, so the caret and undo history of an editor being typed in stay put.
+void bindPlainText(QPlainTextEdit& edit, platform::UserDefaults& defaults, const QString& key,
+                   const QString& fallback);
 
 // The slider's positions stand for position × scale, stored as a double. A stored value off the
 // slider's grid stays as it is until the user moves the slider; the slider shows the nearest

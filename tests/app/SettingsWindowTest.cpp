@@ -96,6 +96,27 @@ TEST_F(SettingsWindowTest, CommandsFromTheActiveSettingsWindowReachTheApplicatio
     deskkit::ResponderChain::setApplicationDelegate(delegate.get());
 }
 
+TEST_F(SettingsWindowTest, CheckRunsTheLibraryIntegrityCheckInOneWindow) {
+    auto delegate = makeDelegate();
+    delegate->showPreferencesWindow();
+    app::SettingsWindow& window = *delegate->preferencesWindowController();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.showPane("Library");
+    const auto integrityWindows = [] {
+        QList<QWidget*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->windowTitle() == u"Library Integrity" && widget->isVisible())
+                found << widget;
+        return found;
+    };
+    QTest::mouseClick(window.findChild<QAbstractButton*>("checkLibrary"), Qt::LeftButton);
+    const QList<QWidget*> first = integrityWindows();
+    ASSERT_EQ(first.size(), 1);
+    first[0]->close();
+    delegate->checkLibrary();
+    EXPECT_EQ(integrityWindows(), first);
+}
+
 TEST_F(SettingsWindowTest, BrowserExtensionPaneIsSized600By400EachTimeItIsShown) {
     auto delegate = makeDelegate();
     delegate->showPreferencesWindow();

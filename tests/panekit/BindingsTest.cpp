@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,4 +106,32 @@ TEST(SpacedToggle, LongLabelKeepsTheSwitchAtTheTrailingEdge) {
         EXPECT_EQ(row.label().geometry().left(), 0);
         EXPECT_LT(row.label().geometry().right(), knob.left());
     }
+}
+
+TEST_F(BindingsTest, PlainTextStoresEveryKeystrokeAndKeepsTheCaretAndUndoOfTheTypist) {
+    QPlainTextEdit edit;
+    panekit::bindPlainText(edit, defaults, "Key", "{{TITLE}}\n{{URL}}");
+    EXPECT_EQ(edit.toPlainText(), "{{TITLE}}\n{{URL}}");
+    EXPECT_FALSE(defaults.object("Key").has_value()) << "showing wrote the key";
+
+    // Typing in the middle: each key stored, the caret stays where the typing goes on.
+    QTextCursor caret = edit.textCursor();
+    caret.setPosition(9);
+    edit.setTextCursor(caret);
+    QSignalSpy writes(&defaults, &UserDefaults::keyChanged);
+    QTest::keyClicks(&edit, " x");
+    EXPECT_EQ(writes.count(), 2);
+    EXPECT_EQ(defaults.string("Key"), "{{TITLE}} x\n{{URL}}");
+    EXPECT_EQ(edit.textCursor().position(), 11);
+    EXPECT_TRUE(edit.document()->isUndoAvailable());
+
+    // Emptied, it stores the empty text, not the default.
+    edit.selectAll();
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    EXPECT_EQ(defaults.string("Key"), "");
+    EXPECT_EQ(edit.toPlainText(), "");
+
+    defaults.set("Key", "elsewhere");
+    EXPECT_EQ(edit.toPlainText(), "elsewhere");
+    EXPECT_EQ(defaults.string("Key"), "elsewhere");
 }

@@ -3,14 +3,19 @@
 #include "aboutkit/AboutController.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/shell/AboutDelegate.h"
+#include "app/stack/CoreDataStack.h"
 #include "hostkit/FirstLaunchDialog.h"
 #include "hostkit/ImportStatusView.h"
 #include "hostkit/ImportStatusViewModel.h"
 #include "hostkit/PDFHandlers.h"
 #include "platform/defaults/UserDefaults.h"
+#include "settingspanes/MacrosView.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QTextStream>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -44,13 +49,26 @@ int run(const QStringList& arguments) {
     }
     if (which == u"settings") {
         app::SettingsWindow window(app::SettingsWindow::Sources{
-            platform::UserDefaults::standard(), hostkit::PDFHandlers::shared(), {}});
+            platform::UserDefaults::standard(), hostkit::PDFHandlers::shared(),
+            []() -> platform::ManagedObjectContext& {
+                return app::CoreDataStack::shared().persistentContainer().viewContext();
+            }});
         window.showPane(arguments.value(1));
         window.show();
+        // --open-menus: the macros expanded and the shown favourites menu open, to be looked at.
+        if (arguments.contains(QStringLiteral("--open-menus"))) {
+            for (auto* macros : window.findChildren<settingspanes::MacrosView*>())
+                macros->setExpanded(true);
+            QTimer::singleShot(500, &window, [&window] {
+                for (auto* button : window.findChildren<QToolButton*>(QStringLiteral("favourites")))
+                    if (button->isVisible() && button->menu())
+                        button->menu()->popup(button->mapToGlobal(button->rect().bottomLeft()));
+            });
+        }
         return QApplication::exec();
     }
     QTextStream(stderr) << "usage: lumetra-devtool show-window about | import-status [COUNT [all]] "
-                           "| setup | settings [PANE]\n";
+                           "| setup | settings [PANE] [--open-menus]\n";
     return 2;
 }
 

@@ -1,7 +1,11 @@
 #include "app/settings/SettingsWindow.h"
 
+#include "app/settings/FavouritesMenu.h"
+#include "app/settings/SettingsEmailViewController.h"
+
 #include "common/SettingsTexts.h"
 #include "settingspanes/SettingsAdvancedView.h"
+#include "settingspanes/SettingsClipboardView.h"
 #include "settingspanes/SettingsLibraryView.h"
 #include "settingspanes/SettingsPDFsView.h"
 #include "settingspanes/SettingsSafariView.h"
@@ -25,6 +29,15 @@ SettingsWindow::SettingsWindow(Sources sources, QWidget* parent)
     } panes[] = {
         {texts::advancedTitle(),
          [&] { return new settingspanes::SettingsAdvancedView(sources.defaults); }},
+        {texts::clipboardTitle(),
+         [&] {
+             return new settingspanes::SettingsClipboardView(
+                 sources.defaults,
+                 [&defaults = sources.defaults](const QString& key, const QString& fallback,
+                                                QWidget* parent) {
+                     return new FavouritesMenu(defaults, key, fallback, {}, parent);
+                 });
+         }},
         {texts::libraryTitle(),
          [&] { return new settingspanes::SettingsLibraryView(sources.defaults); }},
         {texts::pdfsTitle(),
@@ -34,6 +47,8 @@ SettingsWindow::SettingsWindow(Sources sources, QWidget* parent)
              return browserExtension_ = new settingspanes::SettingsSafariView(
                         sources.defaults, sources.installExtension);
          }},
+        {texts::emailTitle(),
+         [&] { return new SettingsEmailViewController(sources.viewContext()); }},
     };
     for (const auto& pane : panes)
         panes_->addTab(pane.make(), pane.title);

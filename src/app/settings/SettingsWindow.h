@@ -16,7 +16,7 @@ class UserDefaults;
 
 namespace app {
 
-// The settings window: every pane of SettingsWindow::paneTitles(), each made once with the
+// The settings window: the panes of its one list, each made once with the
 // window. Closing it only hides it; the panes read and write the settings directly, so nothing
 // is saved on closing.
 class SettingsWindow : public QWidget {

@@ -17,6 +17,9 @@ class QAction;
 namespace platform {
 class ManagedObjectContext;
 }
+namespace storagekit {
+class StoreIntegrityReportViewModel;
+}
 
 namespace app {
 
@@ -26,6 +29,7 @@ class BackupCommands;
 class Debugging;
 class HandOverImporter;
 class IncomingLinks;
+class LibraryIntegrityWindow;
 class LibraryWindowPort;
 class Opener;
 class QuitAlerts;
