@@ -1,5 +1,6 @@
 #include "Library.h"
 #include "TestPdf.h"
+#include "TextPdf.h"
 
 #include "app/exchange/PDFExport.h"
 
@@ -20,41 +21,7 @@ QByteArray contents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// One page per list of lines, in Helvetica with the WinAnsi encoding, so Latin-1 bytes give
-// accented letters; each line below the one before.
-QByteArray textPdf(const QList<QList<QByteArray>>& pages) {
-    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "",
-                              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
-                              "/Encoding /WinAnsiEncoding >>"};
-    QByteArray kids;
-    for (const QList<QByteArray>& lines : pages) {
-        QByteArray stream = "BT /F1 12 Tf 14 TL 72 720 Td";
-        for (const QByteArray& line : lines)
-            stream += " (" + line + ") Tj T*";
-        stream += " ET";
-        kids += QByteArray::number(objects.size() + 1) + " 0 R ";
-        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font "
-                   "<< /F1 3 0 R >> >> /Contents " +
-                       QByteArray::number(objects.size() + 2) + " 0 R >>";
-        objects << "<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream +
-                       "\nendstream";
-    }
-    objects[1] =
-        "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>";
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
+using benchsupport::textPdf;
 
 class PDFExport : public Library {
 protected:
