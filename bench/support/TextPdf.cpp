@@ -23,8 +23,8 @@ QByteArray textPdf(const QList<QList<QByteArray>>& pages) {
         objects << "<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream +
                        "\nendstream";
     }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " +
-                 QByteArray::number(pages.size()) + " >>";
+    objects[1] =
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>";
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
     for (int i = 0; i < objects.size(); ++i) {
@@ -42,10 +42,11 @@ QByteArray textPdf(const QList<QList<QByteArray>>& pages) {
 
 QList<QByteArray> fullPage(int seed) {
     static const QList<QByteArray> words{
-        "patients", "fatigue",   "exertion",  "mitochondrial", "caf\xe9",  "immune",
-        "cohort",   "na\xefve",  "response",  "significant",   "M\xfcller", "analysis",
-        "symptom",  "metabolic", "the",       "of",            "and",       "in",
-        "with",     "was",       "increased", "international", "study",     "results"};
+        "patients",  "fatigue",       "exertion", "mitochondrial", "caf\xe9",
+        "immune",    "cohort",        "na\xefve", "response",      "significant",
+        "M\xfcller", "analysis",      "symptom",  "metabolic",     "the",
+        "of",        "and",           "in",       "with",          "was",
+        "increased", "international", "study",    "results"};
     QRandomGenerator random(quint32(seed));
     QList<QByteArray> lines;
     QByteArray carried;

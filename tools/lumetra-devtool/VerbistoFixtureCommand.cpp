@@ -3,6 +3,8 @@
 #include "TextPdf.h"
 #include "VerbistoFixture.h"
 
+#include "platform/store/StoreError.h"
+
 #include <QTextStream>
 
 namespace {
@@ -21,19 +23,24 @@ int run(const QStringList& arguments) {
         err << "usage: lumetra-devtool verbisto-fixture DIR --articles N [--v4]\n";
         return 2;
     }
-    benchsupport::VerbistoFixture fixture(rest.first(), version4);
-    fixture.execute(QStringLiteral("BEGIN"));
-    for (int n = 0; n < count; ++n)
-        fixture.addArticle(benchsupport::VerbistoFixture::sample(
-            n, benchsupport::textPdf({benchsupport::fullPage(n)})));
-    fixture.execute(QStringLiteral("COMMIT"));
-    fixture.close();
-    QTextStream(stdout) << "Wrote " << count << " article(s) to " << fixture.storePath() << '\n';
-    return 0;
+    try {
+        benchsupport::VerbistoFixture fixture(rest.first(), version4);
+        fixture.execute(QStringLiteral("BEGIN"));
+        for (int n = 0; n < count; ++n)
+            fixture.addArticle(benchsupport::VerbistoFixture::sample(
+                n, benchsupport::textPdf({benchsupport::fullPage(n)})));
+        fixture.execute(QStringLiteral("COMMIT"));
+        fixture.close();
+        QTextStream(stdout) << "Wrote " << count << " article(s) to " << fixture.storePath()
+                            << '\n';
+        return 0;
+    } catch (const platform::StoreError& error) {
+        err << "lumetra-devtool: " << error.message() << '\n';
+        return 1;
+    }
 }
 
-devtool::Registration registration{"verbisto-fixture",
-                                   "write a Verbisto library of N articles: DIR --articles N [--v4]",
-                                   run};
+devtool::Registration registration{
+    "verbisto-fixture", "write a Verbisto library of N articles: DIR --articles N [--v4]", run};
 
 } // namespace
