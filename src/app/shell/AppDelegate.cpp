@@ -1,6 +1,8 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/exchange/BackupCommands.h"
+#include "app/exchange/ExchangeCommands.h"
+#include "app/exchange/VerbistoChooser.h"
 #include "app/import/LibraryHandOverImporter.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/shell/Debugging.h"
@@ -88,6 +90,14 @@ void AppDelegate::backupLibrary() {
 
 void AppDelegate::restoreLibrary() {
     backupCommands().restoreLibrary();
+}
+
+void AppDelegate::importFromVerbisto() {
+    app::importFromVerbisto(viewContext(), true, [] { return chooseVerbistoStore(); });
+}
+
+void AppDelegate::importFromVerbisto6() {
+    app::importFromVerbisto(viewContext(), false, [] { return chooseVerbistoStore(); });
 }
 
 AppDelegate::AppDelegate(Ports ports, QObject* parent)

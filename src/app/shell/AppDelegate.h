@@ -104,6 +104,10 @@ public slots:
     // The library's backup and restore, from the menu or sent by name from the settings.
     void backupLibrary();
     void restoreLibrary();
+    // Imports an earlier Verbisto library from the store the panel picks: the version-4 format,
+    // and the current one.
+    void importFromVerbisto();
+    void importFromVerbisto6();
 
 private:
     platform::ManagedObjectContext& viewContext() const { return ports_.viewContext(); }

@@ -2,6 +2,7 @@
 
 #include "app/shell/PaperOpenActions.h"
 
+#include "app/exchange/ExchangeCommands.h"
 #include "app/model/Paper.h"
 #include "app/stack/CoreDataStack.h"
 #include "app/window/FilterMenus.h"
@@ -13,6 +14,7 @@
 #include "platform/store/UndoManager.h"
 
 #include "basekit/Loggers.h"
+#include "common/ExchangeTexts.h"
 #include "common/ShellTexts.h"
 
 #include <QCloseEvent>
@@ -31,6 +33,19 @@ MainWindow::MainWindow(QWidget* parent)
         this);
 
     QMenu* file = menuBar()->addMenu(common::texts::fileMenu());
+    importFromVerbisto4_ = file->addAction(common::texts::importFromVerbisto4());
+    importFromVerbisto_ = file->addAction(common::texts::importFromVerbisto());
+    file->addSeparator();
+    for (const bool asText : {false, true}) {
+        QAction* item = file->addAction(asText ? common::texts::exportPDFText()
+                                               : common::texts::exportPDFs());
+        connect(item, &QAction::triggered, this, [this, asText] {
+            if (const auto papers = selectedPapers())
+                exportSelectedPapers(CoreDataStack::shared().persistentContainer().viewContext(),
+                                     *papers, asText, this);
+        });
+    }
+    file->addSeparator();
     quitAction_ = file->addAction(common::texts::quitCommand());
     quitAction_->setShortcut(QKeySequence::Quit);
     quitAction_->setMenuRole(QAction::QuitRole);

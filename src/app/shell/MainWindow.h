@@ -32,6 +32,8 @@ public:
     void setCloseHandler(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
 
     QAction* quitAction() const { return quitAction_; }
+    QAction* importFromVerbisto4Action() const { return importFromVerbisto4_; }
+    QAction* importFromVerbistoAction() const { return importFromVerbisto_; }
     QMenu* debugMenu() const { return debugMenu_; }
     QAction* refreshLibraryViewAction() const { return refreshLibraryView_; }
     QAction* addDummyPDFAction() const { return addDummyPDF_; }
@@ -55,6 +57,8 @@ private:
     std::function<bool()> closeHandler_;
     LibraryWindowController* controller_ = nullptr;
     QAction* quitAction_ = nullptr;
+    QAction* importFromVerbisto4_ = nullptr;
+    QAction* importFromVerbisto_ = nullptr;
     QMenu* debugMenu_ = nullptr;
     QAction* refreshLibraryView_ = nullptr;
     QAction* addDummyPDF_ = nullptr;

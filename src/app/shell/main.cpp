@@ -42,6 +42,10 @@ int main(int argc, char* argv[]) {
     window.setCloseHandler([&delegate] { return delegate.libraryWindowShouldClose(); });
     QObject::connect(window.quitAction(), &QAction::triggered, &delegate,
                      [&delegate] { delegate.terminate(); });
+    QObject::connect(window.importFromVerbisto4Action(), &QAction::triggered, &delegate,
+                     &app::AppDelegate::importFromVerbisto);
+    QObject::connect(window.importFromVerbistoAction(), &QAction::triggered, &delegate,
+                     &app::AppDelegate::importFromVerbisto6);
     app::Debugging& debugging = delegate.debugging();
     QObject::connect(window.refreshLibraryViewAction(), &QAction::triggered, &delegate,
                      [&debugging] { debugging.refreshLibraryView(); });
