@@ -47,7 +47,7 @@ QList<QByteArray> fullPage(int seed) {
         "M\xfcller", "analysis",      "symptom",  "metabolic",     "the",
         "of",        "and",           "in",       "with",          "was",
         "increased", "international", "study",    "results"};
-    QRandomGenerator random(quint32(seed));
+    QRandomGenerator random{quint32(seed)};
     QList<QByteArray> lines;
     QByteArray carried;
     for (int line = 0; line < 60; ++line) {

@@ -135,8 +135,9 @@ TEST_F(VerbistoImport, ImportsEveryKeyFromEitherFormatAndJournalWithoutTouchingT
             VerbistoFixture fixture(parent.path(), version4, journal);
             fixture.addArticle(complete(pdf));
             fixture.close();
-            if (journal == VerbistoFixture::Journal::WAL)
+            if (journal == VerbistoFixture::Journal::WAL) {
                 ASSERT_GT(QFileInfo(fixture.storePath() + "-wal").size(), 0);
+            }
             const auto before = snapshot(parent.path());
 
             run(fixture.libraryFolder(), version4);
