@@ -179,7 +179,10 @@ TEST_F(VerbistoImport, ValuesOfAnotherTypeAreAbsentAndTheVersion4ImportIgnoresNo
     current.close();
     run(current.libraryFolder(), false);
 
+    // The untitled article is skipped but counted.
     ASSERT_EQ(papers().size(), 1);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.first().value("Maximum"), 2);
     const app::Paper* paper = papers().first();
     EXPECT_EQ(paper->authors(), std::nullopt);
     EXPECT_EQ(paper->dateAdded(), std::nullopt);
