@@ -8,8 +8,6 @@
 #include <QTimeZone>
 #include <QUuid>
 
-#include <sqlite3.h>
-
 namespace benchsupport {
 
 namespace {
@@ -50,15 +48,14 @@ QVariant stored(const QVariant& value) {
 
 VerbistoFixture::VerbistoFixture(const QString& parentFolder, bool version4, Journal journal)
     : folder_(parentFolder + QStringLiteral("/Verbisto"))
-    , version4_(version4) {
+    , version4_(version4)
+    , wal_(journal == Journal::WAL) {
     QDir().mkpath(folder_);
     database_ = std::make_unique<platform::SqliteDatabase>(
         storePath(), platform::SqliteDatabase::Mode::ReadWrite);
     if (journal == Journal::WAL) {
         database_->execute(QStringLiteral("PRAGMA journal_mode=WAL"));
-        // Rows stay in the -wal file, also when the store is closed.
         database_->execute(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
-        sqlite3_db_config(database_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
     QStringList columns;
     for (const QString& key : articleKeys(version4))
@@ -90,7 +87,20 @@ void VerbistoFixture::execute(const QString& sql) {
 }
 
 void VerbistoFixture::close() {
+    // The last connection to close would move the -wal's rows into the file and remove it; a
+    // second connection that has read the store stays open until the fixture goes, so they
+    // stay where a running Verbisto would leave them.
+    if (database_ && wal_) {
+        keeper_ = std::make_unique<platform::SqliteDatabase>(
+            storePath(), platform::SqliteDatabase::Mode::ReadOnly);
+        keeper_->pragmaInteger(QStringLiteral("user_version"));
+    }
     database_.reset();
+}
+
+qint64 VerbistoFixture::lastRow() {
+    auto statement = database_->prepare(QStringLiteral("SELECT last_insert_rowid()"));
+    return statement->step() ? statement->int64(0) : 0;
 }
 
 qint64 VerbistoFixture::row(QHash<QString, qint64>& cache, const QString& table, int entity,
@@ -101,7 +111,7 @@ qint64 VerbistoFixture::row(QHash<QString, qint64>& cache, const QString& table,
     insert->bindInt64(1, entity);
     insert->bind(2, name);
     insert->step();
-    const qint64 key = sqlite3_last_insert_rowid(database_->handle());
+    const qint64 key = lastRow();
     cache.insert(name, key);
     return key;
 }
@@ -114,7 +124,7 @@ qint64 VerbistoFixture::addArticle(const Article& article) {
         insert->bindInt64(1, mediaEntity);
         insert->bind(2, *article.mediaUUID);
         insert->step();
-        media = sqlite3_last_insert_rowid(database_->handle());
+        media = lastRow();
         if (article.pdf) {
             const QString place = folder_ + QStringLiteral("/Indexed Articles/") +
                                   article.mediaUUID->split(u'-').join(u'/');
@@ -136,7 +146,7 @@ qint64 VerbistoFixture::addArticle(const Article& article) {
     for (int i = 0; i < keys.size(); ++i)
         insert->bind(4 + i, stored(article.values.value(keys[i])));
     insert->step();
-    const qint64 key = sqlite3_last_insert_rowid(database_->handle());
+    const qint64 key = lastRow();
     const auto join = [&](const QString& table, const QString& otherColumn, qint64 other) {
         auto link = database_->prepare(
             QStringLiteral("INSERT OR IGNORE INTO %1 (Z_1ARTICLES, %2) VALUES (?, ?)")

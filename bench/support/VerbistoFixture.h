@@ -38,7 +38,7 @@ public:
     };
 
     // Makes "<parent>/Verbisto" and its store. In the WAL journal the rows added stay in the
-    // "-wal" file beside the store, also after close().
+    // "-wal" file beside the store, also after close(), for as long as the fixture exists.
     VerbistoFixture(const QString& parentFolder, bool version4, Journal journal = Journal::Delete);
     ~VerbistoFixture();
 
@@ -54,12 +54,15 @@ public:
     static Article sample(int n, const std::optional<QByteArray>& pdf);
 
 private:
+    qint64 lastRow();
     qint64 row(QHash<QString, qint64>& cache, const QString& table, int entity,
                const QString& name);
 
     QString folder_;
     bool version4_;
+    bool wal_;
     std::unique_ptr<platform::SqliteDatabase> database_;
+    std::unique_ptr<platform::SqliteDatabase> keeper_;
     QHash<QString, qint64> keywords_;
     QHash<QString, qint64> albums_;
 };
