@@ -130,7 +130,9 @@ TEST_F(PDFExport, TextIsFoldedJoinedAtLineEndHyphensAndWrittenAsUTF16LE) {
     const QByteArray written = contents(folder.filePath("Text.txt"));
     ASSERT_TRUE(written.startsWith("\xff\xfe"));
     const QString text = utf16(written);
-    EXPECT_TRUE(text.contains("An international cafe naive Muller second page"))
+    // A page's text ends with its line's break and pages are joined with one more: each
+    // break is a space of its own.
+    EXPECT_TRUE(text.contains("An international cafe naive Muller  second page"))
         << text.toStdString();
     EXPECT_FALSE(text.contains(u'\n'));
     EXPECT_TRUE(log.texts("Filing").filter("Exported ").size() == 1);

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -210,8 +211,8 @@ TEST_F(VerbistoImport, ValuesOfAnotherTypeAreAbsentAndTheVersion4ImportIgnoresNo
 TEST_F(VerbistoImport, ReportsProgressEveryTenthArticleAndSavesEvery200th) {
     const struct {
         int articles;
-        QList<int> currents;
-        QList<int> saves;
+        std::vector<int> currents;
+        std::vector<int> saves;
     } cases[] = {
         {25, {10, 20}, {25}},
         {400, {}, {200, 400}},
@@ -233,10 +234,11 @@ TEST_F(VerbistoImport, ReportsProgressEveryTenthArticleAndSavesEvery200th) {
         ASSERT_EQ(progress.size(), one.articles / 10 + 2);
         EXPECT_EQ(progress.first(),
                   (QVariantMap{{"Label", "Importing"}, {"Maximum", one.articles}, {"Current", 0}}));
-        for (int i = 0; i < one.currents.size(); ++i)
+        for (int i = 0; i < int(one.currents.size()); ++i)
             EXPECT_EQ(progress[i + 1], (QVariantMap{{"Current", one.currents[i]}}));
         EXPECT_EQ(progress.last(), (QVariantMap{{"Maximum", 0}, {"Current", 0}}));
-        EXPECT_EQ(saves, one.saves);
+        // As a std::vector: comparing two empty QLists hands memcmp a null pointer.
+        EXPECT_EQ(std::vector<int>(saves.begin(), saves.end()), one.saves);
         EXPECT_EQ(papers().size(), one.articles);
         context->rollback();
     }
