@@ -63,6 +63,19 @@ LUMETRA_TEXT(jsonExportLog, "JSON export: ")
 LUMETRA_TEXT(papersWrittenToLog, " papers written to ")
 LUMETRA_TEXT(jsonExportFailedLog, "JSON export failed: ")
 
+
+LUMETRA_TEXT(exportPDFs, "Export PDFs…")
+LUMETRA_TEXT(exportPDFText, "Export PDF Text…")
+LUMETRA_TEXT(untitledExportName, "Untitled")
+
+LUMETRA_TEXT(importFromVerbisto4, "Import from Verbisto 4…")
+LUMETRA_TEXT(importFromVerbisto, "Import from Verbisto…")
+LUMETRA_TEXT(choose, "Choose")
+LUMETRA_TEXT(importingProgressLabel, "Importing")
+LUMETRA_TEXT(verbistoFolderName, "Verbisto")
+LUMETRA_TEXT(verbistoStoreName, "Database")
+LUMETRA_TEXT(verbistoPDFFolder, "Indexed Articles")
+
 #undef LUMETRA_TEXT
 
 } // namespace common::texts

@@ -1,6 +1,8 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/exchange/BackupCommands.h"
+#include "app/exchange/ExchangeCommands.h"
+#include "app/exchange/VerbistoChooser.h"
 #include "app/import/LibraryHandOverImporter.h"
 #include "app/shell/ApplicationActions.h"
 #include "app/settings/SettingsWindow.h"
@@ -101,6 +103,14 @@ ApplicationActions& AppDelegate::applicationActions() {
 
 void AppDelegate::checkLibrary() {
     applicationActions().checkLibrary();
+}
+
+void AppDelegate::importFromVerbisto() {
+    app::importFromVerbisto(viewContext(), true, [] { return chooseVerbistoStore(); });
+}
+
+void AppDelegate::importFromVerbisto6() {
+    app::importFromVerbisto(viewContext(), false, [] { return chooseVerbistoStore(); });
 }
 
 AppDelegate::AppDelegate(Ports ports, QObject* parent)

@@ -114,6 +114,10 @@ public slots:
     void restoreLibrary();
     // The "Library Integrity" window, also sent by name from the settings.
     void checkLibrary();
+    // Imports an earlier Verbisto library from the store the panel picks: the version-4 format,
+    // and the current one.
+    void importFromVerbisto();
+    void importFromVerbisto6();
 
 private:
     platform::ManagedObjectContext& viewContext() const { return ports_.viewContext(); }

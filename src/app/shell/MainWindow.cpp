@@ -4,6 +4,7 @@
 #include "app/shell/ApplicationActions.h"
 #include "app/shell/PaperOpenActions.h"
 
+#include "app/exchange/ExchangeCommands.h"
 #include "app/exchange/JSONExportCommand.h"
 #include "app/import/PDFDownloader.h"
 #include "app/import/PubMedImportCommand.h"
@@ -22,6 +23,7 @@
 #include "platform/store/UndoManager.h"
 
 #include "basekit/Loggers.h"
+#include "common/ExchangeTexts.h"
 #include "common/ShellTexts.h"
 #include "deskkit/Alerts.h"
 #include "hostkit/AlternateMenuItems.h"
@@ -84,6 +86,20 @@ void MainWindow::buildMenus() {
     QAction* exportJSON =
         addCommand(*file, texts::exportJSONCommand(), QStringLiteral("exportAsJSON"));
     connect(exportJSON, &QAction::triggered, this, [this] { exportAsJSON(); });
+    file->addSeparator();
+    addCommand(*file, texts::importFromVerbisto4(), QStringLiteral("importFromVerbisto4"));
+    addCommand(*file, texts::importFromVerbisto(), QStringLiteral("importFromVerbisto"));
+    file->addSeparator();
+    for (const bool asText : {false, true}) {
+        QAction* item = addCommand(*file, asText ? texts::exportPDFText() : texts::exportPDFs(),
+                                   asText ? QStringLiteral("exportPDFText")
+                                          : QStringLiteral("exportPDFs"));
+        connect(item, &QAction::triggered, this, [this, asText] {
+            if (const auto papers = selectedPapers())
+                exportSelectedPapers(CoreDataStack::shared().persistentContainer().viewContext(),
+                                     *papers, asText, this);
+        });
+    }
     file->addSeparator();
     addCommand(*file, texts::backupCommand(), QStringLiteral("backupLibrary"));
     addCommand(*file, texts::restoreCommand(), QStringLiteral("restoreLibrary"));
@@ -164,6 +180,8 @@ void MainWindow::connectApplication(AppDelegate& delegate) {
     on("addBlankPaper", [&actions] { actions.addBlankPaper(); });
     on("backupLibrary", [&delegate] { delegate.backupLibrary(); });
     on("restoreLibrary", [&delegate] { delegate.restoreLibrary(); });
+    on("importFromVerbisto4", [&delegate] { delegate.importFromVerbisto(); });
+    on("importFromVerbisto", [&delegate] { delegate.importFromVerbisto6(); });
     on("detectDuplicates", [&actions] { actions.detectDuplicates(); });
     on("deleteEmptyTags", [&actions] { actions.deleteEmptyTags(); });
     on("checkLibrary", [&actions] { actions.checkLibrary(); });

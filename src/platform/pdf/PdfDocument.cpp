@@ -1,5 +1,8 @@
 #include "platform/pdf/PdfDocument.h"
 
+#include "platform/bundle/BuildInfo.h"
+#include "platform/log/Logger.h"
+
 #include <poppler/qt6/poppler-qt6.h>
 
 #include <QFileInfo>
@@ -21,10 +24,16 @@ PdfDocument::~PdfDocument() = default;
 
 std::optional<PdfDocument> PdfDocument::open(const QString& path) {
     // poppler reports every flaw of a damaged file on stderr; callers learn all they need from
-    // the result, so the reports are dropped.
+    // the result, so the reports go to the log at the debug level instead.
     static std::once_flag quiet;
     std::call_once(quiet, [] {
-        Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
+        Poppler::setDebugErrorFunction(
+            [](const QString& message, const QVariant&) {
+                static const Logger logger(QString::fromUtf8(buildinfo::bundleIdentifier),
+                                           QStringLiteral("Filing"));
+                logger.debugPublic(QStringLiteral("poppler: ") + message);
+            },
+            QVariant());
     });
     // poppler opens only regular files here; a folder or a device is no PDF.
     if (!QFileInfo(path).isFile()) return std::nullopt;

@@ -1,0 +1,184 @@
+#include "app/exchange/PDFExport.h"
+
+#include "app/model/PDF.h"
+#include "app/model/Paper.h"
+
+#include "basekit/FileError.h"
+#include "basekit/Loggers.h"
+#include "basekit/StringHelpers.h"
+#include "basekit/URLHelpers.h"
+#include "common/ExchangeTexts.h"
+#include "hostkit/Alerts.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/ManagedObjectID.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QStringEncoder>
+#include <QUrl>
+
+#include <memory>
+
+namespace app {
+
+namespace {
+
+using platform::ManagedObjectContext;
+using platform::ManagedObjectID;
+
+constexpr qint64 maximumNameLength = 36;
+constexpr qint64 copyBlockSize = 1 << 20;
+
+void showFailedExportAlert(const QString& name, const QString& reason) {
+    hostkit::failedExportAlert(name, reason)->exec();
+}
+
+// What one record exports: its stored file and the name its paper gives it.
+struct Source {
+    QString path;
+    QString name;
+};
+
+// Nothing for a record that is not a PDF, or has no uuid or no paper.
+std::optional<Source> source(ManagedObjectContext& context, const ManagedObjectID& id) {
+    const auto* pdf = dynamic_cast<PDF*>(context.existingObject(id));
+    if (!pdf) return std::nullopt;
+    const std::optional<QUrl> file = pdf->fileURL();
+    if (!file) return std::nullopt;
+    const Paper* paper = pdf->paper();
+    if (!paper) return std::nullopt;
+    return Source{file->toLocalFile(), exportName(paper->title())};
+}
+
+// Writes the bytes that `write` produces onto the destination the folder named for us. The
+// name was created empty and exclusively, so the save replaces only our own empty file; when
+// nothing gets written it is removed again. Answers the reason of a failure, or nothing.
+std::optional<QString> writeOnto(const QString& destination,
+                                 const std::function<std::optional<QString>(QSaveFile&)>& write) {
+    QSaveFile file(destination);
+    std::optional<QString> failure;
+    if (!file.open(QIODevice::WriteOnly))
+        failure = file.errorString();
+    else if ((failure = write(file)))
+        file.cancelWriting();
+    else if (!file.commit())
+        failure = file.errorString();
+    if (failure && QFile(destination).size() == 0) QFile::remove(destination);
+    return failure;
+}
+
+std::optional<QString> copy(const QString& sourcePath, QSaveFile& destination) {
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly)) return source.errorString();
+    while (!source.atEnd()) {
+        const QByteArray block = source.read(copyBlockSize);
+        if (block.isEmpty() && source.error() != QFileDevice::NoError) return source.errorString();
+        if (destination.write(block) != block.size()) return destination.errorString();
+    }
+    return std::nullopt;
+}
+
+void copyPDFs(ManagedObjectContext& context, const QList<ManagedObjectID>& ids,
+              const QString& folder, const PDFExportHooks& hooks) {
+    for (const ManagedObjectID& id : ids) {
+        const std::optional<Source> found = source(context, id);
+        if (!found) continue;
+        basekit::log::ui().logPublic(QStringLiteral("Export ") +
+                                     basekit::absoluteString(found->path));
+        const QString destination =
+            basekit::appendingUniqueFileName(QUrl::fromLocalFile(folder), found->name,
+                                             QStringLiteral("pdf"))
+                .toLocalFile();
+        const std::optional<QString> failure =
+            writeOnto(destination, [&](QSaveFile& file) { return copy(found->path, file); });
+        if (!failure) continue;
+        basekit::log::filing().errorPublic(QStringLiteral("Unable to copy item: ") + *failure);
+        auto present = hooks.presentFailure ? hooks.presentFailure : showFailedExportAlert;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [present, name = found->name, reason = *failure] { present(name, reason); },
+            Qt::QueuedConnection);
+    }
+}
+
+void writeTexts(ManagedObjectContext& context, const QList<ManagedObjectID>& ids,
+                const QString& folder) {
+    const auto& log = basekit::log::filing();
+    for (const ManagedObjectID& id : ids) {
+        log.logPublic(QStringLiteral("Export ") + id.uriRepresentation());
+        const std::optional<Source> found = source(context, id);
+        if (!found) continue;
+        log.logPublic(QStringLiteral("Export as text: ") + basekit::absoluteString(found->path));
+        const std::optional<platform::PdfDocument> document =
+            platform::PdfDocument::open(found->path);
+        if (!document || document->isLocked()) continue;
+        const QString text = document->text();
+        if (text.trimmed().isEmpty()) continue;
+        QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        const QByteArray bytes = encoder.encode(cleanedPDFText(text));
+        const QString destination =
+            basekit::appendingUniqueFileName(QUrl::fromLocalFile(folder), found->name,
+                                             QStringLiteral("txt"))
+                .toLocalFile();
+        const std::optional<QString> failure =
+            writeOnto(destination, [&bytes](QSaveFile& file) -> std::optional<QString> {
+                if (file.write(bytes) != bytes.size()) return file.errorString();
+                return std::nullopt;
+            });
+        if (failure)
+            log.errorPublic(QStringLiteral("Unable to export text: ") + *failure);
+        else
+            log.logPublic(QStringLiteral("Exported %1 bytes to ").arg(bytes.size()) +
+                          basekit::absoluteString(destination));
+    }
+}
+
+using Routine = std::function<void(ManagedObjectContext&, const QList<ManagedObjectID>&,
+                                   const QString&, const PDFExportHooks&)>;
+
+void schedule(ManagedObjectContext& context, const QList<PDF*>& records, const QString& folder,
+              PDFExportHooks hooks, Routine routine) {
+    QList<ManagedObjectID> ids;
+    ids.reserve(records.size());
+    for (const PDF* record : records)
+        if (record) ids << record->objectID();
+    std::shared_ptr<ManagedObjectContext> child = context.newChildContext();
+    ManagedObjectContext& queue = *child;
+    queue.perform([child = std::move(child), ids, folder, hooks = std::move(hooks),
+                   routine = std::move(routine)] {
+        routine(*child, ids, folder, hooks);
+        if (hooks.completion) hooks.completion();
+    });
+}
+
+} // namespace
+
+void exportPDFs(ManagedObjectContext& context, const QList<PDF*>& records, const QString& folder,
+                PDFExportHooks hooks) {
+    schedule(context, records, folder, std::move(hooks), copyPDFs);
+}
+
+void exportPDFText(ManagedObjectContext& context, const QList<PDF*>& records, const QString& folder,
+                   PDFExportHooks hooks) {
+    schedule(context, records, folder, std::move(hooks),
+             [](ManagedObjectContext& child, const QList<ManagedObjectID>& ids,
+                const QString& destination,
+                const PDFExportHooks&) { writeTexts(child, ids, destination); });
+}
+
+QString exportName(const std::optional<QString>& title) {
+    if (!title) return common::texts::untitledExportName();
+    return basekit::truncatedToWords(*title, maximumNameLength).replace(u'/', u'-');
+}
+
+QString cleanedPDFText(const QString& text) {
+    QString cleaned = basekit::folded(text, basekit::Folding::DiacriticInsensitive);
+    cleaned.remove(QStringLiteral("-\n"));
+    cleaned.replace(u'\n', u' ');
+    return cleaned;
+}
+
+} // namespace app

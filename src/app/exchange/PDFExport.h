@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace platform {
+class ManagedObjectContext;
+}
+
+// Copies of the PDF files of a list of records, or their text, written into a folder the user
+// chose. Each file is named after its paper's title and never replaces a file already there.
+// Both exports read the records through a new child of the given context on its own queue and
+// return at once; nothing in the library changes.
+namespace app {
+
+class PDF;
+
+struct PDFExportHooks {
+    // Shows the failure of one copy: the export name and the reason. Queued to the main thread
+    // and never awaited, so several can wait their turn. The "Failed PDF Export" alert when
+    // not given.
+    std::function<void(const QString& name, const QString& reason)> presentFailure;
+    // Called on the export's queue once every record has been handled.
+    std::function<void()> completion;
+};
+
+// The files themselves. A copy that fails leaves nothing behind, is logged and shown through
+// presentFailure; the export goes on with the next record.
+void exportPDFs(platform::ManagedObjectContext& context, const QList<PDF*>& records,
+                const QString& folder, PDFExportHooks hooks = {});
+// Each file's text as UTF-16 (little-endian, with a byte-order mark): diacritics folded, words
+// split at a line-end hyphen joined again and the other line breaks made spaces. A file that
+// is no PDF, or has no text, gives no file; a failed write is only logged.
+void exportPDFText(platform::ManagedObjectContext& context, const QList<PDF*>& records,
+                   const QString& folder, PDFExportHooks hooks = {});
+
+// The name a record's file gets before the folder makes it unique: the title cut to 36
+// characters at a word boundary with "/" as "-", or "Untitled".
+QString exportName(const std::optional<QString>& title);
+// The text as the text export writes it.
+QString cleanedPDFText(const QString& text);
+
+} // namespace app

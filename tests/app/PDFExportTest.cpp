@@ -1,0 +1,159 @@
+#include "Library.h"
+#include "TestPdf.h"
+#include "TextPdf.h"
+
+#include "app/exchange/PDFExport.h"
+
+#include "platform/log/Logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+
+namespace {
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+using benchsupport::textPdf;
+
+class PDFExport : public Library {
+protected:
+    // A PDF record of a new paper with the title, its file holding the bytes (none: no file).
+    app::PDF* record(const std::optional<QString>& title, const std::optional<QByteArray>& bytes) {
+        app::Paper* owner = paper();
+        owner->setTitle(title);
+        auto* pdf = context->insertObject<app::PDF>(app::PDF::entityName());
+        pdf->setPaper(owner);
+        if (bytes) {
+            const QString path = pdf->fileURL()->toLocalFile();
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            EXPECT_TRUE(testsupport::writeFile(path, *bytes));
+        }
+        return pdf;
+    }
+
+    // Runs the export to its end and answers the failures it presented, in order.
+    QStringList run(void (*exportFunction)(platform::ManagedObjectContext&, const QList<app::PDF*>&,
+                                           const QString&, app::PDFExportHooks),
+                    const QList<app::PDF*>& records, const QString& destination) {
+        QStringList failures;
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        exportFunction(*context, records, destination,
+                       {[&failures](const QString& name, const QString&) { failures << name; },
+                        [done] { *done = true; }});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done->load(); }, 30'000));
+        QCoreApplication::sendPostedEvents();
+        return failures;
+    }
+
+    QStringList files() const { return QDir(folder.path()).entryList(QDir::Files, QDir::Name); }
+
+    static QString utf16(const QByteArray& bytes) {
+        return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
+    }
+
+    QTemporaryDir folder;
+    platform::LogCapture log;
+};
+
+TEST_F(PDFExport, NamesEachCopyAfterItsPaperAndNeverReplacesAFile) {
+    ASSERT_TRUE(testsupport::writeFile(folder.filePath("Kept.pdf"), "old"));
+    const struct {
+        std::optional<QString> title;
+        QString expected;
+    } cases[] = {
+        {"Fatigue and exercise intolerance in adults with long illness",
+         "Fatigue and exercise intolerance in.pdf"},
+        {"Pneumonoultramicroscopicsilicovolcanoconiosis is long",
+         "Pneumonoultramicroscopicsilicovolcanoconiosis is long.pdf"},
+        {"Cells/tissues", "Cells-tissues.pdf"},
+        {std::nullopt, "Untitled.pdf"},
+        {std::nullopt, "Untitled (2).pdf"},
+        {"Same", "Same.pdf"},
+        {"Same", "Same (2).pdf"},
+        {"Same", "Same (3).pdf"},
+        {"Kept", "Kept (2).pdf"},
+    };
+    QList<app::PDF*> records;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        records << record(cases[i].title, "%PDF-copy " + QByteArray::number(i));
+
+    // Records that give no file: no uuid, no paper.
+    app::PDF* anonymous = record(QStringLiteral("Anonymous"), "%PDF");
+    anonymous->setUuid(std::nullopt);
+    app::PDF* orphan = record(QStringLiteral("Orphan"), "%PDF");
+    orphan->setPaper(nullptr);
+    records << anonymous << orphan;
+
+    EXPECT_TRUE(run(app::exportPDFs, records, folder.path()).isEmpty());
+
+    QStringList expected{"Kept.pdf"};
+    for (const auto& one : cases)
+        expected << one.expected;
+    expected.sort();
+    EXPECT_EQ(files(), expected);
+    EXPECT_EQ(contents(folder.filePath("Kept.pdf")), "old");
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(contents(folder.filePath(cases[i].expected)),
+                  "%PDF-copy " + QByteArray::number(i))
+            << cases[i].expected.toStdString();
+}
+
+TEST_F(PDFExport, AMissingSourceIsPresentedOnceLeavesNothingAndTheRestGoOn) {
+    const QList<app::PDF*> records{record(QStringLiteral("Gone"), std::nullopt),
+                                   record(QStringLiteral("Here"), "%PDF-here")};
+    EXPECT_EQ(run(app::exportPDFs, records, folder.path()), QStringList{"Gone"});
+    EXPECT_EQ(files(), QStringList{"Here.pdf"});
+    EXPECT_TRUE(log.texts("Filing").filter("Unable to copy item: ").size() == 1);
+}
+
+TEST_F(PDFExport, AFolderThatIsAFileTakesNoCopyAndSaysSo) {
+    const QString notAFolder = folder.filePath("file");
+    ASSERT_TRUE(testsupport::writeFile(notAFolder, "x"));
+    EXPECT_EQ(run(app::exportPDFs, {record(QStringLiteral("One"), "%PDF")}, notAFolder),
+              QStringList{"One"});
+    EXPECT_EQ(contents(notAFolder), "x");
+}
+
+TEST_F(PDFExport, TextIsFoldedJoinedAtLineEndHyphensAndWrittenAsUTF16LE) {
+    const QByteArray pdf =
+        textPdf({{"An inter-", "national caf\xe9 na\xefve M\xfcller"}, {"second page"}});
+    EXPECT_TRUE(
+        run(app::exportPDFText, {record(QStringLiteral("Text"), pdf)}, folder.path()).isEmpty());
+    const QByteArray written = contents(folder.filePath("Text.txt"));
+    ASSERT_TRUE(written.startsWith("\xff\xfe"));
+    const QString text = utf16(written);
+    // A page's text ends with its line's break and pages are joined with one more: each
+    // break is a space of its own.
+    EXPECT_TRUE(text.contains("An international cafe naive Muller  second page"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(u'\n'));
+    EXPECT_TRUE(log.texts("Filing").filter("Exported ").size() == 1);
+}
+
+TEST_F(PDFExport, WhatHasNoTextOrNoPlaceGivesNoTextFile) {
+    const QByteArray imageOnly = textPdf({{}});
+    const QList<app::PDF*> records{record(QStringLiteral("Image"), imageOnly),
+                                   record(QStringLiteral("Plain"), "not a PDF at all"),
+                                   record(QStringLiteral("Missing"), std::nullopt)};
+    EXPECT_TRUE(run(app::exportPDFText, records, folder.path()).isEmpty());
+    EXPECT_TRUE(files().isEmpty());
+
+    // A destination under a file is only logged.
+    const QString notAFolder = folder.filePath("file");
+    ASSERT_TRUE(testsupport::writeFile(notAFolder, "x"));
+    EXPECT_TRUE(
+        run(app::exportPDFText, {record(QStringLiteral("One"), textPdf({{"words"}}))}, notAFolder)
+            .isEmpty());
+    EXPECT_EQ(files(), QStringList{"file"});
+    EXPECT_EQ(log.texts("Filing").filter("Unable to export text: ").size(), 1);
+}
+
+} // namespace
