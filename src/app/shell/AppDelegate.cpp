@@ -1,5 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/detail/NotesLinks.h"
+#include "app/detail/NotesWindow.h"
 #include "app/exchange/BackupCommands.h"
 #include "app/import/LibraryHandOverImporter.h"
 #include "app/settings/SettingsWindow.h"
@@ -9,6 +11,7 @@
 #include "app/shell/IncomingLinks.h"
 #include "app/shell/LibraryWindowPort.h"
 #include "app/shell/MessageBoxQuitAlerts.h"
+#include "app/shell/PapersTablePort.h"
 #include "app/stack/CoreDataStack.h"
 
 #include "basekit/Bundle.h"
@@ -23,7 +26,9 @@
 #include "hostkit/FeatureFlags.h"
 #include "hostkit/PDFHandlers.h"
 #include "hostkit/ValueTransformers.h"
+#include "common/NotificationNames.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/text/ValueTransformer.h"
 #include "storagekit/ContextHelpers.h"
@@ -107,6 +112,29 @@ AppDelegate::AppDelegate(Ports ports, QObject* parent)
 }
 
 AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::showNotesWindow(const QList<Paper*>& papers, Tag* tag) {
+    if (!notesWindowController_) {
+        notesWindowController_ = std::make_unique<NotesWindow>();
+        // Web links go to the browser, the application's own straight to its link handler.
+        NotesLinks::setTargets({[this](const QUrl& url) { opener().openWebPage(url); },
+                                [this](const QUrl& url) { openURLs({url}); }});
+        notesLinkTargets_ = std::shared_ptr<void>(nullptr, [](void*) { NotesLinks::setTargets({}); });
+        // The window's refresh asks the library window to open the notes again.
+        platform::NotificationCenter::defaultCenter().addObserver(
+            this, common::notification::reloadNotesWindow(),
+            [this](const auto&) { showNotesForSelection(); });
+    }
+    notesWindowController_->showNotes(papers, tag);
+}
+
+void AppDelegate::showNotesForSelection() {
+    LibraryWindowPort* window = libraryWindowController_;
+    PapersTablePort* table = window ? window->papersTable() : nullptr;
+    if (window) window->endEditing();
+    showNotesWindow(table ? table->selectedPapers().value_or(QList<Paper*>()) : QList<Paper*>(),
+                    nullptr);
+}
 
 void AppDelegate::showPreferencesWindow() {
     if (!preferencesWindowController_) {

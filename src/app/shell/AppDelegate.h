@@ -26,6 +26,9 @@ class Debugging;
 class HandOverImporter;
 class IncomingLinks;
 class LibraryWindowPort;
+class NotesWindow;
+class Paper;
+class Tag;
 class Opener;
 class QuitAlerts;
 class SettingsWindow;
@@ -89,6 +92,13 @@ public:
     // SIGTERM or SIGINT: save without asking, then quit.
     void terminationSignalReceived();
 
+    // The notes window for the papers, titled for the tag when one is given; made on first use
+    // and kept, so its toggles and rating filter stay between showings.
+    void showNotesWindow(const QList<Paper*>& papers, Tag* tag);
+    // The notes of the library window's selected papers (the library's show-notes command).
+    void showNotesForSelection();
+    NotesWindow* notesWindowController() const { return notesWindowController_.get(); }
+
     // The settings window, made on first use and kept; empty until then.
     SettingsWindow* preferencesWindowController() const {
         return preferencesWindowController_.get();
@@ -118,6 +128,8 @@ private:
     std::unique_ptr<Debugging> debugging_;
     std::unique_ptr<IncomingLinks> incomingLinks_;
     std::unique_ptr<SettingsWindow> preferencesWindowController_;
+    std::unique_ptr<NotesWindow> notesWindowController_;
+    std::shared_ptr<void> notesLinkTargets_; // hands notes links here while it lives
     LibraryWindowPort* libraryWindowController_ = nullptr;
     QAction* debugMenu_ = nullptr;
     QString badge_;

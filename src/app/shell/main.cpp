@@ -4,10 +4,12 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/TerminationSignals.h"
 #include "basekit/Bundle.h"
+#include "common/NotesTexts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSessionManager>
 
 int main(int argc, char* argv[]) {
@@ -49,6 +51,12 @@ int main(int argc, char* argv[]) {
                      [&debugging] { debugging.addDummyPDF(); });
     QObject::connect(window.createOrphanSupplementaryAction(), &QAction::triggered, &delegate,
                      [&debugging] { debugging.createOrphanSupplementary(); });
+    QMenu* notesMenu = new QMenu(common::texts::notesWindowTitle(), &window);
+    window.menuBar()->insertMenu(window.debugMenu()->menuAction(), notesMenu);
+    QAction* showNotes = notesMenu->addAction(common::texts::showNotesCommand());
+    showNotes->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+N")));
+    QObject::connect(showNotes, &QAction::triggered, &delegate,
+                     [&delegate] { delegate.showNotesForSelection(); });
     window.show();
 
     delegate.applicationDidFinishLaunching();
