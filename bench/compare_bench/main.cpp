@@ -68,13 +68,15 @@ QStringList randomWords(QRandomGenerator& random, const QStringList& vocabulary,
 int generate(const QString& folder, int count) {
     benchsupport::Generator generator(28);
     QStringList vocabulary;
-    for (int i = 0; i < 4000; ++i) vocabulary << generator.word();
+    for (int i = 0; i < 4000; ++i)
+        vocabulary << generator.word();
     QRandomGenerator random(28);
     const QStringList a = randomWords(random, vocabulary, count);
     const QStringList b = randomWords(random, vocabulary, count);
     QStringList similar = a;
     for (int i = 0; i < count / 50; ++i)
-        similar[int(random.bounded(count))] = vocabulary.at(int(random.bounded(qsizetype(vocabulary.size()))));
+        similar[int(random.bounded(count))] =
+            vocabulary.at(int(random.bounded(qsizetype(vocabulary.size()))));
     writePdf(folder + "/a.pdf", a);
     writePdf(folder + "/b.pdf", b);
     writePdf(folder + "/similar.pdf", similar);
@@ -114,9 +116,12 @@ QMap<QString, double> child(const QStringList& arguments) {
     QMap<QString, double> values;
     for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
         const qsizetype colon = line.indexOf(':');
-        if (colon > 0) values.insert(QString::fromUtf8(line.left(colon)), line.mid(colon + 1).trimmed().toDouble());
+        if (colon > 0)
+            values.insert(QString::fromUtf8(line.left(colon)),
+                          line.mid(colon + 1).trimmed().toDouble());
     }
-    if (process.exitCode() != 0) std::fprintf(stderr, "phase %s failed\n", qPrintable(arguments.join(' ')));
+    if (process.exitCode() != 0)
+        std::fprintf(stderr, "phase %s failed\n", qPrintable(arguments.join(' ')));
     return values;
 }
 
@@ -128,10 +133,12 @@ int main(int argc, char* argv[]) {
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.size() == 3 && arguments[0] == u"--generate")
         return generate(arguments[1], arguments[2].toInt());
-    if (arguments.size() == 3 && arguments[0] == u"--phase") return phase(arguments[1], arguments[2]);
+    if (arguments.size() == 3 && arguments[0] == u"--phase")
+        return phase(arguments[1], arguments[2]);
 
     int words = 20000;
-    if (const qsizetype at = arguments.indexOf(QStringLiteral("--words")); at >= 0 && at + 1 < arguments.size())
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--words"));
+        at >= 0 && at + 1 < arguments.size())
         words = arguments[at + 1].toInt();
     QTemporaryDir folder;
     child({"--generate", folder.path(), QString::number(words)});

@@ -71,7 +71,8 @@ int main(int argc, char* argv[]) {
     // The same text, made once, then only rendered and loaded.
     QStringList sections;
     for (const app::Paper* paper : papers)
-        sections << app::expandTemplate(*paper, common::templates::markdownForNotesInternal(), true, {})
+        sections << app::expandTemplate(*paper, common::templates::markdownForNotesInternal(), true,
+                                        {})
                         .remove(QStringLiteral(" ()"));
     const QString markdown = sections.join(QStringLiteral("\n\n%%LINEBREAK%%\n\n"));
     const QString sheet = app::NotesCSS::shared().notes();

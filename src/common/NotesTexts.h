@@ -6,24 +6,24 @@
 // made once, on first use.
 namespace common::texts {
 
-const QString& notesWindowTitle();      // "Notes"
-const QString& noNotesAvailable();      // "No notes available"
-const QString& editNotesTitlePrefix();  // "Edit Notes - "
-const QString& untitledPaper();         // "Untitled"
+const QString& notesWindowTitle();       // "Notes"
+const QString& noNotesAvailable();       // "No notes available"
+const QString& editNotesTitlePrefix();   // "Edit Notes - "
+const QString& untitledPaper();          // "Untitled"
 const QString& searchNotesPlaceholder(); // "Search"
-const QString& showTagsCommand();       // "Tags"
-const QString& highlightTagCommand();   // "Highlight"
-const QString& minimumRatingLabel();    // "Rating ≥"
-const QString& refreshNotesCommand();   // "Refresh"
-const QString& findCommand();           // "Find…"
-const QString& findNextCommand();       // "Find Next"
-const QString& findPreviousCommand();   // "Find Previous"
-const QString& copyCommand();           // "Copy"
-const QString& showNotesCommand();      // "Show Notes"
+const QString& showTagsCommand();        // "Tags"
+const QString& highlightTagCommand();    // "Highlight"
+const QString& minimumRatingLabel();     // "Rating ≥"
+const QString& refreshNotesCommand();    // "Refresh"
+const QString& findCommand();            // "Find…"
+const QString& findNextCommand();        // "Find Next"
+const QString& findPreviousCommand();    // "Find Previous"
+const QString& copyCommand();            // "Copy"
+const QString& showNotesCommand();       // "Show Notes"
 
-const QString& comparePDFsTitle();      // "Compare PDFs"
-const QString& pdfNotOnDisk();          // "One or both PDFs are not available on disk."
-const QString& pdfTextUnavailable();    // "Could not extract text from one or both PDFs."
+const QString& comparePDFsTitle();   // "Compare PDFs"
+const QString& pdfNotOnDisk();       // "One or both PDFs are not available on disk."
+const QString& pdfTextUnavailable(); // "Could not extract text from one or both PDFs."
 
 } // namespace common::texts
 

@@ -136,8 +136,8 @@ TEST_F(NotesEditorTest, WithoutAPaperTheEditorIsEmptyAndSavingOnlyPosts) {
 TEST_F(NotesEditorTest, PreviewLinksLeaveThePreviewAlone) {
     QList<QUrl> browser;
     QList<QUrl> incoming;
-    app::NotesLinks::setTargets({[&](const QUrl& url) { browser << url; },
-                                 [&](const QUrl& url) { incoming << url; }});
+    app::NotesLinks::setTargets(
+        {[&](const QUrl& url) { browser << url; }, [&](const QUrl& url) { incoming << url; }});
     auto window = open();
     const QString before = window->preview().pageHTML();
     for (const char* url : {"https://example.org", "lumetra://?doi=10.1/a", "file:///tmp/x"})

@@ -73,7 +73,8 @@ TEST_F(NotesPageTest, PageStringsForEachCase) {
         {"only short notes and none", QList<app::Paper*>{shortNotes, noNotes}, emptyPage()},
         {"dated and rated", QList<app::Paper*>{dated},
          page("<h1><a href=\"" + link(dated) +
-              "\">Fatigue study</a> (2020) ★★★★</h1>\n<h5></h5>\n<ul>\n<li>first point</li>\n</ul>\n")},
+              "\">Fatigue study</a> (2020) ★★★★</h1>\n<h5></h5>\n<ul>\n<li>first "
+              "point</li>\n</ul>\n")},
         {"no year gives no empty brackets", QList<app::Paper*>{undated},
          page("<h1><a href=\"" + link(undated) +
               "\">Undated study</a> </h1>\n<h5></h5>\n<ul>\n<li>first point</li>\n</ul>\n")},
@@ -81,11 +82,12 @@ TEST_F(NotesPageTest, PageStringsForEachCase) {
          page("<h1><a href=\"" + link(bracketed) +
               "\">Bracket study</a> (2020) </h1>\n<h5></h5>\n<ul>\n<li>dose ok</li>\n</ul>\n")},
         {"two papers, one bold rule", QList<app::Paper*>{dated, shortNotes, undated},
-         page("<h1><a href=\"" + link(dated) +
-              "\">Fatigue study</a> (2020) ★★★★</h1>\n<h5></h5>\n<ul>\n<li>first point</li>\n</ul>\n"
-              "<p><hr class=\"bold\"></p>\n<h1><a href=\"" +
-              link(undated) +
-              "\">Undated study</a> </h1>\n<h5></h5>\n<ul>\n<li>first point</li>\n</ul>\n")},
+         page(
+             "<h1><a href=\"" + link(dated) +
+             "\">Fatigue study</a> (2020) ★★★★</h1>\n<h5></h5>\n<ul>\n<li>first point</li>\n</ul>\n"
+             "<p><hr class=\"bold\"></p>\n<h1><a href=\"" +
+             link(undated) +
+             "\">Undated study</a> </h1>\n<h5></h5>\n<ul>\n<li>first point</li>\n</ul>\n")},
     };
     for (const Case& c : cases) {
         NotesPage notes;
@@ -204,8 +206,8 @@ TEST_F(NotesPageTest, RedrawsWhenNotesOrTheSearchTermChange) {
 TEST_F(NotesPageTest, LinksGoToTheBrowserOrTheLinkHandlerAndNeverReplaceThePage) {
     QList<QUrl> browser;
     QList<QUrl> incoming;
-    app::NotesLinks::setTargets({[&](const QUrl& url) { browser << url; },
-                                 [&](const QUrl& url) { incoming << url; }});
+    app::NotesLinks::setTargets(
+        {[&](const QUrl& url) { browser << url; }, [&](const QUrl& url) { incoming << url; }});
     NotesPage notes;
     notes.setPapers(QList<app::Paper*>{noted("Links", kListNote)});
     notes.renderNotes();
@@ -273,7 +275,8 @@ TEST(NotesCSSTest, SheetsAreReadOnceAndAnUnreadableOneIsEmpty) {
 TEST(NotesCSSDeathTest, AMissingSheetEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     QTemporaryDir folder;
-    EXPECT_DEATH(app::NotesCSS(folder.path()).notesUnavailable(), "Unable to get NotesUnavailable.css");
+    EXPECT_DEATH(app::NotesCSS(folder.path()).notesUnavailable(),
+                 "Unable to get NotesUnavailable.css");
 }
 
 } // namespace

@@ -28,7 +28,8 @@ protected:
     }
     PDFDiffWindow::Side side(const char* label, const QString& path,
                              std::optional<QDateTime> added = std::nullopt) {
-        return {label ? std::optional<QString>(QString::fromUtf8(label)) : std::nullopt, added, path};
+        return {label ? std::optional<QString>(QString::fromUtf8(label)) : std::nullopt, added,
+                path};
     }
     QString pdf(const QString& name, const QList<QByteArray>& lines) {
         const QString path = folder.filePath(name);
@@ -58,7 +59,8 @@ TEST_F(PDFDiffWindowTest, OlderPdfGoesLeftWithItsHeader) {
         {"dragged older first", side("Old", older, day(2)), side("New", newer, day(9)), "Old"},
         {"no dates keep the order", side("New", newer), side("Old", older), "New"},
         {"undated counts as oldest", side("New", newer, day(9)), side("Old", older), "Old"},
-        {"equal dates keep the order", side("New", newer, day(4)), side("Old", older, day(4)), "New"},
+        {"equal dates keep the order", side("New", newer, day(4)), side("Old", older, day(4)),
+         "New"},
     };
     for (const Case& c : cases) {
         PDFDiffWindow window(c.first, c.second);
@@ -89,7 +91,8 @@ TEST_F(PDFDiffWindowTest, MessagesWhenTheComparisonCannotBeMade) {
     ASSERT_TRUE(writeLinesPdf(scan, {{}}));
     platform::LogCapture capture;
     {
-        PDFDiffWindow missing(side("A", text), PDFDiffWindow::Side{"B", std::nullopt, std::nullopt});
+        PDFDiffWindow missing(side("A", text),
+                              PDFDiffWindow::Side{"B", std::nullopt, std::nullopt});
         EXPECT_TRUE(missing.isFinished());
         EXPECT_EQ(missing.statusLabel().text(), "One or both PDFs are not available on disk.");
         EXPECT_FALSE(missing.statusLabel().isHidden());
@@ -127,9 +130,11 @@ TEST_F(PDFDiffWindowTest, DividerStartsInTheMiddleAndStaysWithinTheQuarters) {
 
 TEST_F(PDFDiffWindowTest, ClosingBeforeTheResultDropsIt) {
     QStringList many;
-    for (int i = 0; i < 400; ++i) many << QStringLiteral("word%1 another").arg(i);
+    for (int i = 0; i < 400; ++i)
+        many << QStringLiteral("word%1 another").arg(i);
     QList<QByteArray> lines;
-    for (const QString& line : many) lines << line.toLatin1();
+    for (const QString& line : many)
+        lines << line.toLatin1();
     const QString a = pdf("a.pdf", lines);
     const QString b = pdf("b.pdf", lines.mid(3));
     auto window = std::make_unique<PDFDiffWindow>(side("A", a), side("B", b));

@@ -38,14 +38,27 @@ TEST_F(PDFTextDifferTest, ComparesThePdfsTexts) {
         QStringList inserted;
     };
     const QList<Case> cases = {
-        {"identical", {{"Fatigue after exercise", "was measured."}, {"Page two."}},
-         {{"Fatigue after exercise", "was measured."}, {"Page two."}}, {}, {}},
-        {"hyphenated across a line", {{"the treat-", "ment works"}}, {{"the treatment works"}}, {}, {}},
+        {"identical",
+         {{"Fatigue after exercise", "was measured."}, {"Page two."}},
+         {{"Fatigue after exercise", "was measured."}, {"Page two."}},
+         {},
+         {}},
+        {"hyphenated across a line",
+         {{"the treat-", "ment works"}},
+         {{"the treatment works"}},
+         {},
+         {}},
         {"accents fold away", {{"caf\xe9 na\xefve"}}, {{"cafe naive"}}, {}, {}},
-        {"case and punctuation count", {{"Cafe naive"}}, {{"cafe naive,"}}, {"Cafe naive"},
+        {"case and punctuation count",
+         {{"Cafe naive"}},
+         {{"cafe naive,"}},
+         {"Cafe naive"},
          {"cafe naive,"}},
-        {"three removed in a row", {{"one two three four five"}}, {{"one five"}},
-         {"two three four"}, {}},
+        {"three removed in a row",
+         {{"one two three four five"}},
+         {{"one five"}},
+         {"two three four"},
+         {}},
         {"a moved word", {{"alpha beta gamma"}}, {{"beta gamma alpha"}}, {"alpha"}, {"alpha"}},
     };
     for (const Case& c : cases) {
@@ -78,7 +91,8 @@ TEST_F(PDFTextDifferTest, NoTextOrNoPdfGivesNothing) {
 }
 
 TEST(PDFTextDifferText, NormalisesAndSplitsWords) {
-    EXPECT_EQ(PDFTextDiffer::normalised(QStringLiteral("r\u00e9sum\u00e9 co-\nop end-\u0020\nnext\nline")),
+    EXPECT_EQ(PDFTextDiffer::normalised(
+                  QStringLiteral("r\u00e9sum\u00e9 co-\nop end-\u0020\nnext\nline")),
               "resume coop end- next line");
     EXPECT_EQ(PDFTextDiffer::words(QStringLiteral("  a\tb\u00a0c  d\u2003e\u2028f ")),
               (QStringList{"a", "b", "c", "d", "e\u2028f"}));
@@ -99,12 +113,14 @@ TEST(PDFTextDifferText, ShadedStretchesKeepTheirInnerSpacesAndNotTheOuterOnes) {
 
 // The length of a longest common subsequence, by the plain table.
 int lcsLength(const QStringList& a, const QStringList& b) {
-    std::vector<std::vector<int>> table(size_t(a.size() + 1), std::vector<int>(size_t(b.size() + 1)));
+    std::vector<std::vector<int>> table(size_t(a.size() + 1),
+                                        std::vector<int>(size_t(b.size() + 1)));
     for (qsizetype i = 1; i <= a.size(); ++i)
         for (qsizetype j = 1; j <= b.size(); ++j)
             table[size_t(i)][size_t(j)] =
-                a[i - 1] == b[j - 1] ? table[size_t(i - 1)][size_t(j - 1)] + 1
-                                     : std::max(table[size_t(i - 1)][size_t(j)], table[size_t(i)][size_t(j - 1)]);
+                a[i - 1] == b[j - 1]
+                    ? table[size_t(i - 1)][size_t(j - 1)] + 1
+                    : std::max(table[size_t(i - 1)][size_t(j)], table[size_t(i)][size_t(j - 1)]);
     return table[size_t(a.size())][size_t(b.size())];
 }
 
@@ -128,7 +144,8 @@ TEST(PDFTextDifferText, RandomListsGetAShortestScript) {
             marks.removed[size_t(i)] ? ++marked : (keptA << a[i], 0);
         for (qsizetype j = 0; j < b.size(); ++j)
             marks.inserted[size_t(j)] ? ++marked : (keptB << b[j], 0);
-        ASSERT_EQ(marked, a.size() + b.size() - 2 * lcsLength(a, b)) << a.join("") << " / " << b.join("");
+        ASSERT_EQ(marked, a.size() + b.size() - 2 * lcsLength(a, b))
+            << a.join("") << " / " << b.join("");
         ASSERT_EQ(keptA, keptB) << a.join("") << " / " << b.join("");
     }
 }

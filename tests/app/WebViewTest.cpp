@@ -59,7 +59,8 @@ TEST(WebView, InPageLinksScrollOthersAreOnlyReported) {
     WebView view;
     view.resize(400, 200);
     QString html = "<p><a href=\"#end\">to the end</a> <a href=\"https://example.org\">out</a></p>";
-    for (int i = 0; i < 200; ++i) html += "<p>filler line</p>";
+    for (int i = 0; i < 200; ++i)
+        html += "<p>filler line</p>";
     html += "<p><a name=\"end\"></a>the end</p>";
     view.loadHTML(html);
     view.show();

@@ -51,7 +51,8 @@ int run(const QStringList& arguments) {
     auto run = [&pieces](const QStringList& words, qsizetype& at, const std::vector<bool>& marked,
                          const QString& open, const QString& close) {
         QStringList stretch;
-        while (at < words.size() && marked[size_t(at)]) stretch << words[at++];
+        while (at < words.size() && marked[size_t(at)])
+            stretch << words[at++];
         if (!stretch.isEmpty()) pieces << open + stretch.join(u' ') + close;
     };
     while (i < left->size() || j < right->size()) {

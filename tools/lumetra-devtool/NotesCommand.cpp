@@ -20,7 +20,8 @@ int run(const QStringList& arguments) {
     QStringList rest = arguments;
     std::optional<QString> label;
     if (const qsizetype at = rest.indexOf(QStringLiteral("--tag")); at >= 0) {
-        if (at + 1 >= rest.size()) rest.clear();
+        if (at + 1 >= rest.size())
+            rest.clear();
         else {
             label = rest.at(at + 1);
             rest.remove(at, 2);

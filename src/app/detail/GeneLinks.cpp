@@ -15,7 +15,8 @@ namespace app {
 namespace {
 
 const platform::Regex& genePattern() {
-    static const platform::Regex pattern(QStringLiteral("[A-Z]{2,}-?[A-Z0-9]{1,}(?![A-Za-z0-9\\n])"));
+    static const platform::Regex pattern(
+        QStringLiteral("[A-Z]{2,}-?[A-Z0-9]{1,}(?![A-Za-z0-9\\n])"));
     return pattern;
 }
 
@@ -54,8 +55,7 @@ void appendGenesToNotes(Paper& paper) {
         const QString address = link.toString();
         const auto match = symbolInLink().firstMatch(address);
         const QString symbol = match ? match->captured(1) : QString();
-        items << QStringLiteral("- [") + symbol + QStringLiteral("](") + address +
-                     QLatin1Char(')');
+        items << QStringLiteral("- [") + symbol + QStringLiteral("](") + address + QLatin1Char(')');
     }
     notes += items.join(QChar(0x000D));
     data->setNotes(notes);

@@ -52,7 +52,8 @@ NotesEditorWindow::NotesEditorWindow(Paper* paper, Clock clock, QWidget* parent)
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
     timer_.start();
     platform::NotificationCenter::defaultCenter().addObserver(
-        this, common::notification::reloadNotesEditorWindow(), [this](const auto&) { loadNotes(); });
+        this, common::notification::reloadNotesEditorWindow(),
+        [this](const auto&) { loadNotes(); });
 }
 
 NotesEditorWindow::~NotesEditorWindow() {

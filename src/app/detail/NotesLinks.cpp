@@ -10,8 +10,8 @@ namespace app {
 namespace {
 
 NotesLinks::Targets& targets() {
-    static NotesLinks::Targets current{
-        [](const QUrl& url) { QDesktopServices::openUrl(url); }, [](const QUrl&) {}};
+    static NotesLinks::Targets current{[](const QUrl& url) { QDesktopServices::openUrl(url); },
+                                       [](const QUrl&) {}};
     return current;
 }
 

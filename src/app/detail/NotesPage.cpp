@@ -57,7 +57,8 @@ QString NotesPage::page(const QString& styleSheet, const QString& fragment) {
 
 QString NotesPage::emptyPage(const QString& styleSheet) {
     return QStringLiteral("<html>\n\t<head>\n\t\t<style>") + styleSheet +
-           QStringLiteral("</style>\n\t</head>\n\n\t<body>\n\t\tNo notes available\n\t</body>\n</html>");
+           QStringLiteral(
+               "</style>\n\t</head>\n\n\t<body>\n\t\tNo notes available\n\t</body>\n</html>");
 }
 
 Tag* NotesPage::tag() const {
@@ -114,8 +115,8 @@ QString NotesPage::fragment(const QList<Paper*>& papers, const QString& template
                             bool withTagList, const QStringList& highlighting) {
     QStringList sections;
     for (const Paper* paper : papers)
-        sections << expandTemplate(*paper, templateText, withTagList, highlighting)
-                        .remove(kEmptyYear);
+        sections
+            << expandTemplate(*paper, templateText, withTagList, highlighting).remove(kEmptyYear);
     return platform::MarkdownRenderer::html(sections.join(kSeparator))
         .replace(kLineBreakMarker, kBoldRule);
 }
@@ -135,8 +136,9 @@ void NotesPage::renderNotes() {
                                            terms.join(QStringLiteral(", ")));
         }
     }
-    webView_->loadHTML(page(sheets.notes(), fragment(kept, common::templates::markdownForNotesInternal(),
-                                                     showTags_, terms)));
+    webView_->loadHTML(
+        page(sheets.notes(),
+             fragment(kept, common::templates::markdownForNotesInternal(), showTags_, terms)));
 }
 
 void NotesPage::find(const QString& text) {

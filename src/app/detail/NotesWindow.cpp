@@ -75,7 +75,8 @@ NotesWindow::NotesWindow(QWidget* parent)
     rating_ = new RatingFilterBox(toolbar);
     rating_->setRange(0, 5);
     rating_->setSpecialValueText(QStringLiteral("–"));
-    connect(rating_, &QSpinBox::valueChanged, this, [this](int value) { adjustRatingFilter(value); });
+    connect(rating_, &QSpinBox::valueChanged, this,
+            [this](int value) { adjustRatingFilter(value); });
     toolbar->addWidget(rating_);
     toolbar->addSeparator();
 

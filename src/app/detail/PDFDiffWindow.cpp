@@ -23,8 +23,8 @@ namespace app {
 namespace {
 
 QDateTime ageOf(const PDFDiffWindow::Side& side) {
-    return side.dateAdded.value_or(QDateTime::fromMSecsSinceEpoch(
-        std::numeric_limits<qint64>::min() / 2, QTimeZone::UTC));
+    return side.dateAdded.value_or(
+        QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() / 2, QTimeZone::UTC));
 }
 
 void fill(QTextEdit& view, const basekit::AttributedString& text) {
@@ -59,8 +59,10 @@ PDFDiffWindow::PDFDiffWindow(const Side& first, const Side& second, QWidget* par
     splitter_ = new QSplitter(Qt::Horizontal, this);
     splitter_->setHandleWidth(1);
     splitter_->setChildrenCollapsible(false);
-    splitter_->addWidget(makePane(headerText(left_, QStringLiteral("PDF 1")), leftHeader_, leftText_));
-    splitter_->addWidget(makePane(headerText(right_, QStringLiteral("PDF 2")), rightHeader_, rightText_));
+    splitter_->addWidget(
+        makePane(headerText(left_, QStringLiteral("PDF 1")), leftHeader_, leftText_));
+    splitter_->addWidget(
+        makePane(headerText(right_, QStringLiteral("PDF 2")), rightHeader_, rightText_));
     if (const auto state =
             platform::UserDefaults::standard().data(common::settings::pdfDiffSplitView()))
         splitter_->restoreState(*state);
@@ -96,12 +98,13 @@ PDFDiffWindow::~PDFDiffWindow() = default;
 QString PDFDiffWindow::headerText(const Side& side, const QString& fallback) {
     QString text = side.label.value_or(fallback);
     if (side.dateAdded)
-        text += QStringLiteral(" · ") +
-                QLocale().toString(side.dateAdded->toLocalTime().date(), QStringLiteral("d MMM yyyy"));
+        text += QStringLiteral(" · ") + QLocale().toString(side.dateAdded->toLocalTime().date(),
+                                                           QStringLiteral("d MMM yyyy"));
     return text;
 }
 
-QWidget* PDFDiffWindow::makePane(const QString& header, QLabel*& headerLabel, QTextEdit*& textView) {
+QWidget* PDFDiffWindow::makePane(const QString& header, QLabel*& headerLabel,
+                                 QTextEdit*& textView) {
     auto* pane = new QWidget;
     headerLabel = new QLabel(pane);
     QFont bold = headerLabel->font();
@@ -136,10 +139,11 @@ void PDFDiffWindow::loadAndDiff() {
     QPointer<PDFDiffWindow> self(this);
     const QString leftPath = *left_.path;
     const QString rightPath = *right_.path;
-    QtConcurrent::run([leftPath, rightPath] { return PDFTextDiffer::diff(leftPath, rightPath); })
-        .then(qApp, [self](const std::optional<PDFTextDiffer::Result>& result) {
-            if (self) self->showResult(result);
-        });
+    QtConcurrent::run([leftPath, rightPath] {
+        return PDFTextDiffer::diff(leftPath, rightPath);
+    }).then(qApp, [self](const std::optional<PDFTextDiffer::Result>& result) {
+        if (self) self->showResult(result);
+    });
 }
 
 void PDFDiffWindow::showResult(const std::optional<PDFTextDiffer::Result>& result) {

@@ -33,11 +33,13 @@ public:
             --bEnd;
         }
         if (aStart == aEnd) {
-            for (int j = bStart; j < bEnd; ++j) inserted_[size_t(j)] = true;
+            for (int j = bStart; j < bEnd; ++j)
+                inserted_[size_t(j)] = true;
             return;
         }
         if (bStart == bEnd) {
-            for (int i = aStart; i < aEnd; ++i) removed_[size_t(i)] = true;
+            for (int i = aStart; i < aEnd; ++i)
+                removed_[size_t(i)] = true;
             return;
         }
         bisect(aStart, aEnd, bStart, bEnd);
@@ -64,9 +66,10 @@ private:
         for (int d = 0; d < maxD; ++d) {
             for (int k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
                 const int k1o = offset + k1;
-                int x1 = (k1 == -d || (k1 != d && forward_[size_t(k1o - 1)] < forward_[size_t(k1o + 1)]))
-                             ? forward_[size_t(k1o + 1)]
-                             : forward_[size_t(k1o - 1)] + 1;
+                int x1 =
+                    (k1 == -d || (k1 != d && forward_[size_t(k1o - 1)] < forward_[size_t(k1o + 1)]))
+                        ? forward_[size_t(k1o + 1)]
+                        : forward_[size_t(k1o - 1)] + 1;
                 int y1 = x1 - k1;
                 while (x1 < n && y1 < m && same(aStart + x1, bStart + y1)) {
                     ++x1;
@@ -87,7 +90,8 @@ private:
             }
             for (int k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
                 const int k2o = offset + k2;
-                int x2 = (k2 == -d || (k2 != d && backward_[size_t(k2o - 1)] < backward_[size_t(k2o + 1)]))
+                int x2 = (k2 == -d ||
+                          (k2 != d && backward_[size_t(k2o - 1)] < backward_[size_t(k2o + 1)]))
                              ? backward_[size_t(k2o + 1)]
                              : backward_[size_t(k2o - 1)] + 1;
                 int y2 = x2 - k2;
@@ -111,8 +115,10 @@ private:
             }
         }
         // Nothing in common.
-        for (int i = aStart; i < aEnd; ++i) removed_[size_t(i)] = true;
-        for (int j = bStart; j < bEnd; ++j) inserted_[size_t(j)] = true;
+        for (int i = aStart; i < aEnd; ++i)
+            removed_[size_t(i)] = true;
+        for (int j = bStart; j < bEnd; ++j)
+            inserted_[size_t(j)] = true;
     }
 
     void split(int aStart, int aEnd, int bStart, int bEnd, int x, int y) {

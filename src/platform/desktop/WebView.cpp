@@ -19,8 +19,7 @@ WebView::WebView(QWidget* parent)
         }
         emit linkClicked(url);
     });
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            [this] { applyPendingOffset(); });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { applyPendingOffset(); });
 }
 
 void WebView::loadHTML(const QString& html) {

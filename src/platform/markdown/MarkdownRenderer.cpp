@@ -17,8 +17,7 @@ QString MarkdownRenderer::html(const QString& markdown) {
     QByteArray output;
     output.reserve(input.size() + input.size() / 2);
     // md4c only fails when it runs out of memory; what it wrote by then is all there is.
-    md_html(input.constData(), MD_SIZE(input.size()), appendOutput, &output, MD_DIALECT_GITHUB,
-            0);
+    md_html(input.constData(), MD_SIZE(input.size()), appendOutput, &output, MD_DIALECT_GITHUB, 0);
     return QString::fromUtf8(output);
 }
 
