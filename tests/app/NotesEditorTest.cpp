@@ -17,7 +17,7 @@ namespace {
 class NotesEditorTest : public Library {
 protected:
     NotesEditorTest() {
-        now = QDateTime(QDate(2026, 3, 1), QTime(9, 0), QTimeZone::UTC);
+        now = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
         item = paper("Edited paper");
         item->supplementaryData()->setNotes("- stored");
     }

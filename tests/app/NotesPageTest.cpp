@@ -39,7 +39,7 @@ protected:
         made->supplementaryData()->setNotes(notes);
         made->supplementaryData()->setRating(qint16(rating));
         if (year)
-            made->setPublicationDate(QDateTime(QDate(year, 6, 1), QTime(12, 0), QTimeZone::UTC));
+            made->setPublicationDate(QDateTime(QDate(year, 6, 1), QTime(12, 0), Qt::UTC));
         return made;
     }
 

@@ -22,11 +22,6 @@ namespace app {
 
 namespace {
 
-QDateTime ageOf(const PDFDiffWindow::Side& side) {
-    return side.dateAdded.value_or(
-        QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() / 2, QTimeZone::UTC));
-}
-
 void fill(QTextEdit& view, const basekit::AttributedString& text) {
     view.clear();
     QTextCursor cursor(view.document());
@@ -45,7 +40,9 @@ PDFDiffWindow::Side PDFDiffWindow::Side::from(const PDF& pdf) {
 
 PDFDiffWindow::PDFDiffWindow(const Side& first, const Side& second, QWidget* parent)
     : QWidget(parent, Qt::Window) {
-    const bool firstIsOlder = ageOf(first) <= ageOf(second);
+    // No date counts as the distant past.
+    const bool firstIsOlder =
+        !first.dateAdded || (second.dateAdded && *first.dateAdded <= *second.dateAdded);
     left_ = firstIsOlder ? first : second;
     right_ = firstIsOlder ? second : first;
 
