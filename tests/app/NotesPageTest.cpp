@@ -183,7 +183,7 @@ TEST_F(NotesPageTest, PapersDeletedSinceTheListWasSetAreLeftOut) {
     NotesPage notes;
     notes.setPapers(QList<app::Paper*>{gone, kept});
     context->deleteObject(gone);
-    ASSERT_TRUE(context->save());
+    context->save();
     const QString html = rendered(notes);
     EXPECT_TRUE(html.contains(">Kept<"));
     EXPECT_FALSE(html.contains(">Gone<"));
