@@ -48,7 +48,7 @@ int run(const QStringList& arguments) {
     const auto marks = app::PDFTextDiffer::diffWords(*left, *right);
     QStringList pieces;
     qsizetype i = 0, j = 0;
-    auto run = [&pieces](const QStringList& words, qsizetype& at, const std::vector<bool>& marked,
+    auto stretchOf = [&pieces](const QStringList& words, qsizetype& at, const std::vector<bool>& marked,
                          const QString& open, const QString& close) {
         QStringList stretch;
         while (at < words.size() && marked[size_t(at)])
@@ -56,8 +56,8 @@ int run(const QStringList& arguments) {
         if (!stretch.isEmpty()) pieces << open + stretch.join(u' ') + close;
     };
     while (i < left->size() || j < right->size()) {
-        run(*left, i, marks.removed, QStringLiteral("[-"), QStringLiteral("-]"));
-        run(*right, j, marks.inserted, QStringLiteral("{+"), QStringLiteral("+}"));
+        stretchOf(*left, i, marks.removed, QStringLiteral("[-"), QStringLiteral("-]"));
+        stretchOf(*right, j, marks.inserted, QStringLiteral("{+"), QStringLiteral("+}"));
         if (i < left->size() && j < right->size()) {
             pieces << left->at(i);
             ++i;
