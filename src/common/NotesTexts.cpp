@@ -11,7 +11,7 @@ namespace common::texts {
 LUMETRA_TEXT(notesWindowTitle, "Notes")
 LUMETRA_TEXT(noNotesAvailable, "No notes available")
 LUMETRA_TEXT(editNotesTitlePrefix, "Edit Notes - ")
-LUMETRA_TEXT(untitledPaper, "Untitled")
+LUMETRA_TEXT(notesUntitledPaper, "Untitled")
 LUMETRA_TEXT(searchNotesPlaceholder, "Search")
 LUMETRA_TEXT(showTagsCommand, "Tags")
 LUMETRA_TEXT(highlightTagCommand, "Highlight")

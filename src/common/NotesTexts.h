@@ -9,7 +9,7 @@ namespace common::texts {
 const QString& notesWindowTitle();       // "Notes"
 const QString& noNotesAvailable();       // "No notes available"
 const QString& editNotesTitlePrefix();   // "Edit Notes - "
-const QString& untitledPaper();          // "Untitled"
+const QString& notesUntitledPaper();     // "Untitled"
 const QString& searchNotesPlaceholder(); // "Search"
 const QString& showTagsCommand();        // "Tags"
 const QString& highlightTagCommand();    // "Highlight"

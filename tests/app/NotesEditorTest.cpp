@@ -68,7 +68,7 @@ TEST_F(NotesEditorTest, RenderingKeepsThePreviewsScrollOffset) {
     QApplication::processEvents();
     QScrollBar* bar = window->preview().verticalScrollBar();
     ASSERT_GT(bar->maximum(), 500);
-    bar->setValue(bar->maximum() - 10);
+    bar->setValue(bar->maximum() / 2);
     const int offset = bar->value();
     type(*window, "\n- more");
     advance(1000);

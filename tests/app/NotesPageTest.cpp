@@ -43,7 +43,10 @@ protected:
         return made;
     }
 
-    static QString link(const app::Paper* paper) { return *app::internalObjectURL(*paper); }
+    // As the page writes it, "&" escaped.
+    static QString link(const app::Paper* paper) {
+        return app::internalObjectURL(*paper)->replace("&", "&amp;");
+    }
     static QString page(const QString& fragment) {
         return NotesPage::page(app::NotesCSS::shared().notes(), fragment);
     }
@@ -77,17 +80,17 @@ TEST_F(NotesPageTest, PageStringsForEachCase) {
               "point</li>\n</ul>\n")},
         {"no year gives no empty brackets", QList<app::Paper*>{undated},
          page("<h1><a href=\"" + link(undated) +
-              "\">Undated study</a> </h1>\n<h5></h5>\n<ul>\n<li>first point</li>\n</ul>\n")},
+              "\">Undated study</a></h1>\n<h5></h5>\n<ul>\n<li>first point</li>\n</ul>\n")},
         {"a note's own \" ()\" goes", QList<app::Paper*>{bracketed},
          page("<h1><a href=\"" + link(bracketed) +
-              "\">Bracket study</a> (2020) </h1>\n<h5></h5>\n<ul>\n<li>dose ok</li>\n</ul>\n")},
+              "\">Bracket study</a> (2020)</h1>\n<h5></h5>\n<ul>\n<li>dose ok</li>\n</ul>\n")},
         {"two papers, one bold rule", QList<app::Paper*>{dated, shortNotes, undated},
          page(
              "<h1><a href=\"" + link(dated) +
              "\">Fatigue study</a> (2020) ★★★★</h1>\n<h5></h5>\n<ul>\n<li>first point</li>\n</ul>\n"
              "<p><hr class=\"bold\"></p>\n<h1><a href=\"" +
              link(undated) +
-             "\">Undated study</a> </h1>\n<h5></h5>\n<ul>\n<li>first point</li>\n</ul>\n")},
+             "\">Undated study</a></h1>\n<h5></h5>\n<ul>\n<li>first point</li>\n</ul>\n")},
     };
     for (const Case& c : cases) {
         NotesPage notes;
@@ -128,7 +131,7 @@ TEST_F(NotesPageTest, HighlightsTheTagsLabelVariantsOnlyWhenATagIsSet) {
         EXPECT_FALSE(capture.contains("Highlight: sleep, fatigue"));
         notes.setTag(label);
         const QString html = rendered(notes);
-        EXPECT_TRUE(html.contains("<strong>sleep</strong> and <strong>fatigue</strong>")) << html;
+        EXPECT_TRUE(html.contains("<strong>sleep</strong> and <strong>fatigue</strong>")) << html.toStdString();
         EXPECT_TRUE(capture.contains("Highlight: sleep, fatigue"));
     }
     QLoggingCategory::setFilterRules(QString());

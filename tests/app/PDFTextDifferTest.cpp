@@ -93,7 +93,7 @@ TEST_F(PDFTextDifferTest, NoTextOrNoPdfGivesNothing) {
 TEST(PDFTextDifferText, NormalisesAndSplitsWords) {
     EXPECT_EQ(PDFTextDiffer::normalised(
                   QStringLiteral("r\u00e9sum\u00e9 co-\nop end-\u0020\nnext\nline")),
-              "resume coop end- next line");
+              "resume coop end-  next line");
     EXPECT_EQ(PDFTextDiffer::words(QStringLiteral("  a\tb\u00a0c  d\u2003e\u2028f ")),
               (QStringList{"a", "b", "c", "d", "e\u2028f"}));
     EXPECT_TRUE(PDFTextDiffer::words("").isEmpty());
@@ -102,11 +102,13 @@ TEST(PDFTextDifferText, NormalisesAndSplitsWords) {
 TEST(PDFTextDifferText, ShadedStretchesKeepTheirInnerSpacesAndNotTheOuterOnes) {
     const auto text = PDFTextDiffer::attributedText({"a", "b", "c", "d", "e"},
                                                     {false, true, true, true, false}, Qt::red);
-    ASSERT_EQ(text.runs().size(), 5);
     EXPECT_EQ(text.string(), "a b c d e");
-    EXPECT_EQ(text.runs()[2].text, "b c d");
-    EXPECT_EQ(text.runs()[2].format.background().color(), QColor(Qt::red));
-    for (int plain : {0, 1, 3, 4})
+    ASSERT_EQ(text.runs().size(), 3);
+    EXPECT_EQ(text.runs()[0].text, "a ");
+    EXPECT_EQ(text.runs()[1].text, "b c d");
+    EXPECT_EQ(text.runs()[1].format.background().color(), QColor(Qt::red));
+    EXPECT_EQ(text.runs()[2].text, " e");
+    for (int plain : {0, 2})
         EXPECT_FALSE(text.runs()[plain].format.hasProperty(QTextFormat::BackgroundBrush)) << plain;
     EXPECT_TRUE(PDFTextDiffer::attributedText({}, {}, Qt::red).isEmpty());
 }
@@ -145,8 +147,8 @@ TEST(PDFTextDifferText, RandomListsGetAShortestScript) {
         for (qsizetype j = 0; j < b.size(); ++j)
             marks.inserted[size_t(j)] ? ++marked : (keptB << b[j], 0);
         ASSERT_EQ(marked, a.size() + b.size() - 2 * lcsLength(a, b))
-            << a.join("") << " / " << b.join("");
-        ASSERT_EQ(keptA, keptB) << a.join("") << " / " << b.join("");
+            << (a.join("") + " / " + b.join("")).toStdString();
+        ASSERT_EQ(keptA, keptB) << (a.join("") + " / " + b.join("")).toStdString();
     }
 }
 

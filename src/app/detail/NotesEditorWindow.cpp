@@ -63,7 +63,7 @@ NotesEditorWindow::~NotesEditorWindow() {
 QString NotesEditorWindow::titleFor(const Paper* paper) {
     const auto title = paper ? paper->title() : std::nullopt;
     const QString shown = title ? basekit::truncatedToWords(*title, 36).replace(u'/', u'-')
-                                : common::texts::untitledPaper();
+                                : common::texts::notesUntitledPaper();
     return common::texts::editNotesTitlePrefix() + shown;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/desktop/WebView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -25,6 +26,9 @@ WebView::WebView(QWidget* parent)
 void WebView::loadHTML(const QString& html) {
     pageHTML_ = html;
     setHtml(html);
+    // Asking for the size lays the whole page out now, so an offset past the first screens
+    // can be reached at once.
+    document()->documentLayout()->documentSize();
     applyPendingOffset();
 }
 
