@@ -39,6 +39,11 @@ const QString& forumHost() {
     return host;
 }
 
+const QString& geneCardsHost() {
+    static const QString host = QStringLiteral("www.genecards.org");
+    return host;
+}
+
 QUrl sciHubPDF() {
     const auto host = platform::UserDefaults::standard().string(common::settings::sciHubURL());
     if (host) {

@@ -16,6 +16,8 @@ const QUrl& pubMedConverter();
 // The host of the S4ME patient forum: the notes' forum links, the link checker and the filter
 // of papers with such a link all name it.
 const QString& forumHost();
+// The gene database whose card pages the notes' gene lists link to.
+const QString& geneCardsHost();
 // https://<host>/pdf/ with the host from the "Sci-Hub_URL" setting, else the built-in one;
 // formed on every read.
 QUrl sciHubPDF();

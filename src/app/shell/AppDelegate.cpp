@@ -1,5 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/detail/NotesLinks.h"
+#include "app/detail/NotesWindow.h"
 #include "app/exchange/BackupCommands.h"
 #include "app/exchange/ExchangeCommands.h"
 #include "app/exchange/VerbistoChooser.h"
@@ -12,6 +14,7 @@
 #include "app/shell/IncomingLinks.h"
 #include "app/shell/LibraryWindowPort.h"
 #include "app/shell/MessageBoxQuitAlerts.h"
+#include "app/shell/PapersTablePort.h"
 #include "app/stack/CoreDataStack.h"
 
 #include "basekit/Bundle.h"
@@ -26,7 +29,9 @@
 #include "hostkit/FeatureFlags.h"
 #include "hostkit/PDFHandlers.h"
 #include "hostkit/ValueTransformers.h"
+#include "common/NotificationNames.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/text/ValueTransformer.h"
 #include "storagekit/ContextHelpers.h"
@@ -94,10 +99,16 @@ void AppDelegate::restoreLibrary() {
 }
 
 ApplicationActions& AppDelegate::applicationActions() {
-    if (!applicationActions_)
+    if (!applicationActions_) {
         applicationActions_ = std::make_unique<ApplicationActions>(
             ApplicationActions::applicationPorts(ports_.viewContext,
                                                  [this] { return libraryWindowController_; }));
+        applicationActions_->setNotesWindow(
+            [this] { return makeNotesWindow(); },
+            [](QWidget& window, const QList<Paper*>& papers, Tag* tag) {
+                static_cast<NotesWindow&>(window).showNotes(papers, tag);
+            });
+    }
     return *applicationActions_;
 }
 
@@ -130,6 +141,30 @@ AppDelegate::AppDelegate(Ports ports, QObject* parent)
 }
 
 AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::showNotesWindow(const QList<Paper*>& papers, Tag* tag) {
+    applicationActions().showNotesWindow(papers, tag);
+}
+
+std::unique_ptr<QWidget> AppDelegate::makeNotesWindow() {
+    // Web links go to the browser, the application's own straight to its link handler.
+    NotesLinks::setTargets({[this](const QUrl& url) { opener().openWebPage(url); },
+                            [this](const QUrl& url) { openURLs({url}); }});
+    notesLinkTargets_ = std::shared_ptr<void>(nullptr, [](void*) { NotesLinks::setTargets({}); });
+    // The window's refresh asks the library window to open the notes again.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, common::notification::reloadNotesWindow(),
+        [this](const auto&) { showNotesForSelection(); });
+    return std::make_unique<NotesWindow>();
+}
+
+void AppDelegate::showNotesForSelection() {
+    LibraryWindowPort* window = libraryWindowController_;
+    PapersTablePort* table = window ? window->papersTable() : nullptr;
+    if (window) window->endEditing();
+    showNotesWindow(table ? table->selectedPapers().value_or(QList<Paper*>()) : QList<Paper*>(),
+                    nullptr);
+}
 
 void AppDelegate::showPreferencesWindow() {
     if (!preferencesWindowController_) {

@@ -31,6 +31,9 @@ class HandOverImporter;
 class IncomingLinks;
 class LibraryIntegrityWindow;
 class LibraryWindowPort;
+class NotesWindow;
+class Paper;
+class Tag;
 class Opener;
 class QuitAlerts;
 class SettingsWindow;
@@ -94,6 +97,12 @@ public:
     // SIGTERM or SIGINT: save without asking, then quit.
     void terminationSignalReceived();
 
+    // The notes window for the papers, titled for the tag when one is given; made on first use
+    // and kept, so its toggles and rating filter stay between showings.
+    void showNotesWindow(const QList<Paper*>& papers, Tag* tag);
+    // The notes of the library window's selected papers (the library's show-notes command).
+    void showNotesForSelection();
+
     // The settings window, made on first use and kept; empty until then.
     SettingsWindow* preferencesWindowController() const {
         return preferencesWindowController_.get();
@@ -120,6 +129,7 @@ public slots:
     void importFromVerbisto6();
 
 private:
+    std::unique_ptr<QWidget> makeNotesWindow();
     platform::ManagedObjectContext& viewContext() const { return ports_.viewContext(); }
     IncomingLinks& incomingLinks();
     BackupCommands backupCommands() const;
@@ -133,6 +143,7 @@ private:
     std::unique_ptr<IncomingLinks> incomingLinks_;
     std::unique_ptr<SettingsWindow> preferencesWindowController_;
     std::unique_ptr<ApplicationActions> applicationActions_;
+    std::shared_ptr<void> notesLinkTargets_; // hands notes links here while it lives
     LibraryWindowPort* libraryWindowController_ = nullptr;
     QAction* debugMenu_ = nullptr;
     QString badge_;

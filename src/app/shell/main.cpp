@@ -6,10 +6,12 @@
 #include "app/window/LibraryViewController.h"
 #include "app/window/LibraryWindowController.h"
 #include "basekit/Bundle.h"
+#include "common/NotesTexts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSessionManager>
 
 int main(int argc, char* argv[]) {

@@ -79,4 +79,15 @@ QString PdfDocument::text() const {
     return pages.join(u'\n');
 }
 
+std::optional<QString> PdfDocument::wholeText() const {
+    QStringList pages;
+    bool any = false;
+    for (int index = 0; index < pageCount(); ++index) {
+        pages << pageText(index);
+        any = any || !pages.last().isEmpty();
+    }
+    if (!any) return std::nullopt;
+    return pages.join(u'\n');
+}
+
 } // namespace platform

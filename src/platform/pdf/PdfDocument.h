@@ -31,6 +31,9 @@ public:
     QString pageText(int index) const;
     // Every page's text, one page after the other, separated by a line break.
     QString text() const;
+    // The same text, or nothing when no page gives any (a scan without a text layer, a locked
+    // file): poppler cannot tell such a document from one whose text is empty.
+    std::optional<QString> wholeText() const;
 
 private:
     struct Impl;

@@ -1,0 +1,75 @@
+#include "platform/desktop/WebView.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextCursor>
+
+#include <cmath>
+
+namespace platform {
+
+WebView::WebView(QWidget* parent)
+    : QTextBrowser(parent) {
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (url.scheme().isEmpty() && url.path().isEmpty() && url.hasFragment()) {
+            scrollToAnchor(url.fragment(QUrl::FullyDecoded));
+            return;
+        }
+        emit linkClicked(url);
+    });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { applyPendingOffset(); });
+}
+
+void WebView::loadHTML(const QString& html) {
+    pageHTML_ = html;
+    setHtml(html);
+    // Asking for the size lays the whole page out now, so an offset past the first screens
+    // can be reached at once.
+    document()->documentLayout()->documentSize();
+    applyPendingOffset();
+}
+
+bool WebView::findText(const QString& text) {
+    if (text.isEmpty()) return false;
+    if (find(text)) return true;
+    const QTextCursor before = textCursor();
+    moveCursor(QTextCursor::Start);
+    if (find(text)) return true;
+    setTextCursor(before);
+    return false;
+}
+
+double WebView::scrollOffset() const {
+    return verticalScrollBar()->value();
+}
+
+void WebView::setScrollOffset(double offset) {
+    pendingOffset_ = int(std::lround(std::max(0.0, offset)));
+    applyPendingOffset();
+}
+
+void WebView::applyPendingOffset() {
+    if (!pendingOffset_) return;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(*pendingOffset_);
+    // Layout may still be growing the page; keep the offset until it can be reached.
+    if (bar->maximum() >= *pendingOffset_) pendingOffset_.reset();
+}
+
+QVariant WebView::loadResource(int, const QUrl&) {
+    return {};
+}
+
+bool WebView::event(QEvent* event) {
+    if (!copiesSelection_ && event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        event->ignore();
+        return false;
+    }
+    return QTextBrowser::event(event);
+}
+
+} // namespace platform

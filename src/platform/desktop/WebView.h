@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include <optional>
+
+namespace platform {
+
+// A view of an HTML page made by the program. Pages load with no base URL, run no scripts and
+// fetch nothing: every linked resource comes back empty. A click on an in-page link ("#name")
+// scrolls to its anchor; every other click is only reported, so the page is never replaced.
+class WebView : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit WebView(QWidget* parent = nullptr);
+
+    // Replaces the page. A scroll offset set since the last load is applied once the new page
+    // is laid out far enough to reach it.
+    void loadHTML(const QString& html);
+    // The page text last loaded, as given.
+    const QString& pageHTML() const { return pageHTML_; }
+
+    // Searches forwards from the selection, ignoring case and wrapping at the end; the match
+    // becomes the selection. False when the text is nowhere in the page.
+    bool findText(const QString& text);
+
+    // The vertical scroll offset in pixels.
+    double scrollOffset() const;
+    void setScrollOffset(double offset);
+
+    // False hands the copy shortcut to the window instead of copying the selection.
+    void setCopiesSelection(bool copies) { copiesSelection_ = copies; }
+
+signals:
+    void linkClicked(const QUrl& url);
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+    bool event(QEvent* event) override;
+
+private:
+    void applyPendingOffset();
+
+    QString pageHTML_;
+    std::optional<int> pendingOffset_;
+    bool copiesSelection_ = true;
+};
+
+} // namespace platform
