@@ -3,6 +3,7 @@
 #include "app/shell/PaperOpenActions.h"
 
 #include "app/model/Paper.h"
+#include "app/peer/TransferMediaWindow.h"
 #include "app/stack/CoreDataStack.h"
 #include "app/window/FilterMenus.h"
 #include "app/window/LibraryArrayController.h"
@@ -31,6 +32,8 @@ MainWindow::MainWindow(QWidget* parent)
         this);
 
     QMenu* file = menuBar()->addMenu(common::texts::fileMenu());
+    controller_->setTransferMediaWindowFactory(&makeTransferMediaWindow);
+    file->addAction(controller_->syncPDFsAction());
     quitAction_ = file->addAction(common::texts::quitCommand());
     quitAction_->setShortcut(QKeySequence::Quit);
     quitAction_->setMenuRole(QAction::QuitRole);

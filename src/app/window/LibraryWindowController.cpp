@@ -10,6 +10,7 @@
 
 #include "basekit/Loggers.h"
 #include "common/NotificationNames.h"
+#include "common/PeerTexts.h"
 #include "common/WindowTexts.h"
 #include "platform/notify/NotificationCenter.h"
 
@@ -63,9 +64,21 @@ LibraryWindowController::LibraryWindowController(
                        [this](const auto&) { sharing_->setEnabled(false); });
 
     libraryViewController()->libraryTableView()->setFocus();
+
+    syncPDFs_ = new QAction(common::peer::transferWindowTitle(), this);
+    connect(syncPDFs_, &QAction::triggered, this, [this] { showTransferMediaWindow(); });
 }
 
 LibraryWindowController::~LibraryWindowController() = default;
+
+void LibraryWindowController::showTransferMediaWindow() {
+    if (!transferMediaWindow_ && transferMediaWindowFactory_)
+        transferMediaWindow_ = transferMediaWindowFactory_();
+    if (!transferMediaWindow_) return;
+    transferMediaWindow_->show();
+    transferMediaWindow_->raise();
+    transferMediaWindow_->activateWindow();
+}
 
 void LibraryWindowController::buildToolbar() {
     toolbar_ = window_->addToolBar(QStringLiteral("Library"));

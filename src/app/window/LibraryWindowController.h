@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,6 +15,7 @@ class QLineEdit;
 class QMainWindow;
 class QMenu;
 class QToolBar;
+class QWidget;
 
 namespace platform {
 class ManagedObjectContext;
@@ -70,6 +72,18 @@ public:
     void updateRatingIndicator();
     void updateSharingToolbarItem();
 
+    // The "Sync PDFs" window: the application gives the factory; the window is made on the
+    // first request and kept, with its transfer, for the rest of the process.
+    void setTransferMediaWindowFactory(std::function<std::unique_ptr<QWidget>()> factory) {
+        transferMediaWindowFactory_ = std::move(factory);
+    }
+    QWidget* transferMediaWindowController() const { return transferMediaWindow_.get(); }
+    // The menu item that shows it.
+    QAction* syncPDFsAction() const { return syncPDFs_; }
+
+public slots:
+    void showTransferMediaWindow();
+
 private:
     LibraryArrayController* arrayController() const;
     void handleSearch(const platform::Notification& notification);
@@ -85,6 +99,9 @@ private:
     RatingIndicator* rating_ = nullptr;
     FilterMenus* filterMenus_ = nullptr;
     QAction* sharing_ = nullptr;
+    std::function<std::unique_ptr<QWidget>()> transferMediaWindowFactory_;
+    std::unique_ptr<QWidget> transferMediaWindow_;
+    QAction* syncPDFs_ = nullptr;
 };
 
 } // namespace app
