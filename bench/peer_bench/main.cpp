@@ -224,6 +224,7 @@ int main(int argc, char** argv) {
                                              std::move(fetchedMedia));
     QObject::connect(&serving, &peerkit::MediaTransferViewModel::showingIncomingInvitationChanged,
                      [&] {
+                         if (!serving.showingIncomingInvitation()) return;
                          serving.setShowingIncomingInvitation(false);
                          serving.acceptInvitation();
                      });
