@@ -4,6 +4,7 @@
 
 #include "panekit/SymbolIcon.h"
 
+#include <QApplication>
 #include <QPainter>
 
 namespace peerkit {
@@ -41,16 +42,14 @@ void RemoteLibraryDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     for (qsizetype i = 0; i + 1 < symbols.size(); ++i)
         trailing += arrow + 4;
 
-    QStyleOptionViewItem label = option;
-    initStyleOption(&label, index);
-    label.rect = option.rect.adjusted(side, top, -(side + spacing + trailing), -bottom);
-    // The selection background spans the whole row; the label is drawn over it.
+    // The selection background spans the whole row; the label is drawn once, in its part.
     QStyleOptionViewItem background = option;
     initStyleOption(&background, index);
-    background.text.clear();
-    background.icon = QIcon();
-    QStyledItemDelegate::paint(painter, background, index);
-    label.backgroundBrush = Qt::NoBrush;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+    QStyleOptionViewItem label = option;
+    label.rect = option.rect.adjusted(side, top, -(side + spacing + trailing), -bottom);
     label.state &= ~QStyle::State_HasFocus;
     QStyledItemDelegate::paint(painter, label, index);
 

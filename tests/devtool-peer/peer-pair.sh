@@ -10,7 +10,7 @@ work=$(mktemp -d)
 server=
 cleanup() {
     if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; fi
-    rm -rf "$work"
+    [ -n "${KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
 
@@ -44,7 +44,7 @@ if [ "$mode" = kill ]; then
     # The second record's file (asked for after the refused third) becomes large enough to be
     # cut off on its way.
     big=$(find "$work/B/Local/Lumetra/PDFs" -name '0A1B2C3E-*.pdf')
-    dd if=/dev/urandom of="$big" bs=1M count=400 status=none
+    head -c 300000000 /dev/zero >"$big"
 fi
 in_home "$work/B" "$tool" peer serve --seconds 25 $serve_options >"$work/serve.log" 2>&1 &
 server=$!
