@@ -19,12 +19,14 @@ LUMETRA_PEER_PORT=$((20000 + $(od -An -N2 -tu2 /dev/urandom) % 40000))
 QT_QPA_PLATFORM=offscreen
 export LUMETRA_PEER_BROADCAST LUMETRA_PEER_PORT QT_QPA_PLATFORM
 
+# Replaces the calling process: started with "&" the job is the tool itself, so killing it ends
+# the tool; run in the foreground inside ( ).
 in_home() {
     home=$1
     shift
     mkdir -p "$home/runtime"
     chmod 700 "$home/runtime"
-    env HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
+    exec env HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
         XDG_CACHE_HOME="$home/.cache" XDG_DOCUMENTS_DIR="$home/Documents" \
         XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$work" "$@"
 }
@@ -63,7 +65,7 @@ if [ "$mode" = kill ]; then
     server=
     wait "$fetcher" || status=$?
 else
-    in_home "$work/A" "$tool" peer fetch --seconds 20 >"$work/fetch.log" 2>&1 || status=$?
+    (in_home "$work/A" "$tool" peer fetch --seconds 20) >"$work/fetch.log" 2>&1 || status=$?
 fi
 stored=$(find "$pdfs" -type f | wc -l)
 case $mode in

@@ -139,14 +139,19 @@ private:
     void finish(int code) {
         if (done_) return;
         done_ = true;
-        if (fetching_) {
+        if (!fetching_) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        // What was stored is what the library no longer misses, counted afresh.
+        model_.missingMediaManager().getMissingMedia([this, code] {
             QTextStream out(stdout);
             const qsizetype missing = model_.missingMediaManager().numberMissing();
             out << "stored: " << std::max<qsizetype>(missingAtStart_ - missing, 0)
                 << ", refused: " << model_.transferFailureCount() << Qt::endl;
             out << "status: " << model_.statusString() << Qt::endl;
-        }
-        QCoreApplication::exit(fetching_ ? code : 0);
+            QCoreApplication::exit(code);
+        });
     }
 
     bool fetching_;
