@@ -1,11 +1,11 @@
-// Peer transfer benchmark: two managers in one process on loopback fetch `--files` files of
+// Peer transfer benchmark: two transfer view models in one process on loopback fetch `--files`
+// files of
 // `--file-mb` MB, one request at a time, through the whole request protocol. The reference is
 // the same bytes sent over a plain QTcpSocket pair into files in the same run; `transfer_ratio`
 // is transfer_ms over raw_loopback_ms. Then both sides idle for `--idle-seconds` with discovery,
 // one session and the background loops running. Prints `name: value` lines.
+#include "peerkit/MediaTransferViewModel.h"
 #include "peerkit/MissingMediaManager.h"
-#include "peerkit/MultiPeerManager.h"
-#include "peerkit/TransferLoops.h"
 
 #include "basekit/StringHelpers.h"
 
@@ -27,8 +27,6 @@
 #include <cstdio>
 
 namespace {
-
-using platform::peer::PeerID;
 
 struct Options {
     int files = 50;
@@ -108,6 +106,7 @@ public:
     void receiveResource(const QString& name, const QString& path, std::function<void()> onSuccess,
                          std::function<void()> onFailure) override {
         if (QFile::rename(path, target_ + u'/' + name + QStringLiteral(".pdf"))) {
+            ++stored;
             if (onSuccess) onSuccess();
         } else {
             QFile::remove(path);
@@ -115,101 +114,10 @@ public:
         }
     }
 
+    int stored = 0;
+
 private:
     QString target_;
-};
-
-class Side : public peerkit::MultiPeerManagerDelegate {
-public:
-    Side(const QString& service, peerkit::MissingMediaManager& media)
-        : manager(QStringLiteral("Bench"), service)
-        , media_(media) {
-        manager.setDelegate(this);
-    }
-    ~Side() override { manager.setDelegate(nullptr); }
-
-    std::optional<peerkit::DiscoveryInfo> discoveryInfo() override {
-        return peerkit::DiscoveryInfo{{QStringLiteral("deviceType"), QStringLiteral("Mac")}};
-    }
-    void foundPeer(peerkit::MultiPeerManager&, const PeerID& peer,
-                   const std::optional<peerkit::DiscoveryInfo>&) override {
-        found = peer;
-    }
-    void lostPeer(peerkit::MultiPeerManager&, const PeerID&) override {}
-    void didReceiveInvitationFromPeer(peerkit::MultiPeerManager&, const PeerID&,
-                                      std::function<void(bool)> handler) override {
-        handler(true);
-    }
-    void didConnect(const PeerID&) override { connected = true; }
-    void didDisconnect(const PeerID&) override { connected = false; }
-    void didSendMedia(peerkit::MultiPeerManager&) override {}
-    void didReceiveData(peerkit::MultiPeerManager& from, const QByteArray& data,
-                        const PeerID& peer) override {
-        media_.receiveData(data, from, peer, [this] {
-            ++refused;
-            next();
-        });
-    }
-    void didStartReceivingResource(peerkit::MultiPeerManager&, const QString&, const PeerID&,
-                                   std::shared_ptr<platform::peer::Progress>) override {}
-    void didFinishReceivingResource(peerkit::MultiPeerManager&, const QString& name, const PeerID&,
-                                    const QString& path) override {
-        media_.receiveResource(
-            name, path,
-            [this] {
-                ++stored;
-                next();
-            },
-            [this] {
-                ++refused;
-                next();
-            });
-    }
-    void didFailReceivingResource(peerkit::MultiPeerManager&, const QString&, const PeerID&,
-                                  const QString&) override {
-        ++refused;
-        next();
-    }
-
-    void next() {
-        if (const auto request = media_.nextMissingMediaData())
-            manager.sendData(*request);
-        else
-            done = true;
-    }
-
-    peerkit::MultiPeerManager manager;
-    std::optional<PeerID> found;
-    bool connected = false;
-    bool done = false;
-    int stored = 0, refused = 0;
-
-private:
-    peerkit::MissingMediaManager& media_;
-};
-
-// Idle upkeep of a window in standby, as the view model runs it.
-class IdleHost : public peerkit::TransferLoopsHost {
-public:
-    explicit IdleHost(peerkit::MultiPeerManager& manager)
-        : manager_(manager) {}
-    peerkit::ConnectionStatus connectionStatus() const override {
-        return peerkit::ConnectionStatus::Standby;
-    }
-    std::optional<peerkit::RemoteMediaLibrary> connectedRemote() const override {
-        return std::nullopt;
-    }
-    QList<peerkit::RemoteMediaLibrary> remoteLibraries() const override { return {}; }
-    void replaceRemoteLibraries(const QList<peerkit::RemoteMediaLibrary>&) override {}
-    std::optional<QDateTime> idleSince() const override { return std::nullopt; }
-    void setShouldCloseWindow(bool) override {}
-    void restartBrowsing() override {
-        manager_.stopBrowsing();
-        manager_.startBrowsing();
-    }
-
-private:
-    peerkit::MultiPeerManager& manager_;
 };
 
 // Runs the main loop, sleeping between events, until the condition holds or the time is up.
@@ -303,21 +211,34 @@ int main(int argc, char** argv) {
 
     const QString service =
         QStringLiteral("lumetra-bench-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
-    peerkit::MissingMediaManager server;
-    server.setBaseDirectoryURL(served);
-    Requester requester(fetched);
+    auto servedMedia = std::make_unique<peerkit::MissingMediaManager>();
+    servedMedia->setBaseDirectoryURL(served);
+    auto fetchedMedia = std::make_unique<Requester>(fetched);
+    Requester& requester = *fetchedMedia;
     requester.setMissingMediaArray(missing);
     requester.setInitialNumberOfMissingFiles(missing.size());
-    Side serving(service, server);
-    Side fetching(service, requester);
-    serving.manager.startAdvertising();
-    fetching.manager.startBrowsing();
-    if (!runUntil([&] { return fetching.found.has_value(); }, 10000)) {
+    // Both sides are the window's view model, as the application runs it; the server accepts.
+    peerkit::MediaTransferViewModel serving(QStringLiteral("Bench"), service,
+                                            std::move(servedMedia));
+    peerkit::MediaTransferViewModel fetching(QStringLiteral("Bench"), service,
+                                             std::move(fetchedMedia));
+    QObject::connect(&serving, &peerkit::MediaTransferViewModel::showingIncomingInvitationChanged,
+                     [&] {
+                         if (!serving.showingIncomingInvitation()) return;
+                         serving.setShowingIncomingInvitation(false);
+                         serving.acceptInvitation();
+                     });
+    serving.startMultipeer();
+    fetching.startMultipeer();
+    if (!runUntil([&] { return !fetching.remoteLibraries().isEmpty(); }, 10000)) {
         std::fprintf(stderr, "peers did not find each other\n");
         return 1;
     }
-    fetching.manager.invite(*fetching.found, 30);
-    if (!runUntil([&] { return fetching.connected && serving.connected; }, 10000)) {
+    fetching.connect(fetching.remoteLibraries().first());
+    const auto connected = [](const peerkit::MediaTransferViewModel& side) {
+        return side.connectionStatus() == peerkit::ConnectionStatus::Connected;
+    };
+    if (!runUntil([&] { return connected(fetching) && connected(serving); }, 10000)) {
         std::fprintf(stderr, "peers did not connect\n");
         return 1;
     }
@@ -326,8 +247,8 @@ int main(int argc, char** argv) {
     gaps.start();
     QElapsedTimer timer;
     timer.start();
-    fetching.next();
-    runUntil([&] { return fetching.done; }, 3600 * 1000);
+    fetching.startTransfer();
+    runUntil([&] { return !fetching.isTransferring(); }, 3600 * 1000);
     const double transferMs = double(timer.nsecsElapsed()) / 1e6;
     gaps.stop();
     const double rawMs = rawLoopbackMs(paths, fetched);
@@ -335,7 +256,7 @@ int main(int argc, char** argv) {
 
     std::printf("files: %d\n", options.files);
     std::printf("file_mb: %d\n", options.fileMB);
-    std::printf("stored: %d\n", fetching.stored);
+    std::printf("stored: %d\n", requester.stored);
     std::printf("transfer_ms: %.1f\n", transferMs);
     std::printf("raw_loopback_ms: %.1f\n", rawMs);
     std::printf("transfer_ratio: %.2f (transfer_ms over raw_loopback_ms, same run)\n",
@@ -345,15 +266,9 @@ int main(int argc, char** argv) {
     std::printf("peak_rss_mb: %.1f\n", peakRssMB());
     std::fflush(stdout);
 
-    // Idle: both sides advertise and browse, the session stays up and the loops run.
+    // Idle: both sides still advertise and browse, the session stays up and the loops run.
     for (const QString& name : QDir(fetched).entryList(QDir::Files))
         QFile::remove(fetched + u'/' + name);
-    serving.manager.startBrowsing();
-    fetching.manager.startAdvertising();
-    IdleHost host(fetching.manager);
-    peerkit::TransferLoops loops(host, platform::peer::Clock::system());
-    loops.startBrowserRefreshLoop();
-    loops.startZombiePruneLoop();
     const double cpuBefore = cpuSeconds();
     const qint64 wakeupsBefore = wakeups();
     QElapsedTimer idle;
@@ -364,6 +279,6 @@ int main(int argc, char** argv) {
     std::printf("idle_cpu_percent: %.3f (of one core)\n",
                 100.0 * (cpuSeconds() - cpuBefore) / seconds);
     std::printf("idle_wakeups_per_s: %.2f\n", double(wakeups() - wakeupsBefore) / seconds);
-    std::printf("still_connected: %s\n", fetching.connected && serving.connected ? "yes" : "no");
+    std::printf("still_connected: %s\n", connected(fetching) && connected(serving) ? "yes" : "no");
     return 0;
 }

@@ -10,4 +10,28 @@ const QString& peerName();             // "Lumetra Mac": the start of this devic
 const QString& deviceTypeKey();        // "deviceType": the discovery information's one key
 const QString& deviceTypeThisDevice(); // "Mac": what this application advertises under it
 
+// What the transfer window shows.
+QString checkingForMissingMedia();           // "Checking for missing media…"
+QString missingMediaStatus(qsizetype count); // "No Missing Media", "Missing 1 media item", …
+QString transferringFiles();                 // "Transferring files"
+QString remainingStatus(qsizetype left, qint64 initial); // "4 of 5 remaining"
+QString finishedTransferring();                          // "Finished transferring"
+QString transferInterrupted();                           // "Transfer interrupted"
+QString noReceiveProgress();                             // "No receive progress for 60 seconds"
+QString megabytesOf(const QString& received, const QString& total); // "1.5 MB of 12.0 MB"
+QString transferWindowTitle();                                      // "Sync PDFs"
+QString connectCommand();                                           // "Connect"
+QString disconnectCommand();                                        // "Disconnect"
+QString fetchCommand();                                             // "Fetch"
+QString stopCommand();                                              // "Stop"
+QString moreMenu();                                                 // "More"
+QString resetCommand();                                             // "Reset"
+QString acceptCommand();                                            // "Accept"
+QString declineCommand();                                           // "Decline"
+QString invitationTitle(const QString& peer);                       // "Connect from X?"
+QString invitationMessage(const QString& peer); // "X wants to sync with your library."
+QString overallProgress();                      // "Overall progress"
+QString receiving();                            // "Receiving"
+QString waiting();                              // "Waiting…"
+
 } // namespace common::peer

@@ -7,7 +7,7 @@
 #include "app/stack/CoreDataStack.h"
 #include "basekit/StringHelpers.h"
 #include "common/PeerTexts.h"
-#include "peerkit/MultiPeerManager.h"
+#include "peerkit/MediaTransferViewModel.h"
 #include "platform/store/StoreError.h"
 
 #include <QCoreApplication>
@@ -18,8 +18,6 @@
 #include <QUuid>
 
 namespace {
-
-using platform::peer::PeerID;
 
 // The three shared PDF records of a pair; the second home holds the files of the first two.
 const char* const sharedUUIDs[] = {"0A1B2C3D-0000-4000-8000-000000000001",
@@ -72,111 +70,98 @@ int makeHome(const QString& home, int filesHeld, QTextStream& err) {
     return 0;
 }
 
-// One side of a transfer, driven from the command line: `serve` answers every request of an
-// accepted peer; `fetch` invites the first peer it finds and asks for each missing file in turn.
-class PeerRun : public peerkit::MultiPeerManagerDelegate {
+// One side of a transfer, driven from the command line through the window's view model:
+// `serve` answers every invitation through the view model's answer (accepting, or declining with
+// --decline) and then serves the peer's requests; `fetch` connects to the first library it finds,
+// fetches and reports what was stored, what the peer refused and the final status.
+class PeerRun : public QObject {
 public:
-    explicit PeerRun(bool fetching)
+    PeerRun(bool fetching, bool decline)
         : fetching_(fetching)
-        , manager_(common::peer::peerName(), common::peer::serviceType()) {
-        manager_.setDelegate(this);
+        , decline_(decline)
+        , model_(common::peer::peerName(), common::peer::serviceType(),
+                 std::make_unique<app::LumetraMissingMediaManager>()) {
+        using VM = peerkit::MediaTransferViewModel;
+        QObject::connect(&model_, &VM::showingIncomingInvitationChanged, this, [this] {
+            if (!model_.showingIncomingInvitation()) return;
+            QTextStream(stdout) << (decline_ ? "declining " : "accepting ")
+                                << model_.incomingInvitationPeerName() << Qt::endl;
+            model_.setShowingIncomingInvitation(false);
+            decline_ ? model_.declineInvitation() : model_.acceptInvitation();
+        });
+        if (!fetching_) return;
+        QObject::connect(&model_, &VM::remoteLibrariesChanged, this, [this] {
+            if (invited_ || model_.remoteLibraries().isEmpty()) return;
+            invited_ = true;
+            QTextStream(stdout) << "found " << model_.remoteLibraries().first().label << Qt::endl;
+            model_.connect(model_.remoteLibraries().first());
+        });
+        QObject::connect(&model_, &VM::connectionStatusChanged, this, [this] { statusChanged(); });
+        QObject::connect(&model_, &VM::statusStringChanged, this, [this] { textChanged(); });
     }
-    ~PeerRun() override { manager_.setDelegate(nullptr); }
 
     int run(int seconds) {
-        QTextStream out(stdout);
-        QTimer::singleShot(seconds * 1000, [this] { finish(1); });
-        if (fetching_) {
-            media_.getMissingMedia([this] {
-                QTextStream(stdout) << "missing: " << media_.numberMissing() << Qt::endl;
-                manager_.startBrowsing();
-            });
-        } else {
-            manager_.startAdvertising();
-            out << "serving as " << manager_.displayName() << Qt::endl;
-        }
+        QTimer::singleShot(seconds * 1000, this, [this] { finish(1); });
+        model_.startMultipeer();
+        if (!fetching_)
+            QTextStream(stdout) << "serving as " << model_.localDisplayName() << Qt::endl;
         return QCoreApplication::exec();
     }
 
-    std::optional<peerkit::DiscoveryInfo> discoveryInfo() override {
-        return peerkit::DiscoveryInfo{
-            {common::peer::deviceTypeKey(), common::peer::deviceTypeThisDevice()}};
-    }
-    void foundPeer(peerkit::MultiPeerManager& manager, const PeerID& peer,
-                   const std::optional<peerkit::DiscoveryInfo>&) override {
-        if (!fetching_ || invited_) return;
-        invited_ = true;
-        QTextStream(stdout) << "found " << peer.displayName() << Qt::endl;
-        manager.invite(peer, 30);
-    }
-    void lostPeer(peerkit::MultiPeerManager&, const PeerID&) override {}
-    void didReceiveInvitationFromPeer(peerkit::MultiPeerManager&, const PeerID& peer,
-                                      std::function<void(bool)> handler) override {
-        QTextStream(stdout) << "accepting " << peer.displayName() << Qt::endl;
-        handler(!fetching_);
-    }
-    void didConnect(const PeerID&) override {
-        if (fetching_) requestNext();
-    }
-    void didDisconnect(const PeerID&) override {
-        if (fetching_) finish(1);
-    }
-    void didSendMedia(peerkit::MultiPeerManager&) override {}
-    void didReceiveData(peerkit::MultiPeerManager& manager, const QByteArray& data,
-                        const PeerID& from) override {
-        media_.receiveData(data, manager, from, [this] {
-            ++refused_;
-            requestNext();
-        });
-    }
-    void didStartReceivingResource(peerkit::MultiPeerManager&, const QString&, const PeerID&,
-                                   std::shared_ptr<platform::peer::Progress>) override {}
-    void didFinishReceivingResource(peerkit::MultiPeerManager&, const QString& name, const PeerID&,
-                                    const QString& path) override {
-        media_.receiveResource(
-            name, path,
-            [this] {
-                ++stored_;
-                requestNext();
-            },
-            [this] {
-                ++failed_;
-                requestNext();
-            });
-    }
-    void didFailReceivingResource(peerkit::MultiPeerManager&, const QString&, const PeerID&,
-                                  const QString&) override {
-        ++failed_;
-        requestNext();
+private:
+    using Status = peerkit::ConnectionStatus;
+
+    void statusChanged() {
+        const Status status = model_.connectionStatus();
+        if (status == Status::Connected && !started_) {
+            started_ = true;
+            missingAtStart_ = model_.missingMediaManager().numberMissing();
+            model_.startTransfer();
+        } else if (status == Status::Standby) {
+            // Declined, timed out or cut off: report once the missing list is counted again.
+            QTextStream(stdout) << "back to standby" << Qt::endl;
+            QTimer::singleShot(1500, this, [this] { finish(1); });
+        }
     }
 
-private:
-    void requestNext() {
-        if (const std::optional<QByteArray> request = media_.nextMissingMediaData()) {
-            manager_.sendData(*request);
-            return;
+    void textChanged() {
+        const QString& text = model_.statusString();
+        if (text == common::peer::finishedTransferring()) {
+            finished_ = true;
+        } else if (text == common::peer::transferInterrupted()) {
+            // The list is counted again, and a lost peer follows; report after both.
+            QTimer::singleShot(1500, this, [this] { finish(1); });
+        } else if (finished_ && text != common::peer::checkingForMissingMedia()) {
+            finish(0); // the count after the run's end
         }
-        finish(0);
     }
 
     void finish(int code) {
-        if (finished_) return;
-        finished_ = true;
-        if (fetching_) {
-            QTextStream out(stdout);
-            out << "stored: " << stored_ << ", refused: " << refused_;
-            if (failed_) out << ", failed: " << failed_;
-            out << Qt::endl;
+        if (done_) return;
+        done_ = true;
+        if (!fetching_) {
+            QCoreApplication::exit(0);
+            return;
         }
-        QCoreApplication::exit(fetching_ ? code : 0);
+        // What was stored is what the library no longer misses, counted afresh.
+        model_.missingMediaManager().getMissingMedia([this, code] {
+            QTextStream out(stdout);
+            const qsizetype missing = model_.missingMediaManager().numberMissing();
+            out << "stored: " << std::max<qsizetype>(missingAtStart_ - missing, 0)
+                << ", refused: " << model_.transferFailureCount() << Qt::endl;
+            out << "status: " << model_.statusString() << Qt::endl;
+            QCoreApplication::exit(code);
+        });
     }
 
     bool fetching_;
-    app::LumetraMissingMediaManager media_;
-    peerkit::MultiPeerManager manager_;
+    bool decline_;
+    peerkit::MediaTransferViewModel model_;
     bool invited_ = false;
+    bool started_ = false;
     bool finished_ = false;
-    int stored_ = 0, refused_ = 0, failed_ = 0;
+    bool done_ = false;
+    qsizetype missingAtStart_ = 0;
 };
 
 int run(const QStringList& arguments) {
@@ -191,17 +176,27 @@ int run(const QStringList& arguments) {
         return 0;
     }
     if (!arguments.isEmpty() && (arguments[0] == u"serve" || arguments[0] == u"fetch")) {
-        int seconds = arguments[0] == u"serve" ? 60 : 25;
-        if (arguments.size() == 3 && arguments[1] == u"--seconds") seconds = arguments[2].toInt();
+        const bool fetching = arguments[0] == u"fetch";
+        int seconds = fetching ? 25 : 60;
+        bool decline = false;
+        for (int i = 1; i < arguments.size(); ++i) {
+            if (arguments[i] == u"--seconds" && i + 1 < arguments.size())
+                seconds = arguments[++i].toInt();
+            else if (arguments[i] == u"--decline" && !fetching)
+                decline = true;
+            else
+                seconds = 0;
+        }
         if (seconds <= 0) {
             err << "--seconds wants a positive number\n";
             return 2;
         }
-        PeerRun peer(arguments[0] == u"fetch");
+        PeerRun peer(fetching, decline);
         return peer.run(seconds);
     }
     err << "usage: lumetra-devtool peer make-pair HOME_A HOME_B\n"
-           "       lumetra-devtool peer serve [--seconds N]   (library and PDFs of $HOME)\n"
+           "       lumetra-devtool peer serve [--seconds N] [--decline]   (library and PDFs of "
+           "$HOME)\n"
            "       lumetra-devtool peer fetch [--seconds N]\n";
     return 2;
 }

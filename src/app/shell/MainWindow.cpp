@@ -13,6 +13,7 @@
 #include "app/window/PaperCellActions.h"
 
 #include "app/model/Paper.h"
+#include "app/peer/TransferMediaWindow.h"
 #include "app/stack/CoreDataStack.h"
 #include "app/window/FilterMenus.h"
 #include "app/window/LibraryArrayController.h"
@@ -159,6 +160,7 @@ void MainWindow::buildMenus() {
     addCommand(*windows, texts::libraryWindowCommand(), QStringLiteral("showLibraryWindow"));
     addCommand(*windows, texts::notesWindowTitle(), QStringLiteral("showNotesWindow"));
     addCommand(*windows, texts::advancedFindTitle(), QStringLiteral("showAdvancedFindWindow"));
+    controller_->setTransferMediaWindowMaker(&makeTransferMediaWindow);
     QAction* sync =
         addCommand(*windows, texts::syncPDFsCommand(), QStringLiteral("showTransferMediaWindow"));
     connect(sync, &QAction::triggered, controller_,

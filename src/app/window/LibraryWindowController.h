@@ -16,6 +16,7 @@ class QLineEdit;
 class QMainWindow;
 class QMenu;
 class QToolBar;
+class QWidget;
 
 namespace platform {
 class ManagedObjectContext;

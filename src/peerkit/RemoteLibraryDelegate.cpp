@@ -1,0 +1,75 @@
+#include "peerkit/RemoteLibraryDelegate.h"
+
+#include "peerkit/RemoteLibrariesModel.h"
+
+#include "panekit/SymbolIcon.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace peerkit {
+
+namespace {
+
+constexpr int top = 4, side = 6, bottom = 10, spacing = 10;
+
+QColor colourOf(const QString& symbol) {
+    if (symbol == u"checkmark.circle.fill") return QColor(0x34, 0xc7, 0x59);
+    if (symbol == u"circle") return QColor(0x8e, 0x8e, 0x93);
+    return QColor(0xff, 0x95, 0x00); // the arrows
+}
+
+} // namespace
+
+QStringList RemoteLibraryDelegate::trailingSymbols(const QModelIndex& index) {
+    QStringList symbols;
+    if (index.data(RemoteLibrariesModel::SendingRole).toBool())
+        symbols << QStringLiteral("square.and.arrow.up");
+    if (index.data(RemoteLibrariesModel::ReceivingRole).toBool())
+        symbols << QStringLiteral("square.and.arrow.down");
+    symbols << (index.data(RemoteLibrariesModel::ConnectedRole).toBool()
+                    ? QStringLiteral("checkmark.circle.fill")
+                    : QStringLiteral("circle"));
+    return symbols;
+}
+
+void RemoteLibraryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    const QStringList symbols = trailingSymbols(index);
+    const int mark = option.fontMetrics.height();
+    const int arrow = mark * 3 / 4; // small scale, caption size
+    int trailing = mark;
+    for (qsizetype i = 0; i + 1 < symbols.size(); ++i)
+        trailing += arrow + 4;
+
+    // The selection background spans the whole row; the label is drawn once, in its part.
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+    QStyleOptionViewItem label = option;
+    label.rect = option.rect.adjusted(side, top, -(side + spacing + trailing), -bottom);
+    label.state &= ~QStyle::State_HasFocus;
+    QStyledItemDelegate::paint(painter, label, index);
+
+    int x = option.rect.right() - side - trailing + 1;
+    const int middle = option.rect.top() + top + (option.rect.height() - top - bottom) / 2;
+    for (qsizetype i = 0; i < symbols.size(); ++i) {
+        const bool last = i + 1 == symbols.size();
+        const int size = last ? mark : arrow;
+        const QColor colour = colourOf(symbols[i]);
+        panekit::symbolIcon(symbols[i], colour)
+            .paint(painter, QRect(x, middle - size / 2, size, size));
+        x += size + 4;
+    }
+}
+
+QSize RemoteLibraryDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    return QSize(size.width() + 2 * side + spacing + 3 * option.fontMetrics.height(),
+                 size.height() + top + bottom);
+}
+
+} // namespace peerkit

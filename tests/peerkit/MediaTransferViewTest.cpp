@@ -1,0 +1,232 @@
+#include "PeerTestSupport.h"
+
+#include "peerkit/MediaTransferView.h"
+#include "peerkit/MediaTransferViewModel.h"
+#include "peerkit/RemoteLibrariesModel.h"
+#include "peerkit/RemoteLibraryDelegate.h"
+
+#include "platform/peer/VirtualClock.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using peerkit::ConnectionStatus;
+using peerkit::MediaTransferView;
+using peerkit::MediaTransferViewModel;
+using peerkit::MissingMedia;
+using peerkit::RemoteLibrariesModel;
+using platform::peer::PeerID;
+using platform::peer::Progress;
+
+class NoActivity : public platform::peer::ProcessActivity {
+public:
+    std::unique_ptr<Token> begin(const QString&) override { return std::make_unique<Token>(); }
+};
+
+class TransferWindow : public ::testing::Test {
+protected:
+    TransferWindow() {
+        peertest::useLoopbackNetwork();
+        auto media = std::make_unique<peerkit::MissingMediaManager>();
+        for (int i = 1; i <= 3; ++i)
+            media->setMissingMediaArray(
+                media->missingMediaArray() +
+                QList<MissingMedia>{{QStringLiteral("0A1B2C3D-0000-4000-8000-00000000000%1").arg(i),
+                                     QStringLiteral("pdf")}});
+        media->setInitialNumberOfMissingFiles(3);
+        model = std::make_unique<MediaTransferViewModel>(
+            QStringLiteral("Lumetra Mac"), peertest::uniqueService(), std::move(media),
+            MediaTransferViewModel::Environment{clock, std::make_shared<NoActivity>()});
+        view = std::make_unique<MediaTransferView>(*model);
+    }
+
+    void select(const PeerID& peer) {
+        for (int row = 0; row < view->remoteModel()->rowCount(); ++row) {
+            const QModelIndex index = view->remoteModel()->index(row);
+            if (view->remoteModel()->library(index)->id == peer)
+                view->remoteList()->selectionModel()->select(index,
+                                                             QItemSelectionModel::ClearAndSelect);
+        }
+    }
+
+    QModelIndex rowOf(const PeerID& peer) {
+        for (int row = 0; row < view->remoteModel()->rowCount(); ++row)
+            if (view->remoteModel()->library(view->remoteModel()->index(row))->id == peer)
+                return view->remoteModel()->index(row);
+        return {};
+    }
+
+    std::shared_ptr<platform::peer::VirtualClock> clock =
+        platform::peer::VirtualClock::create(QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC));
+    std::unique_ptr<MediaTransferViewModel> model;
+    std::unique_ptr<MediaTransferView> view;
+    PeerID remote{QStringLiteral("Lumetra Mac 1234ABCD")};
+    PeerID other{QStringLiteral("Lumetra Mac 9999FFFF")};
+};
+
+TEST_F(TransferWindow, IsAFixedClosableWindowShowingTheLocalName) {
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Sync PDFs"));
+    EXPECT_EQ(view->minimumSize(), QSize(500, 500));
+    EXPECT_EQ(view->maximumSize(), QSize(500, 500));
+    EXPECT_TRUE(view->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(view->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(view->localNameLabel()->text(), model->localDisplayName());
+}
+
+// Which buttons show and which are enabled, per status; Stop is never disabled.
+TEST_F(TransferWindow, ButtonsFollowTheStatus) {
+    struct Row {
+        ConnectionStatus status;
+        bool selected;
+        bool connectShown, connectEnabled, disconnectShown, disconnectEnabled;
+        bool fetchShown, fetchEnabled, stopShown, progressShown;
+    };
+    using S = ConnectionStatus;
+    const Row rows[] = {
+        {S::Standby, false, true, false, false, false, true, false, false, false},
+        {S::Standby, true, true, true, false, false, true, false, false, false},
+        {S::Connecting, true, false, false, true, false, true, false, false, false},
+        {S::Connected, true, false, false, true, true, true, true, false, false},
+        {S::Transferring, true, false, false, true, false, false, false, true, true},
+    };
+    view->show();
+    for (const Row& row : rows) {
+        model->resetAndRefresh();
+        model->foundPeer(model->multiPeerManager(), remote, std::nullopt);
+        if (row.selected) select(remote);
+        if (row.status == S::Connecting) model->connect(*view->selection());
+        if (row.status == S::Connected || row.status == S::Transferring) model->didConnect(remote);
+        if (row.status == S::Transferring) model->startTransfer();
+        ASSERT_EQ(model->connectionStatus(), row.status);
+        const std::string label = std::to_string(int(row.status)) + (row.selected ? "+sel" : "");
+        EXPECT_EQ(view->connectAction()->isVisible(), row.connectShown) << label;
+        EXPECT_EQ(view->connectAction()->isEnabled(), row.connectEnabled) << label;
+        EXPECT_EQ(view->disconnectAction()->isVisible(), row.disconnectShown) << label;
+        EXPECT_EQ(view->disconnectAction()->isEnabled(), row.disconnectEnabled) << label;
+        EXPECT_EQ(view->fetchButton()->isVisible(), row.fetchShown) << label;
+        EXPECT_EQ(view->fetchButton()->isEnabled(), row.fetchEnabled) << label;
+        EXPECT_EQ(view->stopButton()->isVisible(), row.stopShown) << label;
+        EXPECT_TRUE(view->stopButton()->isEnabled()) << label;
+        EXPECT_EQ(view->progressSection()->isVisible(), row.progressShown) << label;
+        EXPECT_TRUE(view->resetAction()->isEnabled()) << label;
+        EXPECT_EQ(view->statusLabel()->text(), model->statusString()) << label;
+    }
+}
+
+TEST_F(TransferWindow, ConnectInvitesTheSelectedRemoteAndSelectionFollowsItsPeer) {
+    view->show();
+    model->foundPeer(model->multiPeerManager(), remote, std::nullopt);
+    model->foundPeer(model->multiPeerManager(), other, std::nullopt);
+    select(other);
+    // The row before it goes away: the selection stays on the same peer.
+    model->lostPeer(model->multiPeerManager(), remote);
+    ASSERT_TRUE(view->selection());
+    EXPECT_EQ(view->selection()->id, other);
+    EXPECT_EQ(view->remoteList()->selectionModel()->selectedIndexes().value(0), rowOf(other));
+    view->connectAction()->trigger();
+    EXPECT_EQ(model->connectionStatus(), ConnectionStatus::Connecting);
+}
+
+TEST_F(TransferWindow, ConnectedRowIsBoldWithACheckMarkAndArrows) {
+    model->foundPeer(model->multiPeerManager(), remote, std::nullopt);
+    model->foundPeer(model->multiPeerManager(), other, std::nullopt);
+    model->didConnect(remote);
+    const QModelIndex connected = rowOf(remote), idle = rowOf(other);
+    EXPECT_TRUE(connected.data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(idle.data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(peerkit::RemoteLibraryDelegate::trailingSymbols(connected),
+              QStringList{"checkmark.circle.fill"});
+    EXPECT_EQ(peerkit::RemoteLibraryDelegate::trailingSymbols(idle), QStringList{"circle"});
+
+    model->didSendMedia(model->multiPeerManager());
+    model->startTransfer();
+    model->didStartReceivingResource(model->multiPeerManager(),
+                                     *model->missingMediaManager().openRequest(), remote,
+                                     std::make_shared<Progress>(100));
+    EXPECT_EQ(
+        peerkit::RemoteLibraryDelegate::trailingSymbols(rowOf(remote)),
+        (QStringList{"square.and.arrow.up", "square.and.arrow.down", "checkmark.circle.fill"}));
+    EXPECT_EQ(peerkit::RemoteLibraryDelegate::trailingSymbols(idle), QStringList{"circle"});
+    clock->advance(3s); // the up arrow goes 3 s after the send
+    EXPECT_EQ(peerkit::RemoteLibraryDelegate::trailingSymbols(rowOf(remote)),
+              (QStringList{"square.and.arrow.down", "checkmark.circle.fill"}));
+    // The row paints offscreen without an icon theme.
+    view->show();
+    EXPECT_FALSE(view->grab().isNull());
+}
+
+TEST_F(TransferWindow, ProgressShowsTheFileOrAPlaceholderOfTheSameHeight) {
+    view->show();
+    model->didConnect(remote);
+    model->startTransfer();
+    EXPECT_TRUE(view->placeholderView()->isVisible());
+    EXPECT_FALSE(view->currentResourceView()->isVisible());
+    const int height = view->placeholderView()->sizeHint().height();
+    const QString name = *model->missingMediaManager().openRequest();
+    auto progress = std::make_shared<Progress>(12'000'000);
+    progress->setCompletedUnitCount(1'500'000);
+    model->didStartReceivingResource(model->multiPeerManager(), name, remote, progress);
+    EXPECT_TRUE(view->currentResourceView()->isVisible());
+    EXPECT_FALSE(view->placeholderView()->isVisible());
+    EXPECT_EQ(view->currentResourceName()->text(), name);
+    EXPECT_EQ(view->currentResourceStatus()->text(), *model->currentResourceStatus());
+    EXPECT_TRUE(view->currentResourceStatus()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_NEAR(view->currentResourceView()->sizeHint().height(), height, 4);
+}
+
+TEST_F(TransferWindow, InvitationAlertAnswersOnceAndCloses) {
+    for (const bool accept : {true, false}) {
+        view->show();
+        QList<bool> answers;
+        // A name from the network is shown as it is, never as markup.
+        const QString name = QStringLiteral("<b>Eve</b> 1");
+        model->didReceiveInvitationFromPeer(model->multiPeerManager(), PeerID(name),
+                                            [&](bool answer) { answers << answer; });
+        QMessageBox* alert = view->invitationAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->text(), QStringLiteral("Connect from <b>Eve</b> 1?"));
+        EXPECT_EQ(alert->informativeText(),
+                  QStringLiteral("<b>Eve</b> 1 wants to sync with your library."));
+        EXPECT_EQ(alert->textFormat(), Qt::PlainText);
+        EXPECT_EQ(
+            alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))->textFormat(),
+            Qt::PlainText);
+        EXPECT_EQ(alert->defaultButton()->text(), QStringLiteral("Accept"));
+        EXPECT_EQ(alert->escapeButton()->text(), QStringLiteral("Decline"));
+        if (accept)
+            alert->defaultButton()->click();
+        else
+            QTest::keyClick(alert, Qt::Key_Escape);
+        EXPECT_EQ(answers, QList<bool>{accept});
+        EXPECT_FALSE(model->showingIncomingInvitation());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->invitationAlert() == nullptr; }, 2000));
+        model->acceptInvitation();
+        EXPECT_EQ(answers.size(), 1);
+    }
+}
+
+TEST_F(TransferWindow, ShowingAndClosingStartAndStopDiscovery) {
+    view->show();
+    EXPECT_TRUE(model->multiPeerManager().isBrowsing());
+    EXPECT_EQ(view->statusLabel()->text(), QStringLiteral("Missing 3 media items"));
+    view->close();
+    EXPECT_FALSE(model->multiPeerManager().isBrowsing());
+    EXPECT_FALSE(model->multiPeerManager().isAdvertising());
+    // The idle shutdown closes the window.
+    view->show();
+    model->windowFocusChanged(false);
+    clock->advance(600s);
+    EXPECT_TRUE(model->shouldCloseWindow());
+    EXPECT_FALSE(view->isVisible());
+}
+
+} // namespace
