@@ -33,6 +33,14 @@ std::optional<CompactText> CompactText::fromUtf8(QByteArrayView utf8) {
     return text;
 }
 
+std::optional<CompactText> CompactText::fromString(QStringView text) {
+    for (const QChar unit : text)
+        if (unit.unicode() > 0xFF) return std::nullopt;
+    CompactText compact;
+    compact.latin1_ = text.toLatin1();
+    return compact;
+}
+
 void CompactText::decodeInto(QString& out) const {
     out.resize(latin1_.size());
     char16_t* units = reinterpret_cast<char16_t*>(out.data());

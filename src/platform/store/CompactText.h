@@ -17,6 +17,8 @@ public:
     CompactText() = default;
     // Nothing when the UTF-8 text has a character beyond Latin-1 (or is not valid UTF-8).
     static std::optional<CompactText> fromUtf8(QByteArrayView utf8);
+    // Nothing when the text has a character beyond Latin-1.
+    static std::optional<CompactText> fromString(QStringView text);
 
     QLatin1StringView view() const { return QLatin1StringView(latin1_); }
     QString toString() const { return QString::fromLatin1(latin1_); }
