@@ -427,7 +427,7 @@ TEST(PredicateFolding, TextsReadFromTheFileAgreeWithFolding) {
     }
 }
 
-// A save holds the texts it wrote compactly where they fit, as a later open would: they must
+// Texts written and saved in memory (held as written, where a reopen reads them compactly) must
 // read, compare, search and roll back exactly as written.
 TEST(PredicateFolding, TextsSavedInMemoryAgreeWithFolding) {
     QStringList titles{QStringLiteral(""), QStringLiteral("Plain ASCII title")};

@@ -51,20 +51,6 @@ std::optional<CompactText> CompactText::fromUtf8(QByteArrayView utf8, TextArena*
     return text;
 }
 
-std::optional<CompactText> CompactText::fromString(QStringView text) {
-    for (const QChar unit : text)
-        if (unit.unicode() > 0xFF) return std::nullopt;
-    auto block =
-        std::make_shared_for_overwrite<char[]>(size_t(std::max<qsizetype>(text.size(), 1)));
-    for (qsizetype i = 0; i < text.size(); ++i)
-        block[size_t(i)] = char(text[i].unicode());
-    CompactText compact;
-    compact.data_ = block.get();
-    compact.size_ = text.size();
-    compact.block_ = std::move(block);
-    return compact;
-}
-
 void CompactText::decodeInto(QString& out) const {
     out.resize(size_);
     char16_t* units = reinterpret_cast<char16_t*>(out.data());

@@ -22,8 +22,6 @@ public:
     // Nothing when the UTF-8 text has a character beyond Latin-1 (or is not valid UTF-8). With
     // an arena the bytes go into its current block.
     static std::optional<CompactText> fromUtf8(QByteArrayView utf8, TextArena* arena = nullptr);
-    // Nothing when the text has a character beyond Latin-1.
-    static std::optional<CompactText> fromString(QStringView text);
 
     QLatin1StringView view() const { return QLatin1StringView(data_, size_); }
     QString toString() const { return QString::fromLatin1(data_, size_); }

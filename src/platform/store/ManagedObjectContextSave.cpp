@@ -48,7 +48,7 @@ void ManagedObjectContext::saveToStore() {
             updatedIDs.insert(object->id_);
         }
         for (ManagedObject* object : inserted + updated)
-            object->state_.markSaved(*object->entity_);
+            object->state_.markSaved();
         for (ManagedObject* object : deleted_) {
             if (!object->isInserted()) deletedIDs.insert(object->id_);
             release(object);

@@ -1,7 +1,5 @@
 #include "platform/store/ObjectState.h"
 
-#include "platform/store/ManagedObjectModel.h"
-
 namespace platform {
 
 PropertyValue expanded(const PropertyValue& held) {
@@ -53,19 +51,6 @@ void ObjectState::writeQuietly(int slot, PropertyValue value, bool root) {
     const auto at = size_t(slot);
     values_[at] = std::move(value);
     if (root && before_) (*before_)[at] = values_[at];
-}
-
-void ObjectState::markSaved(const EntityDescription& entity) {
-    for (int slot = 0; slot < int(values_.size()); ++slot) {
-        if (!(inserted_ || changed_[size_t(slot)]) || !entity.isAttributeSlot(slot) ||
-            entity.attribute(slot).type != AttributeType::Text)
-            continue;
-        const auto* variant = std::get_if<QVariant>(&values_[size_t(slot)]);
-        if (!variant || variant->typeId() != QMetaType::QString) continue;
-        if (std::optional<CompactText> compact = CompactText::fromString(variant->toString()))
-            values_[size_t(slot)] = *std::move(compact);
-    }
-    clearChanges();
 }
 
 void ObjectState::revertWrites() {

@@ -12,8 +12,6 @@
 
 namespace platform {
 
-class EntityDescription;
-
 // The value of one stored property: an attribute's QVariant, a to-one relationship's
 // destination ID (null when absent) or a to-many relationship's set of IDs. A text read from
 // the file may be held as CompactText; readers get it as a QVariant (see expanded).
@@ -23,7 +21,7 @@ PropertyValue expanded(const PropertyValue& held);
 
 // What one context holds of one object and what changed in it since the last save (root) or
 // push (child). Every change of that state goes through one of the named transitions below,
-// so whatever hangs off a value (the compact form of a saved text) is made or dropped in one
+// so whatever comes to hang off a value (a compact or folded form) is made or dropped in one
 // place. The context decides which transition applies; this type only keeps them consistent.
 class ObjectState {
 public:
@@ -61,9 +59,8 @@ public:
     // holds, in a root.
     void writeQuietly(int slot, PropertyValue value, bool root);
     PropertyValue& quietValue(int slot) { return values_[size_t(slot)]; }
-    // Root: the writes became what the store holds. Texts written since are held compactly
-    // from now on, as if read from the file again.
-    void markSaved(const EntityDescription& entity);
+    // Root: the writes became what the store holds.
+    void markSaved() { clearChanges(); }
     // Root: the values go back to what they were before the first write; nothing is changed.
     void revertWrites();
     // Child: its own copies are emptied, so its reads go through the parent again (after a
