@@ -236,12 +236,21 @@ int main(int argc, char** argv) {
     }
 
     // The library is written by a second run of this program, so its memory does not count here.
+    // With `--library FILE` it is written there once and copied for later runs (by hand, to
+    // compare builds on the same file without waiting for the generator).
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Library.sqlite"));
-    if (QProcess::execute(application.applicationFilePath(),
+    QString kept;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--library"));
+        at > 0 && at + 1 < arguments.size())
+        kept = arguments[at + 1];
+    const QString written = kept.isEmpty() ? path : kept;
+    if ((kept.isEmpty() || !QFile::exists(kept)) &&
+        QProcess::execute(application.applicationFilePath(),
                           {QStringLiteral("--papers"), QString::number(papers),
-                           QStringLiteral("--generate"), path}) != 0)
+                           QStringLiteral("--generate"), written}) != 0)
         return 1;
+    if (!kept.isEmpty() && !QFile::copy(kept, path)) return 1;
     std::printf("papers: %d\n", papers);
     // The same file before this run writes to it, for the bare insert of the same rows.
     const QString copy = folder.filePath(QStringLiteral("Copy.sqlite"));

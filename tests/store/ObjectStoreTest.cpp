@@ -57,6 +57,29 @@ TEST(ObjectStore, EveryAttributeTypeSurvivesASaveAndAReopen) {
     EXPECT_FALSE(context->hasChanges());
 }
 
+// A load writes its texts one after another into shared blocks: texts larger than a block,
+// texts that end a block and texts that do not fit Latin-1 (which leave their room unused)
+// must all come back as written.
+TEST(ObjectStore, TextsOfEverySizeAndScriptSurviveALoad) {
+    LibraryFile file;
+    QStringList titles;
+    for (int i = 0; i < 90; ++i) {
+        const QString piece = i % 3 == 0   ? QStringLiteral("Café ")
+                              : i % 3 == 1 ? QStringLiteral("Ελληνικά 漢字 ")
+                                           : QStringLiteral("plain ");
+        titles << piece.repeated(i % 7 == 0 ? 60000 : 1 + i * 37) + QString::number(i);
+    }
+    titles << QStringLiteral("");
+    {
+        auto context = file.open();
+        for (const QString& title : titles)
+            insertPaper(*context, title);
+        context->save();
+    }
+    auto context = file.open();
+    EXPECT_EQ(texts(all(*context, Paper_), QStringLiteral("title")), titles);
+}
+
 TEST(ObjectStore, RelationshipsKeepTheirInversesInStep) {
     LibraryFile file;
     auto context = file.open();

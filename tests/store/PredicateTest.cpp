@@ -427,6 +427,47 @@ TEST(PredicateFolding, TextsReadFromTheFileAgreeWithFolding) {
     }
 }
 
+// Texts written and saved in memory (held as written, where a reopen reads them compactly) must
+// read, compare, search and roll back exactly as written.
+TEST(PredicateFolding, TextsSavedInMemoryAgreeWithFolding) {
+    QStringList titles{QStringLiteral(""), QStringLiteral("Plain ASCII title")};
+    for (const testsupport::TextFoldCase& fold : testsupport::textFoldCases)
+        titles << QStringLiteral("On ") + QString::fromUtf8(fold.text) + QStringLiteral(" again");
+    QStringList terms{QStringLiteral("x"), QStringLiteral("ascii")};
+    for (const testsupport::TextFoldCase& fold : testsupport::textFoldCases)
+        terms << QString::fromUtf8(fold.term);
+    LibraryFile library;
+    auto context = library.open();
+    QList<ManagedObject*> papers;
+    for (const QString& title : titles)
+        papers << insertPaper(*context, title);
+    papers[1]->setText(QStringLiteral("title"), QStringLiteral("first written"));
+    context->save();
+    papers[1]->setText(QStringLiteral("title"), titles[1]); // an update, saved as well
+    context->save();
+    for (qsizetype i = 0; i < papers.size(); ++i) {
+        ASSERT_EQ(papers[i]->text(QStringLiteral("title")), titles[i]) << i;
+        EXPECT_TRUE(Predicate::equal(QStringLiteral("title"), titles[i]).evaluate(*papers[i]))
+            << titles[i].toStdString();
+        for (const Predicate::Options options : {c, d, cd}) {
+            TextFold::Options fold;
+            if (options & c) fold |= TextFold::CaseInsensitive;
+            if (options & d) fold |= TextFold::DiacriticInsensitive;
+            const bool expected =
+                TextFold::folded(titles[i], fold).contains(TextFold::folded(terms[i], fold));
+            const Predicate contains =
+                Predicate::compare(QStringLiteral("title"), Op::Contains, terms[i], options);
+            EXPECT_EQ(contains.evaluate(*papers[i]), expected)
+                << contains.predicateFormat().toStdString() << " in \"" << titles[i].toStdString()
+                << '"';
+        }
+        papers[i]->setText(QStringLiteral("title"), QStringLiteral("changed"));
+    }
+    context->rollback();
+    for (qsizetype i = 0; i < papers.size(); ++i)
+        EXPECT_EQ(papers[i]->text(QStringLiteral("title")), titles[i]) << i;
+}
+
 TEST_F(PredicateTest, TextFormForLogLines) {
     auto context = file->open();
     ManagedObject* tag = tagNamed(*context, "Biology");

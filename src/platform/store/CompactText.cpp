@@ -1,23 +1,23 @@
 #include "platform/store/CompactText.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace platform {
 
-std::optional<CompactText> CompactText::fromUtf8(QByteArrayView utf8) {
+namespace {
+
+// Latin-1 bytes of the UTF-8 text into `out` (room for utf8.size() bytes); their count, or
+// nothing when a character lies beyond Latin-1.
+std::optional<qsizetype> toLatin1(QByteArrayView utf8, char* out) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const qsizetype size = utf8.size();
     qsizetype ascii = 0;
     while (ascii < size && bytes[ascii] < 0x80)
         ++ascii;
-    CompactText text;
-    if (ascii == size) {
-        text.latin1_ = utf8.toByteArray();
-        return text;
-    }
-    // Below U+0100 a character is one byte, or the two bytes C2/C3 and one continuation byte.
-    QByteArray latin1(size, Qt::Uninitialized);
-    char* out = latin1.data();
-    std::copy_n(utf8.data(), ascii, out);
+    if (ascii) std::memcpy(out, utf8.data(), size_t(ascii));
     qsizetype length = ascii;
+    // Below U+0100 a character is one byte, or the two bytes C2/C3 and one continuation byte.
     for (qsizetype i = ascii; i < size; ++i) {
         const unsigned char lead = bytes[i];
         if (lead < 0x80) {
@@ -28,17 +28,53 @@ std::optional<CompactText> CompactText::fromUtf8(QByteArrayView utf8) {
             return std::nullopt;
         out[length++] = char(((lead & 0x03) << 6) | (bytes[++i] & 0x3F));
     }
-    latin1.truncate(length);
-    text.latin1_ = std::move(latin1);
+    return length;
+}
+
+} // namespace
+
+std::optional<CompactText> CompactText::fromUtf8(QByteArrayView utf8, TextArena* arena) {
+    if (arena) {
+        char* out = arena->reserve(utf8.size());
+        const std::optional<qsizetype> length = toLatin1(utf8, out);
+        if (!length) return std::nullopt;
+        return arena->commit(out, *length);
+    }
+    auto block =
+        std::make_shared_for_overwrite<char[]>(size_t(std::max<qsizetype>(utf8.size(), 1)));
+    const std::optional<qsizetype> length = toLatin1(utf8, block.get());
+    if (!length) return std::nullopt;
+    CompactText text;
+    text.data_ = block.get();
+    text.size_ = *length;
+    text.block_ = std::move(block);
     return text;
 }
 
 void CompactText::decodeInto(QString& out) const {
-    out.resize(latin1_.size());
+    out.resize(size_);
     char16_t* units = reinterpret_cast<char16_t*>(out.data());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(latin1_.constData());
-    for (qsizetype i = 0; i < latin1_.size(); ++i)
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data_);
+    for (qsizetype i = 0; i < size_; ++i)
         units[i] = bytes[i];
+}
+
+char* TextArena::reserve(qsizetype size) {
+    if (!block_ || capacity_ - used_ < size) {
+        capacity_ = std::max(size, blockSize);
+        block_ = std::make_shared_for_overwrite<char[]>(size_t(capacity_));
+        used_ = 0;
+    }
+    return block_.get() + used_;
+}
+
+CompactText TextArena::commit(const char* data, qsizetype size) {
+    CompactText text;
+    text.block_ = block_;
+    text.data_ = data;
+    text.size_ = size;
+    used_ += size;
+    return text;
 }
 
 } // namespace platform

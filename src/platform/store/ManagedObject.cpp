@@ -38,11 +38,6 @@ template <class T> QVariant variantOf(const std::optional<T>& value) {
 
 } // namespace
 
-PropertyValue expanded(const PropertyValue& held) {
-    if (const auto* compact = std::get_if<CompactText>(&held)) return QVariant(compact->toString());
-    return held;
-}
-
 ManagedObject::~ManagedObject() = default;
 
 int ManagedObject::slotOf(const QString& key) const {
@@ -52,34 +47,10 @@ int ManagedObject::slotOf(const QString& key) const {
     return slot;
 }
 
-void ManagedObject::markSaved() {
-    changed_.assign(changed_.size(), false);
-    before_.reset();
-}
-
-void ManagedObject::revertWrites() {
-    if (before_) values_ = *before_;
-    markSaved();
-}
-
-void ManagedObject::resetToParent() {
-    for (PropertyValue& value : values_)
-        value = std::visit(
-            [](const auto& held) { return PropertyValue(std::decay_t<decltype(held)>()); }, value);
-    markSaved();
-}
-
-bool ManagedObject::isUpdated() const {
-    if (inserted_ || deleted_) return false;
-    for (bool changed : changed_)
-        if (changed) return true;
-    return false;
-}
-
 QStringList ManagedObject::changedKeys() const {
     QStringList keys;
-    for (int slot = 0; slot < int(changed_.size()); ++slot)
-        if (changed_[slot]) keys << entity_->propertyName(slot);
+    for (int slot = 0; slot < entity_->propertyCount(); ++slot)
+        if (state_.isWritten(slot)) keys << entity_->propertyName(slot);
     return keys;
 }
 

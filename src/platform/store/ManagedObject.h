@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/store/CompactText.h"
 #include "platform/store/ManagedObjectID.h"
 #include "platform/store/ManagedObjectModel.h"
+#include "platform/store/ObjectState.h"
 
 #include <QDateTime>
 #include <QList>
@@ -20,13 +20,6 @@
 namespace platform {
 
 class ManagedObjectContext;
-
-// The value of one stored property: an attribute's QVariant, a to-one relationship's
-// destination ID (null when absent) or a to-many relationship's set of IDs. A text read from
-// the file may be held as CompactText; readers get it as a QVariant (see expanded).
-using PropertyValue = std::variant<QVariant, ManagedObjectID, ObjectIDSet, CompactText>;
-// The value with compact text decoded into a QVariant holding a QString.
-PropertyValue expanded(const PropertyValue& held);
 
 // One object of one context. Entity classes derive from it (the entity's factory makes them)
 // and add typed accessors over the keyed ones below. An object belongs to its context and is
@@ -47,10 +40,10 @@ public:
     const ManagedObjectID& objectID() const { return id_; }
     const EntityDescription& entity() const { return *entity_; }
 
-    bool isInserted() const { return inserted_; }
-    bool isDeleted() const { return deleted_; }
-    bool isUpdated() const;
-    bool hasChanges() const { return inserted_ || deleted_ || isUpdated(); }
+    bool isInserted() const { return state_.isInserted(); }
+    bool isDeleted() const { return state_.isDeleted(); }
+    bool isUpdated() const { return state_.isUpdated(); }
+    bool hasChanges() const { return isInserted() || isDeleted() || isUpdated(); }
     // The keys written since the last save (or push), in slot order.
     QStringList changedKeys() const;
 
@@ -103,29 +96,11 @@ private:
     friend class KeyPath;
 
     int slotOf(const QString& key) const;
-    const PropertyValue& currentValue(int slot) const;
-    void writeValue(int slot, PropertyValue value);
-
-    // The change-tracking transitions, each written once here.
-    // The writes became what the store (or the parent) holds: nothing is changed any more.
-    void markSaved();
-    // Root: the values go back to what they were before the first write; nothing is changed.
-    void revertWrites();
-    // Child: its own copies are emptied, so its reads go through the parent again.
-    void resetToParent();
 
     ManagedObjectContext* context_ = nullptr;
     const EntityDescription* entity_ = nullptr;
     ManagedObjectID id_;
-    // Root context: every slot. Child context: the slots in `changed_` (all for an insert);
-    // the others are read through the parent.
-    std::vector<PropertyValue> values_;
-    std::vector<bool> changed_;
-    // The values before the first write since the last save or push (root: the saved state;
-    // child: what the parent held, so to-many changes go back as additions and removals).
-    std::unique_ptr<std::vector<PropertyValue>> before_;
-    bool inserted_ = false;
-    bool deleted_ = false;
+    ObjectState state_; // the values and their changes, changed by its named transitions only
     bool awake_ = true; // false until awakeFromFetch has run
 };
 

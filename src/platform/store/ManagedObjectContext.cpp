@@ -106,12 +106,12 @@ ManagedObject* ManagedObjectContext::adopt(const ManagedObjectID& id,
     object->context_ = this;
     object->entity_ = &entity;
     object->id_ = id;
-    if (object->values_.empty()) {
-        object->values_.resize(entity.propertyCount());
+    if (object->state_.isEmpty()) {
+        ObjectState::Values empty(size_t(entity.propertyCount()));
         for (int slot = 0; slot < entity.propertyCount(); ++slot)
-            object->values_[slot] = emptyValue(entity, slot);
+            empty[size_t(slot)] = emptyValue(entity, slot);
+        object->state_.load(std::move(empty));
     }
-    object->changed_.assign(entity.propertyCount(), false);
     return registry_[entity.index()].insert(id.key(), std::move(object));
 }
 
@@ -122,14 +122,14 @@ ManagedObject* ManagedObjectContext::materialize(const ManagedObjectID& id) {
         std::optional<PersistentStore::Row> row = store_->load(id);
         if (!row) return nullptr;
         auto object = id.entity()->makeObject();
-        object->values_ = std::move(*row);
+        object->state_.load(std::move(*row));
         object->awake_ = false;
         return adopt(id, std::move(object));
     }
     {
         Lock parentLock(parent_->mutex_);
         ManagedObject* inParent = parent_->materialize(id);
-        if (!inParent || inParent->deleted_) return nullptr;
+        if (!inParent || inParent->isDeleted()) return nullptr;
     }
     auto object = id.entity()->makeObject();
     object->awake_ = false;
@@ -151,19 +151,17 @@ ManagedObject* ManagedObjectContext::vend(ManagedObject* object) {
 // ---- reading and writing ----
 
 PropertyValue ManagedObjectContext::readSlot(const ManagedObject& object, int slot, bool saved) {
-    if (isRoot()) {
-        if (saved && object.before_) return expanded((*object.before_)[slot]);
-        return expanded(object.values_[slot]);
-    }
-    if (object.inserted_ || (!saved && object.changed_[slot]))
-        return expanded(object.values_[slot]);
+    const ObjectState& state = object.state_;
+    if (isRoot()) return expanded(saved ? state.savedValue(slot) : state.value(slot));
+    if (state.isInserted() || (!saved && state.isWritten(slot))) return expanded(state.value(slot));
     return parent_->readForChild(object.id_, slot);
 }
 
 const PropertyValue* ManagedObjectContext::heldSlot(const ManagedObject& object, int slot,
                                                     bool saved) const {
-    if (isRoot()) return saved && object.before_ ? &(*object.before_)[slot] : &object.values_[slot];
-    if (object.inserted_ || (!saved && object.changed_[slot])) return &object.values_[slot];
+    const ObjectState& state = object.state_;
+    if (isRoot()) return saved ? &state.savedValue(slot) : &state.value(slot);
+    if (state.isInserted() || (!saved && state.isWritten(slot))) return &state.value(slot);
     return nullptr;
 }
 
@@ -176,26 +174,20 @@ PropertyValue ManagedObjectContext::readForChild(const ManagedObjectID& id, int 
 
 // Marks the slot as written and answers this context's own copy of it, ready to be changed.
 PropertyValue& ManagedObjectContext::prepareWrite(ManagedObject& object, int slot) {
-    if (!object.inserted_) {
-        if (!object.before_)
-            object.before_ = std::make_unique<std::vector<PropertyValue>>(
-                isRoot() ? object.values_
-                         : std::vector<PropertyValue>(object.entity_->propertyCount()));
-        if (!isRoot() && !object.changed_[slot]) {
-            (*object.before_)[slot] = readSlot(object, slot, false);
-            object.values_[slot] = (*object.before_)[slot];
-        }
-        if (!object.deleted_) updated_.insert(&object);
+    ObjectState& state = object.state_;
+    std::optional<PropertyValue> inherited;
+    if (!state.isInserted()) {
+        if (!isRoot() && !state.isWritten(slot)) inherited = readSlot(object, slot, false);
+        if (!state.isDeleted()) updated_.insert(&object);
     }
-    object.changed_[slot] = true;
+    PropertyValue& written = state.markWritten(slot, isRoot(), std::move(inherited));
     noteChange(object, slot);
-    return object.values_[slot];
+    return written;
 }
 
 void ManagedObjectContext::writeSlot(ManagedObject& object, int slot, PropertyValue value) {
     if (quiet_) {
-        object.values_[slot] = std::move(value);
-        if (isRoot() && object.before_) (*object.before_)[slot] = object.values_[slot];
+        object.state_.writeQuietly(slot, std::move(value), isRoot());
         return;
     }
     PropertyValue old = readSlot(object, slot, false);
@@ -213,7 +205,7 @@ void ManagedObjectContext::writeSlot(ManagedObject& object, int slot, PropertyVa
 void ManagedObjectContext::changeMembership(ManagedObject& object, int slot,
                                             const ManagedObjectID& member, bool add) {
     if (quiet_) {
-        auto& set = std::get<ObjectIDSet>(object.values_[slot]);
+        auto& set = std::get<ObjectIDSet>(object.state_.quietValue(slot));
         add ? void(set.insert(member)) : void(set.remove(member));
         return;
     }
@@ -233,7 +225,7 @@ void ManagedObjectContext::changeMembership(ManagedObject& object, int slot,
 // costs a walk over the related objects only.
 void ManagedObjectContext::noteChange(ManagedObject& object, int slot) {
     const EntityDescription& entity = *object.entity_;
-    if (!(object.inserted_ && pendingInserted_.contains(&object))) {
+    if (!(object.isInserted() && pendingInserted_.contains(&object))) {
         QSet<QString>& keys = pendingUpdated_[&object];
         keys.insert(entity.propertyName(slot));
         for (const QString& derived : entity.keysAffectedBy(slot))
@@ -255,7 +247,7 @@ void ManagedObjectContext::noteDependentKeys(ManagedObject& object,
         std::vector<ManagedObject*> next;
         const auto visit = [&](const ManagedObjectID& id) {
             ManagedObject* related = last ? registered(id) : materialize(id);
-            if (related && !related->deleted_) next.push_back(related);
+            if (related && !related->isDeleted()) next.push_back(related);
         };
         for (const ManagedObject* from : reached) {
             const PropertyValue held = readSlot(*from, slot, false);
@@ -269,7 +261,7 @@ void ManagedObjectContext::noteDependentKeys(ManagedObject& object,
         reached = std::move(next);
     }
     for (ManagedObject* target : reached) {
-        if (target->inserted_ && pendingInserted_.contains(target)) continue;
+        if (target->isInserted() && pendingInserted_.contains(target)) continue;
         QSet<QString>& keys = pendingUpdated_[target];
         for (const QString& key : dependent.keys)
             keys.insert(key);
@@ -341,13 +333,13 @@ ManagedObject* ManagedObjectContext::insertObject(const QString& entityName) {
     const ManagedObjectID id = store_->newObjectID(entity);
     Lock lock(mutex_);
     auto made = entity.makeObject();
-    made->values_.resize(entity.propertyCount());
+    ObjectState::Values initial(size_t(entity.propertyCount()));
     for (int slot = 0; slot < entity.propertyCount(); ++slot)
-        made->values_[slot] = entity.isAttributeSlot(slot)
-                                  ? PropertyValue(entity.attribute(slot).defaultValue)
-                                  : emptyValue(entity, slot);
+        initial[size_t(slot)] = entity.isAttributeSlot(slot)
+                                    ? PropertyValue(entity.attribute(slot).defaultValue)
+                                    : emptyValue(entity, slot);
+    made->state_.markInserted(std::move(initial));
     ManagedObject* object = adopt(id, std::move(made));
-    object->inserted_ = true;
     inserted_.insert(object);
     pendingInserted_.insert(object);
     pendingUpdated_.remove(object);
@@ -369,7 +361,7 @@ void ManagedObjectContext::deleteObject(ManagedObject* object) {
 }
 
 void ManagedObjectContext::deleteLocked(ManagedObject& object, bool runHooks) {
-    if (object.deleted_) return;
+    if (object.isDeleted()) return;
     if (runHooks) object.prepareForDeletion();
     const EntityDescription& entity = *object.entity_;
     std::vector<ManagedObject*> cascade;
@@ -387,9 +379,9 @@ void ManagedObjectContext::deleteLocked(ManagedObject& object, bool runHooks) {
             unlink(object, slot, member);
         }
     }
-    object.deleted_ = true;
+    object.state_.markDeleted();
     updated_.remove(&object);
-    if (object.inserted_) inserted_.remove(&object);
+    if (object.isInserted()) inserted_.remove(&object);
     deleted_.insert(&object);
     pendingUpdated_.remove(&object);
     if (!pendingInserted_.remove(&object)) pendingDeleted_.insert(&object);
@@ -404,8 +396,8 @@ void ManagedObjectContext::deleteLocked(ManagedObject& object, bool runHooks) {
 
 void ManagedObjectContext::undelete(ManagedObject* object) {
     Lock lock(mutex_);
-    if (!object->deleted_) return;
-    object->deleted_ = false;
+    if (!object->isDeleted()) return;
+    object->state_.markUndeleted();
     deleted_.remove(object);
     pendingDeleted_.remove(object);
     // An object whose deletion was already saved comes back as a new row with its old key.
@@ -414,12 +406,11 @@ void ManagedObjectContext::undelete(ManagedObject* object) {
             std::unique_ptr<ManagedObject> back = std::move(*released);
             released_.erase(released);
             registry_[object->entity_->index()].insert(object->id_.key(), std::move(back));
-            object->inserted_ = true;
-            object->before_.reset();
+            object->state_.markReinserted();
             break;
         }
     }
-    if (object->inserted_) {
+    if (object->isInserted()) {
         inserted_.insert(object);
         pendingInserted_.insert(object);
     } else {
@@ -444,7 +435,7 @@ ManagedObject* ManagedObjectContext::existingObject(const ManagedObjectID& id) {
     Lock lock(mutex_);
     try {
         ManagedObject* object = materialize(id);
-        return object && !object->deleted_ ? vend(object) : nullptr;
+        return object && !object->isDeleted() ? vend(object) : nullptr;
     } catch (const StoreError&) {
         return nullptr;
     }
@@ -469,25 +460,21 @@ std::optional<ManagedObjectID> ManagedObjectContext::objectIDForURI(const QStrin
 
 void ManagedObjectContext::refreshObject(ManagedObject* object, bool mergeChanges) {
     assertOnQueue();
-    if (!object || object->inserted_) return;
+    if (!object || object->isInserted()) return;
     Lock lock(mutex_);
-    const EntityDescription& entity = *object->entity_;
     if (!mergeChanges) {
-        if (object->deleted_) return;
+        if (object->isDeleted()) return;
         if (isRoot())
-            object->revertWrites();
+            object->state_.revertWrites();
         else
-            object->resetToParent();
+            object->state_.resetToParent();
         updated_.remove(object);
         pendingUpdated_.remove(object);
     }
-    if (isRoot() && !object->deleted_) {
+    if (isRoot() && !object->isDeleted()) {
         // Properties without pending changes take what the store holds now.
-        if (std::optional<PersistentStore::Row> row = store_->load(object->id_)) {
-            for (int slot = 0; slot < entity.propertyCount(); ++slot)
-                if (!object->changed_[slot]) object->values_[slot] = (*row)[slot];
-            if (object->before_) *object->before_ = std::move(*row);
-        }
+        if (std::optional<PersistentStore::Row> row = store_->load(object->id_))
+            object->state_.takeStoreValues(std::move(*row));
     }
     pendingRefreshed_.insert(object);
     scheduleFlush();
@@ -514,7 +501,7 @@ QList<ManagedObject*> ManagedObjectContext::deletedObjects() const {
     Lock lock(mutex_);
     QList<ManagedObject*> list;
     for (ManagedObject* object : deleted_)
-        if (!object->inserted_) list << object;
+        if (!object->isInserted()) list << object;
     return ordered(list);
 }
 
@@ -577,7 +564,7 @@ void ManagedObjectContext::processPendingChanges() {
         change.refreshed = ordered(pendingRefreshed_);
         QList<ManagedObject*> updated;
         for (auto entry = pendingUpdated_.cbegin(); entry != pendingUpdated_.cend(); ++entry) {
-            if (entry.key()->deleted_ || pendingInserted_.contains(entry.key())) continue;
+            if (entry.key()->isDeleted() || pendingInserted_.contains(entry.key())) continue;
             updated << entry.key();
             QStringList keys(entry.value().begin(), entry.value().end());
             keys.sort();

@@ -11,7 +11,7 @@ void ManagedObjectContext::loadAll(const EntityDescription& entity) {
     for (auto& [key, row] : store_->loadAll(entity)) {
         if (!none && objects.find(key)) continue;
         auto object = entity.makeObject();
-        object->values_ = std::move(row);
+        object->state_.load(std::move(row));
         object->awake_ = false;
         adopt(store_->objectID(entity, key), std::move(object));
     }
@@ -26,7 +26,7 @@ std::vector<ManagedObjectID> ManagedObjectContext::liveIDs(const EntityDescripti
     if (isRoot()) {
         loadAll(entity);
         for (const auto& [key, object] : registry_[entity.index()])
-            if (saved ? !object->inserted_ : !object->deleted_) ids.push_back(object->id_);
+            if (saved ? !object->isInserted() : !object->isDeleted()) ids.push_back(object->id_);
         return ids;
     }
     {
@@ -36,11 +36,11 @@ std::vector<ManagedObjectID> ManagedObjectContext::liveIDs(const EntityDescripti
     if (saved) return ids;
     std::erase_if(ids, [this](const ManagedObjectID& id) {
         const ManagedObject* object = registered(id);
-        return object && object->deleted_;
+        return object && object->isDeleted();
     });
     const size_t inherited = ids.size();
     for (const auto& [key, object] : registry_[entity.index()])
-        if (object->inserted_ && !object->deleted_) ids.push_back(object->id_);
+        if (object->isInserted() && !object->isDeleted()) ids.push_back(object->id_);
     std::inplace_merge(ids.begin(), ids.begin() + inherited, ids.end());
     return ids;
 }

@@ -21,36 +21,36 @@ void ManagedObjectContext::saveToStore() {
     {
         Lock lock(mutex_);
         for (ManagedObject* object : ordered(inserted_ + updated_ + deleted_))
-            if (!(object->inserted_ && object->deleted_)) object->willSave();
+            if (!(object->isInserted() && object->isDeleted())) object->willSave();
         PersistentStore::Batch batch;
         const QList<ManagedObject*> inserted = ordered(inserted_);
         const QList<ManagedObject*> updated = ordered(updated_);
         QList<ManagedObject*> deleted;
         for (ManagedObject* object : ordered(deleted_))
-            if (!object->inserted_) deleted << object;
+            if (!object->isInserted()) deleted << object;
         for (ManagedObject* object : deleted)
             batch.deletes.push_back(object->id_);
         for (ManagedObject* object : inserted)
-            batch.writes.push_back({object->entity_, object->id_.key(), object->values_, true});
+            batch.writes.push_back(
+                {object->entity_, object->id_.key(), object->state_.values(), true});
         for (ManagedObject* object : updated)
-            batch.writes.push_back({object->entity_, object->id_.key(), object->values_, false});
+            batch.writes.push_back(
+                {object->entity_, object->id_.key(), object->state_.values(), false});
         store_->write(batch); // throws, leaving everything as it was
 
         change.inserted = inserted;
         change.updated = updated;
         change.deleted = deleted;
-        for (ManagedObject* object : inserted) {
-            object->inserted_ = false;
+        for (ManagedObject* object : inserted)
             insertedIDs.insert(object->id_);
-        }
         for (ManagedObject* object : updated) {
             change.changedKeys.insert(object, object->changedKeys());
             updatedIDs.insert(object->id_);
         }
         for (ManagedObject* object : inserted + updated)
-            object->markSaved();
+            object->state_.markSaved();
         for (ManagedObject* object : deleted_) {
-            if (!object->inserted_) deletedIDs.insert(object->id_);
+            if (!object->isInserted()) deletedIDs.insert(object->id_);
             release(object);
         }
         inserted_.clear();
@@ -77,30 +77,29 @@ void ManagedObjectContext::saveToStore() {
 void ManagedObjectContext::pushToParent() {
     Lock lock(mutex_);
     for (ManagedObject* object : ordered(inserted_ + updated_ + deleted_))
-        if (!(object->inserted_ && object->deleted_)) object->willSave();
+        if (!(object->isInserted() && object->isDeleted())) object->willSave();
     ManagedObjectContext& parent = *parent_;
     {
         Lock parentLock(parent.mutex_);
         parent.pushing_ = true;
         for (ManagedObject* object : ordered(inserted_)) {
             auto copy = object->entity_->makeObject();
-            copy->values_ = object->values_;
+            copy->state_.markInserted(object->state_.values(), true);
             ManagedObject* added = parent.adopt(object->id_, std::move(copy));
-            added->inserted_ = true;
-            added->changed_.assign(added->changed_.size(), true);
             parent.inserted_.insert(added);
             parent.pendingInserted_.insert(added);
         }
         for (ManagedObject* object : ordered(updated_)) {
             ManagedObject* target = parent.materialize(object->id_);
-            if (!target || target->deleted_) continue; // deleted there meanwhile: the deletion wins
+            if (!target || target->isDeleted()) continue; // deleted there meanwhile: it wins
             const EntityDescription& entity = *object->entity_;
             for (int slot = 0; slot < entity.propertyCount(); ++slot) {
-                if (!object->changed_[slot]) continue;
-                PropertyValue value = object->values_[slot];
+                if (!object->state_.isWritten(slot)) continue;
+                PropertyValue value = object->state_.value(slot);
                 if (auto* mine = std::get_if<ObjectIDSet>(&value)) {
                     // The parent's set with this child's additions and removals.
-                    const auto& base = std::get<ObjectIDSet>((*object->before_)[slot]);
+                    const auto& base =
+                        std::get<ObjectIDSet>(object->state_.valueBeforeWrites(slot));
                     ObjectIDSet merged =
                         std::get<ObjectIDSet>(parent.readSlot(*target, slot, false));
                     for (const ManagedObjectID& id : base)
@@ -114,7 +113,7 @@ void ManagedObjectContext::pushToParent() {
             }
         }
         for (ManagedObject* object : ordered(deleted_)) {
-            if (object->inserted_) continue;
+            if (object->isInserted()) continue;
             if (ManagedObject* target = parent.materialize(object->id_))
                 parent.deleteLocked(*target, false);
         }
@@ -122,10 +121,8 @@ void ManagedObjectContext::pushToParent() {
         parent.scheduleFlush();
     }
     // From now on this context reads the pushed values through the parent.
-    for (ManagedObject* object : inserted_ + updated_) {
-        object->inserted_ = false;
-        object->resetToParent();
-    }
+    for (ManagedObject* object : inserted_ + updated_)
+        object->state_.resetToParent();
     for (ManagedObject* object : deleted_)
         release(object);
     inserted_.clear();
@@ -143,8 +140,8 @@ void ManagedObjectContext::mergeParentSave(const ObjectIDSet& inserted, const Ob
             if (ManagedObject* object = registered(id)) pendingRefreshed_.insert(object);
         for (const ManagedObjectID& id : deleted) {
             ManagedObject* object = registered(id);
-            if (!object || object->deleted_) continue;
-            object->deleted_ = true;
+            if (!object || object->isDeleted()) continue;
+            object->state_.markDeleted();
             updated_.remove(object);
             pendingDeleted_.insert(object);
             released_.push_back(registry_[id.entity()->index()].take(id.key()));
@@ -158,19 +155,19 @@ void ManagedObjectContext::rollback() {
     {
         Lock lock(mutex_);
         for (ManagedObject* object : inserted_ + deleted_) {
-            if (!object->inserted_) continue;
-            object->deleted_ = true;
+            if (!object->isInserted()) continue;
+            object->state_.markDeleted();
             pendingInserted_.remove(object);
             pendingDeleted_.insert(object);
             release(object);
         }
         for (ManagedObject* object : updated_ + deleted_) {
-            if (object->inserted_) continue;
+            if (object->isInserted()) continue;
             if (isRoot())
-                object->revertWrites();
+                object->state_.revertWrites();
             else
-                object->resetToParent();
-            object->deleted_ = false;
+                object->state_.resetToParent();
+            object->state_.markUndeleted();
             pendingDeleted_.remove(object);
             pendingRefreshed_.insert(object);
         }

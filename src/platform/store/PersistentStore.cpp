@@ -222,11 +222,11 @@ ManagedObjectID PersistentStore::newObjectID(const EntityDescription& entity) {
 }
 
 PropertyValue PersistentStore::readAttribute(const SqliteStatement& row, int column,
-                                             AttributeType type) const {
+                                             AttributeType type, TextArena* arena) const {
     if (row.isNull(column)) return QVariant();
     switch (type) {
     case AttributeType::Text:
-        if (std::optional<CompactText> compact = CompactText::fromUtf8(row.utf8(column)))
+        if (std::optional<CompactText> compact = CompactText::fromUtf8(row.utf8(column), arena))
             return *std::move(compact);
         return QVariant(row.text(column));
     case AttributeType::Date:
@@ -300,12 +300,13 @@ std::optional<PersistentStore::Row> PersistentStore::load(const ManagedObjectID&
 
 // The attribute and to-one columns of the current result row; to-many sets start empty.
 PersistentStore::Row PersistentStore::readRow(const SqliteStatement& query,
-                                              const EntityDescription& entity) const {
+                                              const EntityDescription& entity,
+                                              TextArena* arena) const {
     Row row(entity.propertyCount());
     int column = 1;
     for (int slot = 0; slot < entity.propertyCount(); ++slot) {
         if (entity.isAttributeSlot(slot)) {
-            row[slot] = readAttribute(query, column++, entity.attribute(slot).type);
+            row[slot] = readAttribute(query, column++, entity.attribute(slot).type, arena);
         } else if (!entity.relationship(slot).isToMany) {
             row[slot] = query.isNull(column)
                             ? ManagedObjectID()
@@ -322,23 +323,28 @@ std::vector<std::pair<qint64, PersistentStore::Row>>
 PersistentStore::loadAll(const EntityDescription& entity) {
     std::lock_guard lock(mutex_);
     std::vector<std::pair<qint64, Row>> rows;
-    QHash<qint64, size_t> positions;
+    TextArena texts; // one allocation per block of texts, not one per text
     SqliteStatement query(database_->handle(),
                           QStringLiteral("SELECT %1 FROM %2 ORDER BY Z_PK")
                               .arg(selectColumns(entity), quoted(entity.name())));
     while (query.step()) {
-        Row row = readRow(query, entity);
-        positions.insert(query.int64(0), rows.size());
+        Row row = readRow(query, entity, &texts);
         rows.emplace_back(query.int64(0), std::move(row));
     }
+    // The rows are in key order: a member's owner is found by halving.
+    const auto position = [&rows](qint64 owner) -> Row* {
+        const auto found = std::lower_bound(
+            rows.begin(), rows.end(), owner,
+            [](const std::pair<qint64, Row>& row, qint64 key) { return row.first < key; });
+        return found != rows.end() && found->first == owner ? &found->second : nullptr;
+    };
     for (int slot = 0; slot < entity.propertyCount(); ++slot)
         if (!isColumn(entity, slot))
             loadToMany(
                 entity, slot,
                 [&](qint64 owner, const ManagedObjectID& other) {
-                    const auto found = positions.constFind(owner);
-                    if (found != positions.cend())
-                        std::get<ObjectIDSet>(rows[*found].second[slot]).insert(other);
+                    if (Row* row = position(owner))
+                        std::get<ObjectIDSet>((*row)[slot]).insert(other);
                 },
                 std::nullopt);
     return rows;

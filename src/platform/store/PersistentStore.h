@@ -74,8 +74,10 @@ private:
                     std::shared_ptr<const ManagedObjectModel> model);
     void createOrCheckLayout();
     SqliteStatement& statement(const QString& sql);
-    PropertyValue readAttribute(const SqliteStatement& row, int column, AttributeType type) const;
-    Row readRow(const SqliteStatement& query, const EntityDescription& entity) const;
+    PropertyValue readAttribute(const SqliteStatement& row, int column, AttributeType type,
+                                TextArena* arena) const;
+    Row readRow(const SqliteStatement& query, const EntityDescription& entity,
+                TextArena* arena = nullptr) const;
     void loadToMany(const EntityDescription& entity, int slot,
                     const std::function<void(qint64, const ManagedObjectID&)>& add,
                     std::optional<qint64> only);

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/store/CompactText.h"
+#include "platform/store/ManagedObjectID.h"
+
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+// The value of one stored property: an attribute's QVariant, a to-one relationship's
+// destination ID (null when absent) or a to-many relationship's set of IDs. A text read from
+// the file may be held as CompactText; readers get it as a QVariant (see expanded).
+using PropertyValue = std::variant<QVariant, ManagedObjectID, ObjectIDSet, CompactText>;
+// The value with compact text decoded into a QVariant holding a QString.
+PropertyValue expanded(const PropertyValue& held);
+
+// What one context holds of one object and what changed in it since the last save (root) or
+// push (child). Every change of that state goes through one of the named transitions below,
+// so whatever comes to hang off a value (a compact or folded form) is made or dropped in one
+// place. The context decides which transition applies; this type only keeps them consistent.
+class ObjectState {
+public:
+    using Values = std::vector<PropertyValue>;
+
+    bool isInserted() const { return inserted_; }
+    bool isDeleted() const { return deleted_; }
+    // Written since the last save or push, and neither inserted nor deleted.
+    bool isUpdated() const;
+    bool isWritten(int slot) const { return changed_[size_t(slot)]; }
+    bool isEmpty() const { return values_.empty(); }
+
+    // Root: every slot. Child: the written slots (all for an insert); the others are read
+    // through the parent.
+    const Values& values() const { return values_; }
+    const PropertyValue& value(int slot) const { return values_[size_t(slot)]; }
+    // Root: the value as the store holds it (before the first write since the last save).
+    const PropertyValue& savedValue(int slot) const {
+        return before_ ? (*before_)[size_t(slot)] : values_[size_t(slot)];
+    }
+    // Child: what the parent held when the slot was first written.
+    const PropertyValue& valueBeforeWrites(int slot) const { return (*before_)[size_t(slot)]; }
+
+    // ---- transitions ----
+    // The values read from the store or made empty for a child; nothing is changed.
+    void load(Values values);
+    // A new object with its initial values (in a child context, or pushed into a parent with
+    // `allWritten`, so each slot goes on as a change of its own).
+    void markInserted(Values values, bool allWritten = false);
+    // Marks the slot as written and answers this state's own copy of it, ready to be changed.
+    // `inherited` is what a child reads through its parent for a slot it has not written yet
+    // (nothing in a root, or for a written slot).
+    PropertyValue& markWritten(int slot, bool root, std::optional<PropertyValue> inherited);
+    // A write that is not a change (awakeFromFetch, merges): the value is also what the store
+    // holds, in a root.
+    void writeQuietly(int slot, PropertyValue value, bool root);
+    PropertyValue& quietValue(int slot) { return values_[size_t(slot)]; }
+    // Root: the writes became what the store holds.
+    void markSaved() { clearChanges(); }
+    // Root: the values go back to what they were before the first write; nothing is changed.
+    void revertWrites();
+    // Child: its own copies are emptied, so its reads go through the parent again (after a
+    // push, a rollback or a refresh).
+    void resetToParent();
+    // Root refresh: the slots not written take what the store holds now.
+    void takeStoreValues(Values row);
+    void markDeleted() { deleted_ = true; }
+    void markUndeleted() { deleted_ = false; }
+    // A deletion that was saved is undone: the object goes back as a new row with its values.
+    void markReinserted();
+
+private:
+    void clearChanges();
+
+    Values values_;
+    std::vector<bool> changed_;
+    // The values before the first write since the last save or push (root: the saved state;
+    // child: what the parent held, so to-many changes go back as additions and removals).
+    std::unique_ptr<Values> before_;
+    bool inserted_ = false;
+    bool deleted_ = false;
+};
+
+} // namespace platform
