@@ -7,6 +7,7 @@
 #include "app/window/LibraryViewController.h"
 #include "app/window/PapersTableView.h"
 #include "app/window/RatingIndicator.h"
+#include "app/window/TagsViewController.h"
 
 #include "basekit/Loggers.h"
 #include "common/NotificationNames.h"
@@ -176,6 +177,8 @@ void LibraryWindowController::handleSearch(const platform::Notification& notific
         const QString text = value.toString();
         searchField_->setText(text);
         setSearch(text, scope);
+        if (scope == SearchScope::untagged)
+            if (TagsViewController* tags = split_->tagsViewController()) tags->showTag(text);
         return;
     }
 }
