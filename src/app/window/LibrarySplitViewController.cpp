@@ -4,8 +4,8 @@
 #include "app/window/LibraryArrayController.h"
 #include "app/window/LibraryViewController.h"
 #include "app/window/PapersTableView.h"
-#include "app/window/TagsTableView.h"
 #include "app/window/TagsArrayController.h"
+#include "app/window/TagsTableView.h"
 #include "app/window/TagsViewController.h"
 
 #include "common/NotificationNames.h"
