@@ -72,8 +72,9 @@ TagsViewController::TagsViewController(std::shared_ptr<platform::ManagedObjectCo
     table_ = new TagsTableView;
     table_->setModel(model_);
     table_->horizontalHeader()->setSectionResizeMode(TagsTableModel::Label, QHeaderView::Stretch);
-    table_->horizontalHeader()->setSectionResizeMode(TagsTableModel::Count,
-                                                     QHeaderView::ResizeToContents);
+    // A fixed width: measuring the counts would read every row at each recount.
+    table_->horizontalHeader()->setSectionResizeMode(TagsTableModel::Count, QHeaderView::Fixed);
+    table_->horizontalHeader()->resizeSection(TagsTableModel::Count, 56);
 
     // The counts first, so that the minimum and the order see them.
     arrayController_->recount(papersForScope(tagCountScope()));
