@@ -89,10 +89,11 @@ TagsViewController::TagsViewController(std::shared_ptr<platform::ManagedObjectCo
          platform::SortDescriptor(QStringLiteral("lowerCaseLabel"), true)});
 
     connect(table_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        clickedRow_ = index.row();
+        clickedTag_ = model_->tagAt(index.row());
         doubleClick();
     });
-    connect(table_, &TagsTableView::rowPressed, this, [this](int row) { clickedRow_ = row; });
+    connect(table_, &TagsTableView::rowPressed, this,
+            [this](int row) { clickedTag_ = model_->tagAt(row); });
     connect(table_, &TagsTableView::toggleRequested, this, [this] { toggleSelectedTag(); });
     connect(table_, &TagsTableView::copyRequested, this, [this] { copy(); });
     connect(table_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -147,7 +148,7 @@ platform::ManagedObjectContext* TagsViewController::managedObjectContext() const
 }
 
 Tag* TagsViewController::clickedTag() const {
-    return model_->tagAt(clickedRow_);
+    return clickedTag_ && !clickedTag_->isDeleted() ? clickedTag_ : nullptr;
 }
 
 Tag* TagsViewController::selectedTag() const {
@@ -297,7 +298,7 @@ void TagsViewController::applyHiddenCounts() {
 }
 
 QMenu* TagsViewController::contextMenu(int clickedRow) {
-    clickedRow_ = clickedRow;
+    clickedTag_ = model_->tagAt(clickedRow);
     delete contextMenu_;
     contextMenu_ = new QMenu(table_);
     contextMenu_->setAttribute(Qt::WA_DeleteOnClose);
@@ -349,9 +350,9 @@ void TagsViewController::renameTag() {
     log(QStringLiteral("Rename tag: ") + labelOrNil(*tag));
     if (renamePopover_) renamePopover_->close();
     renamePopover_ = new RenameTagViewController(*tag, table_);
-    const QRect row =
-        table_->visualRect(model_->index(clickedRow_, 0))
-            .united(table_->visualRect(model_->index(clickedRow_, TagsTableModel::Count)));
+    const int at = int(arrayController_->arrangedObjects().indexOf(tag));
+    const QRect row = table_->visualRect(model_->index(at, 0))
+                          .united(table_->visualRect(model_->index(at, TagsTableModel::Count)));
     renamePopover_->present(table_->viewport()->mapToGlobal(QPoint(row.right(), row.center().y())));
 }
 

@@ -126,7 +126,8 @@ private:
     QPointer<QMenu> contextMenu_;
     QPointer<RenameTagViewController> renamePopover_;
     NotesHandler notesHandler_;
-    int clickedRow_ = -1;
+    // Held from the press, so that a recount moving the rows meanwhile changes nothing.
+    Tag* clickedTag_ = nullptr;
     bool restoring_ = false;
 };
 
