@@ -341,6 +341,7 @@ TEST_F(TagSidebar, RenamePopoverMergesInOrderAndOutsideClickRenamesNothing) {
     open();
     sidebar->tableView()->resize(300, 300);
     sidebar->tableView()->show();
+    QCoreApplication::processEvents();
     sidebar->contextMenu(rowOf(QStringLiteral("Empty")));
     sidebar->renameTag();
     QPointer<app::RenameTagViewController> popover = sidebar->renamePopover();
@@ -398,6 +399,7 @@ TEST_F(TagSidebar, ReturnEnterAndDoubleClickToggleOnlyARealTag) {
     app::TagsTableView* table = sidebar->tableView();
     table->resize(300, 400);
     table->show();
+    QCoreApplication::processEvents();
     const QStringList toggle = {notification::toggleTag()};
     EXPECT_TRUE(posted([&] { QTest::keyClick(table, Qt::Key_Return); }, toggle).isEmpty());
     const QPoint below(20, table->viewport()->height() - 5);
@@ -450,6 +452,7 @@ protected:
         table = sidebar->tableView();
         table->resize(300, 400);
         table->show();
+        QCoreApplication::processEvents();
     }
     QMimeData* drag(const QStringList& titles) {
         auto* data = new QMimeData;
