@@ -118,7 +118,7 @@ void tagPaperCounts(ManagedObjectContext& context, const QList<Paper*>& papers) 
     setCachedTagPaperCounts(context, countedTags(papers));
 }
 
-TagPaperCounts tagPaperCounts(ManagedObjectContext& context,
+TagPaperCounts countTagPapers(ManagedObjectContext& context,
                               const QList<platform::ManagedObject*>& papers) {
     TagPaperCounts counts = countedTags(papers);
     setCachedTagPaperCounts(context, counts);

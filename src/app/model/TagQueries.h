@@ -36,7 +36,7 @@ using TagPaperCounts = QHash<platform::ManagedObjectID, qint64>;
 void tagPaperCounts(platform::ManagedObjectContext& context, const QList<Paper*>& papers);
 // The same over papers as a table holds them (other objects are passed over), answering the
 // counts it stored. One pass over the papers' tag ID sets: no tag is looked up.
-TagPaperCounts tagPaperCounts(platform::ManagedObjectContext& context,
+TagPaperCounts countTagPapers(platform::ManagedObjectContext& context,
                               const QList<platform::ManagedObject*>& papers);
 // Nothing without cached counts; 0 for a tag the cached papers do not carry.
 std::optional<qint64> cachedTagPaperCount(const platform::ManagedObjectContext& context,

@@ -24,7 +24,7 @@ const platform::ManagedObjectID& TagsArrayController::tagID(const Tag& tag) {
 }
 
 void TagsArrayController::recount(const QList<platform::ManagedObject*>& papers) {
-    if (managedObjectContext()) counts_ = tagPaperCounts(*managedObjectContext(), papers);
+    if (managedObjectContext()) counts_ = countTagPapers(*managedObjectContext(), papers);
     rearrange();
 }
 
