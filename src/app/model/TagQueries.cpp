@@ -93,12 +93,36 @@ void deleteEmptyTags(ManagedObjectContext& context) {
     }
 }
 
-void tagPaperCounts(ManagedObjectContext& context, const QList<Paper*>& papers) {
+// Counts run on every keystroke of a search over the whole library: they read each paper's
+// tag ID set in place and never turn an ID into an object.
+template <class Object> TagPaperCounts countedTags(const QList<Object*>& papers) {
     TagPaperCounts counts;
-    for (const Paper* paper : papers)
-        for (const platform::ManagedObject* tag : paper->objects(QStringLiteral("tags")))
-            ++counts[tag->objectID()];
+    const QString tagsKey = QStringLiteral("tags");
+    const platform::EntityDescription* entity = nullptr;
+    int slot = -1;
+    for (const Object* paper : papers) {
+        if (&paper->entity() != entity) {
+            entity = &paper->entity();
+            slot = entity->name() == Paper::entityName() ? entity->slot(tagsKey) : -1;
+        }
+        if (slot < 0) continue;
+        const platform::PropertyValue value = paper->primitiveValue(slot);
+        if (const auto* ids = std::get_if<platform::ObjectIDSet>(&value))
+            for (const platform::ManagedObjectID& id : *ids)
+                ++counts[id];
+    }
+    return counts;
+}
+
+void tagPaperCounts(ManagedObjectContext& context, const QList<Paper*>& papers) {
+    setCachedTagPaperCounts(context, countedTags(papers));
+}
+
+TagPaperCounts countTagPapers(ManagedObjectContext& context,
+                              const QList<platform::ManagedObject*>& papers) {
+    TagPaperCounts counts = countedTags(papers);
     setCachedTagPaperCounts(context, counts);
+    return counts;
 }
 
 std::optional<qint64> cachedTagPaperCount(const ManagedObjectContext& context, const Tag* tag) {

@@ -9,8 +9,9 @@
 #include <optional>
 
 namespace platform {
+class ManagedObject;
 class ManagedObjectContext;
-}
+} // namespace platform
 
 // Finding, counting, renaming and clearing tags in one context, on that context's queue.
 namespace app {
@@ -33,6 +34,10 @@ void deleteEmptyTags(platform::ManagedObjectContext& context);
 // (and gone with it) until the next change of tag membership invalidates them.
 using TagPaperCounts = QHash<platform::ManagedObjectID, qint64>;
 void tagPaperCounts(platform::ManagedObjectContext& context, const QList<Paper*>& papers);
+// The same over papers as a table holds them (other objects are passed over), answering the
+// counts it stored. One pass over the papers' tag ID sets: no tag is looked up.
+TagPaperCounts countTagPapers(platform::ManagedObjectContext& context,
+                              const QList<platform::ManagedObject*>& papers);
 // Nothing without cached counts; 0 for a tag the cached papers do not carry.
 std::optional<qint64> cachedTagPaperCount(const platform::ManagedObjectContext& context,
                                           const Tag* tag);

@@ -197,6 +197,8 @@ void MainWindow::connectApplication(AppDelegate& delegate) {
     on("sendSupportEmail", [&actions] { actions.sendSupportEmail(); });
     controller_->libraryViewController()->setNotesHandler(
         [&actions](const QList<Paper*>& papers) { actions.showNotesWindow(papers, nullptr); });
+    controller_->splitViewController()->tagsViewController()->setNotesHandler(
+        [&actions](const QList<Paper*>& papers, Tag* tag) { actions.showNotesWindow(papers, tag); });
 }
 
 void MainWindow::exportAsJSON() {

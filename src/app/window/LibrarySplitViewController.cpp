@@ -4,6 +4,9 @@
 #include "app/window/LibraryArrayController.h"
 #include "app/window/LibraryViewController.h"
 #include "app/window/PapersTableView.h"
+#include "app/window/TagsArrayController.h"
+#include "app/window/TagsTableView.h"
+#include "app/window/TagsViewController.h"
 
 #include "common/NotificationNames.h"
 #include "common/WindowTexts.h"
@@ -11,7 +14,6 @@
 #include "platform/notify/NotificationCenter.h"
 
 #include <QLabel>
-#include <QListView>
 #include <QSplitter>
 
 namespace app {
@@ -23,13 +25,15 @@ LibrarySplitViewController::LibrarySplitViewController(
     splitter_->setChildrenCollapsible(false);
     splitter_->setObjectName(QStringLiteral("LibrarySplitView"));
 
-    // The tag sidebar's place, filled by the sidebar itself later.
-    tags_ = new QListView;
+    // The sidebar's counts follow the papers table, which is made first.
+    library_ = new LibraryViewController(context, this);
+    tagsController_ =
+        new TagsViewController(std::move(context), &library_->libraryArrayController(), this);
+    tags_ = tagsController_->tableView();
     tags_->setMinimumWidth(tagsMinimumWidth);
     tags_->setMaximumWidth(tagsMaximumWidth);
     splitter_->addWidget(tags_);
 
-    library_ = new LibraryViewController(std::move(context), this);
     splitter_->addWidget(library_->view());
 
     // The detail pane's place: the selection's status until the pane itself comes.
@@ -97,11 +101,13 @@ void LibrarySplitViewController::clearRatingFilter() {
 
 void LibrarySplitViewController::resetView() {
     library_->resetLibraryView();
+    tagsController_->recountTags();
+    tagsController_->arrayController().setSelectedObjects({});
     tags_->clearSelection();
 }
 
 void LibrarySplitViewController::focusTagList() {
-    tags_->setFocus(Qt::ShortcutFocusReason);
+    tagsController_->focusTagList();
 }
 
 } // namespace app

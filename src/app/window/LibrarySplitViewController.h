@@ -8,7 +8,7 @@
 #include <memory>
 
 class QLabel;
-class QListView;
+class QTableView;
 class QSplitter;
 
 namespace platform {
@@ -19,6 +19,7 @@ namespace app {
 
 class LibraryViewController;
 class Paper;
+class TagsViewController;
 
 // The library window's three panes side by side: the tag sidebar, the papers table and the
 // detail pane, with the pane width limits; also where the Filter menu's actions land.
@@ -37,7 +38,8 @@ public:
 
     QSplitter* splitView() const { return splitter_; }
     // The panes in order: [0] tags, [1] papers, last: detail.
-    QListView* tagsView() const { return tags_; }
+    QTableView* tagsView() const { return tags_; }
+    TagsViewController* tagsViewController() const { return tagsController_; }
     LibraryViewController* libraryViewController() const { return library_; }
     QLabel* detailView() const { return detail_; }
 
@@ -56,7 +58,8 @@ private:
     void saveSplitState();
 
     QSplitter* splitter_ = nullptr;
-    QListView* tags_ = nullptr;
+    QTableView* tags_ = nullptr;
+    TagsViewController* tagsController_ = nullptr;
     LibraryViewController* library_ = nullptr;
     QLabel* detail_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "app/window/MenuUpdater.h"
 #include "app/window/PapersTableView.h"
 #include "app/window/RatingIndicator.h"
+#include "app/window/TagsViewController.h"
 
 #include "basekit/Loggers.h"
 #include "common/NotificationNames.h"
@@ -186,6 +187,8 @@ void LibraryWindowController::handleSearch(const platform::Notification& notific
         const QString text = value.toString();
         searchField_->setText(text);
         setSearch(text, scope);
+        if (scope == SearchScope::untagged)
+            if (TagsViewController* tags = split_->tagsViewController()) tags->showTag(text);
         return;
     }
 }

@@ -1,0 +1,132 @@
+// The tag sidebar's recount at library scale: the counts over every paper the papers table
+// shows (the "All Filters" scope without a filter), again after an "Any" search keeping about a
+// tenth of them, and the list's rearrangement alone, against a count over a plain array of
+// per-paper tag indices in the same run.
+#include "LibraryGenerator.h"
+
+#include "app/model/LibraryModel.h"
+#include "app/window/LibraryArrayController.h"
+#include "app/window/TagsArrayController.h"
+#include "app/window/TagsViewController.h"
+
+#include "common/SettingsKeys.h"
+#include "common/TagSidebarTexts.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using platform::ManagedObject;
+
+namespace {
+
+double milliseconds(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The median of ten runs after one warm-up.
+double median(const std::function<void()>& work) {
+    work();
+    std::vector<double> values;
+    for (int i = 0; i < 10; ++i)
+        values.push_back(milliseconds(work));
+    std::sort(values.begin(), values.end());
+    return (values[4] + values[5]) / 2;
+}
+
+void print(const char* name, double value) {
+    std::printf("%s: %.1f\n", name, value);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The sidebar is a widget; it is never shown here.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        qputenv(name, home.path().toUtf8());
+    QApplication application(argc, argv);
+    int paperCount = 100000;
+    const QStringList arguments = application.arguments();
+    const qsizetype at = arguments.indexOf(QStringLiteral("--papers"));
+    if (at >= 0 && at + 1 < arguments.size()) paperCount = arguments[at + 1].toInt();
+    if (paperCount <= 0) {
+        std::fprintf(stderr, "usage: tag_bench [--papers N]\n");
+        return 2;
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
+
+    QTemporaryDir folder;
+    auto context = platform::ManagedObjectContext::create(platform::PersistentStore::open(
+        folder.filePath(QStringLiteral("Lumetra.sqlite")), app::libraryModel()));
+    benchsupport::Generator generator(23);
+    const QList<ManagedObject*> tags = generator.insertTags(*context, 5000);
+    for (int i = 0; i < paperCount; ++i)
+        generator.insertPaper(*context, tags);
+    context->save();
+    context->processPendingChanges();
+    std::printf("papers: %d\n", paperCount);
+    std::printf("tags: %lld\n", qlonglong(tags.size()));
+
+    platform::UserDefaults::standard().set(common::settings::tagCountScope(), 0);
+    app::LibraryArrayController papers(context);
+    papers.setUp();
+    papers.updateTags();
+    papers.setSearchScope(app::SearchScope::any);
+    app::TagsViewController sidebar(context, &papers);
+    app::TagsArrayController& list = sidebar.arrayController();
+
+    const double recount = median([&] { sidebar.recountTags(); });
+    print("tag_recount_ms", recount);
+
+    // A word of the library that keeps about a tenth of the papers.
+    for (int tries = 0; tries < 200; ++tries) {
+        const QString word = generator.word();
+        papers.search(word);
+        const double kept = double(papers.arrangedObjects().size()) / paperCount;
+        if (kept >= 0.05 && kept <= 0.2) break;
+    }
+    std::printf("search_kept: %lld\n", qlonglong(papers.arrangedObjects().size()));
+    print("tag_recount_search_ms", median([&] { sidebar.recountTags(); }));
+    papers.search(std::nullopt);
+    sidebar.recountTags();
+
+    print("tag_rearrange_ms", median([&] { list.rearrange(); }));
+
+    // The floor: the same counts over per-paper tag indices held in plain arrays.
+    QHash<platform::ManagedObjectID, int> tagIndex;
+    for (int i = 0; i < tags.size(); ++i)
+        tagIndex.insert(tags[i]->objectID(), i);
+    std::vector<std::vector<int>> tagsOfPaper;
+    for (ManagedObject* paper : papers.arrangedObjects()) {
+        std::vector<int> indexes;
+        for (ManagedObject* tag : paper->objects(QStringLiteral("tags")))
+            indexes.push_back(tagIndex.value(tag->objectID()));
+        tagsOfPaper.push_back(std::move(indexes));
+    }
+    std::vector<qint64> counts;
+    const double floor = median([&] {
+        counts.assign(tags.size(), 0);
+        for (const std::vector<int>& indexes : tagsOfPaper)
+            for (int index : indexes)
+                ++counts[size_t(index)];
+    });
+    print("count_floor_ms", floor);
+    std::printf("tag_recount_ratio: %.1f (against the plain-array count, same run)\n",
+                recount / floor);
+    return 0;
+}
