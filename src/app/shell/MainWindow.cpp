@@ -18,8 +18,10 @@
 #include "app/window/FilterMenus.h"
 #include "app/window/LibraryArrayController.h"
 #include "app/window/LibraryViewController.h"
+#include "app/window/LibrarySplitViewController.h"
 #include "app/window/LibraryWindowController.h"
 #include "app/window/PapersTableView.h"
+#include "app/window/TagsViewController.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/UndoManager.h"
 
