@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/exchange/BackupCommands.h"
+#include "app/find/AdvancedFindWindowController.h"
 #include "app/import/LibraryHandOverImporter.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/shell/Debugging.h"
@@ -9,6 +10,7 @@
 #include "app/shell/IncomingLinks.h"
 #include "app/shell/LibraryWindowPort.h"
 #include "app/shell/MessageBoxQuitAlerts.h"
+#include "app/shell/PaperOpenActions.h"
 #include "app/stack/CoreDataStack.h"
 
 #include "basekit/Bundle.h"
@@ -117,6 +119,21 @@ void AppDelegate::showPreferencesWindow() {
     preferencesWindowController_->show();
     preferencesWindowController_->raise();
     preferencesWindowController_->activateWindow();
+}
+
+void AppDelegate::showAdvancedFindWindow() {
+    if (!advancedFindWindowController_) {
+        AdvancedFindEnvironment environment;
+        environment.viewContext = ports_.viewContext;
+        environment.defaults = []() -> platform::UserDefaults& {
+            return platform::UserDefaults::standard();
+        };
+        environment.askLabel = &AdvancedFindEnvironment::promptForLabel;
+        environment.openPDF = [this](Paper& paper) { openPDF(opener(), paper); };
+        advancedFindWindowController_ =
+            std::make_unique<AdvancedFindWindowController>(std::move(environment));
+    }
+    advancedFindWindowController_->showWindow();
 }
 
 QList<std::pair<QString, QVariant>> AppDelegate::registeredDefaults() {

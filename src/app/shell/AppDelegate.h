@@ -20,6 +20,7 @@ class ManagedObjectContext;
 
 namespace app {
 
+class AdvancedFindWindowController;
 class BackupCommands;
 
 class Debugging;
@@ -94,6 +95,11 @@ public:
         return preferencesWindowController_.get();
     }
 
+    // The Advanced Find window, made on first use and kept; empty until then.
+    AdvancedFindWindowController* advancedFindWindowController() const {
+        return advancedFindWindowController_.get();
+    }
+
     Opener& opener() { return *ports_.opener; }
     Debugging& debugging() { return *debugging_; }
     const QString& badge() const { return badge_; }
@@ -104,6 +110,8 @@ public slots:
     // The library's backup and restore, from the menu or sent by name from the settings.
     void backupLibrary();
     void restoreLibrary();
+    // Shows the Advanced Find window, making it the first time; closing only hides it.
+    void showAdvancedFindWindow();
 
 private:
     platform::ManagedObjectContext& viewContext() const { return ports_.viewContext(); }
@@ -118,6 +126,7 @@ private:
     std::unique_ptr<Debugging> debugging_;
     std::unique_ptr<IncomingLinks> incomingLinks_;
     std::unique_ptr<SettingsWindow> preferencesWindowController_;
+    std::unique_ptr<AdvancedFindWindowController> advancedFindWindowController_;
     LibraryWindowPort* libraryWindowController_ = nullptr;
     QAction* debugMenu_ = nullptr;
     QString badge_;

@@ -13,6 +13,7 @@
 #include "platform/store/UndoManager.h"
 
 #include "basekit/Loggers.h"
+#include "common/FindTexts.h"
 #include "common/ShellTexts.h"
 
 #include <QCloseEvent>
@@ -57,6 +58,9 @@ MainWindow::MainWindow(QWidget* parent)
             CoreDataStack::shared().persistentContainer().viewContext().undoManager();
         if (manager && manager->canRedo()) manager->redo();
     });
+    edit->addSeparator();
+    advancedFind_ = edit->addAction(common::texts::advancedFindCommand());
+    advancedFind_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
 
     menuBar()->addMenu(controller_->filterMenus()->filterMenu());
     menuBar()->addMenu(controller_->filterMenus()->ratingMenu());

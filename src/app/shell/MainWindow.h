@@ -32,6 +32,7 @@ public:
     void setCloseHandler(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
 
     QAction* quitAction() const { return quitAction_; }
+    QAction* advancedFindAction() const { return advancedFind_; }
     QMenu* debugMenu() const { return debugMenu_; }
     QAction* refreshLibraryViewAction() const { return refreshLibraryView_; }
     QAction* addDummyPDFAction() const { return addDummyPDF_; }
@@ -55,6 +56,7 @@ private:
     std::function<bool()> closeHandler_;
     LibraryWindowController* controller_ = nullptr;
     QAction* quitAction_ = nullptr;
+    QAction* advancedFind_ = nullptr;
     QMenu* debugMenu_ = nullptr;
     QAction* refreshLibraryView_ = nullptr;
     QAction* addDummyPDF_ = nullptr;

@@ -42,6 +42,8 @@ int main(int argc, char* argv[]) {
     window.setCloseHandler([&delegate] { return delegate.libraryWindowShouldClose(); });
     QObject::connect(window.quitAction(), &QAction::triggered, &delegate,
                      [&delegate] { delegate.terminate(); });
+    QObject::connect(window.advancedFindAction(), &QAction::triggered, &delegate,
+                     [&delegate] { delegate.showAdvancedFindWindow(); });
     app::Debugging& debugging = delegate.debugging();
     QObject::connect(window.refreshLibraryViewAction(), &QAction::triggered, &delegate,
                      [&debugging] { debugging.refreshLibraryView(); });
