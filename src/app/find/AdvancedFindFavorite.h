@@ -2,6 +2,8 @@
 
 #include "app/find/AdvancedFindRuleSnapshot.h"
 
+#include "advancedfind/CompoundRule.h"
+
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -15,6 +17,9 @@ struct AdvancedFindFavorite {
     QString label;
     qint64 compoundTypeRawValue = 0; // 0 All, 1 Any
     QList<AdvancedFindRuleSnapshot> rules;
+
+    // The rule set as the window would rebuild it: Any for 1, All otherwise.
+    advancedfind::CompoundRule compoundRule() const;
 
     bool operator==(const AdvancedFindFavorite& other) const = default;
 };

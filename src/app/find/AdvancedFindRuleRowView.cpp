@@ -287,38 +287,12 @@ void AdvancedFindRuleRowView::setField(AdvancedFindField field) {
 }
 
 void AdvancedFindRuleRowView::apply(const AdvancedFindRuleSnapshot& snapshot) {
-    std::optional<AdvancedFindField> field;
-    if (snapshot.fieldID) field = advancedFindFieldFromRawValue(*snapshot.fieldID);
-    if (!field && snapshot.fieldIndex) field = advancedFindFieldAt(*snapshot.fieldIndex);
-    const AdvancedFindField chosen = field.value_or(AdvancedFindField::title);
-    rule_->field = descriptor(chosen);
-    selectField(chosen);
-    const FieldType type = rule_->field->fieldType();
-    const QList<Operator>& offered = advancedfind::operators(type);
-    const std::optional<Operator> op =
-        advancedfind::operatorFromRawValue(snapshot.operatorRawValue);
-    rule_->ruleOperator = op && offered.contains(*op) ? *op : offered.first();
+    const advancedfind::Rule restored = snapshot.restoredRule();
+    rule_->field = restored.field;
+    rule_->ruleOperator = restored.ruleOperator;
+    rule_->value = restored.value;
+    selectField(field());
     rebuildOperatorPopUp();
-    rule_->value = std::monostate();
-    switch (type) {
-    case FieldType::Text:
-    case FieldType::Tag:
-        if (snapshot.stringValue) rule_->value = *snapshot.stringValue;
-        break;
-    case FieldType::Numeric:
-        if (snapshot.numericValue) rule_->value = *snapshot.numericValue;
-        break;
-    case FieldType::Date:
-        if (rule_->ruleOperator == Operator::IsInTheLastNDays) {
-            if (snapshot.integerValue) rule_->value = *snapshot.integerValue;
-        } else if (snapshot.dateValue) {
-            rule_->value = *snapshot.dateValue;
-        }
-        break;
-    case FieldType::Boolean:
-    case FieldType::BooleanExact:
-        break;
-    }
     rebuildValueControl(false);
 }
 

@@ -92,6 +92,38 @@ AdvancedFindRuleSnapshot AdvancedFindRuleSnapshot::fromRule(const advancedfind::
     return snapshot;
 }
 
+advancedfind::Rule AdvancedFindRuleSnapshot::restoredRule() const {
+    std::optional<AdvancedFindField> field;
+    if (fieldID) field = advancedFindFieldFromRawValue(*fieldID);
+    if (!field && fieldIndex) field = advancedFindFieldAt(*fieldIndex);
+    advancedfind::Rule rule(descriptor(field.value_or(AdvancedFindField::title)),
+                            Operator::Contains);
+    const FieldType type = rule.field->fieldType();
+    const QList<Operator>& offered = advancedfind::operators(type);
+    const std::optional<Operator> op = advancedfind::operatorFromRawValue(operatorRawValue);
+    rule.ruleOperator = op && offered.contains(*op) ? *op : offered.first();
+    switch (type) {
+    case FieldType::Text:
+    case FieldType::Tag:
+        if (stringValue) rule.value = *stringValue;
+        break;
+    case FieldType::Numeric:
+        if (numericValue) rule.value = *numericValue;
+        break;
+    case FieldType::Date:
+        if (rule.ruleOperator == Operator::IsInTheLastNDays) {
+            if (integerValue) rule.value = *integerValue;
+        } else if (dateValue) {
+            rule.value = *dateValue;
+        }
+        break;
+    case FieldType::Boolean:
+    case FieldType::BooleanExact:
+        break;
+    }
+    return rule;
+}
+
 QJsonObject AdvancedFindRuleSnapshot::toJson() const {
     QJsonObject object;
     if (fieldID) object.insert(fieldIDKey, *fieldID);

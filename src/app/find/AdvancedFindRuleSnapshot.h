@@ -24,6 +24,9 @@ struct AdvancedFindRuleSnapshot {
     // The rule's value goes to the key its field type and operator use; a value of another
     // kind is dropped.
     static AdvancedFindRuleSnapshot fromRule(const advancedfind::Rule& rule);
+    // The rule it stands for: the field by ID, else by index, else Title; the operator when the
+    // field offers it, else the field's first; the value from the key the two use.
+    advancedfind::Rule restoredRule() const;
 
     QJsonObject toJson() const;
     // Strict: a missing operator, a key of the wrong JSON type, a fraction where an integer

@@ -126,13 +126,13 @@ private:
     std::unique_ptr<Debugging> debugging_;
     std::unique_ptr<IncomingLinks> incomingLinks_;
     std::unique_ptr<SettingsWindow> preferencesWindowController_;
-    std::unique_ptr<AdvancedFindWindowController> advancedFindWindowController_;
     LibraryWindowPort* libraryWindowController_ = nullptr;
     QAction* debugMenu_ = nullptr;
     QString badge_;
     bool deciding_ = false;
     bool quitting_ = false;
     bool wasActive_ = false;
+    std::unique_ptr<AdvancedFindWindowController> advancedFindWindowController_;
 };
 
 } // namespace app

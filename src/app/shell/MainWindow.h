@@ -56,11 +56,11 @@ private:
     std::function<bool()> closeHandler_;
     LibraryWindowController* controller_ = nullptr;
     QAction* quitAction_ = nullptr;
-    QAction* advancedFind_ = nullptr;
     QMenu* debugMenu_ = nullptr;
     QAction* refreshLibraryView_ = nullptr;
     QAction* addDummyPDF_ = nullptr;
     QAction* createOrphanSupplementary_ = nullptr;
+    QAction* advancedFind_ = nullptr;
 };
 
 } // namespace app
