@@ -37,7 +37,8 @@ struct Case {
 };
 
 // One rule at a time: every operator of every field type, with its text and its papers. "-"
-// is the paper without a title.
+// is the paper without a title. A rule's own AND or OR shows in brackets: the rule set wraps
+// even a single rule.
 TEST_F(AdvancedFindPredicateTest, EachRuleGivesItsPredicateAndItsPapers) {
     const QString a = QStringLiteral("Müller and fatigue");
     const QString b = QStringLiteral("MULLER review");
@@ -77,17 +78,17 @@ TEST_F(AdvancedFindPredicateTest, EachRuleGivesItsPredicateAndItsPapers) {
          QStringLiteral(" "),
          QStringLiteral("authors CONTAINS[cd] \" \""),
          {b, a}},
-        {F::title, O::IsEmpty, {}, QStringLiteral("title == nil OR title.length == 0"), {c}},
+        {F::title, O::IsEmpty, {}, QStringLiteral("(title == nil OR title.length == 0)"), {c}},
         {F::abstract,
          O::IsEmpty,
          QStringLiteral("ignored"),
          QStringLiteral(
-             "supplementaryData.abstract == nil OR supplementaryData.abstract.length == 0"),
+             "(supplementaryData.abstract == nil OR supplementaryData.abstract.length == 0)"),
          {c, b}},
         {F::journal,
          O::IsNotEmpty,
          {},
-         QStringLiteral("journal != nil AND journal.length > 0"),
+         QStringLiteral("(journal != nil AND journal.length > 0)"),
          {a}},
         {F::keywords,
          O::Contains,
@@ -158,7 +159,7 @@ TEST_F(AdvancedFindPredicateTest, EachRuleGivesItsPredicateAndItsPapers) {
         {F::hasNotes,
          O::IsFalse,
          {},
-         QStringLiteral("supplementaryData.notes == nil OR supplementaryData.notes.length == 0"),
+         QStringLiteral("(supplementaryData.notes == nil OR supplementaryData.notes.length == 0)"),
          {c}},
 
         // Ratings are 16-bit: the same number as a 64-bit integer is no rating.
@@ -186,7 +187,7 @@ TEST_F(AdvancedFindPredicateTest, EachRuleGivesItsPredicateAndItsPapers) {
         {F::publicationDate,
          O::IsOn,
          dstDay,
-         QStringLiteral("publicationDate >= %1 AND publicationDate < %2")
+         QStringLiteral("(publicationDate >= %1 AND publicationDate < %2)")
              .arg(cast(london(2026, 3, 29, 0, 0)), cast(march30)),
          {a}},
         {F::publicationDate,

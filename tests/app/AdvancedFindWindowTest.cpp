@@ -1,5 +1,6 @@
 #include "AdvancedFindLibrary.h"
 
+#include "app/find/AdvancedFindFavoritesStore.h"
 #include "app/find/AdvancedFindResultsModel.h"
 #include "app/find/AdvancedFindRuleRowView.h"
 #include "app/find/AdvancedFindViewController.h"
@@ -233,7 +234,8 @@ TEST_F(AdvancedFindWindowTest, RowsAddAfterAndTheLastRowCannotGo) {
     AdvancedFindRuleRowView* added = window->ruleRowViews()[1];
     EXPECT_EQ(added->fieldPopUp()->currentText(), QStringLiteral("Tag"));
     EXPECT_EQ(added->operatorPopUp()->currentText(), QStringLiteral("contains tag"));
-    EXPECT_EQ(added->availableTagLabels(), (QStringList{"COVID", "Cover"}));
+    // Sorted ignoring case.
+    EXPECT_EQ(added->availableTagLabels(), (QStringList{"Cover", "COVID"}));
     // Added directly after the row that asked.
     first->addButton()->click();
     EXPECT_EQ(window->ruleRowViews()[2], added);

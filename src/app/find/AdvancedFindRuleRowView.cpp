@@ -121,11 +121,12 @@ void AdvancedFindRuleRowView::rebuildOperatorPopUp() {
 }
 
 void AdvancedFindRuleRowView::rebuildValueControl(bool focus) {
-    if (valueControl_) {
-        valueLayout_->removeWidget(valueControl_);
-        delete valueControl_;
-        valueControl_ = nullptr;
+    // The container holds the control and, for a narrow one, the stretch after it.
+    while (QLayoutItem* item = valueLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
     }
+    valueControl_ = nullptr;
     if (!advancedfind::requiresValue(rule_->ruleOperator)) return;
     QWidget* control = nullptr;
     ValueKind kind = ValueKind::Text;

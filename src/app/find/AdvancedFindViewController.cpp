@@ -301,7 +301,12 @@ void AdvancedFindViewController::openPaperAt(int row) {
 }
 
 void AdvancedFindViewController::rebuildFavoritesMenu() {
-    favoritesMenu_->clear();
+    // Later: the item that asked for the rebuild is still delivering its click.
+    for (QAction* item : favoritesMenu_->actions()) {
+        favoritesMenu_->removeAction(item);
+        if (QMenu* submenu = item->menu()) submenu->deleteLater();
+        item->deleteLater();
+    }
     for (const AdvancedFindFavorite& favorite : favorites_) {
         QAction* item = favoritesMenu_->addAction(favorite.label);
         const QString id = favorite.id.toString(QUuid::WithoutBraces).toUpper();
