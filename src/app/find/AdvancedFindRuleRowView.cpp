@@ -195,8 +195,12 @@ void AdvancedFindRuleRowView::rebuildValueControl(bool focus) {
         return;
     }
     control->setProperty(kindProperty, int(kind));
-    valueLayout_->addWidget(control, stretches ? 1 : 0, Qt::AlignLeft | Qt::AlignVCenter);
-    if (!stretches) valueLayout_->addStretch(0);
+    if (stretches) {
+        valueLayout_->addWidget(control, 1);
+    } else {
+        valueLayout_->addWidget(control, 0, Qt::AlignVCenter);
+        valueLayout_->addStretch(1);
+    }
     valueControl_ = control;
     if (focus && (kind == ValueKind::Text || kind == ValueKind::Tag || kind == ValueKind::Days))
         control->setFocus();
