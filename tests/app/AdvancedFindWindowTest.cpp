@@ -82,6 +82,8 @@ TEST(AdvancedFindRuleRow, FieldAndOperatorChangesKeepOrResetTheValue) {
     EXPECT_TRUE(std::holds_alternative<std::monostate>(row.rule()->value));
     choose(row.operatorPopUp(), int(Operator::Contains));
     EXPECT_EQ(lineText(row.valueControl()), QString());
+    // The user's pick puts the insertion point in the new field.
+    EXPECT_EQ(row.focusWidget(), row.valueControl());
 }
 
 TEST(AdvancedFindRuleRow, DateControlsShowTheDayKeepTheTimeAndDaysCommitsZeroWhenEmpty) {
