@@ -42,6 +42,13 @@ QString Generator::word() {
     return result;
 }
 
+QString Generator::word(int letters) {
+    for (;;) {
+        const QString candidate = word();
+        if (candidate.size() == letters) return candidate;
+    }
+}
+
 QString Generator::sentence(int characters) {
     QString result;
     result.reserve(characters + 16);

@@ -31,6 +31,9 @@ LUMETRA_SETTING(importThrottle, "Import Throttle")
 LUMETRA_SETTING(httpRequestHeadOnly, "HTTP_Request_Head_Only")
 LUMETRA_SETTING(clipboardFavorites, "ClipboardFavorites")
 LUMETRA_SETTING(legacyFavouriteTemplate, "Favourite_Template")
+LUMETRA_SETTING(advancedFindFavorites, "AdvancedFindFavorites")
+LUMETRA_SETTING(advancedFindWindowFrame, "AdvancedFindWindow")
+LUMETRA_SETTING(advancedFindResultsTable, "AdvancedFindResultsTable")
 
 #undef LUMETRA_SETTING
 

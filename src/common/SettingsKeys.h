@@ -43,5 +43,10 @@ const QString& clipboardFavorites(); // "ClipboardFavorites"
 // Text: the favourites of older versions, a JSON object from label to template; moved into
 // clipboardFavorites() at launch.
 const QString& legacyFavouriteTemplate(); // "Favourite_Template"
+// Data: the saved Advanced Find rule sets, a JSON array.
+const QString& advancedFindFavorites(); // "AdvancedFindFavorites"
+// The saved frame of the Advanced Find window and the header state of its results table.
+const QString& advancedFindWindowFrame(); // "AdvancedFindWindow"
+const QString& advancedFindResultsTable(); // "AdvancedFindResultsTable"
 
 } // namespace common::settings

@@ -41,6 +41,8 @@ set(pairs
   "app_model app_stack 0"  "app_model app_import 0"  "app_stack app_model 1"
   "app_stack app_integrity 0" "app_integrity app_model 1" "app_import app_shell 0"
   "app_shell app_model 1"  "native-host common 1")
+list(APPEND pairs
+  "advancedfind platform_store 1" "advancedfind app_model 0" "app_find advancedfind 1")
 foreach(pair ${pairs})
   string(REPLACE " " ";" pair "${pair}")
   list(GET pair 0 from)

@@ -5,6 +5,7 @@
 #include "app/exchange/BackupCommands.h"
 #include "app/exchange/ExchangeCommands.h"
 #include "app/exchange/VerbistoChooser.h"
+#include "app/find/AdvancedFindWindowController.h"
 #include "app/import/LibraryHandOverImporter.h"
 #include "app/shell/ApplicationActions.h"
 #include "app/settings/SettingsWindow.h"
@@ -15,6 +16,7 @@
 #include "app/shell/LibraryWindowPort.h"
 #include "app/shell/MessageBoxQuitAlerts.h"
 #include "app/shell/PapersTablePort.h"
+#include "app/shell/PaperOpenActions.h"
 #include "app/stack/CoreDataStack.h"
 
 #include "basekit/Bundle.h"
@@ -103,6 +105,7 @@ ApplicationActions& AppDelegate::applicationActions() {
         applicationActions_ = std::make_unique<ApplicationActions>(
             ApplicationActions::applicationPorts(ports_.viewContext,
                                                  [this] { return libraryWindowController_; }));
+        applicationActions_->setAdvancedFindWindowMaker([this] { return makeAdvancedFindWindow(); });
         applicationActions_->setNotesWindow(
             [this] { return makeNotesWindow(); },
             [](QWidget& window, const QList<Paper*>& papers, Tag* tag) {
@@ -175,6 +178,27 @@ void AppDelegate::showPreferencesWindow() {
     preferencesWindowController_->show();
     preferencesWindowController_->raise();
     preferencesWindowController_->activateWindow();
+}
+
+void AppDelegate::showAdvancedFindWindow() {
+    applicationActions().showAdvancedFindWindow();
+}
+
+AdvancedFindWindowController* AppDelegate::advancedFindWindowController() const {
+    return applicationActions_
+               ? static_cast<AdvancedFindWindowController*>(applicationActions_->advancedFindWindow())
+               : nullptr;
+}
+
+std::unique_ptr<QWidget> AppDelegate::makeAdvancedFindWindow() {
+    AdvancedFindEnvironment environment;
+    environment.viewContext = ports_.viewContext;
+    environment.defaults = []() -> platform::UserDefaults& {
+        return platform::UserDefaults::standard();
+    };
+    environment.askLabel = &AdvancedFindEnvironment::promptForLabel;
+    environment.openPDF = [this](Paper& paper) { openPDF(opener(), paper); };
+    return std::make_unique<AdvancedFindWindowController>(std::move(environment));
 }
 
 QList<std::pair<QString, QVariant>> AppDelegate::registeredDefaults() {

@@ -24,6 +24,7 @@ class StoreIntegrityReportViewModel;
 namespace app {
 
 class ApplicationActions;
+class AdvancedFindWindowController;
 class BackupCommands;
 
 class Debugging;
@@ -110,6 +111,8 @@ public:
 
     // The menu commands that belong to no window, and the secondary windows; made on first use.
     ApplicationActions& applicationActions();
+    // The Advanced Find window, made on first use and kept; empty until then.
+    AdvancedFindWindowController* advancedFindWindowController() const;
 
     Opener& opener() { return *ports_.opener; }
     Debugging& debugging() { return *debugging_; }
@@ -127,9 +130,12 @@ public slots:
     // and the current one.
     void importFromVerbisto();
     void importFromVerbisto6();
+    // Shows the Advanced Find window, making it the first time; closing only hides it.
+    void showAdvancedFindWindow();
 
 private:
     std::unique_ptr<QWidget> makeNotesWindow();
+    std::unique_ptr<QWidget> makeAdvancedFindWindow();
     platform::ManagedObjectContext& viewContext() const { return ports_.viewContext(); }
     IncomingLinks& incomingLinks();
     BackupCommands backupCommands() const;

@@ -27,6 +27,7 @@
 
 #include "basekit/Loggers.h"
 #include "common/ExchangeTexts.h"
+#include "common/FindTexts.h"
 #include "common/ShellTexts.h"
 #include "deskkit/Alerts.h"
 #include "hostkit/AlternateMenuItems.h"
@@ -161,7 +162,7 @@ void MainWindow::buildMenus() {
     QMenu* windows = menuBar()->addMenu(texts::windowMenu());
     addCommand(*windows, texts::libraryWindowCommand(), QStringLiteral("showLibraryWindow"));
     addCommand(*windows, texts::notesWindowTitle(), QStringLiteral("showNotesWindow"));
-    addCommand(*windows, texts::advancedFindTitle(), QStringLiteral("showAdvancedFindWindow"));
+    addCommand(*windows, texts::advancedFindCommand(), QStringLiteral("showAdvancedFindWindow"));
     controller_->setTransferMediaWindowMaker(&makeTransferMediaWindow);
     QAction* sync =
         addCommand(*windows, texts::syncPDFsCommand(), QStringLiteral("showTransferMediaWindow"));

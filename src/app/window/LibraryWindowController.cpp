@@ -72,6 +72,12 @@ LibraryWindowController::LibraryWindowController(
                        [this](const auto&) { updateSharingToolbarItem(); });
     centre.addObserver(this, notification::disableSharingToolbarItems(),
                        [this](const auto&) { sharing_->setEnabled(false); });
+    // A paper of the window's context that another window or the import wants shown.
+    centre.addObserver(this, notification::selectPaper(), [this](const platform::Notification& n) {
+        auto* object =
+            n.userInfo.value(notification::key::paper()).value<platform::ManagedObject*>();
+        if (auto* paper = dynamic_cast<Paper*>(object)) select(*paper);
+    });
 
     libraryViewController()->libraryTableView()->setFocus();
 }

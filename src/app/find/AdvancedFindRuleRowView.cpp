@@ -1,0 +1,304 @@
+#include "app/find/AdvancedFindRuleRowView.h"
+
+#include "common/FindTexts.h"
+#include "platform/text/TextFold.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+#include <limits>
+
+namespace app {
+
+namespace {
+
+using advancedfind::FieldType;
+using advancedfind::Operator;
+
+// The kinds of value control; the property names a control so a commit knows what it holds.
+const char* const kindProperty = "advancedFindValueKind";
+enum class ValueKind { Text, Tag, Rating, Days, Date };
+
+ValueKind kindOf(const QWidget* control) {
+    return static_cast<ValueKind>(control->property(kindProperty).toInt());
+}
+
+QToolButton* imageButton(const QString& themeIcon, const QString& fallback, const QString& name,
+                         QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    const QIcon icon = QIcon::fromTheme(themeIcon);
+    if (icon.isNull())
+        button->setText(fallback);
+    else
+        button->setIcon(icon);
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    button->setAutoRaise(true);
+    button->setFixedWidth(22);
+    return button;
+}
+
+QString foldedForCompletion(const QString& text) {
+    return platform::TextFold::folded(text, platform::TextFold::CaseInsensitive |
+                                                platform::TextFold::DiacriticInsensitive);
+}
+
+} // namespace
+
+AdvancedFindRuleRowView::AdvancedFindRuleRowView(QWidget* parent)
+    : QWidget(parent)
+    , rule_(std::make_shared<advancedfind::Rule>(descriptor(AdvancedFindField::title),
+                                                 Operator::Contains)) {
+    fieldPopUp_ = new QComboBox(this);
+    std::optional<FieldType> previous;
+    for (AdvancedFindField field : allAdvancedFindFields()) {
+        const auto described = descriptor(field);
+        if (previous && *previous != described->fieldType())
+            fieldPopUp_->insertSeparator(fieldPopUp_->count());
+        fieldPopUp_->addItem(described->displayName(), fieldIndex(field));
+        previous = described->fieldType();
+    }
+    fieldPopUp_->setMinimumWidth(120);
+    fieldPopUp_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    operatorPopUp_ = new QComboBox(this);
+    operatorPopUp_->setMinimumWidth(140);
+    operatorPopUp_->setFixedWidth(160);
+
+    valueContainer_ = new QWidget(this);
+    valueContainer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    valueLayout_ = new QHBoxLayout(valueContainer_);
+    valueLayout_->setContentsMargins(0, 0, 0, 0);
+
+    removeButton_ = imageButton(QStringLiteral("list-remove"), QStringLiteral("−"),
+                                common::texts::removeRule(), this);
+    addButton_ = imageButton(QStringLiteral("list-add"), QStringLiteral("+"),
+                             common::texts::addRule(), this);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(6);
+    layout->addWidget(fieldPopUp_);
+    layout->addWidget(operatorPopUp_);
+    layout->addWidget(valueContainer_, 1);
+    layout->addWidget(removeButton_);
+    layout->addWidget(addButton_);
+
+    selectField(AdvancedFindField::title);
+    rebuildOperatorPopUp();
+    rebuildValueControl(false);
+
+    connect(fieldPopUp_, &QComboBox::activated, this, [this] { fieldChanged(); });
+    connect(operatorPopUp_, &QComboBox::activated, this, [this] { operatorChanged(); });
+    connect(addButton_, &QToolButton::clicked, this, [this] { emit addRequested(this); });
+    connect(removeButton_, &QToolButton::clicked, this, [this] { emit removeRequested(this); });
+}
+
+AdvancedFindField AdvancedFindRuleRowView::field() const {
+    return advancedFindField(*rule_->field).value_or(AdvancedFindField::title);
+}
+
+void AdvancedFindRuleRowView::selectField(AdvancedFindField field) {
+    const QSignalBlocker blocker(fieldPopUp_);
+    fieldPopUp_->setCurrentIndex(fieldPopUp_->findData(fieldIndex(field)));
+}
+
+void AdvancedFindRuleRowView::rebuildOperatorPopUp() {
+    const QSignalBlocker blocker(operatorPopUp_);
+    operatorPopUp_->clear();
+    const QList<Operator>& offered = advancedfind::operators(rule_->field->fieldType());
+    for (Operator op : offered)
+        operatorPopUp_->addItem(advancedfind::label(op), advancedfind::rawValue(op));
+    if (!offered.contains(rule_->ruleOperator)) rule_->ruleOperator = offered.first();
+    operatorPopUp_->setCurrentIndex(
+        operatorPopUp_->findData(advancedfind::rawValue(rule_->ruleOperator)));
+}
+
+void AdvancedFindRuleRowView::rebuildValueControl(bool focus) {
+    // The container holds the control and, for a narrow one, the stretch after it.
+    while (QLayoutItem* item = valueLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    valueControl_ = nullptr;
+    if (!advancedfind::requiresValue(rule_->ruleOperator)) return;
+    QWidget* control = nullptr;
+    ValueKind kind = ValueKind::Text;
+    bool stretches = true;
+    const auto* text = std::get_if<QString>(&rule_->value);
+    switch (rule_->field->fieldType()) {
+    case FieldType::Text: {
+        auto* edit = new QLineEdit(valueContainer_);
+        edit->setPlaceholderText(common::texts::valuePlaceholder());
+        if (text) edit->setText(*text);
+        control = edit;
+        break;
+    }
+    case FieldType::Tag: {
+        auto* box = new QComboBox(valueContainer_);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        // The platform's completer compares without folding accents; the row completes itself.
+        box->setCompleter(nullptr);
+        box->addItems(availableTagLabels_);
+        box->lineEdit()->setPlaceholderText(common::texts::tagPlaceholder());
+        box->setEditText(text ? *text : QString());
+        connect(box->lineEdit(), &QLineEdit::textEdited, this,
+                [this](const QString& typed) { completeTag(typed); });
+        control = box;
+        kind = ValueKind::Tag;
+        break;
+    }
+    case FieldType::Numeric: {
+        auto* box = new QComboBox(valueContainer_);
+        for (int level = 0; level <= 5; ++level)
+            box->addItem(QString::number(level), level);
+        const auto* level = std::get_if<qint16>(&rule_->value);
+        const int at = level ? box->findData(int(*level)) : -1;
+        box->setCurrentIndex(at >= 0 ? at : 0);
+        control = box;
+        kind = ValueKind::Rating;
+        stretches = false;
+        break;
+    }
+    case FieldType::Date:
+        if (rule_->ruleOperator == Operator::IsInTheLastNDays) {
+            auto* edit = new QLineEdit(valueContainer_);
+            edit->setPlaceholderText(common::texts::daysPlaceholder());
+            edit->setValidator(new QIntValidator(1, std::numeric_limits<int>::max(), edit));
+            edit->setFixedWidth(60);
+            if (const auto* days = std::get_if<qint64>(&rule_->value))
+                edit->setText(QString::number(*days));
+            control = edit;
+            kind = ValueKind::Days;
+        } else {
+            auto* edit = new QDateTimeEdit(valueContainer_);
+            edit->setCalendarPopup(false);
+            edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+            const auto* date = std::get_if<QDateTime>(&rule_->value);
+            const QDateTime shown = date ? date->toLocalTime() : QDateTime::currentDateTime();
+            edit->setDateTime(shown);
+            keptTime_ = shown.time();
+            control = edit;
+            kind = ValueKind::Date;
+        }
+        stretches = false;
+        break;
+    case FieldType::Boolean:
+    case FieldType::BooleanExact:
+        return;
+    }
+    control->setProperty(kindProperty, int(kind));
+    if (stretches) {
+        valueLayout_->addWidget(control, 1);
+    } else {
+        valueLayout_->addWidget(control, 0, Qt::AlignVCenter);
+        valueLayout_->addStretch(1);
+    }
+    valueControl_ = control;
+    if (focus && (kind == ValueKind::Text || kind == ValueKind::Tag || kind == ValueKind::Days))
+        control->setFocus();
+}
+
+void AdvancedFindRuleRowView::completeTag(const QString& typed) {
+    auto* box = qobject_cast<QComboBox*>(valueControl_);
+    if (!box) return;
+    const std::optional<QString> completed = completion(availableTagLabels_, typed);
+    if (!completed) return;
+    // Inline: the label's rest follows the typed text, selected, so typing on replaces it.
+    QLineEdit* edit = box->lineEdit();
+    edit->setText(*completed);
+    edit->setSelection(int(typed.size()), int(completed->size() - typed.size()));
+}
+
+std::optional<QString> AdvancedFindRuleRowView::completion(const QStringList& labels,
+                                                           const QString& typed) {
+    if (typed.isEmpty()) return std::nullopt;
+    const QString wanted = foldedForCompletion(typed);
+    for (const QString& label : labels)
+        if (foldedForCompletion(label).startsWith(wanted)) return label;
+    return std::nullopt;
+}
+
+void AdvancedFindRuleRowView::commitValue() {
+    if (!advancedfind::requiresValue(rule_->ruleOperator)) {
+        rule_->value = std::monostate();
+        return;
+    }
+    if (!valueControl_) return;
+    const FieldType type = rule_->field->fieldType();
+    const ValueKind kind = kindOf(valueControl_);
+    if (type == FieldType::Text && kind == ValueKind::Text) {
+        rule_->value = static_cast<QLineEdit*>(valueControl_)->text();
+    } else if (type == FieldType::Tag && kind == ValueKind::Tag) {
+        rule_->value = static_cast<QComboBox*>(valueControl_)->currentText();
+    } else if (type == FieldType::Numeric && kind == ValueKind::Rating) {
+        const QVariant level = static_cast<QComboBox*>(valueControl_)->currentData();
+        rule_->value = qint16(level.isValid() ? level.toInt() : 0);
+    } else if (type == FieldType::Date && kind == ValueKind::Days &&
+               rule_->ruleOperator == Operator::IsInTheLastNDays) {
+        bool ok = false;
+        const qint64 days = static_cast<QLineEdit*>(valueControl_)->text().toLongLong(&ok);
+        rule_->value = qint64(ok ? days : 0);
+    } else if (type == FieldType::Date && kind == ValueKind::Date) {
+        const QDate day = static_cast<QDateTimeEdit*>(valueControl_)->date();
+        rule_->value = QDateTime(day, keptTime_);
+    }
+}
+
+void AdvancedFindRuleRowView::fieldChanged() {
+    const std::optional<AdvancedFindField> chosen =
+        advancedFindFieldAt(fieldPopUp_->currentData().toLongLong());
+    if (!chosen || !fieldPopUp_->currentData().isValid()) return;
+    const FieldType before = rule_->field->fieldType();
+    rule_->field = descriptor(*chosen);
+    if (rule_->field->fieldType() != before) {
+        rule_->ruleOperator = advancedfind::operators(rule_->field->fieldType()).first();
+        rule_->value = std::monostate();
+        rebuildOperatorPopUp();
+    }
+    rebuildValueControl(true);
+}
+
+void AdvancedFindRuleRowView::operatorChanged() {
+    const std::optional<Operator> chosen =
+        advancedfind::operatorFromRawValue(operatorPopUp_->currentData().toLongLong());
+    if (!chosen || !operatorPopUp_->currentData().isValid()) return;
+    const Operator before = rule_->ruleOperator;
+    rule_->ruleOperator = *chosen;
+    const bool valueKindChanges =
+        advancedfind::requiresValue(before) != advancedfind::requiresValue(*chosen) ||
+        (rule_->field->fieldType() == FieldType::Date &&
+         (before == Operator::IsInTheLastNDays) != (*chosen == Operator::IsInTheLastNDays));
+    if (valueKindChanges) {
+        rule_->value = std::monostate();
+        rebuildValueControl(true);
+    }
+}
+
+void AdvancedFindRuleRowView::setField(AdvancedFindField field) {
+    rule_->field = descriptor(field);
+    selectField(field);
+    rule_->ruleOperator = advancedfind::operators(rule_->field->fieldType()).first();
+    rule_->value = std::monostate();
+    rebuildOperatorPopUp();
+    rebuildValueControl(false);
+}
+
+void AdvancedFindRuleRowView::apply(const AdvancedFindRuleSnapshot& snapshot) {
+    const advancedfind::Rule restored = snapshot.restoredRule();
+    rule_->field = restored.field;
+    rule_->ruleOperator = restored.ruleOperator;
+    rule_->value = restored.value;
+    selectField(field());
+    rebuildOperatorPopUp();
+    rebuildValueControl(false);
+}
+
+} // namespace app
