@@ -17,7 +17,6 @@ LUMETRA_TEXT(noArticleMetadataInformation,
              "again.")
 
 LUMETRA_TEXT(choosePubMedCSVFile, "Choose PubMed CSV File")
-LUMETRA_TEXT(choose, "Choose")
 LUMETRA_TEXT(pubMedDryRun, "Dry run: only tag the papers that would change")
 LUMETRA_TEXT(openPubMedFolder, "Open PMC Folder")
 

@@ -18,7 +18,6 @@ const QString& noArticleMetadataInformation(); // what to do next
 
 // The panel in which the user picks NCBI's PMC-ids file, and its accessory.
 const QString& choosePubMedCSVFile(); // "Choose PubMed CSV File"
-const QString& choose();              // "Choose"
 const QString& pubMedDryRun();        // the check box: mark the papers a real run would change
 const QString& openPubMedFolder();    // the button opening NCBI's folder of the file
 

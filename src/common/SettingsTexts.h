@@ -59,7 +59,7 @@ const QString& favourites();
 const QString& favouriteTemplatesSection();
 const QString& updateFavourite();
 const QString& renameFavourite();
-const QString& removeFavourite();
+const QString& removeFavouritesMenu();
 const QString& newFavourite();
 const QString& saveAsFavourite();
 const QString& saveAsFavouriteMessage();

@@ -91,7 +91,7 @@ NotesWindow::NotesWindow(QWidget* parent)
         connect(action, &QAction::triggered, this, handler);
         addAction(action);
     };
-    addShortcut(common::texts::findCommand(), QKeySequence::Find,
+    addShortcut(common::texts::notesFindCommand(), QKeySequence::Find,
                 [this] { performFindPanelAction(1); });
     addShortcut(common::texts::findNextCommand(), QKeySequence::FindNext,
                 [this] { performFindPanelAction(2); });

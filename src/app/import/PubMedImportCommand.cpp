@@ -4,6 +4,7 @@
 #include "app/import/PubMedImporter.h"
 #include "app/stack/CoreDataStack.h"
 
+#include "common/ExchangeTexts.h"
 #include "common/ImportTexts.h"
 #include "common/NotificationNames.h"
 #include "platform/notify/NotificationCenter.h"

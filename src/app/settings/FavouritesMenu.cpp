@@ -159,7 +159,7 @@ void FavouritesMenu::rebuild() {
     };
     QMenu* updates = submenu("arrow.right.square", texts::updateFavourite());
     QMenu* renames = submenu("pencil", texts::renameFavourite());
-    QMenu* removals = submenu("trash", texts::removeFavourite());
+    QMenu* removals = submenu("trash", texts::removeFavouritesMenu());
     const QIcon trash = panekit::symbolIcon(QStringLiteral("trash"), Qt::red);
     for (const ClipboardFavorite& favourite : favorites_) {
         const QString label = itemText(favourite.label);

@@ -12,6 +12,8 @@
 
 #include "basekit/Loggers.h"
 #include "basekit/URLHelpers.h"
+#include "common/FindTexts.h"
+#include "common/NotesTexts.h"
 #include "common/NotificationNames.h"
 #include "common/ShellTexts.h"
 #include "common/WindowTexts.h"

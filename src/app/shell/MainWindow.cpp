@@ -28,6 +28,7 @@
 #include "basekit/Loggers.h"
 #include "common/ExchangeTexts.h"
 #include "common/FindTexts.h"
+#include "common/NotesTexts.h"
 #include "common/ShellTexts.h"
 #include "deskkit/Alerts.h"
 #include "hostkit/AlternateMenuItems.h"
