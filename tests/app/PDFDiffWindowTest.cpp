@@ -1,4 +1,5 @@
-#include "PdfLines.h"
+#include "TestPdf.h"
+#include "TextPdf.h"
 
 #include "app/detail/PDFDiffWindow.h"
 #include "common/NotesTexts.h"
@@ -33,7 +34,7 @@ protected:
     }
     QString pdf(const QString& name, const QList<QByteArray>& lines) {
         const QString path = folder.filePath(name);
-        EXPECT_TRUE(writeLinesPdf(path, {lines}));
+        EXPECT_TRUE(testsupport::writeFile(path, benchsupport::textPdf({lines})));
         return path;
     }
     static void waitFor(PDFDiffWindow& window) {
@@ -88,7 +89,7 @@ TEST_F(PDFDiffWindowTest, HeaderTexts) {
 TEST_F(PDFDiffWindowTest, MessagesWhenTheComparisonCannotBeMade) {
     const QString text = pdf("text.pdf", {"words"});
     const QString scan = folder.filePath("scan.pdf");
-    ASSERT_TRUE(writeLinesPdf(scan, {{}}));
+    ASSERT_TRUE(testsupport::writeFile(scan, benchsupport::textPdf({{}})));
     platform::LogCapture capture;
     {
         PDFDiffWindow missing(side("A", text),

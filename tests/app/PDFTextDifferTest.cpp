@@ -1,4 +1,5 @@
-#include "PdfLines.h"
+#include "TestPdf.h"
+#include "TextPdf.h"
 
 #include "app/detail/PDFTextDiffer.h"
 
@@ -23,7 +24,7 @@ class PDFTextDifferTest : public ::testing::Test {
 protected:
     QString write(const QString& name, const QList<QList<QByteArray>>& pages) {
         const QString path = folder.filePath(name);
-        EXPECT_TRUE(writeLinesPdf(path, pages));
+        EXPECT_TRUE(testsupport::writeFile(path, benchsupport::textPdf(pages)));
         return path;
     }
     QTemporaryDir folder;

@@ -1,6 +1,7 @@
 #include "app/exchange/BackupCommands.h"
 
 #include "app/exchange/ExchangeError.h"
+#include "app/exchange/JSONSavePanel.h"
 #include "app/exchange/LibraryBackupWriter.h"
 #include "app/exchange/LibraryRestore.h"
 #include "app/model/Loggers.h"
@@ -114,16 +115,8 @@ void BackupCommands::restoreLibrary() {
 }
 
 std::optional<QString> chooseBackupDestination(const QString& proposedName) {
-    QFileDialog panel;
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
-    panel.setNameFilter(QStringLiteral("JSON (*.json)"));
-    panel.setDefaultSuffix(QStringLiteral("json"));
-    panel.selectFile(proposedName);
-    panel.setWindowTitle(common::texts::saveLibraryBackup());
-    panel.setLabelText(QFileDialog::Accept, common::texts::save());
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return std::nullopt;
-    return panel.selectedFiles().first();
+    return chooseJSONSaveFile(common::texts::saveLibraryBackup(), common::texts::save(),
+                              proposedName);
 }
 
 std::optional<QString> chooseBackupToRestore() {

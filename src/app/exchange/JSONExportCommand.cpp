@@ -3,13 +3,13 @@
 #include "app/exchange/ExchangeError.h"
 #include "app/exchange/JSONExportOptions.h"
 #include "app/exchange/JSONExportOptionsSheet.h"
+#include "app/exchange/JSONSavePanel.h"
 #include "app/exchange/PaperJSONExport.h"
 
 #include "basekit/Loggers.h"
 #include "common/ExchangeTexts.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 
 namespace app {
@@ -43,16 +43,8 @@ bool runJSONExportOptionsSheet(JSONExportOptions& options) {
 }
 
 std::optional<QString> chooseJSONExportDestination(const QString& proposedName) {
-    QFileDialog panel;
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
-    panel.setNameFilter(QStringLiteral("JSON (*.json)"));
-    panel.setDefaultSuffix(QStringLiteral("json"));
-    panel.selectFile(proposedName);
-    panel.setWindowTitle(common::texts::exportAsJSON());
-    panel.setLabelText(QFileDialog::Accept, common::texts::exportPrompt());
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return std::nullopt;
-    return panel.selectedFiles().first();
+    return chooseJSONSaveFile(common::texts::exportAsJSON(), common::texts::exportPrompt(),
+                              proposedName);
 }
 
 } // namespace app
