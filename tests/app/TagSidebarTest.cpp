@@ -394,19 +394,22 @@ TEST_F(TagSidebar, CopyPutsTheWellRatedURLsOrLeavesTheClipboard) {
         << parts[1].toStdString();
 }
 
-TEST_F(TagSidebar, DISABLED_ReturnEnterAndDoubleClickToggleOnlyARealTag) {
+TEST_F(TagSidebar, ReturnEnterAndDoubleClickToggleOnlyARealTag) {
     open();
     app::TagsTableView* table = sidebar->tableView();
     table->resize(300, 400);
     table->show();
     QCoreApplication::processEvents();
     const QStringList toggle = {notification::toggleTag()};
+    // A double-click arrives as a click, then the double-click on the same point.
+    const auto doubleClick = [&](QPoint at) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+    };
     EXPECT_TRUE(posted([&] { QTest::keyClick(table, Qt::Key_Return); }, toggle).isEmpty());
     const QPoint below(20, table->viewport()->height() - 5);
     ASSERT_FALSE(table->indexAt(below).isValid());
-    EXPECT_TRUE(
-        posted([&] { QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, below); }, toggle)
-            .isEmpty());
+    EXPECT_TRUE(posted([&] { doubleClick(below); }, toggle).isEmpty());
 
     QVariant carried;
     QObject owner;
@@ -420,11 +423,7 @@ TEST_F(TagSidebar, DISABLED_ReturnEnterAndDoubleClickToggleOnlyARealTag) {
         1);
     EXPECT_EQ(carried.value<platform::ManagedObject*>(), tagNamed(QStringLiteral("Sleep")));
     const QRect row = table->visualRect(sidebar->model().index(rowOf(QStringLiteral("ME")), 0));
-    EXPECT_EQ(
-        posted([&] { QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, row.center()); },
-               toggle)
-            .size(),
-        1);
+    EXPECT_EQ(posted([&] { doubleClick(row.center()); }, toggle).size(), 1);
     EXPECT_EQ(carried.value<platform::ManagedObject*>(), tagNamed(QStringLiteral("ME")));
     // Other keys move the selection as in any table.
     sidebar->selectTag(*tagNamed(QStringLiteral("Empty")));
@@ -469,22 +468,32 @@ protected:
         return table->visualRect(sidebar->model().index(row, 0))
             .united(table->visualRect(sidebar->model().index(row, TagsTableModel::Count)));
     }
-    bool moveAccepted(QMimeData* data, QPoint at) {
-        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data,
-                            Qt::LeftButton, {});
+    static constexpr Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    // A drag as the window system delivers it: it enters the viewport and moves to the point.
+    // Moves and drops reach only a widget that took the entry.
+    bool dragTo(QMimeData* data, QPoint at) {
+        QDragEnterEvent enter(at, offered, data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(table->viewport(), &enter);
+        QDragMoveEvent move(at, offered, data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(table->viewport(), &move);
         return move.isAccepted() && move.dropAction() == Qt::CopyAction;
     }
+    bool moveAccepted(QMimeData* data, QPoint at) {
+        const bool accepted = dragTo(data, at);
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(table->viewport(), &leave);
+        return accepted;
+    }
     bool drop(QMimeData* data, QPoint at) {
-        QDropEvent event(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data, Qt::LeftButton,
-                         {});
+        dragTo(data, at);
+        QDropEvent event(at, offered, data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(table->viewport(), &event);
         return event.isAccepted();
     }
     app::TagsTableView* table = nullptr;
 };
 
-TEST_F(TagDrops, DISABLED_OnARowTheDraggedPapersGetTheTagOnce) {
+TEST_F(TagDrops, OnARowTheDraggedPapersGetTheTagOnce) {
     std::unique_ptr<QMimeData> data(drag({"Alpha", "Delta"}));
     const QPoint centre = rowRect(QStringLiteral("Sleep")).center();
     EXPECT_TRUE(moveAccepted(data.get(), centre));
@@ -515,7 +524,7 @@ TEST_F(TagDrops, BetweenRowsAndBelowThemNoDropIsOffered) {
     EXPECT_FALSE(moveAccepted(&text, second.center()));
 }
 
-TEST_F(TagDrops, DISABLED_UnknownPapersAreTakenAndChangeNothing) {
+TEST_F(TagDrops, UnknownPapersAreTakenAndChangeNothing) {
     QMimeData data;
     hostkit::setDragItems(data, hostkit::paperDrag(),
                           {QStringLiteral("x-coredata://00000000-0000-0000-0000-000000000001/"
