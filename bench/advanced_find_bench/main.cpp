@@ -1,5 +1,6 @@
 // Advanced Find at library scale: a three-rule search run from the rule rows to sorted results,
 // against the same conditions as one hand-built predicate with the same sort, in the same run.
+#include "Figures.h"
 #include "LibraryGenerator.h"
 
 #include "app/find/AdvancedFindResultsModel.h"
@@ -28,23 +29,9 @@ using platform::Predicate;
 
 namespace {
 
-double milliseconds(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-void print(const char* name, double value) {
-    std::printf("%s: %.1f\n", name, value);
-    std::fflush(stdout);
-}
+using benchsupport::milliseconds;
+using benchsupport::median;
+using benchsupport::print;
 
 void choose(QComboBox* box, int data) {
     const int at = box->findData(data);

@@ -1,5 +1,6 @@
 // The papers table's filter at library scale: typing in the "Any" scope, re-sorting by date
 // added and switching one tag on and off, each against a bare reference run in the same process.
+#include "Figures.h"
 #include "LibraryGenerator.h"
 
 #include "app/model/LibraryModel.h"
@@ -24,23 +25,9 @@ using platform::ManagedObject;
 
 namespace {
 
-double milliseconds(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-void print(const char* name, double value) {
-    std::printf("%s: %.1f\n", name, value);
-    std::fflush(stdout);
-}
+using benchsupport::milliseconds;
+using benchsupport::median;
+using benchsupport::print;
 
 } // namespace
 

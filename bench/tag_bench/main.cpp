@@ -2,6 +2,7 @@
 // shows (the "All Filters" scope without a filter), again after an "Any" search keeping about a
 // tenth of them, and the list's rearrangement alone, against a count over a plain array of
 // per-paper tag indices in the same run.
+#include "Figures.h"
 #include "LibraryGenerator.h"
 
 #include "app/model/LibraryModel.h"
@@ -29,12 +30,8 @@ using platform::ManagedObject;
 
 namespace {
 
-double milliseconds(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
+using benchsupport::milliseconds;
+using benchsupport::print;
 
 // The median of ten runs after one warm-up.
 double median(const std::function<void()>& work) {
@@ -42,13 +39,7 @@ double median(const std::function<void()>& work) {
     std::vector<double> values;
     for (int i = 0; i < 10; ++i)
         values.push_back(milliseconds(work));
-    std::sort(values.begin(), values.end());
-    return (values[4] + values[5]) / 2;
-}
-
-void print(const char* name, double value) {
-    std::printf("%s: %.1f\n", name, value);
-    std::fflush(stdout);
+    return benchsupport::median(values);
 }
 
 } // namespace

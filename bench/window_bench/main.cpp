@@ -1,6 +1,7 @@
 // The library window at library scale, offscreen: start-up to the first painted table with its
 // rows (in a process of its own, timed from the parent's start of it), typing in the "Any" scope
 // a letter at a time until the table has repainted, and a header click until the repaint.
+#include "Figures.h"
 #include "LibraryGenerator.h"
 
 #include "app/model/LibraryModel.h"
@@ -30,23 +31,9 @@
 
 namespace {
 
-double milliseconds(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-void print(const char* name, double value) {
-    std::printf("%s: %.1f\n", name, value);
-    std::fflush(stdout);
-}
+using benchsupport::milliseconds;
+using benchsupport::median;
+using benchsupport::print;
 
 double peakMegabytes() {
     rusage usage{};

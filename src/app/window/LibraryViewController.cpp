@@ -7,6 +7,7 @@
 #include "app/window/LibraryArrayController.h"
 #include "app/window/PapersTableModel.h"
 #include "app/window/PapersTableView.h"
+#include "app/window/TableSelection.h"
 
 #include "common/NotificationNames.h"
 #include "common/SettingsKeys.h"
@@ -247,22 +248,9 @@ void LibraryViewController::takeTableSelection() {
 }
 
 void LibraryViewController::restoreTableSelection() {
-    QItemSelection selection;
-    const int last = model_->columnCount() - 1;
-    for (int row : arrayController_->selectionIndexes())
-        selection.select(model_->index(row, 0), model_->index(row, last));
-    QItemSelectionModel* selectionModel = table_->selectionModel();
-    {
-        const QSignalBlocker blocker(selectionModel);
-        restoring_ = true;
-        selectionModel->select(selection, QItemSelectionModel::ClearAndSelect);
-        if (!selection.isEmpty())
-            selectionModel->setCurrentIndex(selection.first().topLeft(),
-                                            QItemSelectionModel::NoUpdate);
-        restoring_ = false;
-    }
-    // The view repaints from the blocked signals, so it is told directly.
-    table_->viewport()->update();
+    restoring_ = true;
+    selectRowsQuietly(*table_, arrayController_->selectionIndexes());
+    restoring_ = false;
 }
 
 void LibraryViewController::scrollToSelectedRow() {

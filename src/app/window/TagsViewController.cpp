@@ -7,6 +7,7 @@
 #include "app/text/TemplateExpander.h"
 #include "app/window/LibraryArrayController.h"
 #include "app/window/RenameTagViewController.h"
+#include "app/window/TableSelection.h"
 #include "app/window/TagsArrayController.h"
 #include "app/window/TagsTableModel.h"
 #include "app/window/TagsTableView.h"
@@ -473,20 +474,9 @@ void TagsViewController::takeTableSelection() {
 
 void TagsViewController::restoreTableSelection() {
     if (!table_) return;
-    QItemSelection selection;
-    for (int row : arrayController_->selectionIndexes())
-        selection.select(model_->index(row, 0), model_->index(row, TagsTableModel::Count));
-    QItemSelectionModel* selectionModel = table_->selectionModel();
-    {
-        const QSignalBlocker blocker(selectionModel);
-        restoring_ = true;
-        selectionModel->select(selection, QItemSelectionModel::ClearAndSelect);
-        if (!selection.isEmpty())
-            selectionModel->setCurrentIndex(selection.first().topLeft(),
-                                            QItemSelectionModel::NoUpdate);
-        restoring_ = false;
-    }
-    table_->viewport()->update();
+    restoring_ = true;
+    selectRowsQuietly(*table_, arrayController_->selectionIndexes());
+    restoring_ = false;
 }
 
 } // namespace app

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+// How the benchmarks time work and print their figures ("name: value" a line).
+namespace benchsupport {
+
+inline double milliseconds(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+inline void print(const char* name, double value) {
+    std::printf("%s: %.1f\n", name, value);
+    std::fflush(stdout);
+}
+
+} // namespace benchsupport
