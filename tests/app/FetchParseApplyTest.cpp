@@ -249,8 +249,10 @@ TEST_F(FetchParseApply, ThreePapersAreReadOneAtATimeAtTheThrottle) {
     }));
     EXPECT_LT(changedAt[0], changedAt[1]);
     EXPECT_LT(changedAt[1], changedAt[2]);
+    // Lower bounds from the enqueueing only: a late first parse on a busy machine must not
+    // make the throttle look too fast.
     EXPECT_GE(changedAt[1], 1000 - 20);
-    EXPECT_GE(changedAt[2] - changedAt[0], 2000 - 100);
+    EXPECT_GE(changedAt[2], 2000 - 100);
     ASSERT_TRUE(waitForParses(3));
 }
 
