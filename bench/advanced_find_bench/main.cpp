@@ -58,10 +58,7 @@ int main(int argc, char** argv) {
     auto context = platform::ManagedObjectContext::create(platform::PersistentStore::open(
         folder.filePath(QStringLiteral("Lumetra.sqlite")), app::libraryModel()));
     benchsupport::Generator generator(30);
-    const QList<ManagedObject*> tags = generator.insertTags(*context, 500);
-    for (int i = 0; i < paperCount; ++i)
-        generator.insertPaper(*context, tags);
-    context->save();
+    const QList<ManagedObject*> tags = generator.insertLibrary(*context, paperCount, 500);
     context->processPendingChanges();
     std::printf("papers: %d\n", paperCount);
 

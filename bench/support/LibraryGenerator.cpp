@@ -139,4 +139,13 @@ QList<ManagedObject*> Generator::insertTags(ManagedObjectContext& context, int c
     return tags;
 }
 
+QList<platform::ManagedObject*> Generator::insertLibrary(platform::ManagedObjectContext& context,
+                                                        int papers, int tagCount) {
+    const QList<platform::ManagedObject*> tags = insertTags(context, tagCount);
+    for (int i = 0; i < papers; ++i)
+        insertPaper(context, tags);
+    context.save();
+    return tags;
+}
+
 } // namespace benchsupport

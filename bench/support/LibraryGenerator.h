@@ -19,6 +19,9 @@ public:
     // Inserts `count` tags with distinct labels of one to three words, as a library grows them.
     QList<platform::ManagedObject*> insertTags(platform::ManagedObjectContext& context, int count);
     QString word();
+    // `tagCount` tags, then `papers` papers among them, saved.
+    QList<platform::ManagedObject*> insertLibrary(platform::ManagedObjectContext& context,
+                                                  int papers, int tagCount);
     // A word of the same vocabulary with exactly `letters` letters (2 to 12), for searches that
     // must find something.
     QString word(int letters);

@@ -65,10 +65,7 @@ int main(int argc, char** argv) {
     auto context = platform::ManagedObjectContext::create(platform::PersistentStore::open(
         folder.filePath(QStringLiteral("Lumetra.sqlite")), app::libraryModel()));
     benchsupport::Generator generator(23);
-    const QList<ManagedObject*> tags = generator.insertTags(*context, 5000);
-    for (int i = 0; i < paperCount; ++i)
-        generator.insertPaper(*context, tags);
-    context->save();
+    const QList<ManagedObject*> tags = generator.insertLibrary(*context, paperCount, 5000);
     context->processPendingChanges();
     std::printf("papers: %d\n", paperCount);
     std::printf("tags: %lld\n", qlonglong(tags.size()));
