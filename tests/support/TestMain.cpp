@@ -34,6 +34,8 @@ void useFreshHome(const QTemporaryDir& folder) {
         {"XDG_CACHE_HOME", ".cache"},
         {"XDG_DOCUMENTS_DIR", "Documents"},
         {"XDG_RUNTIME_DIR", "runtime"},
+        // Files the program leaves for others (temporary PDF copies) go with the home too.
+        {"TMPDIR", "tmp"},
     };
     for (const auto& entry : folders) {
         const QString path = root + u'/' + QString::fromLatin1(entry.relative);
