@@ -21,11 +21,11 @@ platform::HttpRequest lumetraDefault(const QUrl& url) {
 }
 
 void addBrowserHeaders(platform::HttpRequest& request) {
-    for (const auto& [name, value] : browserHeaders()) {
+    for (const auto& added : browserHeaders()) {
         request.headers.removeIf([&](const auto& header) {
-            return header.first.compare(name, Qt::CaseInsensitive) == 0;
+            return header.first.compare(added.first, Qt::CaseInsensitive) == 0;
         });
-        request.headers.append({name, value});
+        request.headers.append(added);
     }
 }
 
