@@ -11,7 +11,9 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <map>
 #include <memory>
+#include <tuple>
 
 namespace basekit {
 
@@ -33,9 +35,14 @@ QString format(icu::DateFormat* formatter, const QDateTime& date, const QTimeZon
 
 QString styled(const QDateTime& date, icu::DateFormat::EStyle dateStyle,
                icu::DateFormat::EStyle timeStyle, const QTimeZone& zone) {
-    const icu::Locale locale(currentLocaleName().toUtf8().constData());
-    std::unique_ptr<icu::DateFormat> formatter(
-        icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, locale));
+    // Making an ICU formatter costs far more than formatting (imports log a date per paper), so
+    // each thread keeps one per locale and style; formatters are not safe to share across threads.
+    thread_local std::map<std::tuple<QString, int, int>, std::unique_ptr<icu::DateFormat>> made;
+    const QString localeName = currentLocaleName();
+    std::unique_ptr<icu::DateFormat>& formatter = made[{localeName, dateStyle, timeStyle}];
+    if (!formatter)
+        formatter.reset(icu::DateFormat::createDateTimeInstance(
+            dateStyle, timeStyle, icu::Locale(localeName.toUtf8().constData())));
     return format(formatter.get(), date, zone);
 }
 
