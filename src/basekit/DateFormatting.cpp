@@ -58,10 +58,16 @@ QDateTime adding(const QDateTime& date, UCalendarDateFields field, int amount,
 
 QString formatDate(const QDateTime& date, const QString& pattern, const QString& locale,
                    const QTimeZone& zone) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat formatter(platform::toUnicode(pattern),
-                                    icu::Locale(locale.toUtf8().constData()), status);
-    return U_FAILURE(status) ? QString() : format(&formatter, date, zone);
+    // Kept like the styled formatters above; a pattern ICU refuses stays refused (no formatter).
+    thread_local std::map<std::pair<QString, QString>, std::unique_ptr<icu::DateFormat>> made;
+    const auto [found, isNew] = made.try_emplace({pattern, locale});
+    if (isNew) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto formatter = std::make_unique<icu::SimpleDateFormat>(
+            platform::toUnicode(pattern), icu::Locale(locale.toUtf8().constData()), status);
+        if (U_SUCCESS(status)) found->second = std::move(formatter);
+    }
+    return format(found->second.get(), date, zone);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "common/ReferenceText.h"
 #include "common/ReferenceURLs.h"
 #include "platform/text/Regex.h"
+#include "platform/text/TextFold.h"
 
 namespace app {
 
@@ -34,15 +35,6 @@ QString encodedLink(const std::optional<QUrl>& url) {
     return url ? encodedLink(*url) : QString();
 }
 
-// Case- and accent-insensitive containment, as a user reads "contains".
-QString folded(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD).toCaseFolded();
-    QString kept;
-    for (const QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing) kept += c;
-    return kept;
-}
-
 QString withoutBrackets(QString text) {
     text.removeIf([](QChar c) { return brackets.contains(c); });
     return text;
@@ -53,75 +45,153 @@ const platform::Regex& macroPattern() {
     return pattern;
 }
 
+// What every macro reads; a macro's value is made only when a template names it, since the notes
+// page expands a template for each of hundreds of papers and most macros go unused.
+struct MacroSource {
+    const Paper& paper;
+    const Supplementary* data;
+    bool withTagList;
+    const QStringList& highlighting;
+
+    QString markdown(const std::optional<QString>& text) const {
+        return text ? common::highlightingWithMarkdown(*text, highlighting) : QString();
+    }
+    std::optional<QString> doi() const { return data ? data->doi() : std::nullopt; }
+    std::optional<QString> notes() const { return data ? data->notes() : std::nullopt; }
+};
+
+using MacroValue = QString (*)(const MacroSource&);
+
+const QList<std::pair<QString, MacroValue>>& macros() {
+    static const QList<std::pair<QString, MacroValue>> table = {
+        {QStringLiteral("{{JOURNAL}}"),
+         [](const MacroSource& s) { return s.paper.journal().value_or(QString()); }},
+        {QStringLiteral("{{YEAR}}"),
+         [](const MacroSource& s) {
+             const std::optional<QDateTime> published = s.paper.publicationDate();
+             return published ? basekit::yearString(*published) : QString();
+         }},
+        {QStringLiteral("{{DATE_ADDED}}"),
+         [](const MacroSource& s) {
+             const std::optional<QDateTime> added = s.paper.dateAdded();
+             return added ? QStringLiteral("Added %1").arg(basekit::shortDateString(*added))
+                          : QString();
+         }},
+        {QStringLiteral("{{DATE_READ}}"),
+         [](const MacroSource& s) {
+             const std::optional<QDateTime> read = s.paper.effectiveReadDate();
+             return read ? basekit::shortDateAndTimeString(*read) : QString();
+         }},
+        {QStringLiteral("{{PREPRINT}}"),
+         [](const MacroSource& s) {
+             constexpr auto fold =
+                 platform::TextFold::CaseInsensitive | platform::TextFold::DiacriticInsensitive;
+             const std::optional<QString> journal = s.paper.journal();
+             const bool preprint =
+                 journal && platform::TextFold::folded(*journal, fold)
+                                .contains(platform::TextFold::folded(u"Preprint", fold));
+             return preprint ? QStringLiteral("[Preprint] ") : QString();
+         }},
+        {QStringLiteral("{{OPEN_ACCESS}}"),
+         [](const MacroSource& s) {
+             return s.data && s.data->openAccess() ? QStringLiteral("Open Access")
+                                                   : QStringLiteral("Paywall");
+         }},
+        {QStringLiteral("{{TITLE}}"),
+         [](const MacroSource& s) { return withoutBrackets(s.markdown(s.paper.title())); }},
+        {QStringLiteral("{{AUTHORS}}"),
+         [](const MacroSource& s) { return s.paper.authors().value_or(QString()); }},
+        {QStringLiteral("{{ABBREVIATED_AUTHORS}}"),
+         [](const MacroSource& s) { return abbreviatedAuthors(s.paper).value_or(QString()); }},
+        {QStringLiteral("{{ABSTRACT}}"),
+         [](const MacroSource& s) {
+             return s.markdown(s.data ? s.data->abstract() : std::nullopt);
+         }},
+        {QStringLiteral("{{NOTES}}"), [](const MacroSource& s) { return s.markdown(s.notes()); }},
+        {QStringLiteral("{{NOTES_ABSTRACT}}"),
+         [](const MacroSource& s) {
+             const std::optional<QString> details =
+                 s.data ? s.data->abstractDetailsHTML() : std::nullopt;
+             return details ? common::highlightingWithHTML(*details, s.highlighting) : QString();
+         }},
+        {QStringLiteral("{{NOTES_TAG_LIST}}"),
+         [](const MacroSource& s) {
+             return s.withTagList ? s.markdown(notesTagListHTML(s.paper)) : QString();
+         }},
+        {QStringLiteral("{{HASH_TAGS}}"), [](const MacroSource& s) { return hashTags(s.paper); }},
+        {QStringLiteral("{{URL}}"),
+         [](const MacroSource& s) { return encodedLink(s.paper.url()); }},
+        {QStringLiteral("{{S4ME}}"),
+         [](const MacroSource& s) {
+             const std::optional<QString> notes = s.notes();
+             const std::optional<QString> forumLink =
+                 notes ? common::initialS4MEMarkdownLink(*notes) : std::nullopt;
+             return forumLink ? *forumLink : encodedLink(s.paper.url());
+         }},
+        {QStringLiteral("{{PDF_URL}}"),
+         [](const MacroSource& s) { return encodedLink(s.paper.pdfURL()); }},
+        {QStringLiteral("{{PMC_URL}}"),
+         [](const MacroSource& s) { return encodedLink(pmcPDFURL(s.paper)); }},
+        {QStringLiteral("{{PDF_PMC_URL}}"),
+         [](const MacroSource& s) { return encodedLink(preferredPDFURL(s.paper)); }},
+        {QStringLiteral("{{PDF_SCI-HUB_URL}}"),
+         [](const MacroSource& s) { return encodedLink(sciHubPDFURL(s.paper)); }},
+        {QStringLiteral("{{INTERNAL_URL}}"),
+         [](const MacroSource& s) { return internalObjectURL(s.paper).value_or(QString()); }},
+        {QStringLiteral("{{RATING}}"),
+         [](const MacroSource& s) {
+             return s.data ? QString(qMax<qint16>(s.data->rating(), 0), QChar(0x2605)) : QString();
+         }},
+        {QStringLiteral("{{DOI}}"),
+         [](const MacroSource& s) { return s.doi().value_or(QString()); }},
+        {QStringLiteral("{{DOI_URL}}"),
+         [](const MacroSource& s) {
+             const std::optional<QString> doi = s.doi();
+             return doi && !doi->isEmpty() ? encodedLink(common::urls::doi(*doi)) : QString();
+         }},
+        {QStringLiteral("{{CITED_BY_URL}}"),
+         [](const MacroSource& s) { return encodedLink(citedByURL(s.paper)); }},
+    };
+    return table;
+}
+
+const QHash<QString, MacroValue>& macrosByName() {
+    static const QHash<QString, MacroValue> byName = [] {
+        QHash<QString, MacroValue> made;
+        for (const auto& [name, value] : macros())
+            made.insert(name, value);
+        return made;
+    }();
+    return byName;
+}
+
 } // namespace
 
 QString expandTemplate(const Paper& paper, const QString& templateText, bool withTagList,
                        const QStringList& highlighting) {
-    const QHash<QString, QString> values = templateMacroValues(paper, withTagList, highlighting);
+    const MacroSource source{paper, paper.supplementaryData(), withTagList, highlighting};
     const QList<platform::Regex::Match> matches = macroPattern().matches(templateText);
+    QHash<QString, QString> values; // a macro named twice is made once
     QString expanded = templateText;
     for (auto match = matches.crbegin(); match != matches.crend(); ++match) {
-        const auto value = values.constFind(match->captured());
-        if (value != values.cend()) expanded.replace(match->start(), match->length(), *value);
+        const QString name = match->captured();
+        auto value = values.constFind(name);
+        if (value == values.cend()) {
+            const MacroValue make = macrosByName().value(name);
+            if (!make) continue;
+            value = values.insert(name, make(source));
+        }
+        expanded.replace(match->start(), match->length(), *value);
     }
     return expanded;
 }
 
 QHash<QString, QString> templateMacroValues(const Paper& paper, bool withTagList,
                                             const QStringList& highlighting) {
-    const Supplementary* data = paper.supplementaryData();
-    const auto markdown = [&](const std::optional<QString>& text) {
-        return text ? common::highlightingWithMarkdown(*text, highlighting) : QString();
-    };
-    const std::optional<QString> journal = paper.journal();
-    const std::optional<QString> doi = data ? data->doi() : std::nullopt;
-    const std::optional<QString> notes = data ? data->notes() : std::nullopt;
-
+    const MacroSource source{paper, paper.supplementaryData(), withTagList, highlighting};
     QHash<QString, QString> values;
-    values.insert(QStringLiteral("{{JOURNAL}}"), journal.value_or(QString()));
-    const std::optional<QDateTime> published = paper.publicationDate();
-    values.insert(QStringLiteral("{{YEAR}}"),
-                  published ? basekit::yearString(*published) : QString());
-    const std::optional<QDateTime> added = paper.dateAdded();
-    values.insert(QStringLiteral("{{DATE_ADDED}}"),
-                  added ? QStringLiteral("Added %1").arg(basekit::shortDateString(*added))
-                        : QString());
-    const std::optional<QDateTime> read = paper.effectiveReadDate();
-    values.insert(QStringLiteral("{{DATE_READ}}"),
-                  read ? basekit::shortDateAndTimeString(*read) : QString());
-    const bool preprint = journal && folded(*journal).contains(folded(QStringLiteral("Preprint")));
-    values.insert(QStringLiteral("{{PREPRINT}}"),
-                  preprint ? QStringLiteral("[Preprint] ") : QString());
-    values.insert(QStringLiteral("{{OPEN_ACCESS}}"), data && data->openAccess()
-                                                         ? QStringLiteral("Open Access")
-                                                         : QStringLiteral("Paywall"));
-    values.insert(QStringLiteral("{{TITLE}}"), withoutBrackets(markdown(paper.title())));
-    values.insert(QStringLiteral("{{AUTHORS}}"), paper.authors().value_or(QString()));
-    values.insert(QStringLiteral("{{ABBREVIATED_AUTHORS}}"),
-                  abbreviatedAuthors(paper).value_or(QString()));
-    values.insert(QStringLiteral("{{ABSTRACT}}"), markdown(data ? data->abstract() : std::nullopt));
-    values.insert(QStringLiteral("{{NOTES}}"), markdown(notes));
-    const std::optional<QString> details = data ? data->abstractDetailsHTML() : std::nullopt;
-    values.insert(QStringLiteral("{{NOTES_ABSTRACT}}"),
-                  details ? common::highlightingWithHTML(*details, highlighting) : QString());
-    values.insert(QStringLiteral("{{NOTES_TAG_LIST}}"),
-                  withTagList ? markdown(notesTagListHTML(paper)) : QString());
-    values.insert(QStringLiteral("{{HASH_TAGS}}"), hashTags(paper));
-    values.insert(QStringLiteral("{{URL}}"), encodedLink(paper.url()));
-    const std::optional<QString> forumLink =
-        notes ? common::initialS4MEMarkdownLink(*notes) : std::nullopt;
-    values.insert(QStringLiteral("{{S4ME}}"), forumLink ? *forumLink : encodedLink(paper.url()));
-    values.insert(QStringLiteral("{{PDF_URL}}"), encodedLink(paper.pdfURL()));
-    values.insert(QStringLiteral("{{PMC_URL}}"), encodedLink(pmcPDFURL(paper)));
-    values.insert(QStringLiteral("{{PDF_PMC_URL}}"), encodedLink(preferredPDFURL(paper)));
-    values.insert(QStringLiteral("{{PDF_SCI-HUB_URL}}"), encodedLink(sciHubPDFURL(paper)));
-    values.insert(QStringLiteral("{{INTERNAL_URL}}"), internalObjectURL(paper).value_or(QString()));
-    values.insert(QStringLiteral("{{RATING}}"),
-                  data ? QString(qMax<qint16>(data->rating(), 0), QChar(0x2605)) : QString());
-    values.insert(QStringLiteral("{{DOI}}"), doi.value_or(QString()));
-    values.insert(QStringLiteral("{{DOI_URL}}"),
-                  doi && !doi->isEmpty() ? encodedLink(common::urls::doi(*doi)) : QString());
-    values.insert(QStringLiteral("{{CITED_BY_URL}}"), encodedLink(citedByURL(paper)));
+    for (const auto& [name, value] : macros())
+        values.insert(name, value(source));
     return values;
 }
 

@@ -12,7 +12,8 @@ namespace app {
 class Paper;
 
 // Renders a paper through a template of double-brace macros such as {{TITLE}}. Every call
-// computes all macro values afresh; nothing is cached. Run on the paper's context's queue.
+// computes the values of the macros the template names afresh; nothing is cached. Run on the
+// paper's context's queue.
 
 // Macros are replaced right to left, each value inserted literally; a macro the table does not
 // know stays as written.
