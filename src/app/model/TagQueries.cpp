@@ -137,7 +137,7 @@ TagPaperCounts cachedTagPaperCounts(const ManagedObjectContext& context) {
 }
 
 void setCachedTagPaperCounts(ManagedObjectContext& context, const TagPaperCounts& counts) {
-    context.setCachedValue(kTagPaperCounts, std::make_shared<TagPaperCountBox>(counts));
+    context.setCachedValue(kTagPaperCounts, std::make_shared<TagPaperCountBox>(TagPaperCountBox{counts}));
 }
 
 void invalidateTagPaperCounts(ManagedObjectContext& context) {
