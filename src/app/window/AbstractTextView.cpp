@@ -6,6 +6,7 @@
 #include "app/model/TagQueries.h"
 
 #include "basekit/Loggers.h"
+#include "basekit/StringHelpers.h"
 #include "common/NotificationNames.h"
 #include "common/SettingsKeys.h"
 #include "common/SharingTexts.h"
