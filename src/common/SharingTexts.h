@@ -20,11 +20,11 @@ const QString& proceed();               // "Proceed"
 const QString& untitledRecipient();     // "Untitled": a recipient without a label
 
 // The text views' menus.
-const QString& searchAuthors();    // "Search Authors"
-const QString& addToTags();        // "Add to Tags"
-const QString& upperCaseItem();    // "UPPER CASE"
-const QString& lowerCaseItem();    // "lower case"
-const QString& capitalisedItem();  // "Capitalised"
+const QString& searchAuthors();   // "Search Authors"
+const QString& addToTags();       // "Add to Tags"
+const QString& upperCaseItem();   // "UPPER CASE"
+const QString& lowerCaseItem();   // "lower case"
+const QString& capitalisedItem(); // "Capitalised"
 
 // The Markdown line a forum thread's link gets at the top of a paper's notes: "[S4ME](%1)".
 const QString& forumLinkFormat();

@@ -36,7 +36,8 @@ protected:
     static QStringList rows(const EmailRecipientsViewModel& model) {
         QStringList shown;
         for (const EmailRecipient& row : model.recipients())
-            shown << row.name + u'/' + row.email + (row.selected ? QStringLiteral("/x") : QString());
+            shown << row.name + u'/' + row.email +
+                         (row.selected ? QStringLiteral("/x") : QString());
         return shown;
     }
 
@@ -80,7 +81,8 @@ TEST_F(ChooseRecipients, ProceedCancelAndTheSameWindowShownAgain) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     click(window, 1);
     click(window, 0);
-    EXPECT_EQ(window.list()->itemWidget(window.list()->item(1))
+    EXPECT_EQ(window.list()
+                  ->itemWidget(window.list()->item(1))
                   ->findChild<QLabel*>("tick")
                   ->property("selected"),
               true);
@@ -95,8 +97,8 @@ TEST_F(ChooseRecipients, ProceedCancelAndTheSameWindowShownAgain) {
     recipient(QStringLiteral("Cat"), QStringLiteral("cat@example.org"));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    EXPECT_EQ(rows(window.model()), QStringList({"Ann/ann@example.org", "Bob/bob@example.org",
-                                                 "Cat/cat@example.org"}));
+    EXPECT_EQ(rows(window.model()),
+              QStringList({"Ann/ann@example.org", "Bob/bob@example.org", "Cat/cat@example.org"}));
     EXPECT_EQ(window.list()->count(), 3);
     EXPECT_FALSE(window.attachmentsSwitch()->isChecked());
     QTest::mouseClick(window.proceedButton(), Qt::LeftButton); // nothing ticked

@@ -20,7 +20,8 @@ namespace {
 class ForumLinks : public Library {
 protected:
     ForumLinks() {
-        QFile file(QStringLiteral(LUMETRA_TEST_FIXTURES "/../../forumkit/fixtures/thread-page1.html"));
+        QFile file(
+            QStringLiteral(LUMETRA_TEST_FIXTURES "/../../forumkit/fixtures/thread-page1.html"));
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         QByteArray page = file.readAll();
         page.replace("@FORUM@", QStringLiteral("http://127.0.0.1:%1").arg(server.port()).toUtf8());
@@ -77,9 +78,9 @@ TEST_F(ForumLinks, APaperAlreadyNamingTheThreadIsSelected) {
     select({other});
     addLink(server.url(thread + "page-2#post-5").toString());
     ASSERT_EQ(names(), QStringList{notification::selectPaper()});
-    EXPECT_EQ(posted.first().userInfo.value(notification::key::paper())
-                  .value<platform::ManagedObject*>(),
-              noted);
+    EXPECT_EQ(
+        posted.first().userInfo.value(notification::key::paper()).value<platform::ManagedObject*>(),
+        noted);
     EXPECT_EQ(notes(other), "Nothing here");
 }
 

@@ -73,8 +73,7 @@ public:
             QFile file(script);
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + record_.toUtf8() +
-                       ".part' && mv '" + record_.toUtf8() + ".part' '" + record_.toUtf8() +
-                       "'\n");
+                       ".part' && mv '" + record_.toUtf8() + ".part' '" + record_.toUtf8() + "'\n");
             file.close();
             file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }

@@ -52,9 +52,9 @@ TEST_F(SharingByXdgEmail, ThreePapersGiveSubjectBodyAndTwoAttachmentsInTheirOwnF
     const std::optional<QStringList> arguments = program.arguments();
     ASSERT_TRUE(arguments);
     ASSERT_EQ(arguments->size(), 9) << arguments->join(u'|').toStdString();
-    EXPECT_EQ(arguments->mid(0, 5),
-              QStringList({"--utf8", "--subject", "Shared papers from Lumetra", "--body",
-                           papersBody}));
+    EXPECT_EQ(
+        arguments->mid(0, 5),
+        QStringList({"--utf8", "--subject", "Shared papers from Lumetra", "--body", papersBody}));
     EXPECT_EQ((*arguments)[5], "--attach");
     EXPECT_EQ((*arguments)[7], "--attach");
     const QFileInfo first((*arguments)[6]), second((*arguments)[8]);
@@ -78,7 +78,7 @@ TEST_F(SharingByXdgEmail, TickedRecipientsInLabelOrderAndNoOptionLikeAddress) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&chooser)); // the rows are read again by now
     QListWidget* rows = chooser.list();
     ASSERT_EQ(rows->count(), 4); // Amy, Bob, Dash, Zoe
-    for (int row : {3, 2, 0}) // Zoe, Dash, Amy, ticked out of order
+    for (int row : {3, 2, 0})    // Zoe, Dash, Amy, ticked out of order
         QTest::mouseClick(rows->itemWidget(rows->item(row)), Qt::LeftButton);
     chooser.attachmentsSwitch()->setChecked(false);
     platform::LogCapture log;
@@ -123,8 +123,10 @@ TEST_F(Sharing, OnlyOneToTenShareablePapersShare) {
         int shareable, neither;
         bool shared;
     } cases[] = {
-        {"none selected", 0, 0, false},  {"only papers without link or PDF", 0, 3, false},
-        {"one", 1, 0, true},             {"ten and two bare ones", 10, 2, true},
+        {"none selected", 0, 0, false},
+        {"only papers without link or PDF", 0, 3, false},
+        {"one", 1, 0, true},
+        {"ten and two bare ones", 10, 2, true},
         {"eleven", 11, 0, false},
     };
     for (const auto& c : cases) {
@@ -132,7 +134,8 @@ TEST_F(Sharing, OnlyOneToTenShareablePapersShare) {
         select(papers(c.shareable, c.neither));
         controller->composeEmail({}, true);
         EXPECT_EQ(composer.messages.size(), c.shared ? 1 : 0) << c.name;
-        EXPECT_EQ(controller->sharingMenu(nullptr) != nullptr, c.shared) << c.name;
+        const std::unique_ptr<QMenu> menu(controller->sharingMenu(nullptr));
+        EXPECT_EQ(menu != nullptr, c.shared) << c.name;
     }
     // A row that is no paper spoils the whole selection.
     app::Paper* linked = sharedPaper("Linked", "https://example.org/x", false);

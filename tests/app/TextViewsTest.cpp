@@ -69,7 +69,8 @@ TEST_F(TextViews, AddToTagsMakesTheLabelFromTheSelection) {
 
     app::Paper* shown = paper();
     app::AbstractTextView view;
-    view.setPlainText(QStringLiteral("Patients with chronic fatigue syndrome and ME/CFS patients."));
+    view.setPlainText(
+        QStringLiteral("Patients with chronic fatigue syndrome and ME/CFS patients."));
     selectText(view, QStringLiteral("chronic fatigue syndrome"));
     Posted posted({notification::tagUpdated()});
     view.addToTags(); // no paper given yet: nothing
@@ -81,7 +82,8 @@ TEST_F(TextViews, AddToTagsMakesTheLabelFromTheSelection) {
     view.addToTags();
     selectText(view, QStringLiteral("ME/CFS patients"));
     view.addToTags();
-    EXPECT_EQ(shown->sortedTagLabels(), QStringList({"Chronic Fatigue Syndrome", "ME/CFS Patients"}));
+    EXPECT_EQ(shown->sortedTagLabels(),
+              QStringList({"Chronic Fatigue Syndrome", "ME/CFS Patients"}));
     EXPECT_EQ(posted.posts.size(), 2);
     EXPECT_TRUE(app::cachedTagPaperCounts(*context).isEmpty());
 }
@@ -89,7 +91,8 @@ TEST_F(TextViews, AddToTagsMakesTheLabelFromTheSelection) {
 TEST_F(TextViews, MenusWithAndWithoutSelection) {
     app::AbstractTextView abstract;
     app::AuthorsTextView authors;
-    for (QTextEdit* view : {static_cast<QTextEdit*>(&abstract), static_cast<QTextEdit*>(&authors)}) {
+    for (QTextEdit* view :
+         {static_cast<QTextEdit*>(&abstract), static_cast<QTextEdit*>(&authors)}) {
         view->setPlainText(QStringLiteral("Levels of mRNA levels"));
         std::unique_ptr<QMenu> standard(view == &abstract ? abstract.makeContextMenu({})
                                                           : authors.makeContextMenu({}));
@@ -143,8 +146,9 @@ TEST_F(TextViews, PasteCleansOnlyIntoAnEmptyAbstract) {
     } cases[] = {
         {true, true, "BACKGROUND\nTea is popular.\n\nMETHODS\nWe asked people."},
         {false, true, "BACKGROUND: Tea is popular.\n\nMETHODS: We asked people."},
-        {true, false, "Old text. <p>Abstract: BACKGROUND: Tea is popular.</p><p>METHODS: We "
-                      "asked people.</p>"},
+        {true, false,
+         "Old text. <p>Abstract: BACKGROUND: Tea is popular.</p><p>METHODS: We "
+         "asked people.</p>"},
     };
     auto& defaults = platform::UserDefaults::standard();
     for (const auto& c : cases) {
@@ -170,7 +174,7 @@ TEST_F(TextViews, SearchTermsAreMarkedIgnoringCaseAndDiacritics) {
                 {{notification::key::searchString(), QStringLiteral("müller | fatigue")}});
     EXPECT_EQ(marked(view), QStringList({"MÜLLER", "Fatigue"}));
     EXPECT_EQ(view.toPlainText(), "MÜLLER A; Fatigue B; Smith C"); // marks only
-    view.setPlainText(QStringLiteral("Muller X; Müller Y"));      // new text, marked again
+    view.setPlainText(QStringLiteral("Muller X; Müller Y"));       // new text, marked again
     EXPECT_EQ(marked(view), QStringList({"Muller", "Müller"}));
     centre.post(notification::searchTermUpdated());
     EXPECT_TRUE(view.extraSelections().isEmpty());

@@ -90,8 +90,8 @@ public:
     void showTick() {
         const bool selected = model_.recipients().value(row_).selected;
         tick_->setProperty("selected", selected);
-        tick_->setPixmap(tickImage(selected, palette().color(QPalette::WindowText),
-                                   devicePixelRatioF()));
+        tick_->setPixmap(
+            tickImage(selected, palette().color(QPalette::WindowText), devicePixelRatioF()));
     }
 
 protected:

@@ -45,8 +45,8 @@ public:
     void proceed();
 
 signals:
-    void recipientsChanged();             // the rows were replaced
-    void recipientToggled(int row);       // one row's tick changed
+    void recipientsChanged();       // the rows were replaced
+    void recipientToggled(int row); // one row's tick changed
     void includeAttachmentsChanged(bool include);
     void closeRequested();
 

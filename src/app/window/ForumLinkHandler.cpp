@@ -80,7 +80,8 @@ void ForumLinkHandler::addForumLink(const platform::Notification& notification) 
                             paper->description());
             platform::NotificationCenter::defaultCenter().post(
                 common::notification::selectPaper(),
-                {{common::notification::key::paper(), QVariant::fromValue(static_cast<platform::ManagedObject*>(paper))}});
+                {{common::notification::key::paper(),
+                  QVariant::fromValue(static_cast<platform::ManagedObject*>(paper))}});
             return;
         }
     }
@@ -161,7 +162,8 @@ void ForumLinkHandler::addForumLink(const QString& threadURL, const QUrl& articl
         context.save();
     } catch (const std::exception& error) {
         storagekit::log::coreData().errorPublic(
-            QStringLiteral("Unable to save background context: ") + QString::fromUtf8(error.what()));
+            QStringLiteral("Unable to save background context: ") +
+            QString::fromUtf8(error.what()));
     }
 }
 

@@ -270,9 +270,9 @@ void LibraryArrayController::shareSelectionByEmail() {
         managedObjectContext()
             ? storagekit::countOfObjects(*managedObjectContext(), Recipient::entityName())
             : 0;
-    basekit::log::ui().logPublic(QStringLiteral("Share selection by email ") +
-                                 (recipients > 0 ? QStringLiteral(" (choose recipients)")
-                                                 : QString()));
+    basekit::log::ui().logPublic(
+        QStringLiteral("Share selection by email ") +
+        (recipients > 0 ? QStringLiteral(" (choose recipients)") : QString()));
     if (recipients > 0) {
         ChooseRecipientsWindow& window = chooseRecipientsWindow();
         window.show();
@@ -283,8 +283,7 @@ void LibraryArrayController::shareSelectionByEmail() {
     composeEmail({}, true);
 }
 
-void LibraryArrayController::composeEmail(const QStringList& addresses,
-                                          bool includingAttachments) {
+void LibraryArrayController::composeEmail(const QStringList& addresses, bool includingAttachments) {
     const std::optional<SharingItems> items = sharingItems(includingAttachments);
     if (!items) return;
     mailComposer().compose(
@@ -293,11 +292,11 @@ void LibraryArrayController::composeEmail(const QStringList& addresses,
 
 ChooseRecipientsWindow& LibraryArrayController::chooseRecipientsWindow() {
     if (!chooseRecipientsWindow_) {
-        const QList<Recipient*> recipients =
-            managedObjectContext() ? recipientsSortedByLabel(*managedObjectContext())
-                                   : QList<Recipient*>();
-        chooseRecipientsWindow_ = std::make_unique<ChooseRecipientsWindow>(
-            std::make_unique<EmailRecipientsViewModel>(
+        const QList<Recipient*> recipients = managedObjectContext()
+                                                 ? recipientsSortedByLabel(*managedObjectContext())
+                                                 : QList<Recipient*>();
+        chooseRecipientsWindow_ =
+            std::make_unique<ChooseRecipientsWindow>(std::make_unique<EmailRecipientsViewModel>(
                 [this](const QStringList& addresses, bool includeAttachments) {
                     composeEmail(addresses, includeAttachments);
                 },

@@ -52,11 +52,12 @@ std::optional<SharingItems> sharingItems(const QList<platform::ManagedObject*>& 
 
 QMenu* makeSharingMenu(const SharingItems& items, MailComposer& composer, QWidget* parent) {
     auto* menu = new QMenu(parent);
-    QObject::connect(menu->addAction(common::texts::shareByEmailItem()), &QAction::triggered,
-                     menu, [items, &composer] {
-                         composer.compose({{}, common::texts::sharedMenuSubject(), items.body,
-                                           items.attachments});
-                     });
+    QObject::connect(
+        menu->addAction(common::texts::shareByEmailItem()), &QAction::triggered, menu,
+        [items, &composer] {
+            composer.compose(
+                {{}, common::texts::sharedMenuSubject(), items.body, items.attachments});
+        });
     QObject::connect(menu->addAction(common::texts::shareByCopyItem()), &QAction::triggered, menu,
                      [items] {
                          QString text = items.body;
