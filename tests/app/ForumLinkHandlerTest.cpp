@@ -9,7 +9,9 @@
 #include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 namespace notification = common::notification;
 using app::ForumLinkHandler;
@@ -51,7 +53,13 @@ protected:
         deskkit::setModifierSource([held] { return held; });
         platform::NotificationCenter::defaultCenter().post(notification::addS4meLink(),
                                                            {{notification::key::url(), url}});
-        controller->forumLinkHandler()->lookup().waitForFinished();
+        // Polled: waitForFinished could run the lookup here, on the main thread.
+        const QFuture<void> lookup = controller->forumLinkHandler()->lookup();
+        QElapsedTimer timer;
+        timer.start();
+        while (!lookup.isFinished() && timer.elapsed() < 30000)
+            QThread::msleep(5);
+        ASSERT_TRUE(lookup.isFinished());
         QCoreApplication::sendPostedEvents();
     }
     QStringList names() const {

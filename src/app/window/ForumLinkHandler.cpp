@@ -38,9 +38,7 @@ ForumLinkHandler::ForumLinkHandler(LibraryArrayController& controller, QObject* 
     : QObject(parent)
     , controller_(controller) {}
 
-ForumLinkHandler::~ForumLinkHandler() {
-    lookup_.waitForFinished();
-}
+ForumLinkHandler::~ForumLinkHandler() = default;
 
 void ForumLinkHandler::observeForumLinks() {
     platform::NotificationCenter::defaultCenter().addObserver(

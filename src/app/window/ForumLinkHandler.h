@@ -27,7 +27,8 @@ class ForumLinkHandler : public QObject {
     Q_OBJECT
 public:
     explicit ForumLinkHandler(LibraryArrayController& controller, QObject* parent = nullptr);
-    // Waits for a thread lookup still running.
+    // A thread lookup still running goes on: it holds the background context it writes to, and
+    // nothing of the handler.
     ~ForumLinkHandler() override;
 
     // Observes "Add_S4ME_Link" for the handler's life.
@@ -47,7 +48,8 @@ public:
     static void addForumLink(const QString& threadURL, const QUrl& articleURL,
                              platform::ManagedObjectContext& context, bool commandHeld);
 
-    // The last thread lookup started; finished when none runs.
+    // The last thread lookup started; finished when none runs. (Wait for it by polling:
+    // waitForFinished may run a task not yet started on the waiting thread.)
     QFuture<void> lookup() const { return lookup_; }
 
 private:
