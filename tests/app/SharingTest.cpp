@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QUrlQuery>
@@ -28,6 +29,17 @@ protected:
 class SharingByXdgEmail : public SharingFixture {
 protected:
     SharingByXdgEmail() { controller->setMailComposer(&mail); }
+    // The stand-in has written its record; let it end, so no run outlives the test.
+    void TearDown() override {
+        QElapsedTimer timer;
+        timer.start();
+        while (!mail.findChildren<QProcess*>().isEmpty() && timer.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(mail.findChildren<QProcess*>().isEmpty());
+        SharingFixture::TearDown();
+    }
 
     QList<QUrl> opened;
     app::XdgEmailComposer mail{[this](const QUrl& url) {
