@@ -179,7 +179,8 @@ TEST_F(Sharing, TheShareMenuMailsWithItsOwnSubjectAndCopiesBodyAndFiles) {
     const QMimeData* copied = QApplication::clipboard()->mimeData();
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->urls(), message.attachments);
-    EXPECT_EQ(copied->text(), message.body + message.attachments.first().toString() + "\n");
+    EXPECT_EQ(copied->text(),
+              message.body + message.attachments.first().toString(QUrl::FullyEncoded) + "\n");
 }
 
 TEST_F(Sharing, TheEmailCommandAsksForRecipientsOnlyWhenSomeAreStored) {
