@@ -63,7 +63,7 @@ public:
 // a NUL, to a file. PATH comes back when the stand-in goes.
 class FakeXdgEmail {
 public:
-    FakeXdgEmail(bool installed = true)
+    explicit FakeXdgEmail(bool installed = true, int exitCode = 0)
         : path_(qgetenv("PATH")) {
         record_ = folder_.filePath(QStringLiteral("arguments"));
         const QString bin = folder_.filePath(QStringLiteral("bin"));
@@ -73,7 +73,8 @@ public:
             QFile file(script);
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + record_.toUtf8() +
-                       ".part' && mv '" + record_.toUtf8() + ".part' '" + record_.toUtf8() + "'\n");
+                       ".part' && mv '" + record_.toUtf8() + ".part' '" + record_.toUtf8() +
+                       "'\nexit " + QByteArray::number(exitCode) + "\n");
             file.close();
             file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }

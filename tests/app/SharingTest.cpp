@@ -104,6 +104,19 @@ TEST_F(SharingByXdgEmail, TickedRecipientsInLabelOrderAndNoOptionLikeAddress) {
     EXPECT_FALSE(chooser.isVisible());
 }
 
+TEST_F(SharingByXdgEmail, AFailingMailProgramIsLogged) {
+    FakeXdgEmail program(true, 3);
+    platform::LogCapture log;
+    select({sharedPaper("Linked", "https://example.org/l", false)});
+    controller->composeEmail({}, false);
+    ASSERT_TRUE(program.arguments());
+    QElapsedTimer timer;
+    timer.start();
+    while (!log.contains("xdg-email failed with exit code 3") && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(log.contains("xdg-email failed with exit code 3"));
+}
+
 TEST_F(SharingByXdgEmail, WithoutTheProgramTheOpenerGetsAMailtoLink) {
     FakeXdgEmail absent(false);
     select({sharedPaper("Fish & chips = 100%?", "https://example.org/q?a=1&b=2", true)});

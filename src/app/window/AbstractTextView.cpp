@@ -5,7 +5,6 @@
 #include "app/model/Paper.h"
 #include "app/model/TagQueries.h"
 
-#include "basekit/Loggers.h"
 #include "basekit/StringHelpers.h"
 #include "common/NotificationNames.h"
 #include "common/SettingsKeys.h"
