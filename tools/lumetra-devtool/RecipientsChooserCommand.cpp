@@ -4,6 +4,7 @@
 #include "app/model/Paper.h"
 #include "app/model/Recipient.h"
 #include "app/window/ChooseRecipientsWindow.h"
+#include "app/window/EmailRecipientsViewModel.h"
 #include "app/window/LibraryArrayController.h"
 
 #include "storagekit/ContextHelpers.h"
