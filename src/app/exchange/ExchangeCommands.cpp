@@ -4,6 +4,7 @@
 #include "app/exchange/VerbistoImport.h"
 #include "app/model/Paper.h"
 
+#include "basekit/Loggers.h"
 #include "common/ExchangeTexts.h"
 
 #include <QFileDialog>
@@ -16,9 +17,16 @@ void exportSelectedPapers(platform::ManagedObjectContext& viewContext, const QLi
     QList<PDF*> records;
     for (const Paper* paper : papers)
         if (PDF* pdf = paper ? paper->activeOrMostRecentPDF() : nullptr) records << pdf;
-    const QString folder = QFileDialog::getExistingDirectory(
-        parent, asText ? common::texts::exportPDFText() : common::texts::exportPDFs());
-    if (folder.isEmpty()) return;
+    QFileDialog panel(parent, asText ? common::texts::exportPDFText() : common::texts::exportPDFs());
+    panel.setFileMode(QFileDialog::Directory);
+    panel.setOption(QFileDialog::ShowDirsOnly);
+    panel.setLabelText(QFileDialog::Accept, common::texts::exportPrompt());
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    const QString folder = panel.selectedFiles().first();
+    basekit::log::ui().logPublic(
+        (asText ? QStringLiteral("Export current selection as text to ")
+                : QStringLiteral("Export current selection as PDF to ")) +
+        QUrl::fromLocalFile(folder).toString());
     if (asText)
         exportPDFText(viewContext, records, folder);
     else

@@ -105,6 +105,14 @@ void MainWindow::buildMenus() {
                                      *papers, asText, this);
         });
     }
+    // The folder exports have work only when a selected paper has a PDF.
+    connect(file, &QMenu::aboutToShow, this, [this] {
+        bool anyPDF = false;
+        for (const Paper* paper : selectedPapers().value_or(QList<Paper*>()))
+            anyPDF = anyPDF || paper->activeOrMostRecentPDF();
+        for (const char* name : {"exportPDFs", "exportPDFText"})
+            if (QAction* item = menuAction(QString::fromLatin1(name))) item->setEnabled(anyPDF);
+    });
     file->addSeparator();
     addCommand(*file, texts::backupCommand(), QStringLiteral("backupLibrary"));
     addCommand(*file, texts::restoreCommand(), QStringLiteral("restoreLibrary"));

@@ -1,15 +1,26 @@
 #include "app/window/LibraryArrayController.h"
 
+#include "app/window/ChooseRecipientsWindow.h"
+#include "app/window/EmailRecipientsViewModel.h"
+#include "app/window/ForumLinkHandler.h"
+#include "app/window/Sharing.h"
+#include "app/window/XdgEmailComposer.h"
+
 #include "app/model/LibraryQueries.h"
 #include "app/model/Paper.h"
+#include "app/model/Recipient.h"
 #include "app/model/Tag.h"
 #include "app/model/TagQueries.h"
 
 #include "basekit/Loggers.h"
 #include "common/NotificationNames.h"
+#include "common/SharingTexts.h"
 #include "platform/notify/NotificationCenter.h"
+#include "storagekit/ContextHelpers.h"
 
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QWidget>
 
 namespace app {
 
@@ -58,6 +69,8 @@ void LibraryArrayController::setUp() {
     platform::NotificationCenter::defaultCenter().addObserver(
         this, common::notification::tagToggled(),
         [this](const platform::Notification&) { updateTags(); });
+    forumLinks_ = std::make_unique<ForumLinkHandler>(*this);
+    forumLinks_->observeForumLinks();
 }
 
 void LibraryArrayController::refresh(bool narrowing) {
@@ -225,6 +238,71 @@ bool LibraryArrayController::contentAdmits(const platform::ManagedObject& insert
 void LibraryArrayController::contextObjectsDidChange(const platform::ObjectsChange& change) {
     ArrayController::contextObjectsDidChange(change);
     if (!change.updated.isEmpty() || !change.refreshed.isEmpty()) arrangedIsExact_ = false;
+}
+
+MailComposer& LibraryArrayController::mailComposer() {
+    if (mailComposer_) return *mailComposer_;
+    if (!defaultMailComposer_) defaultMailComposer_ = std::make_unique<XdgEmailComposer>();
+    return *defaultMailComposer_;
+}
+
+std::optional<SharingItems> LibraryArrayController::sharingItems(bool includingAttachments) const {
+    return app::sharingItems(selectedObjects(), includingAttachments);
+}
+
+QMenu* LibraryArrayController::sharingMenu(QWidget* parent) {
+    const std::optional<SharingItems> items = sharingItems(true);
+    if (!items) return nullptr;
+    QMenu* menu = makeSharingMenu(*items, mailComposer(), parent);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    return menu;
+}
+
+QMenu* LibraryArrayController::shareSelection(QWidget* sender) {
+    basekit::log::ui().logPublic(QStringLiteral("Share selection"));
+    QMenu* menu = sharingMenu(sender);
+    if (menu && sender) menu->popup(sender->mapToGlobal(sender->rect().bottomLeft()));
+    return menu;
+}
+
+void LibraryArrayController::shareSelectionByEmail() {
+    const int recipients =
+        managedObjectContext()
+            ? storagekit::countOfObjects(*managedObjectContext(), Recipient::entityName())
+            : 0;
+    basekit::log::ui().logPublic(
+        QStringLiteral("Share selection by email ") +
+        (recipients > 0 ? QStringLiteral(" (choose recipients)") : QString()));
+    if (recipients > 0) {
+        ChooseRecipientsWindow& window = chooseRecipientsWindow();
+        window.show();
+        window.raise();
+        window.activateWindow();
+        return;
+    }
+    composeEmail({}, true);
+}
+
+void LibraryArrayController::composeEmail(const QStringList& addresses, bool includingAttachments) {
+    const std::optional<SharingItems> items = sharingItems(includingAttachments);
+    if (!items) return;
+    mailComposer().compose(
+        {addresses, common::texts::emailSubject(), items->body, items->attachments});
+}
+
+ChooseRecipientsWindow& LibraryArrayController::chooseRecipientsWindow() {
+    if (!chooseRecipientsWindow_) {
+        const QList<Recipient*> recipients = managedObjectContext()
+                                                 ? recipientsSortedByLabel(*managedObjectContext())
+                                                 : QList<Recipient*>();
+        chooseRecipientsWindow_ =
+            std::make_unique<ChooseRecipientsWindow>(std::make_unique<EmailRecipientsViewModel>(
+                [this](const QStringList& addresses, bool includeAttachments) {
+                    composeEmail(addresses, includeAttachments);
+                },
+                recipients, sharedContext()));
+    }
+    return *chooseRecipientsWindow_;
 }
 
 } // namespace app

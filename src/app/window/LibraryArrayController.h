@@ -6,14 +6,23 @@
 #include "platform/store/ArrayController.h"
 
 #include <QDateTime>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QMenu;
+class QWidget;
+
 namespace app {
 
+class ChooseRecipientsWindow;
+class ForumLinkHandler;
+class MailComposer;
 class Tag;
+class XdgEmailComposer;
+struct SharingItems;
 
 // The papers of the papers table: the content is the papers carrying every active tag (all
 // papers when none is active), the filter is the predicate of `predicates`. Main thread only.
@@ -65,6 +74,27 @@ public:
     // The clock the read-this-year filter counts from.
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
 
+    // Sharing the selection: the share menu, e-mail to chosen recipients.
+    // The composer is not owned; without one, the desktop's mail program through xdg-email.
+    void setMailComposer(MailComposer* composer) { mailComposer_ = composer; }
+    MailComposer& mailComposer();
+    // The selection's text and, when asked, copies of its PDFs; nothing when it has no paper to
+    // share or too many.
+    std::optional<SharingItems> sharingItems(bool includingAttachments) const;
+    // The share menu ("E-mail", "Copy") over the selection, with the copies made; nothing when
+    // there is nothing to share. The caller shows it.
+    QMenu* sharingMenu(QWidget* parent);
+    // The share menu, popped up under the sender.
+    QMenu* shareSelection(QWidget* sender);
+    // The recipient chooser when recipients are stored; else composes at once with attachments.
+    void shareSelectionByEmail();
+    void composeEmail(const QStringList& addresses, bool includingAttachments);
+    // Made on first use and kept.
+    ChooseRecipientsWindow& chooseRecipientsWindow();
+
+    // Forum threads ("Add_S4ME_Link") go into the notes of the paper they discuss.
+    ForumLinkHandler* forumLinkHandler() const { return forumLinks_.get(); }
+
 protected:
     bool contentAdmits(const platform::ManagedObject& inserted) const override;
     void contextObjectsDidChange(const platform::ObjectsChange& change) override;
@@ -81,6 +111,11 @@ private:
     QList<Tag*> activeTags_; // as of the last updateTags
     // The arranged objects are the filter's full result over the content: no paper changed since.
     bool arrangedIsExact_ = false;
+
+    MailComposer* mailComposer_ = nullptr;
+    std::unique_ptr<XdgEmailComposer> defaultMailComposer_;
+    std::unique_ptr<ChooseRecipientsWindow> chooseRecipientsWindow_;
+    std::unique_ptr<ForumLinkHandler> forumLinks_;
 };
 
 } // namespace app

@@ -1,0 +1,119 @@
+#include "app/window/AbstractTextView.h"
+
+#include "app/window/TextCaseTransforms.h"
+
+#include "app/model/Paper.h"
+#include "app/model/TagQueries.h"
+
+#include "basekit/StringHelpers.h"
+#include "common/NotificationNames.h"
+#include "common/SettingsKeys.h"
+#include "common/SharingTexts.h"
+#include "deskkit/Colors.h"
+#include "deskkit/TextViews.h"
+#include "hostkit/TextAttributes.h"
+#include "hostkit/ValueTransformers.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "scrubkit/AbstractSanitiser.h"
+
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace app {
+
+AbstractTextView::AbstractTextView(QWidget* parent)
+    : QTextEdit(parent) {
+    QPalette colours = palette();
+    colours.setColor(QPalette::Link, deskkit::systemOrange());
+    setPalette(colours);
+}
+
+QString AbstractTextView::tagLabel(const QString& selection) {
+    QStringList words = selection.split(u' ');
+    for (QString& word : words)
+        if (word.toUpper() != word) word = basekit::capitalized(word);
+    return words.join(u' ');
+}
+
+QString AbstractTextView::cleanedAbstract(const QString& text) {
+    QString cleaned = scrubkit::AbstractSanitiser::preProcess(text);
+    if (platform::UserDefaults::standard().boolForKey(
+            common::settings::automaticallySanitiseAbstract()))
+        cleaned = scrubkit::AbstractSanitiser().automaticallyReplace(cleaned);
+    return scrubkit::AbstractSanitiser::postProcess(cleaned);
+}
+
+QMenu* AbstractTextView::makeContextMenu(const QPoint& position) {
+    if (!textCursor().hasSelection()) return createStandardContextMenu(position);
+    auto* menu = new QMenu(this);
+    QAction* tag =
+        menu->addAction(QIcon::fromTheme(QStringLiteral("tag")), common::texts::addToTags());
+    connect(tag, &QAction::triggered, this, &AbstractTextView::addToTags);
+    menu->addSeparator();
+    menu->addActions(caseTransformMenuItems(*this, menu));
+    return menu;
+}
+
+void AbstractTextView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = makeContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void AbstractTextView::addToTags() {
+    const QString label = tagLabel(deskkit::selectedString(*this));
+    if (label.isEmpty()) return;
+    Paper* paper = paperSource_ ? paperSource_() : nullptr;
+    if (!paper) return;
+    paper->tag(label);
+    if (platform::ManagedObjectContext* context = paper->managedObjectContext())
+        invalidateTagPaperCounts(*context);
+    platform::NotificationCenter::defaultCenter().post(common::notification::tagUpdated());
+}
+
+void AbstractTextView::insertFromMimeData(const QMimeData* source) {
+    if (document()->isEmpty() && source && source->hasText()) {
+        // Inserted as typed text, so the clipboard keeps what the user copied.
+        textCursor().insertText(cleanedAbstract(source->text()));
+        ensureCursorVisible();
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
+}
+
+void AbstractTextView::focusInEvent(QFocusEvent* event) {
+    QTextEdit::focusInEvent(event);
+    if (event->reason() == Qt::PopupFocusReason || isReadOnly() || document()->isEmpty()) return;
+    // Editing starts in the plain abstract style: the search marks are not part of the text.
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.setCharFormat(hostkit::abstractText());
+    cursor.endEditBlock();
+}
+
+void AbstractTextView::focusOutEvent(QFocusEvent* event) {
+    QTextEdit::focusOutEvent(event);
+    // A context menu takes the focus only for a moment, and acts on the selection.
+    if (event->reason() == Qt::PopupFocusReason || isReadOnly()) return;
+    const auto transformer = std::dynamic_pointer_cast<const hostkit::AbstractTransformer>(
+        platform::ValueTransformer::valueTransformer(hostkit::AbstractTransformer::name()));
+    if (!transformer) return;
+    const basekit::AttributedString shown =
+        transformer->transformedAbstractAttributedString(toPlainText());
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    for (const basekit::TextRun& run : shown.runs())
+        cursor.insertText(run.text, run.format);
+    cursor.endEditBlock();
+}
+
+} // namespace app
