@@ -1,5 +1,7 @@
 #include "basekit/StringHelpers.h"
 
+#include <algorithm>
+
 #include "basekit/Calendar.h"
 #include "basekit/CharacterSet.h"
 #include "basekit/DataHelpers.h"
@@ -129,11 +131,21 @@ QString folded(const QString& text, FoldingOptions options) {
 QString folderPathFromUUID(const QString& text, bool usingEntireString) {
     const QStringList groups = split(text, QStringLiteral("-"));
     if (usingEntireString) return groups.join(u'/');
-    const QStringList letters = characters(groups.first());
+    const QString& first = groups.first();
+    // Stored PDFs ask this for every record: a printable ASCII group (any UUID) is one
+    // character per code unit, so it needs no search for character boundaries.
+    const bool plain = std::all_of(first.cbegin(), first.cend(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7f;
+    });
+    const QStringList letters = plain ? QStringList() : characters(first);
+    const qsizetype count = plain ? first.size() : letters.size();
     QString result;
-    for (qsizetype i = 0; i < letters.size(); ++i) {
+    for (qsizetype i = 0; i < count; ++i) {
         if (i > 0 && i % 2 == 0) result += u'/';
-        result += letters[i];
+        if (plain)
+            result += first[i];
+        else
+            result += letters[i];
     }
     return result;
 }

@@ -83,6 +83,9 @@ TEST(StringHelpers, StorageFolderRule) {
         {"ABCDEF", false, "AB/CD/EF"},
         {"", false, ""},
         {"-AB", false, ""},
+        // Not plain ASCII: whole characters, a combining accent or CR LF counting as one.
+        {"e\xCC\x81" "abc", false, "e\xCC\x81" "a/bc"},
+        {"a\r\nbc", false, "a\r\n/bc"},
         {"9F3A0C7E-1111-2222-3333-444455556666", true, "9F3A0C7E/1111/2222/3333/444455556666"},
         {"a--b", true, "a//b"},
     };
