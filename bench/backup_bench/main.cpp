@@ -4,6 +4,7 @@
 // QJsonDocument parse of the same bytes (after a warm-up), both measured on this machine.
 #include "LibraryGenerator.h"
 
+#include "app/exchange/LibraryBackupReader.h"
 #include "app/exchange/LibraryBackupWriter.h"
 #include "app/exchange/LibraryRestore.h"
 #include "app/model/LibraryModel.h"
@@ -85,6 +86,16 @@ void parse(const QString& file) {
     (void)seen;
 }
 
+// The restore's first step alone: the whole document decoded into records.
+void decode(const QString& file) {
+    const QByteArray bytes = readAll(file);
+    QElapsedTimer timer;
+    timer.start();
+    const qsizetype papers = app::readLibraryBackup(bytes).papers.size();
+    print("decode_ms", timer.nsecsElapsed() / 1e6);
+    print("decode_papers", double(papers));
+}
+
 void restore(const QString& libraryPath, const QString& file, const char* name) {
     auto context = library(libraryPath);
     const QByteArray bytes = readAll(file);
@@ -142,6 +153,10 @@ int main(int argc, char** argv) {
         parse(a[0]);
         return 0;
     }
+    if (const QStringList a = option("--decode", 1); !a.isEmpty()) {
+        decode(a[0]);
+        return 0;
+    }
     if (const QStringList a = option("--restore", 3); !a.isEmpty()) {
         restore(a[0], a[1],
                 a[2] == QStringLiteral("existing") ? "restore_existing_ms" : "restore_ms");
@@ -157,6 +172,7 @@ int main(int argc, char** argv) {
           home, "");
     phase({QStringLiteral("--backup"), path, file}, home, "backup_ms");
     const double parsed = phase({QStringLiteral("--parse"), file}, home, "json_parse_ms");
+    phase({QStringLiteral("--decode"), file}, home, "decode_ms");
     const double restored =
         phase({QStringLiteral("--restore"), folder.filePath(QStringLiteral("Empty.sqlite")), file,
                QStringLiteral("empty")},

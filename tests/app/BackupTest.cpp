@@ -59,6 +59,57 @@ TEST_F(BackupFormat, EmptyLibraryAndOddTextsRoundTrip) {
     EXPECT_EQ(app::JsonWriter::toJson(QStringLiteral("a/b")), "\"a/b\"");
 }
 
+// The reader takes large documents record by record, on several threads; how a document is
+// laid out, and how many records it holds, must not change what is read or which fault is named.
+TEST_F(BackupFormat, LayoutAndSizeChangeNeitherTheRecordsNorTheFault) {
+    QJsonArray papers;
+    for (int i = 0; i < 4500; ++i)
+        papers.append(record({{"title", QStringLiteral("Paper %1").arg(i)},
+                              {"tags", QJsonArray{"a", "b\"]}"}},
+                              {"supplementaryData", supplementary({{"rating", i % 6}})}}));
+    const QByteArray indented = document(papers);
+    const app::LibraryBackup expected = app::readLibraryBackup(indented);
+    ASSERT_EQ(expected.papers.size(), 4500);
+    EXPECT_EQ(expected.papers[4321].title, QStringLiteral("Paper 4321"));
+    EXPECT_EQ(expected.papers[4321].tags, (QStringList{"a", "b\"]}"}));
+
+    const QByteArray compact =
+        QJsonDocument(QJsonDocument::fromJson(indented).object()).toJson(QJsonDocument::Compact);
+    QByteArray spaced = compact;
+    spaced.replace("{\"date\"",
+                   "\r\n\t{ \"note\" : {\"x\": [\"]}\\\"\\\\\", {\"y\": [1, 2]}]},\t\"date\"");
+    QByteArray escapedKey = compact;
+    escapedKey.replace("\"papers\"", "\"pap\\u0065rs\"");
+    for (const QByteArray& layout : {compact, spaced, escapedKey}) {
+        const app::LibraryBackup read = app::readLibraryBackup(layout);
+        EXPECT_EQ(read.papers, expected.papers) << layout.left(60).toStdString();
+        EXPECT_EQ(read.date, expected.date);
+    }
+
+    // A fault deep in the records is named by its place; a document that is not JSON further
+    // on says so first, as a reader of the whole text would.
+    QJsonArray bad = papers;
+    QJsonObject late = bad[4000].toObject();
+    late["supplementaryData"] = supplementary({{"rating", 40000}});
+    bad[4000] = late;
+    const auto fault = [](const QByteArray& data) {
+        try {
+            app::readLibraryBackup(data);
+        } catch (const app::ExchangeError& error) {
+            return error.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(
+        fault(document(bad)),
+        QStringLiteral("papers[4000].supplementaryData.rating: 40000 is not a 16-bit integer"));
+    EXPECT_TRUE(fault(document(bad).chopped(3)).startsWith("The file is not JSON: "));
+    QByteArray twice = compact;
+    twice.replace("{\"date\"", "{\"papers\":[],\"date\"");
+    EXPECT_EQ(app::readLibraryBackup(twice).papers.size(),
+              QJsonDocument::fromJson(twice).object().value("papers").toArray().size());
+}
+
 // A device that takes `room` bytes and then refuses.
 class FailingDevice : public QIODevice {
 public:

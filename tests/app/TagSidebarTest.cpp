@@ -232,6 +232,26 @@ TEST_F(TagSidebar, MinimumCountHidesTagsAndNamesTheHeader) {
     EXPECT_EQ(defaults().integerForKey(common::settings::tagCountFilter()), 3);
 }
 
+// A recount keeps the order unless a tag changed what it is sorted by: a change the context has
+// not reported yet, and one reported and saved since the last recount, both move their tag.
+TEST_F(TagSidebar, ARecountPlacesRenamedAndToggledTags) {
+    defaults().set(common::settings::tagCountScope(), 1);
+    open();
+    EXPECT_EQ(listed(), (QStringList{"Empty 1", "ME 4", "Reviews 2", "Sleep 3"}));
+    tagNamed(QStringLiteral("Sleep"))->setLabel(QStringLiteral("apnoea"));
+    sidebar->recountTags();
+    EXPECT_EQ(listed(), (QStringList{"apnoea 3", "Empty 1", "ME 4", "Reviews 2"}));
+    tagNamed(QStringLiteral("Reviews"))->setActive(true);
+    context->save();
+    sidebar->recountTags();
+    EXPECT_EQ(listed(), (QStringList{"Reviews 2", "apnoea 3", "Empty 1", "ME 4"}));
+    sidebar->showTagsWithGreaterOrEqualTo(2);
+    tagNamed(QStringLiteral("ME"))->setLabel(QStringLiteral("Zebrafish"));
+    context->save();
+    sidebar->recountTags();
+    EXPECT_EQ(listed(), (QStringList{"Reviews 2", "apnoea 3", "Zebrafish 4"}));
+}
+
 TEST_F(TagSidebar, HideTagCountsHidesTheCountColumn) {
     open();
     EXPECT_FALSE(sidebar->tableView()->isColumnHidden(TagsTableModel::Count));

@@ -9,7 +9,14 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace app {
 
@@ -190,9 +197,251 @@ PaperBackup paperBackup(const QJsonObject& json, const Place& place) {
     return paper;
 }
 
+// The document's top level and the paper records as byte ranges, found without building
+// values, so that each record is parsed on its own: one tree of 100,000 records costs more in
+// allocation than all the records parsed one by one. The scan vouches only for the structure
+// between the ranges (whitespace, commas, colons, brackets, plain keys); everything inside a
+// range is left to the JSON parser. Anything it cannot vouch for gives up.
+class BackupScan {
+public:
+    explicit BackupScan(const QByteArray& data)
+        : at_(data.constData())
+        , begin_(data.constData())
+        , end_(data.constData() + data.size()) {}
+
+    // The top-level object with an empty "papers" array, and the records' ranges; false when
+    // the document is anything but one object holding one "papers" array.
+    bool run(QByteArray& topLevel, QList<std::pair<qsizetype, qsizetype>>& records) {
+        skipSpace();
+        if (!take('{')) return false;
+        topLevel = QByteArray("{");
+        bool sawPapers = false;
+        skipSpace();
+        if (take('}')) return finish() && sawPapers;
+        for (;;) {
+            const char* keyStart = at_;
+            const std::optional<QByteArrayView> key = plainKey();
+            if (!key) return false;
+            skipSpace();
+            if (!take(':')) return false;
+            skipSpace();
+            if (topLevel.size() > 1) topLevel += ',';
+            topLevel += QByteArrayView(keyStart, at_ - keyStart);
+            if (*key == QByteArrayView("papers")) {
+                if (sawPapers || !papers(records)) return false;
+                sawPapers = true;
+                topLevel += QByteArrayView("[]");
+            } else {
+                const char* valueStart = at_;
+                if (!skipValue()) return false;
+                topLevel += QByteArrayView(valueStart, at_ - valueStart);
+            }
+            skipSpace();
+            if (take('}')) break;
+            if (!take(',')) return false;
+            skipSpace();
+        }
+        topLevel += '}';
+        return finish() && sawPapers;
+    }
+
+private:
+    // Deeper values are left to the parse of the whole document, which limits nesting.
+    static constexpr int deepestNesting = 64;
+
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    void skipSpace() {
+        while (at_ < end_ && isSpace(*at_))
+            ++at_;
+    }
+    bool take(char c) {
+        if (at_ == end_ || *at_ != c) return false;
+        ++at_;
+        return true;
+    }
+    bool finish() {
+        skipSpace();
+        return at_ == end_;
+    }
+    // A key without escapes, whose bytes are its text.
+    std::optional<QByteArrayView> plainKey() {
+        if (!take('"')) return std::nullopt;
+        const char* start = at_;
+        while (at_ < end_ && *at_ != '"') {
+            if (*at_ == '\\') return std::nullopt;
+            ++at_;
+        }
+        if (at_ == end_) return std::nullopt;
+        const QByteArrayView key(start, at_ - start);
+        ++at_;
+        return key;
+    }
+    // Long texts (abstracts, notes) are most of a backup: the closing quote is searched for
+    // rather than stepped to.
+    bool skipString() {
+        ++at_; // the opening quote
+        for (;;) {
+            const auto* quote = static_cast<const char*>(std::memchr(at_, '"', size_t(end_ - at_)));
+            if (!quote) return false;
+            qsizetype escapes = 0;
+            for (const char* before = quote - 1; before >= at_ && *before == '\\'; --before)
+                ++escapes;
+            at_ = quote + 1;
+            if (escapes % 2 == 0) return true;
+        }
+    }
+    // One value, to its last byte; brackets are only counted, the parser checks them.
+    bool skipValue() {
+        if (at_ == end_) return false;
+        if (*at_ == '"') return skipString();
+        if (*at_ != '{' && *at_ != '[') {
+            while (at_ < end_ && *at_ != ',' && *at_ != '}' && *at_ != ']' && !isSpace(*at_))
+                ++at_;
+            return true;
+        }
+        int depth = 0;
+        while (at_ < end_) {
+            const char c = *at_;
+            if (c == '"') {
+                if (!skipString()) return false;
+                continue;
+            }
+            ++at_;
+            if (c == '{' || c == '[') {
+                if (++depth > deepestNesting) return false;
+            } else if (c == '}' || c == ']') {
+                if (--depth == 0) return true;
+            }
+        }
+        return false;
+    }
+    bool papers(QList<std::pair<qsizetype, qsizetype>>& records) {
+        if (!take('[')) return false;
+        skipSpace();
+        if (take(']')) return true;
+        for (;;) {
+            const char* start = at_;
+            if (!skipValue()) return false;
+            records.append({start - begin_, at_ - start});
+            skipSpace();
+            if (take(']')) return true;
+            if (!take(',')) return false;
+            skipSpace();
+        }
+    }
+
+    const char* at_;
+    const char* begin_;
+    const char* end_;
+};
+
+QJsonObject parsedObject(QByteArrayView bytes, bool& parsed) {
+    QJsonParseError error;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(bytes.constData(), bytes.size()), &error);
+    parsed = error.error == QJsonParseError::NoError && document.isObject();
+    return parsed ? document.object() : QJsonObject();
+}
+
+// The fields of the top level; `papers` is read by the caller.
+void readTopLevel(const QJsonObject& json, LibraryBackup& backup) {
+    const Place root;
+    const Place versionPlace = root.member(u"version");
+    backup.version = integer(*member(json, versionPlace, true), versionPlace, -largestExactInteger,
+                             largestExactInteger, common::texts::isNotAnInteger());
+    const Place datePlace = root.member(u"date");
+    member(json, datePlace, true);
+    backup.date = *optionalDate(json, datePlace);
+}
+
+// The records parsed one by one. Nothing when the document is not plainly laid out or holds a
+// fault: the whole parse then finds the first fault and names it exactly as always.
+// Decodes the records in [from, to) into `papers`; false at the first that does not parse or
+// read cleanly.
+bool readRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsizetype>>& records,
+                 qsizetype from, qsizetype to, const Place& papersPlace,
+                 QList<PaperBackup>& papers) {
+    papers.reserve(to - from);
+    bool parsed = false;
+    try {
+        for (qsizetype i = from; i < to; ++i) {
+            const QJsonObject record = parsedObject(
+                QByteArrayView(data).sliced(records[i].first, records[i].second), parsed);
+            if (!parsed) return false;
+            papers << paperBackup(record, papersPlace.element(i));
+        }
+    } catch (const ExchangeError&) {
+        return false;
+    }
+    return true;
+}
+
+// Below this many records one thread decodes them all.
+constexpr qsizetype recordsPerThread = 2000;
+
+// The records in document order, decoded in parts on several threads when there are many:
+// each record is read on its own and nothing is shared but the bytes. The caller waits.
+bool readAllRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsizetype>>& records,
+                    const Place& papersPlace, QList<PaperBackup>& papers) {
+    const qsizetype threads =
+        std::clamp<qsizetype>(records.size() / recordsPerThread, 1,
+                              std::max<qsizetype>(1, std::thread::hardware_concurrency()));
+    if (threads == 1) return readRecords(data, records, 0, records.size(), papersPlace, papers);
+    std::vector<QList<PaperBackup>> parts(static_cast<size_t>(threads));
+    std::vector<char> read(static_cast<size_t>(threads), 0);
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
+    std::vector<std::thread> workers;
+    const qsizetype share = (records.size() + threads - 1) / threads;
+    for (qsizetype t = 0; t < threads; ++t) {
+        const qsizetype from = std::min(records.size(), t * share);
+        const qsizetype to = std::min(records.size(), from + share);
+        workers.emplace_back([&, t, from, to] {
+            try {
+                read[size_t(t)] =
+                    readRecords(data, records, from, to, papersPlace, parts[size_t(t)]);
+            } catch (...) {
+                failures[size_t(t)] = std::current_exception();
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    if (std::find(read.cbegin(), read.cend(), 0) != read.cend()) return false;
+    papers.reserve(records.size());
+    for (QList<PaperBackup>& part : parts)
+        for (PaperBackup& paper : part)
+            papers.append(std::move(paper));
+    return true;
+}
+
+// The records parsed one by one. Nothing when the document is not plainly laid out or holds a
+// fault: the whole parse then finds the first fault and names it exactly as always.
+std::optional<LibraryBackup> readByRecord(const QByteArray& data) {
+    QByteArray topLevel;
+    QList<std::pair<qsizetype, qsizetype>> records;
+    if (!BackupScan(data).run(topLevel, records)) return std::nullopt;
+    bool parsed = false;
+    const QJsonObject json = parsedObject(topLevel, parsed);
+    if (!parsed) return std::nullopt;
+    LibraryBackup backup;
+    const Place root;
+    const Place papersPlace = root.member(u"papers");
+    try {
+        readTopLevel(json, backup);
+        array(json, papersPlace);
+    } catch (const ExchangeError&) {
+        return std::nullopt;
+    }
+    if (!readAllRecords(data, records, papersPlace, backup.papers)) return std::nullopt;
+    return backup;
+}
+
 } // namespace
 
 LibraryBackup readLibraryBackup(const QByteArray& data) {
+    if (std::optional<LibraryBackup> backup = readByRecord(data)) return std::move(*backup);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError)
@@ -203,12 +452,7 @@ LibraryBackup readLibraryBackup(const QByteArray& data) {
                        common::texts::isNotAnObject());
     const QJsonObject json = document.object();
     LibraryBackup backup;
-    const Place versionPlace = root.member(u"version");
-    backup.version = integer(*member(json, versionPlace, true), versionPlace, -largestExactInteger,
-                             largestExactInteger, common::texts::isNotAnInteger());
-    const Place datePlace = root.member(u"date");
-    member(json, datePlace, true);
-    backup.date = *optionalDate(json, datePlace);
+    readTopLevel(json, backup);
     const Place papersPlace = root.member(u"papers");
     const QJsonArray papers = array(json, papersPlace);
     backup.papers.reserve(papers.size());

@@ -6,8 +6,10 @@
 
 #include "common/NotificationNames.h"
 #include "platform/notify/NotificationCenter.h"
+#include "platform/store/ObjectsChange.h"
 
 #include <QDateTime>
+#include <QSignalBlocker>
 
 namespace app {
 
@@ -45,9 +47,74 @@ void TagsArrayController::setMinimumCount(qint64 minimum) {
     setContentMembers(minimum_ > 0 ? std::optional(countedMembers()) : std::nullopt);
 }
 
+// A recount runs on every keystroke of a search, and the counts never move a tag: the order is
+// taken again only when a tag may have changed a value it reads, and the table is arranged once.
 void TagsArrayController::rearrange() {
-    if (minimum_ > 0) setContentMembers(countedMembers());
+    std::optional<QSet<platform::ManagedObject*>> members;
+    if (minimum_ > 0) members = countedMembers();
+    if (!orderMayBeStale()) {
+        setContentMembers(std::move(members));
+        return;
+    }
+    orderStale_ = false;
+    if (!members) {
+        rearrangeObjects();
+        return;
+    }
+    // The members quietly, then one sort and one arrangement that the table sees.
+    const qsizetype selectedBefore = selectionIndexes().size();
+    {
+        const QSignalBlocker quiet(this);
+        setContentMembers(std::move(members));
+    }
+    const qsizetype selectedBetween = selectionIndexes().size();
     rearrangeObjects();
+    if (selectedBetween != selectedBefore && selectionIndexes().size() == selectedBetween)
+        emit selectionDidChange();
+}
+
+void TagsArrayController::contextObjectsDidChange(const platform::ObjectsChange& change) {
+    ArrayController::contextObjectsDidChange(change);
+    if (orderStale_) return;
+    for (const platform::ManagedObject* object : change.refreshed)
+        if (isTag(*object)) orderStale_ = true;
+    for (platform::ManagedObject* object : change.updated)
+        if (isTag(*object) && touchesSortKeys(change.changedKeys.value(object))) orderStale_ = true;
+}
+
+bool TagsArrayController::isTag(const platform::ManagedObject& object) const {
+    return object.entity().name() == entityName();
+}
+
+// Whether a change of these keys can move a tag: a sort key or a key a derived sort key
+// follows. A key path through a relationship, or a change without its keys, always can.
+bool TagsArrayController::touchesSortKeys(const QStringList& changedKeys) const {
+    if (changedKeys.isEmpty()) return true;
+    const platform::ManagedObjectContext* context = managedObjectContext();
+    const platform::EntityDescription* entity =
+        context ? context->model().entity(entityName()) : nullptr;
+    for (const platform::SortDescriptor& descriptor : sortDescriptors()) {
+        const QString& path = descriptor.keyPath();
+        if (path.contains(u'.') || changedKeys.contains(path)) return true;
+        if (const platform::DerivedKeyDescription* derived =
+                entity ? entity->derivedKey(path) : nullptr)
+            for (const QString& followed : derived->affectedBy)
+                if (followed.contains(u'.') || changedKeys.contains(followed)) return true;
+    }
+    return false;
+}
+
+// Reported changes set the flag; writes the context has not reported yet (a rename followed at
+// once by a recount) are still among its unsaved changes.
+bool TagsArrayController::orderMayBeStale() const {
+    if (orderStale_) return true;
+    platform::ManagedObjectContext* context = managedObjectContext();
+    if (!context || !context->hasChanges()) return false;
+    for (const platform::ManagedObject* object : context->updatedObjects())
+        if (isTag(*object) && touchesSortKeys(object->changedKeys())) return true;
+    for (const platform::ManagedObject* object : context->insertedObjects())
+        if (isTag(*object)) return true;
+    return false;
 }
 
 bool TagsArrayController::contentAdmits(const platform::ManagedObject& inserted) const {

@@ -36,7 +36,8 @@ public:
     void setMinimumCount(qint64 minimum);
     qint64 minimumCount() const { return minimum_; }
 
-    // Sorts, takes the snapshot's minimum again and filters.
+    // Takes the snapshot's minimum again and filters, in one arrangement; sorts again only when
+    // a tag's sort keys may have changed since the last sort (a recount alone keeps the order).
     void rearrange();
 
     // Drops on a row: only "on" a tag, never between two.
@@ -48,13 +49,19 @@ public:
 
 protected:
     bool contentAdmits(const platform::ManagedObject& inserted) const override;
+    void contextObjectsDidChange(const platform::ObjectsChange& change) override;
 
 private:
     static const platform::ManagedObjectID& tagID(const Tag& tag);
     QSet<platform::ManagedObject*> countedMembers() const;
+    bool isTag(const platform::ManagedObject& object) const;
+    bool touchesSortKeys(const QStringList& changedKeys) const;
+    bool orderMayBeStale() const;
 
     TagPaperCounts counts_;
     qint64 minimum_ = 0;
+    // Set when a tag changed a value the order reads; inserts are placed in order on arrival.
+    bool orderStale_ = false;
 };
 
 } // namespace app

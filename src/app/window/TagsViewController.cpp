@@ -193,13 +193,12 @@ QList<platform::ManagedObject*> TagsViewController::papersForScope(TagCountScope
     case TagCountScope::allFilters:
         break;
     }
+    // An empty table stands for what it shows only while something narrows it; otherwise it
+    // has not been filled yet. The active tags are fetched only when the table cannot tell.
+    if (papers_ && (!papers_->arrangedObjects().isEmpty() || papers_->filterPredicate()))
+        return papers_->arrangedObjects();
     const QList<Tag*> active = activeTags(*context_);
-    if (papers_) {
-        const QList<platform::ManagedObject*>& shown = papers_->arrangedObjects();
-        // An empty table stands for what it shows only while something narrows it; otherwise
-        // it has not been filled yet.
-        if (!shown.isEmpty() || papers_->filterPredicate() || !active.isEmpty()) return shown;
-    }
+    if (papers_ && !active.isEmpty()) return papers_->arrangedObjects();
     if (const std::optional<QList<Paper*>> tagged = papers(*context_, active))
         return objects(*tagged);
     return allPapers();
