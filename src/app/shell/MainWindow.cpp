@@ -4,6 +4,7 @@
 #include "app/shell/ApplicationActions.h"
 #include "app/shell/PaperOpenActions.h"
 
+#include "app/detail/NotesEditorWindow.h"
 #include "app/exchange/ExchangeCommands.h"
 #include "app/exchange/JSONExportCommand.h"
 #include "app/import/PDFDownloader.h"
@@ -17,8 +18,8 @@
 #include "app/stack/CoreDataStack.h"
 #include "app/window/FilterMenus.h"
 #include "app/window/LibraryArrayController.h"
-#include "app/window/LibraryViewController.h"
 #include "app/window/LibrarySplitViewController.h"
+#include "app/window/LibraryViewController.h"
 #include "app/window/LibraryWindowController.h"
 #include "app/window/PapersTableView.h"
 #include "app/window/TagsViewController.h"
@@ -30,6 +31,7 @@
 #include "common/FindTexts.h"
 #include "common/NotesTexts.h"
 #include "common/ShellTexts.h"
+#include "common/WindowTexts.h"
 #include "deskkit/Alerts.h"
 #include "hostkit/AlternateMenuItems.h"
 
@@ -96,9 +98,9 @@ void MainWindow::buildMenus() {
     addCommand(*file, texts::importFromVerbisto(), QStringLiteral("importFromVerbisto"));
     file->addSeparator();
     for (const bool asText : {false, true}) {
-        QAction* item = addCommand(*file, asText ? texts::exportPDFText() : texts::exportPDFs(),
-                                   asText ? QStringLiteral("exportPDFText")
-                                          : QStringLiteral("exportPDFs"));
+        QAction* item =
+            addCommand(*file, asText ? texts::exportPDFText() : texts::exportPDFs(),
+                       asText ? QStringLiteral("exportPDFText") : QStringLiteral("exportPDFs"));
         connect(item, &QAction::triggered, this, [this, asText] {
             if (const auto papers = selectedPapers())
                 exportSelectedPapers(CoreDataStack::shared().persistentContainer().viewContext(),
@@ -163,6 +165,14 @@ void MainWindow::buildMenus() {
     QMenu* windows = menuBar()->addMenu(texts::windowMenu());
     addCommand(*windows, texts::libraryWindowCommand(), QStringLiteral("showLibraryWindow"));
     addCommand(*windows, texts::notesWindowTitle(), QStringLiteral("showNotesWindow"));
+    // The notes editor is for one paper: the item is enabled for exactly one selected.
+    QAction* notesEditor = addCommand(*windows, common::texts::notesEditorCommand(),
+                                      QStringLiteral("showNotesEditor"));
+    connect(windows, &QMenu::aboutToShow, this,
+            [this, notesEditor] { notesEditor->setEnabled(controller_->canShowNotesEditor()); });
+    connect(notesEditor, &QAction::triggered, controller_,
+            &LibraryWindowController::showNotesEditor);
+    controller_->setNotesEditorHandler([](Paper& paper) { openNotesEditor(&paper); });
     addCommand(*windows, texts::advancedFindCommand(), QStringLiteral("showAdvancedFindWindow"));
     controller_->setTransferMediaWindowMaker(&makeTransferMediaWindow);
     QAction* sync =
@@ -202,7 +212,9 @@ void MainWindow::connectApplication(AppDelegate& delegate) {
     controller_->libraryViewController()->setNotesHandler(
         [&actions](const QList<Paper*>& papers) { actions.showNotesWindow(papers, nullptr); });
     controller_->splitViewController()->tagsViewController()->setNotesHandler(
-        [&actions](const QList<Paper*>& papers, Tag* tag) { actions.showNotesWindow(papers, tag); });
+        [&actions](const QList<Paper*>& papers, Tag* tag) {
+            actions.showNotesWindow(papers, tag);
+        });
 }
 
 void MainWindow::exportAsJSON() {
