@@ -18,8 +18,8 @@
 #include "app/stack/CoreDataStack.h"
 #include "app/window/FilterMenus.h"
 #include "app/window/LibraryArrayController.h"
-#include "app/window/LibrarySplitViewController.h"
 #include "app/window/LibraryViewController.h"
+#include "app/window/LibrarySplitViewController.h"
 #include "app/window/LibraryWindowController.h"
 #include "app/window/PapersTableView.h"
 #include "app/window/TagsViewController.h"
@@ -98,9 +98,9 @@ void MainWindow::buildMenus() {
     addCommand(*file, texts::importFromVerbisto(), QStringLiteral("importFromVerbisto"));
     file->addSeparator();
     for (const bool asText : {false, true}) {
-        QAction* item =
-            addCommand(*file, asText ? texts::exportPDFText() : texts::exportPDFs(),
-                       asText ? QStringLiteral("exportPDFText") : QStringLiteral("exportPDFs"));
+        QAction* item = addCommand(*file, asText ? texts::exportPDFText() : texts::exportPDFs(),
+                                   asText ? QStringLiteral("exportPDFText")
+                                          : QStringLiteral("exportPDFs"));
         connect(item, &QAction::triggered, this, [this, asText] {
             if (const auto papers = selectedPapers())
                 exportSelectedPapers(CoreDataStack::shared().persistentContainer().viewContext(),
@@ -212,9 +212,7 @@ void MainWindow::connectApplication(AppDelegate& delegate) {
     controller_->libraryViewController()->setNotesHandler(
         [&actions](const QList<Paper*>& papers) { actions.showNotesWindow(papers, nullptr); });
     controller_->splitViewController()->tagsViewController()->setNotesHandler(
-        [&actions](const QList<Paper*>& papers, Tag* tag) {
-            actions.showNotesWindow(papers, tag);
-        });
+        [&actions](const QList<Paper*>& papers, Tag* tag) { actions.showNotesWindow(papers, tag); });
 }
 
 void MainWindow::exportAsJSON() {
