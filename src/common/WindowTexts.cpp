@@ -107,3 +107,25 @@ const QString& paperItem(int tag) {
 }
 
 } // namespace common::texts
+
+namespace common::texts {
+
+const QString& showAllItem() {
+    static const QString text = QStringLiteral("Show All");
+    return text;
+}
+const QString& showAllToolTip() {
+    static const QString text =
+        QStringLiteral("Clear the search, the filters and the active tags");
+    return text;
+}
+const QString& activeTagsListPrefix() {
+    static const QString text = QStringLiteral("Active Tags ");
+    return text;
+}
+const QString& notesEditorCommand() {
+    static const QString text = QStringLiteral("Notes Editor");
+    return text;
+}
+
+} // namespace common::texts

@@ -56,3 +56,11 @@ const QString& downloadFromPMCURL();     // "Download PDF from PMC"
 const QString& downloadFromSciHubURL();  // "Download PDF from Sci-Hub"
 const QString& filterToJournal();        // "Filter to Journal"
 } // namespace common::texts
+
+namespace common::texts {
+// The library window's toolbar and status line.
+const QString& showAllItem();          // "Show All"
+const QString& showAllToolTip();       // "Clear the search, the filters and the active tags"
+const QString& activeTagsListPrefix(); // "Active Tags "
+const QString& notesEditorCommand();   // "Notes Editor"
+} // namespace common::texts

@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTest>
 
 using app::LibraryWindowController;
@@ -593,6 +594,77 @@ TEST_F(LibraryWindowTest, ToggleTagInvertsTheTagAndPostsOnce) {
     centre.post(notification::toggleTag());
     EXPECT_TRUE(reviewed->active());
     EXPECT_EQ(toggled, 1);
+}
+
+TEST_F(LibraryWindowTest, ToolbarItemsLightUpWhileTheyNarrowTheTable) {
+    QAction& showAll = *controller->showAllToolbarItem();
+    QAction& priority = *controller->priorityReadToolbarItem();
+    const auto lit = [&] {
+        return std::pair{LibraryWindowController::isHighlighted(showAll),
+                         LibraryWindowController::isHighlighted(priority)};
+    };
+    EXPECT_EQ(lit(), std::pair(false, false));
+
+    QTest::keyClicks(controller->searchField(), QStringLiteral("fatigue"));
+    EXPECT_EQ(lit(), std::pair(true, false));
+    showAll.trigger();
+    EXPECT_EQ(controller->searchField()->text(), QString());
+    EXPECT_EQ(shown().size(), papers.size());
+    EXPECT_EQ(lit(), std::pair(false, false));
+
+    // The priority item filters to priority papers and lights both.
+    priority.trigger();
+    EXPECT_TRUE(library().libraryArrayController().predicates().priorityRead);
+    EXPECT_LT(shown().size(), papers.size());
+    EXPECT_EQ(lit(), std::pair(true, true));
+    priority.trigger();
+    EXPECT_EQ(lit(), std::pair(false, false));
+
+    // An active tag narrows the table as well.
+    app::Tag* reviewed = tag(QStringLiteral("Reviews"));
+    platform::NotificationCenter::defaultCenter().post(
+        notification::toggleTag(),
+        {{notification::key::tag(), QVariant::fromValue<platform::ManagedObject*>(reviewed)}});
+    EXPECT_EQ(lit(), std::pair(true, false));
+    showAll.trigger();
+    EXPECT_FALSE(reviewed->active());
+    EXPECT_EQ(lit(), std::pair(false, false));
+}
+
+TEST_F(LibraryWindowTest, ActiveTagsListNamesTheActiveTagsSortedWithoutCase) {
+    QLabel& line = *controller->activeTagsLabel();
+    EXPECT_FALSE(library().activeTagsList());
+    EXPECT_TRUE(line.text().isEmpty());
+    QList<app::Tag*> active;
+    for (const char* label : {"b", "A", "c"})
+        active << tag(QString::fromLatin1(label));
+    tag(QStringLiteral("inactive"));
+    QSignalSpy announced(&library(), &app::LibraryViewController::activeTagsListChanged);
+    for (app::Tag* each : active)
+        platform::NotificationCenter::defaultCenter().post(
+            notification::toggleTag(),
+            {{notification::key::tag(), QVariant::fromValue<platform::ManagedObject*>(each)}});
+    EXPECT_EQ(announced.size(), 3);
+    const auto list = library().activeTagsList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->string(), QStringLiteral("Active Tags A | b | c"));
+    EXPECT_EQ(line.toolTip(), list->string());
+    EXPECT_FALSE(window.statusBar()->isHidden());
+}
+
+TEST_F(LibraryWindowTest, NotesEditorOpensForExactlyOneSelectedPaper) {
+    QList<app::Paper*> edited;
+    controller->setNotesEditorHandler([&](app::Paper& paper) { edited << &paper; });
+    for (const int count : {0, 2, 1}) {
+        table().clearSelection();
+        for (int row = 0; row < count; ++row)
+            table().selectionModel()->select(model().index(row, 0), QItemSelectionModel::Select |
+                                                                        QItemSelectionModel::Rows);
+        EXPECT_EQ(controller->canShowNotesEditor(), count == 1) << count << " selected";
+        controller->showNotesEditor();
+    }
+    ASSERT_EQ(edited.size(), 1);
+    EXPECT_EQ(edited.first(), library().arrangedPaper(0));
 }
 
 TEST_F(LibraryWindowTest, AWellRatedPaperWithNotesAndNoPDFOpensItsNotes) {

@@ -4,6 +4,7 @@
 #include "app/shell/ApplicationActions.h"
 #include "app/shell/PaperOpenActions.h"
 
+#include "app/detail/NotesEditorWindow.h"
 #include "app/exchange/ExchangeCommands.h"
 #include "app/exchange/JSONExportCommand.h"
 #include "app/import/PDFDownloader.h"
@@ -30,6 +31,7 @@
 #include "common/FindTexts.h"
 #include "common/NotesTexts.h"
 #include "common/ShellTexts.h"
+#include "common/WindowTexts.h"
 #include "deskkit/Alerts.h"
 #include "hostkit/AlternateMenuItems.h"
 
@@ -171,6 +173,14 @@ void MainWindow::buildMenus() {
     QMenu* windows = menuBar()->addMenu(texts::windowMenu());
     addCommand(*windows, texts::libraryWindowCommand(), QStringLiteral("showLibraryWindow"));
     addCommand(*windows, texts::notesWindowTitle(), QStringLiteral("showNotesWindow"));
+    // The notes editor is for one paper: the item is enabled for exactly one selected.
+    QAction* notesEditor = addCommand(*windows, common::texts::notesEditorCommand(),
+                                      QStringLiteral("showNotesEditor"));
+    connect(windows, &QMenu::aboutToShow, this,
+            [this, notesEditor] { notesEditor->setEnabled(controller_->canShowNotesEditor()); });
+    connect(notesEditor, &QAction::triggered, controller_,
+            &LibraryWindowController::showNotesEditor);
+    controller_->setNotesEditorHandler([](Paper& paper) { openNotesEditor(&paper); });
     addCommand(*windows, texts::advancedFindCommand(), QStringLiteral("showAdvancedFindWindow"));
     controller_->setTransferMediaWindowMaker(&makeTransferMediaWindow);
     QAction* sync =

@@ -10,9 +10,13 @@
 
 #include "common/NotificationNames.h"
 #include "common/WindowTexts.h"
+#include "deskkit/DropScrollLock.h"
+#include "deskkit/NoSelectionView.h"
+#include "deskkit/Toolbar.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QSplitter>
 
@@ -37,12 +41,14 @@ LibrarySplitViewController::LibrarySplitViewController(
     splitter_->addWidget(library_->view());
 
     // The detail pane's place: the selection's status until the pane itself comes.
-    detail_ = new QLabel(common::texts::noSelection());
-    detail_->setAlignment(Qt::AlignCenter);
-    detail_->setWordWrap(true);
-    detail_->setMinimumWidth(detailMinimumWidth);
-    detail_->setMaximumWidth(detailMaximumWidth);
-    splitter_->addWidget(detail_);
+    auto* noSelection = new deskkit::NoSelectionView;
+    detail_ = noSelection->label();
+    detail_->setText(common::texts::noSelection());
+    noSelection->setMinimumWidth(detailMinimumWidth);
+    noSelection->setMaximumWidth(detailMaximumWidth);
+    splitter_->addWidget(noSelection);
+    // Links and files dropped on the table land on the row under the pointer.
+    new deskkit::DropScrollLock(*library_->libraryTableView());
 
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
@@ -108,6 +114,36 @@ void LibrarySplitViewController::resetView() {
 
 void LibrarySplitViewController::focusTagList() {
     tagsController_->focusTagList();
+}
+
+namespace {
+constexpr const char* highlightedProperty = "lumetraHighlighted";
+} // namespace
+
+void LibrarySplitViewController::setHighlighted(QAction& item, bool highlighted) {
+    item.setProperty(highlightedProperty, highlighted);
+    deskkit::setHighlighted(item, highlighted);
+}
+
+bool LibrarySplitViewController::isHighlighted(const QAction& item) {
+    return item.property(highlightedProperty).toBool();
+}
+
+void LibrarySplitViewController::validateToolbarItem(QAction& item) {
+    LibraryArrayController& controller = library_->libraryArrayController();
+    switch (item.data().toInt()) {
+    case priorityReadItemTag:
+        setHighlighted(item, controller.predicates().priorityRead);
+        item.setEnabled(true);
+        break;
+    case sharingItemTag: {
+        const std::optional<QList<Paper*>> papers = library_->selectedPapers();
+        item.setEnabled(papers && papers->size() >= 1 && papers->size() <= maximumPapersShared);
+        break;
+    }
+    default:
+        item.setEnabled(true);
+    }
 }
 
 } // namespace app

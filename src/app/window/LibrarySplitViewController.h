@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QAction;
 class QLabel;
 class QTableView;
 class QSplitter;
@@ -41,6 +42,7 @@ public:
     QTableView* tagsView() const { return tags_; }
     TagsViewController* tagsViewController() const { return tagsController_; }
     LibraryViewController* libraryViewController() const { return library_; }
+    // The status text in the detail pane's place.
     QLabel* detailView() const { return detail_; }
 
     // Inverts one field of the filter state and refreshes once.
@@ -52,6 +54,17 @@ public:
     void resetView();
     // Moves the keyboard focus to the tag sidebar.
     void focusTagList();
+
+    // The library window's toolbar items, by tag (QAction::data).
+    enum ToolbarItemTag { showAllItemTag = 1, priorityReadItemTag = 2, sharingItemTag = 3 };
+    static constexpr int maximumPapersShared = 15;
+    // The toolbar items this controller answers for, by their tag: 2 (priority read) is
+    // highlighted while that filter is on; 3 (sharing) is enabled for 1 to 15 selected papers.
+    // Items with other tags are enabled.
+    void validateToolbarItem(QAction& item);
+    // A highlighted toolbar item is drawn in orange, to say that it narrows the table.
+    static void setHighlighted(QAction& item, bool highlighted);
+    static bool isHighlighted(const QAction& item);
 
 private:
     void showSelection(const QList<Paper*>& papers);

@@ -1,5 +1,7 @@
 #include "app/window/LibraryViewController.h"
 
+#include "app/window/ActiveTagsList.h"
+
 #include "app/model/Paper.h"
 #include "app/model/Supplementary.h"
 #include "app/model/Tag.h"
@@ -82,6 +84,8 @@ LibraryViewController::LibraryViewController(
                        [this](const auto&) { refreshLibraryOnNextSelectionUpdate_ = true; });
     centre.addObserver(this, notification::tagToggled(),
                        [this](const auto&) { scrollToSelectedRow(); });
+    centre.addObserver(this, notification::tagToggled(),
+                       [this](const auto&) { emit activeTagsListChanged(); });
     centre.addObserver(this, notification::searchPredicatesUpdated(), [this](const auto&) {
         refreshForSelection();
         scrollToSelectedRow();
@@ -323,6 +327,10 @@ void LibraryViewController::refreshForSelection() {
         arrayController_->updateTags();
         arrayController_->rearrangeObjects();
     }
+}
+
+std::optional<basekit::AttributedString> LibraryViewController::activeTagsList() const {
+    return app::activeTagsList(*arrayController_->managedObjectContext());
 }
 
 } // namespace app

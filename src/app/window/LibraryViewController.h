@@ -2,6 +2,7 @@
 
 #include "app/model/Paper.h"
 #include "app/window/PapersTableView.h"
+#include "basekit/AttributedString.h"
 
 #include <QList>
 #include <QObject>
@@ -61,6 +62,8 @@ public:
     void selectFirstRow();
     // The detail pane and the sharing item follow the selection.
     void refreshForSelection();
+    // The active tags as the window shows them, announced after every tag toggle.
+    std::optional<basekit::AttributedString> activeTagsList() const;
 
     // The pane itself: the table with the import status and progress line under it.
     QWidget* view() const { return view_; }
@@ -86,6 +89,7 @@ public:
 signals:
     // The selection follow-up: what the detail pane shows.
     void selectionFollowUp(const QList<Paper*>& papers);
+    void activeTagsListChanged();
 
 private:
     void takeTableSelection();

@@ -1,6 +1,7 @@
 #include "app/window/LibraryWindowController.h"
 
 #include "app/model/Paper.h"
+#include "app/model/TagQueries.h"
 #include "app/window/FilterMenus.h"
 #include "app/window/LibraryArrayController.h"
 #include "app/window/LibrarySplitViewController.h"
@@ -14,6 +15,8 @@
 #include "common/NotificationNames.h"
 #include "common/ShellTexts.h"
 #include "common/WindowTexts.h"
+#include "deskkit/Colors.h"
+#include "deskkit/HighlightingSearchField.h"
 #include "platform/notify/NotificationCenter.h"
 
 #include <QAction>
@@ -22,8 +25,12 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStatusBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -37,6 +44,29 @@ namespace {
 
 const QString& label(SearchScope scope) {
     return common::texts::searchScopeLabel(int(scope));
+}
+
+// A toolbar icon drawn from a symbol of the font, so the toolbar needs no icon theme.
+QIcon symbolIcon(QChar symbol, const QPalette& palette) {
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = painter.font();
+    font.setPixelSize(36);
+    painter.setFont(font);
+    painter.setPen(palette.color(QPalette::WindowText));
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QString(symbol));
+    return QIcon(pixmap);
+}
+
+// The text as rich text, each run in its own style, for a label.
+QString richText(const basekit::AttributedString& text) {
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    for (const basekit::TextRun& run : text.runs())
+        cursor.insertText(run.text, run.format);
+    return document.toHtml();
 }
 
 } // namespace
@@ -72,12 +102,22 @@ LibraryWindowController::LibraryWindowController(
                        [this](const auto&) { updateSharingToolbarItem(); });
     centre.addObserver(this, notification::disableSharingToolbarItems(),
                        [this](const auto&) { sharing_->setEnabled(false); });
-    // A paper of the window's context that another window or the import wants shown.
-    centre.addObserver(this, notification::selectPaper(), [this](const platform::Notification& n) {
-        auto* object =
-            n.userInfo.value(notification::key::paper()).value<platform::ManagedObject*>();
-        if (auto* paper = dynamic_cast<Paper*>(object)) select(*paper);
-    });
+    // The toolbar follows whatever narrows the table or changes the selection.
+    for (const QString& name :
+         {notification::searchPredicatesUpdated(), notification::tagToggled(),
+          notification::enableSharingToolbarItems(), notification::disableSharingToolbarItems()})
+        centre.addObserver(this, name, [this](const auto&) { validateToolbarItems(); });
+
+    activeTags_ = new QLabel;
+    activeTags_->setObjectName(QStringLiteral("ActiveTagsList"));
+    activeTags_->setTextFormat(Qt::RichText);
+    window.statusBar()->addWidget(activeTags_, 1);
+    window.statusBar()->setSizeGripEnabled(false);
+    window.statusBar()->hide();
+    connect(libraryViewController(), &LibraryViewController::activeTagsListChanged, this,
+            &LibraryWindowController::showActiveTags);
+    showActiveTags();
+    validateToolbarItems();
 
     libraryViewController()->libraryTableView()->setFocus();
 }
@@ -94,15 +134,31 @@ void LibraryWindowController::buildToolbar() {
             [this](int level) { split_->setRatingFilter(level); });
     toolbar_->addWidget(rating_);
 
+    const QPalette& palette = window_->palette();
+    showAll_ =
+        toolbar_->addAction(symbolIcon(QChar(0x21BA), palette), common::texts::showAllItem());
+    showAll_->setData(int(LibrarySplitViewController::showAllItemTag));
+    showAll_->setToolTip(common::texts::showAllToolTip());
+    connect(showAll_, &QAction::triggered, this, [this] { resetViewAndSearch(); });
+
+    priorityRead_ =
+        toolbar_->addAction(symbolIcon(QChar(0x2691), palette), common::texts::filterItem(1));
+    priorityRead_->setData(int(LibrarySplitViewController::priorityReadItemTag));
+    connect(priorityRead_, &QAction::triggered, this,
+            [this] { split_->toggleFilter(&SearchPredicates::priorityRead); });
+
     // What sharing does comes with the sharing commands; the item follows the selection now.
-    sharing_ = toolbar_->addAction(common::texts::shareItem());
+    sharing_ = toolbar_->addAction(symbolIcon(QChar(0x21EA), palette), common::texts::shareItem());
+    sharing_->setData(int(LibrarySplitViewController::sharingItemTag));
     sharing_->setEnabled(false);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar_->setIconSize(QSize(24, 24));
 
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar_->addWidget(spacer);
 
-    searchField_ = new QLineEdit;
+    searchField_ = new deskkit::HighlightingSearchField;
     searchField_->setObjectName(QStringLiteral("SearchField"));
     searchField_->setClearButtonEnabled(true);
     searchField_->setMinimumWidth(280);
@@ -268,6 +324,48 @@ void LibraryWindowController::showTransferMediaWindow() {
     transferMediaWindow_->show();
     transferMediaWindow_->raise();
     transferMediaWindow_->activateWindow();
+}
+
+bool LibraryWindowController::isHighlighted(const QAction& item) {
+    return LibrarySplitViewController::isHighlighted(item);
+}
+
+void LibraryWindowController::validateToolbarItems() {
+    for (QAction* item : {showAll_, priorityRead_, sharing_})
+        validateToolbarItem(*item);
+}
+
+void LibraryWindowController::validateToolbarItem(QAction& item) {
+    if (item.data().toInt() != LibrarySplitViewController::showAllItemTag) {
+        split_->validateToolbarItem(item);
+        return;
+    }
+    LibraryArrayController* controller = arrayController();
+    if (!controller || !controller->managedObjectContext()) return;
+    // The predicates first: while a search is typed the tags need not be looked at.
+    const bool narrowed = controller->predicates().isActive() ||
+                          !activeTags(*controller->managedObjectContext()).isEmpty();
+    LibrarySplitViewController::setHighlighted(item, narrowed);
+}
+
+void LibraryWindowController::showActiveTags() {
+    LibraryViewController* library = libraryViewController();
+    const std::optional<basekit::AttributedString> list =
+        library ? library->activeTagsList() : std::nullopt;
+    activeTags_->setText(list ? richText(*list) : QString());
+    activeTags_->setToolTip(list ? list->string() : QString());
+    window_->statusBar()->setVisible(list.has_value());
+}
+
+bool LibraryWindowController::canShowNotesEditor() const {
+    LibraryViewController* library = libraryViewController();
+    const std::optional<QList<Paper*>> papers = library ? library->selectedPapers() : std::nullopt;
+    return papers && papers->size() == 1;
+}
+
+void LibraryWindowController::showNotesEditor() {
+    if (!canShowNotesEditor() || !notesEditorHandler_) return;
+    notesEditorHandler_(*libraryViewController()->selectedPapers()->first());
 }
 
 } // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/window/LibrarySplitViewController.h"
 #include "app/window/SearchScope.h"
 
 #include <QObject>
@@ -12,6 +13,7 @@
 class QAction;
 class QWidget;
 class QActionGroup;
+class QLabel;
 class QLineEdit;
 class QMainWindow;
 class QMenu;
@@ -27,16 +29,16 @@ namespace app {
 
 class FilterMenus;
 class LibraryArrayController;
-class LibrarySplitViewController;
 class LibraryViewController;
 class MenuUpdater;
 class Paper;
 class RatingIndicator;
 
 // The library window's controller: it fills the given window with the split view and the
-// toolbar (the search field with its scope menu, the rating indicator) and answers the
-// application's search, selection, rating and reset requests. Code outside the window walks
-// window controller → split view → papers table and stops quietly where a link is missing.
+// toolbar (the search field with its scope menu, the rating indicator, the show-all, priority
+// and sharing items) and answers the application's search, selection, rating and reset
+// requests. Code outside the window walks window controller → split view → papers table and
+// stops quietly where a link is missing.
 class LibraryWindowController : public QObject {
     Q_OBJECT
 public:
@@ -55,9 +57,27 @@ public:
     FilterMenus* filterMenus() const { return filterMenus_; }
     // The Paper, Recent and template menus, for the window's menu bar.
     MenuUpdater* menuUpdater() const { return menuUpdater_; }
-    // Enabled for 1 to 15 selected papers.
+    // The toolbar's items: show-all (tag 1) shows the whole library again and lights up while
+    // anything narrows the table; priority read (tag 2) toggles that filter and lights up while
+    // it is on; sharing (tag 3) is enabled for 1 to 15 selected papers (what it does comes with
+    // sharing).
+    QAction* showAllToolbarItem() const { return showAll_; }
+    QAction* priorityReadToolbarItem() const { return priorityRead_; }
     QAction* sharingToolbarItem() const { return sharing_; }
-    static constexpr int maximumPapersShared = 15;
+    static constexpr int maximumPapersShared = LibrarySplitViewController::maximumPapersShared;
+    // Brings every toolbar item up to date with the filter state and the selection.
+    void validateToolbarItems();
+    static bool isHighlighted(const QAction& item);
+    // The status line's text: the active tags, empty without any.
+    QLabel* activeTagsLabel() const { return activeTags_; }
+
+    // The notes editor opens for exactly one selected paper, through the handler (the editor
+    // belongs to the application).
+    bool canShowNotesEditor() const;
+    void showNotesEditor();
+    void setNotesEditorHandler(std::function<void(Paper&)> handler) {
+        notesEditorHandler_ = std::move(handler);
+    }
 
     // Moves the search to the scope (the field's text stays); a number outside 0…6 is ignored.
     void setSearchScope(int scope);
@@ -89,6 +109,8 @@ private:
     void handleSearch(const platform::Notification& notification);
     void showSearchState();
     void buildToolbar();
+    void validateToolbarItem(QAction& item);
+    void showActiveTags();
 
     QMainWindow* window_ = nullptr;
     LibrarySplitViewController* split_ = nullptr;
@@ -99,6 +121,10 @@ private:
     RatingIndicator* rating_ = nullptr;
     FilterMenus* filterMenus_ = nullptr;
     QAction* sharing_ = nullptr;
+    QAction* showAll_ = nullptr;
+    QAction* priorityRead_ = nullptr;
+    QLabel* activeTags_ = nullptr;
+    std::function<void(Paper&)> notesEditorHandler_;
     MenuUpdater* menuUpdater_ = nullptr;
     std::function<std::unique_ptr<QWidget>()> transferMediaWindowMaker_;
     std::unique_ptr<QWidget> transferMediaWindow_;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QLineEdit>
+
+namespace deskkit {
+
+// A text field that looks dimmed (secondary label colour) unless it is being edited.
+class HighlightingTextField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit HighlightingTextField(QWidget* parent = nullptr);
+
+    QColor textColor() const;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void setTextColor(const QColor& color);
+};
+
+} // namespace deskkit
