@@ -2,12 +2,15 @@
 
 #include "deskkit/Colors.h"
 
+#include <QFocusEvent>
 #include <QTextCursor>
 
 namespace deskkit {
 
 HighlightingTextView::HighlightingTextView(QWidget* parent)
-    : QTextEdit(parent) {}
+    : QTextEdit(parent) {
+    setTextColor(secondaryLabelColor());
+}
 
 QColor HighlightingTextView::textColor() const {
     return palette().color(QPalette::Text);
@@ -26,6 +29,8 @@ void HighlightingTextView::focusInEvent(QFocusEvent* event) {
 }
 
 void HighlightingTextView::focusOutEvent(QFocusEvent* event) {
+    // A context menu takes the focus only for a moment, and acts on the selection.
+    if (event->reason() == Qt::PopupFocusReason) return QTextEdit::focusOutEvent(event);
     QTextCursor cursor = textCursor();
     cursor.setPosition(0);
     setTextCursor(cursor);

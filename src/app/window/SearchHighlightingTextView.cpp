@@ -9,7 +9,7 @@
 namespace app {
 
 SearchHighlightingTextView::SearchHighlightingTextView(QWidget* parent)
-    : HighlightingTextView(parent) {
+    : deskkit::HighlightingTextView(parent) {
     platform::NotificationCenter::defaultCenter().addObserver(
         this, common::notification::searchTermUpdated(),
         [this](const platform::Notification& notification) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/window/HighlightingTextView.h"
+#include "deskkit/HighlightingTextView.h"
 
 #include <QStringList>
 
@@ -9,7 +9,7 @@ namespace app {
 // Shows the window's search terms ("Search_Term_Updated") white on green wherever they occur,
 // letter case and diacritics ignored. The marks are drawn over the text; the text itself is
 // never changed.
-class SearchHighlightingTextView : public HighlightingTextView {
+class SearchHighlightingTextView : public deskkit::HighlightingTextView {
     Q_OBJECT
 public:
     explicit SearchHighlightingTextView(QWidget* parent = nullptr);
