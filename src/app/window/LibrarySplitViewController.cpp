@@ -1,5 +1,8 @@
 #include "app/window/LibrarySplitViewController.h"
 
+#include "app/detail/DetailEnvironment.h"
+#include "app/detail/DetailTabViewController.h"
+#include "app/detail/SummaryViewController.h"
 #include "app/model/Paper.h"
 #include "app/window/LibraryArrayController.h"
 #include "app/window/LibraryViewController.h"
@@ -14,7 +17,10 @@
 #include "platform/notify/NotificationCenter.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
 
 namespace app {
 
@@ -36,10 +42,7 @@ LibrarySplitViewController::LibrarySplitViewController(
 
     splitter_->addWidget(library_->view());
 
-    // The detail pane's place: the selection's status until the pane itself comes.
-    detail_ = new QLabel(common::texts::noSelection());
-    detail_->setAlignment(Qt::AlignCenter);
-    detail_->setWordWrap(true);
+    detail_ = new DetailTabViewController(std::make_shared<DetailEnvironment>());
     detail_->setMinimumWidth(detailMinimumWidth);
     detail_->setMaximumWidth(detailMaximumWidth);
     splitter_->addWidget(detail_);
@@ -69,11 +72,43 @@ void LibrarySplitViewController::saveSplitState() {
 }
 
 void LibrarySplitViewController::showSelection(const QList<Paper*>& papers) {
-    if (papers.size() == 1)
-        detail_->setText(papers.first()->title().value_or(QString()));
-    else
-        detail_->setText(papers.isEmpty() ? common::texts::noSelection()
-                                          : common::texts::multipleSelection());
+    using Status = NoSelectionView::Status;
+    if (papers.size() != 1) {
+        detail_->setRepresentedObject(papers.isEmpty() ? Status::noSelection
+                                                       : Status::multipleSelection);
+        return;
+    }
+    // One paper reaches the pane on the next turn, after the table has settled.
+    QTimer::singleShot(0, detail_, [detail = detail_, id = papers.first()->objectID(),
+                                    context = QPointer(papers.first()->managedObjectContext())] {
+        if (Paper* paper = context ? app::paper(*context, id) : nullptr)
+            detail->setRepresentedObject(paper);
+    });
+}
+
+void LibrarySplitViewController::showLinks(Paper& paper) {
+    library_->select(paper);
+    QTimer::singleShot(0, detail_, [detail = detail_] {
+        detail->selectTab(DetailTabViewController::DetailTabIndex::links);
+    });
+}
+
+void LibrarySplitViewController::showNotes(Paper& paper) {
+    library_->select(paper);
+    QTimer::singleShot(0, detail_, [detail = detail_] {
+        detail->tabView()->setCurrentIndex(
+            int(DetailTabViewController::DetailTabIndex::summary));
+        detail->summaryViewController()->notesTabView()->setCurrentIndex(0);
+    });
+}
+
+bool LibrarySplitViewController::canShowNotesEditor() const {
+    const auto papers = library_->selectedPapers();
+    return papers && papers->size() == 1;
+}
+
+void LibrarySplitViewController::showNotesEditor() {
+    if (canShowNotesEditor()) detail_->summaryViewController()->showNotesEditor();
 }
 
 void LibrarySplitViewController::toggleFilter(bool SearchPredicates::*field) {

@@ -1,5 +1,8 @@
 #include "app/window/LibraryWindowController.h"
 
+#include "app/detail/DetailEnvironment.h"
+#include "app/detail/DetailTabViewController.h"
+
 #include "app/model/Paper.h"
 #include "app/window/FilterMenus.h"
 #include "app/window/LibraryArrayController.h"
@@ -46,6 +49,7 @@ LibraryWindowController::LibraryWindowController(
     : QObject(parent)
     , window_(&window) {
     split_ = new LibrarySplitViewController(context, this);
+    split_->detailView()->environment().focusSearchField = [this] { focusSearchField(); };
     window.setCentralWidget(split_->splitView());
     buildToolbar();
     filterMenus_ = new FilterMenus(*split_, this);
