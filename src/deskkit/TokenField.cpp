@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextObjectInterface>
 
+#include <algorithm>
 #include <memory>
 
 namespace deskkit {

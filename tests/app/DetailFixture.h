@@ -7,6 +7,7 @@
 #include "deskkit/Workspace.h"
 
 #include <QApplication>
+#include <QTabWidget>
 #include <QTest>
 
 #include <memory>

@@ -1,5 +1,6 @@
 #include "FilterLibrary.h"
 
+#include "app/detail/DetailTabViewController.h"
 #include "app/model/Tag.h"
 #include "app/text/ClipboardFavoritesStore.h"
 #include "app/window/FilterMenus.h"
@@ -163,8 +164,10 @@ TEST_F(LibraryWindowTest, SelectionSurvivesSortingAndSearching) {
     table().selectRow(int(library().libraryArrayController().arrangedObjects().indexOf(
         byTitle(QStringLiteral("Nature of fatigue")))));
     ASSERT_EQ(selectedInTable(), (QStringList{"Nature of fatigue"}));
-    EXPECT_EQ(controller->splitViewController()->detailView()->text(),
-              QStringLiteral("Nature of fatigue"));
+    // One paper reaches the detail pane on the next turn.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller->splitViewController()->detailView()->paper(),
+              byTitle(QStringLiteral("Nature of fatigue")));
 
     // A header click sorts by another column; the same paper stays selected.
     table().horizontalHeader()->setSortIndicator(PapersTableModel::Authors, Qt::DescendingOrder);
@@ -179,7 +182,7 @@ TEST_F(LibraryWindowTest, SelectionSurvivesSortingAndSearching) {
 
     // Two selected: the detail pane says so.
     table().selectAll();
-    EXPECT_EQ(controller->splitViewController()->detailView()->text(),
+    EXPECT_EQ(controller->splitViewController()->detailView()->noSelectionView()->label()->text(),
               QStringLiteral("Multiple Selection"));
 }
 

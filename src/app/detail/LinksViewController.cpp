@@ -21,6 +21,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/UndoManager.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -30,6 +31,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringDecoder>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
@@ -361,9 +363,10 @@ void LinksViewController::lookUpPubMedMetaData() {
     busy_->show();
     const platform::ManagedObjectID asked = current->objectID();
     QPointer<platform::ManagedObjectContext> context = current->managedObjectContext();
-    auto send = environment().send ? environment().send : &platform::HttpClient::send;
+    std::function<platform::HttpResponse(const platform::HttpRequest&)> send = environment().send;
+    if (!send) send = &platform::HttpClient::send;
     QPointer<LinksViewController> self(this);
-    QThread* worker = QThread::create([self, send, url, asked] {
+    QThread* worker = QThread::create([self, send, url, asked, context] {
         const LookupAnswer answer = fetchPubMedIdentifiers(send, url);
         QMetaObject::invokeMethod(qApp, [self, answer, asked, context] {
             if (answer.failure)

@@ -24,6 +24,10 @@ void PaperOwningViewController::setRepresentedObject(Paper* paper) {
     representedObjectDidChange();
 }
 
+platform::ManagedObjectContext* PaperOwningViewController::context() const {
+    return context_;
+}
+
 Paper* PaperOwningViewController::paper() const {
     return paper_ && context_ ? app::paper(*context_, *paper_) : nullptr;
 }

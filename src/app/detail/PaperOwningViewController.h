@@ -30,7 +30,7 @@ public:
     void setRepresentedObject(Paper* paper);
     // The shown paper; nothing without one or once it is deleted.
     Paper* paper() const;
-    platform::ManagedObjectContext* context() const { return context_; }
+    platform::ManagedObjectContext* context() const;
 
 protected:
     // After each setting of the represented object, also to the same paper or to nothing.

@@ -35,7 +35,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -218,7 +220,7 @@ void SummaryViewController::toggleNotesTab() {
 
 QString SummaryViewController::addingLinkTitles(const QString& fragment) {
     static const platform::Regex anchor(
-        QStringLiteral(R"(<a\b([^>]*?)\bhref\s*=\s*(?:"([^"]*)"|'([^']*)')([^>]*)>)"),
+        QStringLiteral(R"re(<a\b([^>]*?)\bhref\s*=\s*(?:"([^"]*)"|'([^']*)')([^>]*)>)re"),
         platform::Regex::CaseInsensitive);
     static const platform::Regex title(QStringLiteral(R"(\btitle\s*=)"),
                                        platform::Regex::CaseInsensitive);
