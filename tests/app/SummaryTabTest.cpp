@@ -139,6 +139,7 @@ TEST_F(SummaryTabTest, EditingTheNotesWritesThemAndTellsTheEditor) {
 
     // The title is written when the focus leaves it.
     focus(summary().titleView());
+    summary().titleView()->moveCursor(QTextCursor::End);
     QTest::keyClicks(summary().titleView(), " again");
     EXPECT_EQ(shown->title(), "Edited");
     focus(summary().authorsView());
@@ -264,6 +265,17 @@ TEST_F(SummaryTabTest, CompletionsFoldCaseAndDiacriticsMostUsedFirst) {
     EXPECT_EQ(shown->sortedTagLabels(), QStringList{"ca"});
     EXPECT_EQ(summary().autoSelectFirstSuggestion(), Status::standby1);
     EXPECT_FALSE(summary().typedPartialToken());
+}
+
+TEST_F(SummaryTabTest, FocusPutsTheCaretAfterTheLastToken) {
+    showPane();
+    showPaper(taggedPaper("Shown", {"one", "two"}));
+    field().selectAll();
+    focus(summary().titleView());
+    focus(&field());
+    EXPECT_EQ(field().tokens(), (QStringList{"one", "two"}));
+    EXPECT_FALSE(field().textCursor().hasSelection());
+    EXPECT_EQ(field().textCursor().position(), 2);
 }
 
 TEST_F(SummaryTabTest, CompletionsLeaveOutTokensButNotTheTypedText) {
