@@ -179,8 +179,8 @@ TEST_F(LinksTabTest, LookupFillsTheAskedPaper) {
         const char* logged;
     };
     const Case cases[] = {
-        {"full", 200, head + R"([{"pmcid":"PMC777","pmid":12345,"doi":"10.1/x"}]})", "12345",
-         "777", "Got: "},
+        {"full", 200, head + R"([{"pmcid":"PMC777","pmid":12345,"doi":"10.1/x"}]})", "12345", "777",
+         "Got: "},
         {"pmcid only", 200, head + R"([{"pmcid":"PMC888"}]})", "1", "888", "Got: "},
         {"no records", 200, head + "[]}", "1", "9", "Got: "},
         {"404", 404, "", "1", "9", "Failed to get PubMed data Status response: 404"},

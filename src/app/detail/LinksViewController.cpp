@@ -256,8 +256,7 @@ void LinksViewController::updatePDFs() {
         return;
     }
     const Paper* current = paper();
-    pdfsArray_ = current ? current->pdfsArray() : QList<PDF*>();
-    model_->setPDFs(context(), pdfsArray_);
+    model_->setPDFs(context(), current ? current->pdfsArray() : QList<PDF*>());
     addRowButtons();
 }
 
@@ -400,8 +399,10 @@ std::optional<QString> LinksViewController::draggedUUID(const QMimeData& data) c
 }
 
 PDF* LinksViewController::sourcePDF(const QString& uuid) const {
-    for (PDF* candidate : pdfsArray_)
-        if (candidate->uuid() &&
+    // The rows hold the list as object IDs, so a record deleted meanwhile is simply absent.
+    for (int row = 0; row < model_->rowCount(); ++row)
+        if (PDF* candidate = pdf(row);
+            candidate && candidate->uuid() &&
             candidate->uuid()->toString(QUuid::WithoutBraces).compare(uuid, Qt::CaseInsensitive) ==
                 0)
             return candidate;

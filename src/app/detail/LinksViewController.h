@@ -80,7 +80,6 @@ private:
     QLineEdit* url_ = nullptr;
     QProgressBar* busy_ = nullptr;
     QList<TextBinding*> bindings_;
-    QList<PDF*> pdfsArray_;
     bool callingPubMed_ = false;
     bool editing_ = false;
     bool needsUpdateAfterEditing_ = false;
