@@ -1,4 +1,5 @@
 #include "deskkit/TokenField.h"
+#include "deskkit/TokenPainter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
@@ -21,45 +22,13 @@ namespace deskkit {
 
 namespace {
 
-constexpr int tokenObjectType = QTextFormat::UserObject + 1;
-constexpr int tokenTextProperty = QTextFormat::UserProperty + 1;
+constexpr int tokenObjectType = TokenPainter::objectType;
+constexpr int tokenTextProperty = TokenPainter::textProperty;
 constexpr QChar objectCharacter = QChar::ObjectReplacementCharacter;
-constexpr qreal tokenPadding = 5;
 
 QString tokenText(const QTextFormat& format) {
-    return format.property(tokenTextProperty).toString();
+    return TokenPainter::text(format);
 }
-
-// Draws a token as its text on a rounded tint.
-class TokenPainter : public QObject, public QTextObjectInterface {
-    Q_OBJECT
-    Q_INTERFACES(QTextObjectInterface)
-public:
-    explicit TokenPainter(QObject* parent)
-        : QObject(parent) {}
-
-    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override {
-        const QFontMetricsF metrics(format.toCharFormat().font());
-        return {metrics.horizontalAdvance(tokenText(format)) + 2 * tokenPadding + 2,
-                metrics.height() + 2};
-    }
-
-    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
-                    const QTextFormat& format) override {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        const QRectF box = rect.adjusted(1, 1, -1, -1);
-        QColor fill = QColor(0x3b, 0x82, 0xf6);
-        fill.setAlphaF(0.18);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(fill);
-        painter->drawRoundedRect(box, box.height() / 2, box.height() / 2);
-        painter->setPen(QPalette().color(QPalette::Text));
-        painter->setFont(format.toCharFormat().font());
-        painter->drawText(box, Qt::AlignCenter, tokenText(format));
-        painter->restore();
-    }
-};
 
 } // namespace
 
@@ -311,5 +280,3 @@ void TokenField::updateCompletions() {
 }
 
 } // namespace deskkit
-
-#include "TokenField.moc"
