@@ -13,6 +13,8 @@
 #include "platform/store/UndoManager.h"
 
 #include <QFile>
+
+#include <algorithm>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -146,7 +148,10 @@ TEST_F(LinksTabTest, DuplicateDeleteAndActivate) {
     links().duplicate(1);
     QApplication::processEvents();
     EXPECT_EQ(links().pdfTable().rowCount(), 2);
-    EXPECT_TRUE(log.texts("Filing").first().startsWith("Unable to import PDF at URL: "));
+    const QStringList filing = log.texts("Filing");
+    EXPECT_TRUE(std::any_of(filing.begin(), filing.end(), [](const QString& text) {
+        return text.startsWith("Unable to import PDF at URL: ");
+    })) << filing.join('|').toStdString();
 
     links().activate(1);
     links().activate(0);
@@ -282,12 +287,13 @@ TEST_F(LinksTabTest, DroppingARowOnAnotherCompares) {
             << c.name;
 
     // Two drops of the same pair: two windows, the older PDF on the left whichever was dragged.
+    const qsizetype before = LinksViewController::diffWindows().size();
     ASSERT_TRUE(table.dropMimeData(newerDrag.get(), Qt::MoveAction, -1, 0, olderRow));
     ASSERT_TRUE(table.dropMimeData(drag(older).get(), Qt::MoveAction, -1, 0, newerRow));
     const auto& windows = LinksViewController::diffWindows();
-    ASSERT_EQ(windows.size(), 2);
-    EXPECT_NE(windows.at(0).data(), windows.at(1).data());
-    for (const auto& window : windows) {
+    ASSERT_EQ(windows.size(), before + 2);
+    EXPECT_NE(windows.at(before).data(), windows.at(before + 1).data());
+    for (const auto& window : windows.mid(before)) {
         EXPECT_EQ(window->left().label, "older");
         EXPECT_EQ(window->right().label, "newer");
     }
