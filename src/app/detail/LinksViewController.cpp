@@ -206,6 +206,9 @@ void LinksViewController::buildView() {
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setSectionResizeMode(PDFTableModel::labelColumn,
                                                      QHeaderView::Stretch);
+    for (const int column : {int(PDFTableModel::dateAddedColumn), int(PDFTableModel::activeColumn),
+                             int(PDFTableModel::actionsColumn)})
+        table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     table_->setDragEnabled(true);
     table_->setAcceptDrops(true);
     table_->setDropIndicatorShown(true);
@@ -283,7 +286,6 @@ void LinksViewController::addRowButtons() {
         add(common::texts::activatePDFCommand(), &LinksViewController::activate);
         table_->setIndexWidget(index, buttons);
     }
-    table_->resizeColumnToContents(PDFTableModel::actionsColumn);
 }
 
 PDF* LinksViewController::pdf(int row) const {
