@@ -74,6 +74,24 @@ std::optional<KeyNumbers> keyNumbers(const QKeyEvent& event) {
     case Qt::Key_AltGr:
         return KeyNumbers::rightOption;
     default:
+        break;
+    }
+    // With Shift (or another layout) the digit keys give other symbols: Ctrl+Shift+2 arrives as
+    // Key_At. The X11 key code still names the key's place.
+    switch (event.nativeScanCode()) {
+    case 10:
+        return KeyNumbers::alpha1;
+    case 11:
+        return KeyNumbers::alpha2;
+    case 12:
+        return KeyNumbers::alpha3;
+    case 87:
+        return KeyNumbers::numeric1;
+    case 88:
+        return KeyNumbers::numeric2;
+    case 89:
+        return KeyNumbers::numeric3;
+    default:
         return std::nullopt;
     }
 }

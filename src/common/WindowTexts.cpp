@@ -123,9 +123,5 @@ const QString& activeTagsListPrefix() {
     static const QString text = QStringLiteral("Active Tags ");
     return text;
 }
-const QString& notesEditorCommand() {
-    static const QString text = QStringLiteral("Notes Editor");
-    return text;
-}
 
 } // namespace common::texts

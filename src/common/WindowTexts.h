@@ -62,5 +62,4 @@ namespace common::texts {
 const QString& showAllItem();          // "Show All"
 const QString& showAllToolTip();       // "Clear the search, the filters and the active tags"
 const QString& activeTagsListPrefix(); // "Active Tags "
-const QString& notesEditorCommand();   // "Notes Editor"
 } // namespace common::texts

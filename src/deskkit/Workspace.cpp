@@ -51,6 +51,28 @@ bool openWithDefault(const QUrl& url) {
     return opened;
 }
 
+// org.freedesktop.FileManager1.ShowItems on the session bus: the file manager opens the folder
+// with the file selected. False when no file manager answers.
+bool showItemsOverDBus(const QUrl& file) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        if (error) g_error_free(error);
+        return false;
+    }
+    GVariantBuilder uris;
+    g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+    g_variant_builder_add(&uris, "s", file.toEncoded().constData());
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+        "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    g_object_unref(bus);
+    if (reply) g_variant_unref(reply);
+    if (error) g_error_free(error);
+    return reply != nullptr;
+}
+
 } // namespace
 
 DesktopEntryDirectory::DesktopEntryDirectory(QStringList folders)
@@ -139,13 +161,16 @@ bool DesktopEntryDirectory::launch(const QString& identifier, const QList<QUrl>&
 }
 
 Workspace& Workspace::shared() {
-    static Workspace workspace(std::make_shared<DesktopEntryDirectory>(), openWithDefault);
+    static Workspace workspace(std::make_shared<DesktopEntryDirectory>(), openWithDefault,
+                               showItemsOverDBus);
     return workspace;
 }
 
-Workspace::Workspace(std::shared_ptr<const ApplicationDirectory> applications, UrlOpener opener)
+Workspace::Workspace(std::shared_ptr<const ApplicationDirectory> applications, UrlOpener opener,
+                     UrlOpener fileRevealer)
     : applications_(std::move(applications))
-    , opener_(std::move(opener)) {}
+    , opener_(std::move(opener))
+    , fileRevealer_(std::move(fileRevealer)) {}
 
 bool Workspace::open(const QUrl& url) const {
     return opener_(url);
@@ -170,6 +195,11 @@ QStringList Workspace::identifiersFor(const QString& mimeType) const {
 
 void Workspace::searchInGoogle(const QString& text) const {
     open(googleSearchUrl(text));
+}
+
+bool Workspace::showInFileManager(const QUrl& file) const {
+    if (fileRevealer_ && fileRevealer_(file)) return true;
+    return open(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
 }
 
 QByteArray encodedSearchText(const QString& text) {

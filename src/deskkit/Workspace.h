@@ -49,9 +49,12 @@ class Workspace {
 public:
     using UrlOpener = std::function<bool(const QUrl&)>;
 
-    // The installed applications, and the desktop's default handler for plain opening.
+    // The installed applications, and the desktop's default handler for plain opening; files
+    // are shown through the session's file manager service.
     static Workspace& shared();
-    Workspace(std::shared_ptr<const ApplicationDirectory> applications, UrlOpener opener);
+    // Without a file revealer, showing a file opens its folder.
+    Workspace(std::shared_ptr<const ApplicationDirectory> applications, UrlOpener opener,
+              UrlOpener fileRevealer = {});
 
     const ApplicationDirectory& applications() const { return *applications_; }
 
@@ -63,10 +66,14 @@ public:
     QStringList identifiersFor(const QString& mimeType) const;
     // Shows the web search for the text in the browser.
     void searchInGoogle(const QString& text) const;
+    // Shows the local file selected in the file manager, whether or not it exists; where the
+    // desktop offers no file manager service, opens the file's folder.
+    bool showInFileManager(const QUrl& file) const;
 
 private:
     std::shared_ptr<const ApplicationDirectory> applications_;
     UrlOpener opener_;
+    UrlOpener fileRevealer_;
 };
 
 // The value of a search query item: each byte that is not a plain letter, digit or "-._~"

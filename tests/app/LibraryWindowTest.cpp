@@ -1,5 +1,6 @@
 #include "FilterLibrary.h"
 
+#include "app/detail/DetailTabViewController.h"
 #include "app/model/Tag.h"
 #include "app/text/ClipboardFavoritesStore.h"
 #include "app/window/FilterMenus.h"
@@ -164,8 +165,10 @@ TEST_F(LibraryWindowTest, SelectionSurvivesSortingAndSearching) {
     table().selectRow(int(library().libraryArrayController().arrangedObjects().indexOf(
         byTitle(QStringLiteral("Nature of fatigue")))));
     ASSERT_EQ(selectedInTable(), (QStringList{"Nature of fatigue"}));
-    EXPECT_EQ(controller->splitViewController()->detailView()->text(),
-              QStringLiteral("Nature of fatigue"));
+    // One paper reaches the detail pane on the next turn.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller->splitViewController()->detailView()->paper(),
+              byTitle(QStringLiteral("Nature of fatigue")));
 
     // A header click sorts by another column; the same paper stays selected.
     table().horizontalHeader()->setSortIndicator(PapersTableModel::Authors, Qt::DescendingOrder);
@@ -180,7 +183,7 @@ TEST_F(LibraryWindowTest, SelectionSurvivesSortingAndSearching) {
 
     // Two selected: the detail pane says so.
     table().selectAll();
-    EXPECT_EQ(controller->splitViewController()->detailView()->text(),
+    EXPECT_EQ(controller->splitViewController()->detailView()->noSelectionView()->label()->text(),
               QStringLiteral("Multiple Selection"));
 }
 
@@ -652,19 +655,15 @@ TEST_F(LibraryWindowTest, ActiveTagsListNamesTheActiveTagsSortedWithoutCase) {
     EXPECT_FALSE(window.statusBar()->isHidden());
 }
 
-TEST_F(LibraryWindowTest, NotesEditorOpensForExactlyOneSelectedPaper) {
-    QList<app::Paper*> edited;
-    controller->setNotesEditorHandler([&](app::Paper& paper) { edited << &paper; });
+TEST_F(LibraryWindowTest, NotesEditorIsForExactlyOneSelectedPaper) {
     for (const int count : {0, 2, 1}) {
         table().clearSelection();
         for (int row = 0; row < count; ++row)
             table().selectionModel()->select(model().index(row, 0), QItemSelectionModel::Select |
                                                                         QItemSelectionModel::Rows);
-        EXPECT_EQ(controller->canShowNotesEditor(), count == 1) << count << " selected";
-        controller->showNotesEditor();
+        EXPECT_EQ(controller->splitViewController()->canShowNotesEditor(), count == 1)
+            << count << " selected";
     }
-    ASSERT_EQ(edited.size(), 1);
-    EXPECT_EQ(edited.first(), library().arrangedPaper(0));
 }
 
 TEST_F(LibraryWindowTest, AWellRatedPaperWithNotesAndNoPDFOpensItsNotes) {

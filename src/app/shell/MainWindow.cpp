@@ -4,7 +4,9 @@
 #include "app/shell/ApplicationActions.h"
 #include "app/shell/PaperOpenActions.h"
 
-#include "app/detail/NotesEditorWindow.h"
+#include "app/detail/DetailEnvironment.h"
+#include "app/detail/DetailTabViewController.h"
+
 #include "app/exchange/ExchangeCommands.h"
 #include "app/exchange/JSONExportCommand.h"
 #include "app/import/PDFDownloader.h"
@@ -29,6 +31,7 @@
 #include "basekit/Loggers.h"
 #include "common/ExchangeTexts.h"
 #include "common/FindTexts.h"
+#include "common/DetailTexts.h"
 #include "common/NotesTexts.h"
 #include "common/ShellTexts.h"
 #include "common/WindowTexts.h"
@@ -173,14 +176,12 @@ void MainWindow::buildMenus() {
     QMenu* windows = menuBar()->addMenu(texts::windowMenu());
     addCommand(*windows, texts::libraryWindowCommand(), QStringLiteral("showLibraryWindow"));
     addCommand(*windows, texts::notesWindowTitle(), QStringLiteral("showNotesWindow"));
-    // The notes editor is for one paper: the item is enabled for exactly one selected.
-    QAction* notesEditor = addCommand(*windows, common::texts::notesEditorCommand(),
-                                      QStringLiteral("showNotesEditor"));
-    connect(windows, &QMenu::aboutToShow, this,
-            [this, notesEditor] { notesEditor->setEnabled(controller_->canShowNotesEditor()); });
-    connect(notesEditor, &QAction::triggered, controller_,
-            &LibraryWindowController::showNotesEditor);
-    controller_->setNotesEditorHandler([](Paper& paper) { openNotesEditor(&paper); });
+    QAction* notesEditor = windows->addAction(texts::editNotesCommand());
+    connect(windows, &QMenu::aboutToShow, this, [this, notesEditor] {
+        notesEditor->setEnabled(controller_->splitViewController()->canShowNotesEditor());
+    });
+    connect(notesEditor, &QAction::triggered, this,
+            [this] { controller_->splitViewController()->showNotesEditor(); });
     addCommand(*windows, texts::advancedFindCommand(), QStringLiteral("showAdvancedFindWindow"));
     controller_->setTransferMediaWindowMaker(&makeTransferMediaWindow);
     QAction* sync =
@@ -221,6 +222,8 @@ void MainWindow::connectApplication(AppDelegate& delegate) {
         [&actions](const QList<Paper*>& papers) { actions.showNotesWindow(papers, nullptr); });
     controller_->splitViewController()->tagsViewController()->setNotesHandler(
         [&actions](const QList<Paper*>& papers, Tag* tag) { actions.showNotesWindow(papers, tag); });
+    controller_->splitViewController()->detailView()->environment().showNotesWindow =
+        [&actions](const QList<Paper*>& papers, Tag* tag) { actions.showNotesWindow(papers, tag); };
 }
 
 void MainWindow::exportAsJSON() {
@@ -260,6 +263,18 @@ void MainWindow::setOpener(Opener& opener) {
         [](Paper& paper) { PDFDownloader::shared().downloadFromPMCURL(paper); },
         [](Paper& paper) { PDFDownloader::shared().downloadFromSciHubURL(paper); },
     });
+    DetailEnvironment& detail = controller_->splitViewController()->detailView()->environment();
+    detail.openPDF = [&opener](const QUrl& file) { openPDF(opener, file); };
+    detail.openPaperPage = [&opener](PaperPage page, const Paper& paper) {
+        switch (page) {
+        case PaperPage::doi: return openDOI(opener, paper);
+        case PaperPage::pubMed: return openPubMed(opener, paper);
+        case PaperPage::citedBy: return openCitedBy(opener, paper);
+        case PaperPage::pmc: return openPMC(opener, paper);
+        case PaperPage::url: return openURL(opener, paper);
+        case PaperPage::pdfURL: return openPDFURL(opener, paper);
+        }
+    };
 }
 
 void MainWindow::updateTags() {

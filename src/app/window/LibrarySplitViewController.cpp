@@ -1,5 +1,8 @@
 #include "app/window/LibrarySplitViewController.h"
 
+#include "app/detail/DetailEnvironment.h"
+#include "app/detail/DetailTabViewController.h"
+#include "app/detail/SummaryViewController.h"
 #include "app/model/Paper.h"
 #include "app/window/LibraryArrayController.h"
 #include "app/window/LibraryViewController.h"
@@ -11,14 +14,16 @@
 #include "common/NotificationNames.h"
 #include "common/WindowTexts.h"
 #include "deskkit/DropScrollLock.h"
-#include "deskkit/NoSelectionView.h"
 #include "deskkit/Toolbar.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
 
 namespace app {
 
@@ -40,13 +45,10 @@ LibrarySplitViewController::LibrarySplitViewController(
 
     splitter_->addWidget(library_->view());
 
-    // The detail pane's place: the selection's status until the pane itself comes.
-    auto* noSelection = new deskkit::NoSelectionView;
-    detail_ = noSelection->label();
-    detail_->setText(common::texts::noSelection());
-    noSelection->setMinimumWidth(detailMinimumWidth);
-    noSelection->setMaximumWidth(detailMaximumWidth);
-    splitter_->addWidget(noSelection);
+    detail_ = new DetailTabViewController(std::make_shared<DetailEnvironment>());
+    detail_->setMinimumWidth(detailMinimumWidth);
+    detail_->setMaximumWidth(detailMaximumWidth);
+    splitter_->addWidget(detail_);
     // Links and files dropped on the table land on the row under the pointer.
     new deskkit::DropScrollLock(*library_->libraryTableView());
 
@@ -75,11 +77,43 @@ void LibrarySplitViewController::saveSplitState() {
 }
 
 void LibrarySplitViewController::showSelection(const QList<Paper*>& papers) {
-    if (papers.size() == 1)
-        detail_->setText(papers.first()->title().value_or(QString()));
-    else
-        detail_->setText(papers.isEmpty() ? common::texts::noSelection()
-                                          : common::texts::multipleSelection());
+    using Status = NoSelectionView::Status;
+    if (papers.size() != 1) {
+        detail_->setRepresentedObject(papers.isEmpty() ? Status::noSelection
+                                                       : Status::multipleSelection);
+        return;
+    }
+    // One paper reaches the pane on the next turn, after the table has settled.
+    QTimer::singleShot(0, detail_, [detail = detail_, id = papers.first()->objectID(),
+                                    context = QPointer(papers.first()->managedObjectContext())] {
+        if (Paper* paper = context ? app::paper(*context, id) : nullptr)
+            detail->setRepresentedObject(paper);
+    });
+}
+
+void LibrarySplitViewController::showLinks(Paper& paper) {
+    library_->select(paper);
+    QTimer::singleShot(0, detail_, [detail = detail_] {
+        detail->selectTab(DetailTabViewController::DetailTabIndex::links);
+    });
+}
+
+void LibrarySplitViewController::showNotes(Paper& paper) {
+    library_->select(paper);
+    QTimer::singleShot(0, detail_, [detail = detail_] {
+        detail->tabView()->setCurrentIndex(
+            int(DetailTabViewController::DetailTabIndex::summary));
+        detail->summaryViewController()->notesTabView()->setCurrentIndex(0);
+    });
+}
+
+bool LibrarySplitViewController::canShowNotesEditor() const {
+    const auto papers = library_->selectedPapers();
+    return papers && papers->size() == 1;
+}
+
+void LibrarySplitViewController::showNotesEditor() {
+    if (canShowNotesEditor()) detail_->summaryViewController()->showNotesEditor();
 }
 
 void LibrarySplitViewController::toggleFilter(bool SearchPredicates::*field) {

@@ -18,6 +18,7 @@ class ManagedObjectContext;
 
 namespace app {
 
+class DetailTabViewController;
 class LibraryViewController;
 class Paper;
 class TagsViewController;
@@ -42,8 +43,8 @@ public:
     QTableView* tagsView() const { return tags_; }
     TagsViewController* tagsViewController() const { return tagsController_; }
     LibraryViewController* libraryViewController() const { return library_; }
-    // The status text in the detail pane's place.
-    QLabel* detailView() const { return detail_; }
+    DetailTabViewController* detailView() const { return detail_; }
+    DetailTabViewController* detailViewController() const { return detail_; }
 
     // Inverts one field of the filter state and refreshes once.
     void toggleFilter(bool SearchPredicates::*field);
@@ -54,6 +55,13 @@ public:
     void resetView();
     // Moves the keyboard focus to the tag sidebar.
     void focusTagList();
+    // From a paper's cell: the paper alone selected and its Links tab, or its notes in the
+    // Summary tab.
+    void showLinks(Paper& paper);
+    void showNotes(Paper& paper);
+    // The notes editor of the one selected paper; the command is enabled only then.
+    bool canShowNotesEditor() const;
+    void showNotesEditor();
 
     // The library window's toolbar items, by tag (QAction::data).
     enum ToolbarItemTag { showAllItemTag = 1, priorityReadItemTag = 2, sharingItemTag = 3 };
@@ -74,7 +82,7 @@ private:
     QTableView* tags_ = nullptr;
     TagsViewController* tagsController_ = nullptr;
     LibraryViewController* library_ = nullptr;
-    QLabel* detail_ = nullptr;
+    DetailTabViewController* detail_ = nullptr;
 };
 
 } // namespace app

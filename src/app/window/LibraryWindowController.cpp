@@ -1,5 +1,8 @@
 #include "app/window/LibraryWindowController.h"
 
+#include "app/detail/DetailEnvironment.h"
+#include "app/detail/DetailTabViewController.h"
+
 #include "app/model/Paper.h"
 #include "app/model/TagQueries.h"
 #include "app/window/FilterMenus.h"
@@ -76,6 +79,7 @@ LibraryWindowController::LibraryWindowController(
     : QObject(parent)
     , window_(&window) {
     split_ = new LibrarySplitViewController(context, this);
+    split_->detailView()->environment().focusSearchField = [this] { focusSearchField(); };
     window.setCentralWidget(split_->splitView());
     buildToolbar();
     filterMenus_ = new FilterMenus(*split_, this);
@@ -355,17 +359,6 @@ void LibraryWindowController::showActiveTags() {
     activeTags_->setText(list ? richText(*list) : QString());
     activeTags_->setToolTip(list ? list->string() : QString());
     window_->statusBar()->setVisible(list.has_value());
-}
-
-bool LibraryWindowController::canShowNotesEditor() const {
-    LibraryViewController* library = libraryViewController();
-    const std::optional<QList<Paper*>> papers = library ? library->selectedPapers() : std::nullopt;
-    return papers && papers->size() == 1;
-}
-
-void LibraryWindowController::showNotesEditor() {
-    if (!canShowNotesEditor() || !notesEditorHandler_) return;
-    notesEditorHandler_(*libraryViewController()->selectedPapers()->first());
 }
 
 } // namespace app

@@ -71,14 +71,6 @@ public:
     // The status line's text: the active tags, empty without any.
     QLabel* activeTagsLabel() const { return activeTags_; }
 
-    // The notes editor opens for exactly one selected paper, through the handler (the editor
-    // belongs to the application).
-    bool canShowNotesEditor() const;
-    void showNotesEditor();
-    void setNotesEditorHandler(std::function<void(Paper&)> handler) {
-        notesEditorHandler_ = std::move(handler);
-    }
-
     // Moves the search to the scope (the field's text stays); a number outside 0…6 is ignored.
     void setSearchScope(int scope);
     // The search field's own search: its text, in the current scope.
@@ -124,7 +116,6 @@ private:
     QAction* showAll_ = nullptr;
     QAction* priorityRead_ = nullptr;
     QLabel* activeTags_ = nullptr;
-    std::function<void(Paper&)> notesEditorHandler_;
     MenuUpdater* menuUpdater_ = nullptr;
     std::function<std::unique_ptr<QWidget>()> transferMediaWindowMaker_;
     std::unique_ptr<QWidget> transferMediaWindow_;

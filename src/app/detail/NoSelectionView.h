@@ -4,10 +4,9 @@
 
 class QLabel;
 
-namespace deskkit {
+namespace app {
 
-// What a detail pane shows in place of one item: its owner writes the status's text into the
-// label.
+// The cover the detail pane shows when not exactly one paper is selected, naming the state.
 class NoSelectionView : public QWidget {
     Q_OBJECT
 public:
@@ -16,9 +15,11 @@ public:
     explicit NoSelectionView(QWidget* parent = nullptr);
 
     QLabel* label() const { return label_; }
+    // "No Selection" or "Multiple Selection".
+    void setStatus(Status status);
 
 private:
     QLabel* label_ = nullptr;
 };
 
-} // namespace deskkit
+} // namespace app
