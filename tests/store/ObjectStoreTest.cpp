@@ -80,6 +80,28 @@ TEST(ObjectStore, TextsOfEverySizeAndScriptSurviveALoad) {
     EXPECT_EQ(texts(all(*context, Paper_), QStringLiteral("title")), titles);
 }
 
+// Blocks are whole huge pages (2 MB): texts of several blocks, one that leaves a block nearly
+// full and the small ones after them each come back as written.
+TEST(ObjectStore, TextsLargerThanABlockSurviveALoad) {
+    LibraryFile file;
+    const QStringList titles = {
+        QStringLiteral("first"),
+        QStringLiteral("plain ").repeated(400000),         // 2.4 MB, past one block
+        QStringLiteral("Café ").repeated(1000000),         // 5 MB as Latin-1
+        QStringLiteral("x").repeated(2 * 1024 * 1024 - 3), // fills a block but three bytes
+        QStringLiteral("tail"),
+        QStringLiteral("Ελληνικά"),
+        QStringLiteral("last")};
+    {
+        auto context = file.open();
+        for (const QString& title : titles)
+            insertPaper(*context, title);
+        context->save();
+    }
+    auto context = file.open();
+    EXPECT_EQ(texts(all(*context, Paper_), QStringLiteral("title")), titles);
+}
+
 TEST(ObjectStore, RelationshipsKeepTheirInversesInStep) {
     LibraryFile file;
     auto context = file.open();

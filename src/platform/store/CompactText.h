@@ -39,6 +39,8 @@ private:
 
 // Blocks that the texts of one load are written into one after another, so a load makes one
 // allocation per block instead of one per text. A block lives as long as a text in it does.
+// Blocks are whole huge pages (2 MB): a full load's text is hundreds of megabytes, and a small
+// load leaves at most one block partly used.
 class TextArena {
 public:
     // Room for `size` bytes: where to write them, in the current block or a new one.
@@ -47,7 +49,9 @@ public:
     CompactText commit(const char* data, qsizetype size);
 
 private:
-    static constexpr qsizetype blockSize = 256 * 1024;
+    static constexpr qsizetype hugePageSize = 2 * 1024 * 1024;
+    static std::shared_ptr<char[]> newBlock(qsizetype size);
+
     std::shared_ptr<char[]> block_;
     qsizetype used_ = 0;
     qsizetype capacity_ = 0;
