@@ -1,18 +1,24 @@
 #include "platform/store/CompactText.h"
 
+#include <QVariant>
+
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace platform {
 
+// A held value is no larger than the QVariant beside it in PropertyValue.
+static_assert(sizeof(CompactText) <= sizeof(QVariant));
+
 namespace {
 
-// Latin-1 bytes of the UTF-8 text into `out` (room for utf8.size() bytes); their count, or
-// nothing when a character lies beyond Latin-1.
+// Latin-1 bytes of the UTF-8 text into `out` (room for utf8.size() bytes);
+// their count, or nothing when a character lies beyond Latin-1.
 std::optional<qsizetype> toLatin1(QByteArrayView utf8, char* out) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const qsizetype size = utf8.size();
@@ -21,7 +27,8 @@ std::optional<qsizetype> toLatin1(QByteArrayView utf8, char* out) {
         ++ascii;
     if (ascii) std::memcpy(out, utf8.data(), size_t(ascii));
     qsizetype length = ascii;
-    // Below U+0100 a character is one byte, or the two bytes C2/C3 and one continuation byte.
+    // Below U+0100 a character is one byte, or the two bytes C2/C3 and one
+    // continuation byte.
     for (qsizetype i = ascii; i < size; ++i) {
         const unsigned char lead = bytes[i];
         if (lead < 0x80) {
@@ -37,12 +44,15 @@ std::optional<qsizetype> toLatin1(QByteArrayView utf8, char* out) {
 
 } // namespace
 
-std::optional<CompactText> CompactText::fromUtf8(QByteArrayView utf8, TextArena* arena) {
+std::optional<CompactText> CompactText::fromUtf8(QByteArrayView utf8, TextArena* arena, Kind kind) {
+    if (utf8.size() > qsizetype(std::numeric_limits<quint32>::max())) return std::nullopt;
     if (arena) {
         char* out = arena->reserve(utf8.size());
         const std::optional<qsizetype> length = toLatin1(utf8, out);
         if (!length) return std::nullopt;
-        return arena->commit(out, *length);
+        CompactText text = arena->commit(out, *length);
+        text.kind_ = kind;
+        return text;
     }
     auto block =
         std::make_shared_for_overwrite<char[]>(size_t(std::max<qsizetype>(utf8.size(), 1)));
@@ -50,16 +60,17 @@ std::optional<CompactText> CompactText::fromUtf8(QByteArrayView utf8, TextArena*
     if (!length) return std::nullopt;
     CompactText text;
     text.data_ = block.get();
-    text.size_ = *length;
+    text.size_ = quint32(*length);
+    text.kind_ = kind;
     text.block_ = std::move(block);
     return text;
 }
 
 void CompactText::decodeInto(QString& out) const {
-    out.resize(size_);
+    out.resize(qsizetype(size_));
     char16_t* units = reinterpret_cast<char16_t*>(out.data());
     const auto* bytes = reinterpret_cast<const unsigned char*>(data_);
-    for (qsizetype i = 0; i < size_; ++i)
+    for (qsizetype i = 0; i < qsizetype(size_); ++i)
         units[i] = bytes[i];
 }
 
@@ -97,7 +108,7 @@ CompactText TextArena::commit(const char* data, qsizetype size) {
     CompactText text;
     text.block_ = block_;
     text.data_ = data;
-    text.size_ = size;
+    text.size_ = quint32(size);
     used_ += size;
     return text;
 }
