@@ -99,7 +99,20 @@ TEST(ObjectStore, TextsLargerThanABlockSurviveALoad) {
         context->save();
     }
     auto context = file.open();
-    EXPECT_EQ(texts(all(*context, Paper_), QStringLiteral("title")), titles);
+    const QList<ManagedObject*> papers = all(*context, Paper_);
+    EXPECT_EQ(texts(papers, QStringLiteral("title")), titles);
+    // A search reads each text to its last byte, at the end of its block too.
+    const auto containing = [&](const char* term) {
+        return context
+            ->filtered(papers, Predicate::compare(
+                                   QStringLiteral("title"), Predicate::Operator::Contains,
+                                   QString::fromUtf8(term),
+                                   Predicate::CaseInsensitive | Predicate::DiacriticInsensitive))
+            .size();
+    };
+    EXPECT_EQ(containing("xz"), 0);
+    EXPECT_EQ(containing("XXX"), 1);
+    EXPECT_EQ(containing("cafe"), 1);
 }
 
 TEST(ObjectStore, RelationshipsKeepTheirInversesInStep) {
