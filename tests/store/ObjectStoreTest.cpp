@@ -80,6 +80,41 @@ TEST(ObjectStore, TextsOfEverySizeAndScriptSurviveALoad) {
     EXPECT_EQ(texts(all(*context, Paper_), QStringLiteral("title")), titles);
 }
 
+// Blocks are whole huge pages (2 MB): texts of several blocks, one that leaves a block nearly
+// full and the small ones after them each come back as written.
+TEST(ObjectStore, TextsLargerThanABlockSurviveALoad) {
+    LibraryFile file;
+    const QStringList titles = {
+        QStringLiteral("first"),
+        QStringLiteral("plain ").repeated(400000),         // 2.4 MB, past one block
+        QStringLiteral("Café ").repeated(1000000),         // 5 MB as Latin-1
+        QStringLiteral("x").repeated(2 * 1024 * 1024 - 3), // fills a block but three bytes
+        QStringLiteral("tail"),
+        QStringLiteral("Ελληνικά"),
+        QStringLiteral("last")};
+    {
+        auto context = file.open();
+        for (const QString& title : titles)
+            insertPaper(*context, title);
+        context->save();
+    }
+    auto context = file.open();
+    const QList<ManagedObject*> papers = all(*context, Paper_);
+    EXPECT_EQ(texts(papers, QStringLiteral("title")), titles);
+    // A search reads each text to its last byte, at the end of its block too.
+    const auto containing = [&](const char* term) {
+        return context
+            ->filtered(papers, Predicate::compare(
+                                   QStringLiteral("title"), Predicate::Operator::Contains,
+                                   QString::fromUtf8(term),
+                                   Predicate::CaseInsensitive | Predicate::DiacriticInsensitive))
+            .size();
+    };
+    EXPECT_EQ(containing("xz"), 0);
+    EXPECT_EQ(containing("XXX"), 1);
+    EXPECT_EQ(containing("cafe"), 1);
+}
+
 TEST(ObjectStore, RelationshipsKeepTheirInversesInStep) {
     LibraryFile file;
     auto context = file.open();

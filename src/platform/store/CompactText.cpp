@@ -1,14 +1,24 @@
 #include "platform/store/CompactText.h"
 
+#include <QVariant>
+
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <new>
 
 namespace platform {
 
+// A held value is no larger than the QVariant beside it in PropertyValue.
+static_assert(sizeof(CompactText) <= sizeof(QVariant));
+
 namespace {
 
-// Latin-1 bytes of the UTF-8 text into `out` (room for utf8.size() bytes); their count, or
-// nothing when a character lies beyond Latin-1.
+// Latin-1 bytes of the UTF-8 text into `out` (room for utf8.size() bytes);
+// their count, or nothing when a character lies beyond Latin-1.
 std::optional<qsizetype> toLatin1(QByteArrayView utf8, char* out) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const qsizetype size = utf8.size();
@@ -17,7 +27,8 @@ std::optional<qsizetype> toLatin1(QByteArrayView utf8, char* out) {
         ++ascii;
     if (ascii) std::memcpy(out, utf8.data(), size_t(ascii));
     qsizetype length = ascii;
-    // Below U+0100 a character is one byte, or the two bytes C2/C3 and one continuation byte.
+    // Below U+0100 a character is one byte, or the two bytes C2/C3 and one
+    // continuation byte.
     for (qsizetype i = ascii; i < size; ++i) {
         const unsigned char lead = bytes[i];
         if (lead < 0x80) {
@@ -33,12 +44,15 @@ std::optional<qsizetype> toLatin1(QByteArrayView utf8, char* out) {
 
 } // namespace
 
-std::optional<CompactText> CompactText::fromUtf8(QByteArrayView utf8, TextArena* arena) {
+std::optional<CompactText> CompactText::fromUtf8(QByteArrayView utf8, TextArena* arena, Kind kind) {
+    if (utf8.size() > qsizetype(std::numeric_limits<quint32>::max())) return std::nullopt;
     if (arena) {
         char* out = arena->reserve(utf8.size());
         const std::optional<qsizetype> length = toLatin1(utf8, out);
         if (!length) return std::nullopt;
-        return arena->commit(out, *length);
+        CompactText text = arena->commit(out, *length);
+        text.kind_ = kind;
+        return text;
     }
     auto block =
         std::make_shared_for_overwrite<char[]>(size_t(std::max<qsizetype>(utf8.size(), 1)));
@@ -46,23 +60,45 @@ std::optional<CompactText> CompactText::fromUtf8(QByteArrayView utf8, TextArena*
     if (!length) return std::nullopt;
     CompactText text;
     text.data_ = block.get();
-    text.size_ = *length;
+    text.size_ = quint32(*length);
+    text.kind_ = kind;
     text.block_ = std::move(block);
     return text;
 }
 
 void CompactText::decodeInto(QString& out) const {
-    out.resize(size_);
+    out.resize(qsizetype(size_));
     char16_t* units = reinterpret_cast<char16_t*>(out.data());
     const auto* bytes = reinterpret_cast<const unsigned char*>(data_);
-    for (qsizetype i = 0; i < size_; ++i)
+    for (qsizetype i = 0; i < qsizetype(size_); ++i)
         units[i] = bytes[i];
+}
+
+// A block of whole huge pages, aligned to them and marked for them, so the
+// kernel backs it with one page fault per 2 MB instead of one per 4 KB:
+// faulting in the fresh pages of a full load 4 KB at a time was the largest
+// single item of the open's profile (page faults are dear in a virtual
+// machine). Where huge pages are not to be had the kernel uses small ones.
+std::shared_ptr<char[]> TextArena::newBlock(qsizetype size) {
+    const size_t length = (size_t(size) + hugePageSize - 1) / hugePageSize * hugePageSize;
+    // Mapped one huge page larger, then cut to an aligned start.
+    void* mapped = mmap(nullptr, length + hugePageSize, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    auto* const start = static_cast<char*>(mapped);
+    auto* const aligned = reinterpret_cast<char*>(
+        (reinterpret_cast<uintptr_t>(start) + hugePageSize - 1) & ~uintptr_t(hugePageSize - 1));
+    if (aligned > start) munmap(start, size_t(aligned - start));
+    if (const size_t after = hugePageSize - size_t(aligned - start))
+        munmap(aligned + length, after);
+    madvise(aligned, length, MADV_HUGEPAGE);
+    return std::shared_ptr<char[]>(aligned, [length](char* block) { munmap(block, length); });
 }
 
 char* TextArena::reserve(qsizetype size) {
     if (!block_ || capacity_ - used_ < size) {
-        capacity_ = std::max(size, blockSize);
-        block_ = std::make_shared_for_overwrite<char[]>(size_t(capacity_));
+        capacity_ = (std::max<qsizetype>(size, 1) + hugePageSize - 1) / hugePageSize * hugePageSize;
+        block_ = newBlock(capacity_);
         used_ = 0;
     }
     return block_.get() + used_;
@@ -72,7 +108,7 @@ CompactText TextArena::commit(const char* data, qsizetype size) {
     CompactText text;
     text.block_ = block_;
     text.data_ = data;
-    text.size_ = size;
+    text.size_ = quint32(size);
     used_ += size;
     return text;
 }

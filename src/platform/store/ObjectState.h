@@ -13,10 +13,10 @@
 namespace platform {
 
 // The value of one stored property: an attribute's QVariant, a to-one relationship's
-// destination ID (null when absent) or a to-many relationship's set of IDs. A text read from
-// the file may be held as CompactText; readers get it as a QVariant (see expanded).
+// destination ID (null when absent) or a to-many relationship's set of IDs. A text or URL read
+// from the file may be held as CompactText; readers get it as a QVariant (see expanded).
 using PropertyValue = std::variant<QVariant, ManagedObjectID, ObjectIDSet, CompactText>;
-// The value with compact text decoded into a QVariant holding a QString.
+// The value with compact text decoded into a QVariant holding a QString (a QUrl for a URL).
 PropertyValue expanded(const PropertyValue& held);
 
 // What one context holds of one object and what changed in it since the last save (root) or

@@ -232,6 +232,10 @@ PropertyValue PersistentStore::readAttribute(const SqliteStatement& row, int col
     case AttributeType::Date:
         return QVariant(QDateTime::fromMSecsSinceEpoch(row.int64(column), Qt::UTC));
     case AttributeType::URL:
+        // Parsed when read: most URLs of a large library are never read in a session.
+        if (std::optional<CompactText> compact =
+                CompactText::fromUtf8(row.utf8(column), arena, CompactText::Kind::EncodedUrl))
+            return *std::move(compact);
         return QVariant(QUrl::fromEncoded(row.utf8(column).toByteArray()));
     case AttributeType::UUID:
         return QVariant(QUuid::fromString(row.text(column)));

@@ -272,6 +272,8 @@ bool Predicate::Node::evaluate(const Subject& subject) const {
 
 // A text held compactly is searched as it is held; other tests see it decoded.
 bool Predicate::Node::compareCompact(const CompactText& left) const {
+    if (left.kind() != CompactText::Kind::Text)
+        return compare(std::get<QVariant>(expanded(left)), foldedValue);
     if (foldedValue.typeId() != QMetaType::QString || op == Operator::In)
         return compare(QVariant(left.toString()), foldedValue);
     const QString& term = *static_cast<const QString*>(foldedValue.constData());
