@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/window/PapersTableServices.h"
 #include "app/window/SearchPredicates.h"
 #include "app/window/SearchScope.h"
 
 #include "platform/store/ArrayController.h"
 
 #include <QDateTime>
+
+class QMessageBox;
 
 #include <functional>
 #include <memory>
@@ -65,6 +68,15 @@ public:
     // The clock the read-this-year filter counts from.
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
 
+    // Removing papers, whatever command asks: the user confirms, the papers leave the import
+    // queue and the duplicates tag, are deleted (not saved) and the tag counts are recounted.
+    void setServices(PapersTableServices services) { services_ = std::move(services); }
+    // Runs the removal alert and answers whether to delete; the standard one runs modally.
+    void setRemovalConfirmation(std::function<bool(QMessageBox& alert)> confirm) {
+        confirmRemoval_ = std::move(confirm);
+    }
+    void removeObjectsAtArrangedObjectIndexes(const QList<int>& indexes) override;
+
 protected:
     bool contentAdmits(const platform::ManagedObject& inserted) const override;
     void contextObjectsDidChange(const platform::ObjectsChange& change) override;
@@ -81,6 +93,8 @@ private:
     QList<Tag*> activeTags_; // as of the last updateTags
     // The arranged objects are the filter's full result over the content: no paper changed since.
     bool arrangedIsExact_ = false;
+    PapersTableServices services_;
+    std::function<bool(QMessageBox& alert)> confirmRemoval_;
 };
 
 } // namespace app
