@@ -32,7 +32,10 @@ void wirePapersTable(LibraryViewController& library, MenuUpdater& updater, QMenu
         [](const QList<Paper*>& removed, platform::ManagedObjectContext& context) {
             cleanUpDuplicates(removed, context);
         },
-        [](const QList<QUrl>& files) { LibraryHandOverImporter().addReferences(files); },
+        [](const QList<QUrl>& files) {
+            static LibraryHandOverImporter importer;
+            importer.addReferences(files);
+        },
         [](const QList<QUrl>& files, bool moveToTrash, bool parse) {
             PDFImporter::shared().importPDFs(files, moveToTrash, parse);
         },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMenu>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-class QMenu;
 class QWidget;
 
 namespace platform {
