@@ -239,9 +239,10 @@ TEST_F(PaperDragAndDropTest, APDFDroppedOnARowIsAttachedAndWithAltTrashedOnceSto
         ASSERT_TRUE(waitFor([&] { return posts.contains(notification::updatedPDFs()); }));
         EXPECT_EQ(target->pdfsArray().size(), alt ? 2 : 1);
         EXPECT_EQ(QFile::exists(file.fileName()), !alt);
-        if (alt)
+        if (alt) {
             EXPECT_TRUE(
                 QFile::exists(basekit::Trash::homeTrashPath() + QStringLiteral("/files/") + name));
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "basekit/Trash.h"
 #include "common/ImportTexts.h"
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -88,9 +89,15 @@ TEST_F(PaperRemovalTest, DeleteDequeuesCleansUpPostsInOrderAndTrashesPDFsOnSave)
 
 TEST_F(PaperRemovalTest, RemovingOneOfTwoDuplicatesTakesTheOtherOutOfTheTag) {
     library->setServices(app::PapersTableServices{
-        {}, {}, {}, [](const QList<Paper*>& removed, platform::ManagedObjectContext& child) {
+        {},
+        {},
+        {},
+        [](const QList<Paper*>& removed, platform::ManagedObjectContext& child) {
             app::cleanUpDuplicates(removed, child);
-        }});
+        },
+        {},
+        {},
+        {}});
     answer(true);
     app::Tag* duplicates = tag(common::texts::duplicatesTagLabel());
     const QList<Paper*> two = papers(2);

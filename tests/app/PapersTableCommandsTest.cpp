@@ -76,12 +76,11 @@ TEST_F(PapersTableCommandsTest, CopyCommandsWriteTheirTextsAsPlainTextOnly) {
         EXPECT_EQ(clipboardFormats(), QStringList{QStringLiteral("text/plain")});
     }
 
-    // A template key without a string: those papers add nothing.
-    defaults.removeObject(common::settings::copyTemplate());
-    defaults.set(common::settings::copyTemplate(), QVariant(3));
+    // Nothing selected: the clipboard is cleared and holds an empty text.
     select({});
     commands().copy();
     EXPECT_EQ(clipboardText(), QString());
+    EXPECT_EQ(clipboardFormats(), QStringList{QStringLiteral("text/plain")});
     defaults.removeObject(common::settings::copyTemplate());
     defaults.removeObject(common::settings::copyAlternateTemplate());
 }
