@@ -22,7 +22,6 @@ const QString& paperNoun();  // "paper"
 const QString& papersNoun(); // "papers"
 // The Paper menu's commands and the Edit menu's copy and delete.
 const QString& refreshPapersCommand();     // "Refresh"
-const QString& copyCommand();              // "Copy"
 const QString& copyWithTemplateCommand();  // "Copy with Template"
 const QString& copyWithAlternateCommand(); // "Copy with Alternate Template"
 const QString& copyMarkdownCommand();      // "Copy as Markdown"

@@ -10,6 +10,7 @@
 #include "app/window/PapersTableCommands.h"
 #include "app/window/PapersTableView.h"
 
+#include "common/NotesTexts.h"
 #include "common/PapersTableTexts.h"
 
 #include <QAction>
