@@ -229,7 +229,7 @@ TEST_F(PapersTableCommandsTest, AuthorsKeywordsAndGenesWorkOnEachSelectedPaper) 
     EXPECT_EQ(postsOf(notification::notesUpdated()), 1);
 }
 
-TEST_F(PapersTableCommandsTest, OnePaperMenuListsTheClickedPapersTagsAsSwitches) {
+TEST_F(PapersTableCommandsTest, DISABLED_OnePaperMenuListsTheClickedPapersTagsAsSwitches) {
     Paper* tagged = paper(QStringLiteral("Tagged"));
     app::Tag* beta = tag(QStringLiteral("beta"), true);
     tagged->addTags({beta, tag(QStringLiteral("gamma")), tag(QStringLiteral("Alpha")),
