@@ -3,6 +3,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ApplicationActions.h"
 #include "app/shell/PaperOpenActions.h"
+#include "app/shell/PapersTableWiring.h"
 
 #include "app/detail/DetailEnvironment.h"
 #include "app/detail/DetailTabViewController.h"
@@ -159,6 +160,7 @@ void MainWindow::buildMenus() {
     edit->addMenu(updater.alternateTemplateMenu());
 
     menuBar()->addMenu(updater.paperMenu());
+    wirePapersTable(*controller_->libraryViewController(), updater, *edit);
     menuBar()->addMenu(controller_->filterMenus()->filterMenu());
     menuBar()->addMenu(controller_->filterMenus()->ratingMenu());
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/window/PapersTableServices.h"
 #include "app/window/SearchPredicates.h"
 #include "app/window/SearchScope.h"
 
@@ -7,6 +8,8 @@
 
 #include <QDateTime>
 #include <QStringList>
+
+class QMessageBox;
 
 #include <functional>
 #include <memory>
@@ -95,6 +98,15 @@ public:
     // Forum threads ("Add_S4ME_Link") go into the notes of the paper they discuss.
     ForumLinkHandler* forumLinkHandler() const { return forumLinks_.get(); }
 
+    // Removing papers, whatever command asks: the user confirms, the papers leave the import
+    // queue and the duplicates tag, are deleted (not saved) and the tag counts are recounted.
+    void setServices(PapersTableServices services) { services_ = std::move(services); }
+    // Runs the removal alert and answers whether to delete; the standard one runs modally.
+    void setRemovalConfirmation(std::function<bool(QMessageBox& alert)> confirm) {
+        confirmRemoval_ = std::move(confirm);
+    }
+    void removeObjectsAtArrangedObjectIndexes(const QList<int>& indexes) override;
+
 protected:
     bool contentAdmits(const platform::ManagedObject& inserted) const override;
     void contextObjectsDidChange(const platform::ObjectsChange& change) override;
@@ -116,6 +128,9 @@ private:
     std::unique_ptr<XdgEmailComposer> defaultMailComposer_;
     std::unique_ptr<ChooseRecipientsWindow> chooseRecipientsWindow_;
     std::unique_ptr<ForumLinkHandler> forumLinks_;
+
+    PapersTableServices services_;
+    std::function<bool(QMessageBox& alert)> confirmRemoval_;
 };
 
 } // namespace app

@@ -7,6 +7,9 @@
 #include "app/model/Tag.h"
 #include "app/window/JournalButtonDelegate.h"
 #include "app/window/LibraryArrayController.h"
+#include "app/window/PaperDragMenuController.h"
+#include "app/window/PapersTableCommands.h"
+#include "app/window/PapersTableDrops.h"
 #include "app/window/PapersTableModel.h"
 #include "app/window/PapersTableView.h"
 #include "app/window/TableSelection.h"
@@ -28,6 +31,7 @@
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -67,6 +71,11 @@ LibraryViewController::LibraryViewController(
     table_->setItemDelegateForColumn(PapersTableModel::Journal, journalButtons_);
     table_->setMouseTracking(true);
     buildView();
+
+    commands_ = new PapersTableCommands(*this, this);
+    drops_ = new PapersTableDrops(*this, this);
+    paperDragMenuController_ = new PaperDragMenuController(this);
+    setUpDragAndDrop();
 
     applyHiddenColumns();
     connect(&platform::UserDefaults::standard(), &platform::UserDefaults::keyChanged, this,
@@ -331,6 +340,41 @@ void LibraryViewController::refreshForSelection() {
 
 std::optional<basekit::AttributedString> LibraryViewController::activeTagsList() const {
     return app::activeTagsList(*arrayController_->managedObjectContext());
+}
+
+void LibraryViewController::setUpDragAndDrop() {
+    table_->setDragEnabled(true);
+    table_->setDropHandlers(
+        [this](const QMimeData& data, PapersTableView::DropTarget target) {
+            return drops_->validateDrop(data, target.row, target.on);
+        },
+        [this](const QMimeData& data, PapersTableView::DropTarget target, QPoint point) {
+            return drops_->acceptDrop(data, target.row, target.on, point);
+        });
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QWidget::customContextMenuRequested, this, [this](QPoint point) {
+        const std::unique_ptr<QMenu> menu = contextMenu(table_->rowAt(point.y()));
+        if (!menu->isEmpty()) menu->exec(table_->viewport()->mapToGlobal(point));
+    });
+    connect(table_, &PapersTableView::deleteRequested, this, [this] { removeSelectedPapers(); });
+}
+
+void LibraryViewController::setServices(PapersTableServices services) {
+    services_ = std::move(services);
+    arrayController_->setServices(services_);
+}
+
+std::unique_ptr<QMenu> LibraryViewController::contextMenu(int clickedRow) {
+    auto menu = std::make_unique<QMenu>();
+    commands_->buildContextMenu(*menu, clickedRow);
+    return menu;
+}
+
+void LibraryViewController::removeSelectedPapers() {
+    const QList<int> rows = arrayController_->selectionIndexes();
+    if (rows.isEmpty()) return;
+    arrayController_->removeObjectsAtArrangedObjectIndexes(rows);
+    refreshForSelection();
 }
 
 } // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/Paper.h"
+#include "app/window/PapersTableServices.h"
 #include "app/window/PapersTableView.h"
 #include "basekit/AttributedString.h"
 
@@ -13,6 +14,7 @@
 #include <optional>
 
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QWidget;
 
@@ -28,6 +30,9 @@ namespace app {
 
 class JournalButtonDelegate;
 class LibraryArrayController;
+class PaperDragMenuController;
+class PapersTableCommands;
+class PapersTableDrops;
 class PapersTableModel;
 
 // The papers table's controller: the array controller, the model over its arranged objects and
@@ -86,6 +91,19 @@ public:
     // Without a runner the standard window runs; true when it was scheduled.
     bool runFirstLaunchSetupIfNeeded(std::function<void()> runSetup = {});
 
+    // The import queue, duplicate search, importers and gene links the table's commands, drops
+    // and removal call; the application hands them in.
+    void setServices(PapersTableServices services);
+    const PapersTableServices& services() const { return services_; }
+    PapersTableCommands& commands() { return *commands_; }
+    PapersTableDrops& drops() { return *drops_; }
+    PaperDragMenuController& paperDragMenuController() { return *paperDragMenuController_; }
+    // The contextual menu for a click on the row (-1: below the rows); empty when it has
+    // nothing to offer, and then not shown.
+    std::unique_ptr<QMenu> contextMenu(int clickedRow);
+    // Delete, Backspace and Edit › Delete: the selected papers, once the user confirms.
+    void removeSelectedPapers();
+
 signals:
     // The selection follow-up: what the detail pane shows.
     void selectionFollowUp(const QList<Paper*>& papers);
@@ -111,6 +129,11 @@ private:
     QProgressBar* progressIndicator_ = nullptr;
     QLabel* progressLabel_ = nullptr;
     std::function<void(const QList<Paper*>&)> notesHandler_;
+    PapersTableServices services_;
+    PapersTableCommands* commands_ = nullptr;
+    PapersTableDrops* drops_ = nullptr;
+    PaperDragMenuController* paperDragMenuController_ = nullptr;
+    void setUpDragAndDrop();
 };
 
 } // namespace app

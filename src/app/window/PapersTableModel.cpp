@@ -4,11 +4,17 @@
 #include "app/model/Paper.h"
 #include "app/model/Supplementary.h"
 #include "app/window/LibraryArrayController.h"
+#include "app/window/PapersMimeData.h"
 
 #include "common/WindowTexts.h"
+#include "deskkit/ModifierKeys.h"
+#include "hostkit/DragTypes.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ObjectsChange.h"
 
 #include <QLocale>
+
+#include <algorithm>
 
 namespace app {
 
@@ -195,6 +201,41 @@ void PapersTableModel::objectsDidChange(const platform::ObjectsChange& change) {
     }
     // One span from the first to the last touched row: one repaint of the visible part.
     if (first >= 0) emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+}
+
+Qt::ItemFlags PapersTableModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid()) flags |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    return flags;
+}
+
+QStringList PapersTableModel::mimeTypes() const {
+    return {hostkit::paperDrag(), hostkit::doiDrag(), QStringLiteral("text/uri-list")};
+}
+
+QMimeData* PapersTableModel::mimeData(const QModelIndexList& indexes) const {
+    QList<int> rows;
+    for (const QModelIndex& index : indexes)
+        if (index.isValid() && !rows.contains(index.row())) rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QList<Paper*> papers;
+    const auto& arranged = controller_.arrangedObjects();
+    for (const int row : rows)
+        if (row < arranged.size())
+            if (auto* paper = dynamic_cast<Paper*>(arranged.at(row))) papers << paper;
+    platform::ManagedObjectContext* context = controller_.managedObjectContext();
+    if (papers.isEmpty() || !context) return nullptr;
+    return new PapersMimeData(context->shared_from_this(), papers, deskkit::optionKeyIsDown());
+}
+
+// Qt cannot offer other applications fewer operations than its own widgets, so every drag
+// offers all three; what leaves the library is a copy of its file, never the file itself.
+Qt::DropActions PapersTableModel::supportedDragActions() const {
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+}
+
+Qt::DropActions PapersTableModel::supportedDropActions() const {
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 }
 
 } // namespace app

@@ -1,7 +1,14 @@
 #include "app/window/PapersTableView.h"
 
+#include "deskkit/Navigation.h"
+
+#include <QDrag>
+#include <QDragMoveEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
+
+#include <algorithm>
 
 namespace app {
 
@@ -38,7 +45,93 @@ void PapersTableView::keyPressEvent(QKeyEvent* event) {
         emit openRequested();
         return;
     }
+    if (event->matches(QKeySequence::Copy)) {
+        emit copyRequested();
+        return;
+    }
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+        emit deleteRequested();
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+void PapersTableView::setDropHandlers(DropValidator validate, DropAcceptor accept) {
+    validateDrop_ = std::move(validate);
+    acceptDrop_ = std::move(accept);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    // Qt's default in a table would make every drop an "on row" drop.
+    setDragDropOverwriteMode(false);
+    setDropIndicatorShown(true);
+}
+
+PapersTableView::DropTarget PapersTableView::dropTarget(QPoint point) const {
+    const int rows = model() ? model()->rowCount() : 0;
+    const int row = rowAt(point.y());
+    if (row < 0) return {rows, false};
+    const int top = rowViewportPosition(row);
+    const int height = rowHeight(row);
+    const int margin = std::max(2, height / 4);
+    if (point.y() < top + margin) return {row, false};
+    if (point.y() >= top + height - margin) return {row + 1, false};
+    return {row, true};
+}
+
+void PapersTableView::startDrag(Qt::DropActions supportedActions) {
+    const QModelIndexList indexes = selectionModel()->selectedRows();
+    if (indexes.isEmpty() || !model()) return;
+    QMimeData* data = model()->mimeData(indexes);
+    if (!data) return;
+    QList<int> rows;
+    for (const QModelIndex& index : indexes)
+        rows << index.row();
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    QPoint hotSpot;
+    const QPixmap image = deskkit::firstColumnDragPixmap(*this, rows, &hotSpot);
+    if (!image.isNull()) {
+        drag->setPixmap(image);
+        drag->setHotSpot(hotSpot);
+    }
+    drag->exec(supportedActions, Qt::CopyAction);
+}
+
+void PapersTableView::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+    // Entering is taken so that moves follow; each move answers for its own place.
+    event->accept();
+}
+
+void PapersTableView::dragMoveEvent(QDragMoveEvent* event) {
+    const Qt::DropAction action =
+        validateDrop_ && event->mimeData()
+            ? validateDrop_(*event->mimeData(), dropTarget(event->position().toPoint()))
+            : Qt::IgnoreAction;
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+void PapersTableView::dragLeaveEvent(QDragLeaveEvent* event) {
+    event->accept();
+}
+
+void PapersTableView::dropEvent(QDropEvent* event) {
+    const DropTarget target = dropTarget(event->position().toPoint());
+    const QMimeData* data = event->mimeData();
+    const Qt::DropAction action =
+        validateDrop_ && data ? validateDrop_(*data, target) : Qt::IgnoreAction;
+    if (action == Qt::IgnoreAction || !acceptDrop_ ||
+        !acceptDrop_(*data, target, event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
 }
 
 } // namespace app

@@ -1,0 +1,115 @@
+#include "app/window/PapersMimeData.h"
+
+#include "app/model/Paper.h"
+#include "app/text/PaperLinks.h"
+#include "app/window/TemporaryCopies.h"
+
+#include "basekit/Loggers.h"
+#include "hostkit/DragTypes.h"
+#include "platform/store/ManagedObjectContext.h"
+
+#include <QUrl>
+
+namespace app {
+
+namespace {
+
+const QString& plainText() {
+    static const QString type = QStringLiteral("text/plain");
+    return type;
+}
+
+const QString& uriList() {
+    static const QString type = QStringLiteral("text/uri-list");
+    return type;
+}
+
+QVariant textAs(const QString& text, QMetaType type) {
+    if (type.id() == QMetaType::QString) return text;
+    return text.toUtf8();
+}
+
+} // namespace
+
+PapersMimeData::PapersMimeData(const std::shared_ptr<platform::ManagedObjectContext>& viewContext,
+                               const QList<Paper*>& papers, bool omitFile)
+    : context_(viewContext)
+    , omitFile_(omitFile) {
+    for (const Paper* paper : papers)
+        if (paper) uris_ << paper->objectID().uriRepresentation();
+    // The URIs cost nothing: they are stored as they are.
+    hostkit::setDragItems(*this, hostkit::paperDrag(), uris_);
+}
+
+QStringList PapersMimeData::formats() const {
+    QStringList types = {hostkit::paperDrag(), hostkit::doiDrag(), plainText()};
+    if (!omitFile_) types << uriList();
+    return types;
+}
+
+bool PapersMimeData::hasFormat(const QString& mimeType) const {
+    return formats().contains(mimeType);
+}
+
+QList<Paper*> PapersMimeData::papers() const {
+    QList<Paper*> found;
+    const std::shared_ptr<platform::ManagedObjectContext> context = context_.lock();
+    if (!context) return found;
+    // Qt asks on the main thread, where the view context lives: each paper as it is now.
+    for (const QString& uri : uris_) {
+        const std::optional<platform::ManagedObjectID> id = context->objectIDForURI(uri);
+        if (!id) continue;
+        if (Paper* paper = app::paper(*context, *id)) found << paper;
+    }
+    return found;
+}
+
+QVariant PapersMimeData::retrieveData(const QString& mimeType, QMetaType type) const {
+    if (mimeType == hostkit::paperDrag()) return QMimeData::retrieveData(mimeType, type);
+    if (mimeType == hostkit::doiDrag()) {
+        QStringList links;
+        for (const Paper* paper : papers())
+            if (const std::optional<QString> link = internalURL(*paper, true, true)) links << *link;
+        if (links.isEmpty()) return {};
+        QMimeData encoded;
+        hostkit::setDragItems(encoded, hostkit::doiDrag(), links);
+        return encoded.data(hostkit::doiDrag());
+    }
+    if (mimeType == plainText()) {
+        QStringList links;
+        for (const Paper* paper : papers())
+            if (const std::optional<QString> link = internalURL(*paper, false, false))
+                links << *link;
+        if (links.isEmpty()) return {};
+        return textAs(links.join(QLatin1Char('\n')), type);
+    }
+    if (mimeType == uriList() && !omitFile_) {
+        if (!files_) files_ = fileList();
+        if (files_->isEmpty()) return {};
+        return *files_;
+    }
+    return {};
+}
+
+QByteArray PapersMimeData::fileList() const {
+    QByteArray list;
+    for (const Paper* paper : papers()) {
+        const PDF* pdf = paper->activeOrMostRecentPDF();
+        if (!pdf) {
+            basekit::log::filing().error(QStringLiteral("Unable to find PDF URL"));
+            continue;
+        }
+        // Only a copy is handed out: a file manager's move would otherwise take the library's
+        // own file away.
+        const std::optional<QUrl> copy = temporaryCopy(*pdf);
+        if (!copy) {
+            basekit::log::filing().errorPublic(QStringLiteral("Unable to copy temporary PDF"));
+            continue;
+        }
+        basekit::log::filing().log(QStringLiteral("Copy PDF to ") + copy->toString());
+        list += copy->toEncoded() + "\r\n";
+    }
+    return list;
+}
+
+} // namespace app

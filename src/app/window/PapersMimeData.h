@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QMimeData>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace platform {
+class ManagedObjectContext;
+}
+
+namespace app {
+
+class Paper;
+
+// The data of papers dragged out of the papers table: their object URIs (the papers format),
+// their links with title and date (the DOI format), their plain links as text, one per line,
+// and, unless Alt was held as the drag began, files: copies of their PDFs. Everything but the
+// URIs is made only when a receiver asks, from the papers as the view context holds them then;
+// the copies are made once per drag.
+class PapersMimeData : public QMimeData {
+    Q_OBJECT
+public:
+    PapersMimeData(const std::shared_ptr<platform::ManagedObjectContext>& viewContext,
+                   const QList<Paper*>& papers, bool omitFile);
+
+    QStringList formats() const override;
+    bool hasFormat(const QString& mimeType) const override;
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+private:
+    QList<Paper*> papers() const;
+    QByteArray fileList() const;
+
+    std::weak_ptr<platform::ManagedObjectContext> context_;
+    QStringList uris_;
+    bool omitFile_;
+    mutable std::optional<QByteArray> files_;
+};
+
+} // namespace app

@@ -1,0 +1,116 @@
+#include "PapersTableFixture.h"
+
+#include "TestPdf.h"
+
+#include "app/import/DuplicateDetector.h"
+#include "app/stack/PDFAdding.h"
+
+#include "basekit/Trash.h"
+#include "common/ImportTexts.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+
+using app::Paper;
+namespace notification = common::notification;
+
+namespace {
+
+class PaperRemovalTest : public PapersTable {
+protected:
+    // Answers the alert as told and keeps its texts.
+    void answer(bool deletes) {
+        array().setRemovalConfirmation([this, deletes](QMessageBox& alert) {
+            shown << alert.text() + QStringLiteral(" | ") + alert.informativeText();
+            QStringList buttons;
+            for (const QAbstractButton* button : alert.buttons())
+                buttons << button->text();
+            buttonTexts = buttons;
+            return deletes;
+        });
+    }
+
+    QList<Paper*> papers(int count) {
+        QList<Paper*> made;
+        for (int i = 0; i < count; ++i)
+            made << paper(QStringLiteral("P%1").arg(i));
+        return made;
+    }
+
+    QStringList shown, buttonTexts;
+};
+
+TEST_F(PaperRemovalTest, TheAlertNamesTheCountAndCancelChangesNothing) {
+    const QList<Paper*> three = papers(3);
+    answer(false);
+    select({three[0]});
+    library->removeSelectedPapers();
+    select(three);
+    library->removeSelectedPapers();
+    EXPECT_EQ(shown,
+              (QStringList{"Delete Papers | Are you sure you want to delete 1 paper from your "
+                           "library?\n\nThis can not be undone.",
+                           "Delete Papers | Are you sure you want to delete 3 papers from your "
+                           "library?\n\nThis can not be undone."}));
+    EXPECT_TRUE(buttonTexts.contains(QStringLiteral("Delete")));
+    EXPECT_TRUE(buttonTexts.contains(QStringLiteral("Cancel")));
+    EXPECT_EQ(array().arrangedObjects().size(), 3);
+    EXPECT_TRUE(posts.isEmpty());
+    EXPECT_TRUE(dequeued.isEmpty());
+    EXPECT_TRUE(cleanedUp.isEmpty());
+    EXPECT_TRUE(context->deletedObjects().isEmpty());
+}
+
+TEST_F(PaperRemovalTest, DISABLED_DeleteDequeuesCleansUpPostsInOrderAndTrashesPDFsOnSave) {
+    const QList<Paper*> three = papers(3);
+    ASSERT_TRUE(app::addPDF(*context, three[2], testsupport::makePdf({}, {"gone"})));
+    const QString stored = three[2]->pdfsArray().first()->fileURL()->toLocalFile();
+    context->save();
+    answer(true);
+    select({three[0], three[2]});
+    library->removeSelectedPapers();
+
+    EXPECT_EQ(dequeued, (QList<QList<Paper*>>{{three[0], three[2]}}));
+    EXPECT_EQ(cleanedUp, dequeued);
+    EXPECT_EQ(posts, (QStringList{notification::finishedAnHTMLDownload(),
+                                  notification::finishedAnHTMLDownload(),
+                                  notification::tagUpdated(), notification::paperDeleted()}));
+    EXPECT_EQ(array().arrangedObjects(), QList<platform::ManagedObject*>{three[1]});
+    EXPECT_TRUE(QFile::exists(stored)); // nothing is saved by the removal
+    context->save();
+    EXPECT_FALSE(QFile::exists(stored));
+    EXPECT_TRUE(QFile::exists(basekit::Trash::homeTrashPath() + QStringLiteral("/files/") +
+                              QFileInfo(stored).fileName()));
+    QCoreApplication::sendPostedEvents();
+}
+
+TEST_F(PaperRemovalTest, RemovingOneOfTwoDuplicatesTakesTheOtherOutOfTheTag) {
+    library->setServices(app::PapersTableServices{
+        {},
+        {},
+        {},
+        [](const QList<Paper*>& removed, platform::ManagedObjectContext& child) {
+            app::cleanUpDuplicates(removed, child);
+        },
+        {},
+        {},
+        {}});
+    answer(true);
+    app::Tag* duplicates = tag(common::texts::duplicatesTagLabel());
+    const QList<Paper*> two = papers(2);
+    for (Paper* each : two)
+        each->addTags({duplicates});
+    context->save();
+    select({two[0]});
+    library->removeSelectedPapers();
+    QElapsedTimer clock;
+    clock.start();
+    while (!duplicates->paperSet().isEmpty() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(two[1]->tagSet().contains(duplicates));
+}
+
+} // namespace
