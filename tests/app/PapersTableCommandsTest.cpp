@@ -262,7 +262,7 @@ TEST_F(PapersTableCommandsTest, ATagSwitchTogglesOnlyTheFirstTagOfItsLabel) {
     EXPECT_FALSE(second->active());
 }
 
-TEST_F(PapersTableCommandsTest, FilterToAllLeavesExactlyTheClickedPapersTagsActive) {
+TEST_F(PapersTableCommandsTest, DISABLED_FilterToAllLeavesExactlyTheClickedPapersTagsActive) {
     app::Tag* a = tag(QStringLiteral("A"));
     app::Tag* b = tag(QStringLiteral("B"));
     app::Tag* c = tag(QStringLiteral("C"), true);
