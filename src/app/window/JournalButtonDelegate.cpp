@@ -38,7 +38,7 @@ std::unique_ptr<QMenu> JournalButtonDelegate::makeMenu(Paper& paper) {
         QAction* item = menu->addAction(title);
         item->setEnabled(cellMenuItemEnabled(choice, paper));
         connect(item, &QAction::triggered, this,
-                [this, choice, &paper] { performCellAction(choice, paper, commands_); });
+                [this, choice = choice, &paper] { performCellAction(choice, paper, commands_); });
     }
     return menu;
 }
