@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QPalette>
+#include <QWidget>
 
 namespace deskkit {
 
@@ -60,6 +61,16 @@ void setAssetColor(const QString& name, const std::optional<QColor>& color) {
         assets().insert(name, {*color, *color});
     else
         assets().remove(name);
+}
+
+QColor textColor(const QWidget& widget) {
+    return widget.palette().color(QPalette::Text);
+}
+
+void setTextColor(QWidget& widget, const QColor& color) {
+    QPalette colours = widget.palette();
+    colours.setColor(QPalette::Text, color);
+    widget.setPalette(colours);
 }
 
 } // namespace deskkit

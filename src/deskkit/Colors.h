@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+class QWidget;
+
 #include <optional>
 
 namespace deskkit {
@@ -14,6 +16,10 @@ QColor systemGreen();
 QColor systemGrey();
 QColor labelColor();
 QColor secondaryLabelColor();
+
+// The colour a widget draws text in that has no colour of its own (typed or set), and setting it.
+QColor textColor(const QWidget& widget);
+void setTextColor(QWidget& widget, const QColor& color);
 
 // The application's own named colours (its asset table), in the variant for the palette.
 std::optional<QColor> assetColor(const QString& name);

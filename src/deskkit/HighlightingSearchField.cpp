@@ -7,23 +7,13 @@ namespace deskkit {
 HighlightingSearchField::HighlightingSearchField(QWidget* parent)
     : QLineEdit(parent) {}
 
-QColor HighlightingSearchField::textColor() const {
-    return palette().color(QPalette::Text);
-}
-
-void HighlightingSearchField::setTextColor(const QColor& color) {
-    QPalette colours = palette();
-    colours.setColor(QPalette::Text, color);
-    setPalette(colours);
-}
-
 void HighlightingSearchField::focusInEvent(QFocusEvent* event) {
-    setTextColor(labelColor());
+    deskkit::setTextColor(*this, labelColor());
     QLineEdit::focusInEvent(event);
 }
 
 void HighlightingSearchField::focusOutEvent(QFocusEvent* event) {
-    setTextColor(text().isEmpty() ? labelColor() : systemOrange());
+    deskkit::setTextColor(*this, text().isEmpty() ? labelColor() : systemOrange());
     QLineEdit::focusOutEvent(event);
 }
 

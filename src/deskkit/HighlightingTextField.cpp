@@ -7,21 +7,11 @@ namespace deskkit {
 HighlightingTextField::HighlightingTextField(QWidget* parent)
     : QLineEdit(parent) {
     connect(this, &QLineEdit::editingFinished, this,
-            [this] { setTextColor(secondaryLabelColor()); });
-}
-
-QColor HighlightingTextField::textColor() const {
-    return palette().color(QPalette::Text);
-}
-
-void HighlightingTextField::setTextColor(const QColor& color) {
-    QPalette colours = palette();
-    colours.setColor(QPalette::Text, color);
-    setPalette(colours);
+            [this] { deskkit::setTextColor(*this, secondaryLabelColor()); });
 }
 
 void HighlightingTextField::focusInEvent(QFocusEvent* event) {
-    setTextColor(labelColor());
+    deskkit::setTextColor(*this, labelColor());
     QLineEdit::focusInEvent(event);
 }
 

@@ -10,13 +10,8 @@ class HighlightingTextField : public QLineEdit {
 public:
     explicit HighlightingTextField(QWidget* parent = nullptr);
 
-    QColor textColor() const;
-
 protected:
     void focusInEvent(QFocusEvent* event) override;
-
-private:
-    void setTextColor(const QColor& color);
 };
 
 } // namespace deskkit

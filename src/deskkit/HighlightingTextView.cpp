@@ -9,22 +9,11 @@ namespace deskkit {
 
 HighlightingTextView::HighlightingTextView(QWidget* parent)
     : QTextEdit(parent) {
-    setTextColor(secondaryLabelColor());
-}
-
-QColor HighlightingTextView::textColor() const {
-    return palette().color(QPalette::Text);
-}
-
-// The palette colours every run that has no colour of its own, typed or set.
-void HighlightingTextView::setTextColor(const QColor& color) {
-    QPalette colours = palette();
-    colours.setColor(QPalette::Text, color);
-    setPalette(colours);
+    deskkit::setTextColor(*this, secondaryLabelColor());
 }
 
 void HighlightingTextView::focusInEvent(QFocusEvent* event) {
-    setTextColor(labelColor());
+    deskkit::setTextColor(*this, labelColor());
     QTextEdit::focusInEvent(event);
 }
 
@@ -34,7 +23,7 @@ void HighlightingTextView::focusOutEvent(QFocusEvent* event) {
     QTextCursor cursor = textCursor();
     cursor.setPosition(0);
     setTextCursor(cursor);
-    setTextColor(secondaryLabelColor());
+    deskkit::setTextColor(*this, secondaryLabelColor());
     QTextEdit::focusOutEvent(event);
 }
 

@@ -11,14 +11,9 @@ class HighlightingTextView : public QTextEdit {
 public:
     explicit HighlightingTextView(QWidget* parent = nullptr);
 
-    QColor textColor() const;
-
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-
-private:
-    void setTextColor(const QColor& color);
 };
 
 } // namespace deskkit

@@ -53,23 +53,23 @@ TEST(HighlightingSearchField, StaysOrangeAfterEditingWhileItHoldsASearch) {
     HighlightingSearchField field;
     focusIn(field);
     field.setText(QStringLiteral("sleep"));
-    EXPECT_EQ(field.textColor(), labelColor());
+    EXPECT_EQ(deskkit::textColor(field), labelColor());
     focusOut(field);
-    EXPECT_EQ(field.textColor(), systemOrange());
+    EXPECT_EQ(deskkit::textColor(field), systemOrange());
     focusIn(field);
-    EXPECT_EQ(field.textColor(), labelColor());
+    EXPECT_EQ(deskkit::textColor(field), labelColor());
     field.clear();
     focusOut(field);
-    EXPECT_EQ(field.textColor(), labelColor());
+    EXPECT_EQ(deskkit::textColor(field), labelColor());
 }
 
 TEST(HighlightingTextField, IsDimmedUnlessEdited) {
     HighlightingTextField field;
     field.setText(QStringLiteral("Nature"));
     focusIn(field);
-    EXPECT_EQ(field.textColor(), labelColor());
+    EXPECT_EQ(deskkit::textColor(field), labelColor());
     emit field.editingFinished();
-    EXPECT_EQ(field.textColor(), secondaryLabelColor());
+    EXPECT_EQ(deskkit::textColor(field), secondaryLabelColor());
 }
 
 TEST(HighlightingTextView, LosingFocusDimsAndDropsTheSelection) {
@@ -77,11 +77,11 @@ TEST(HighlightingTextView, LosingFocusDimsAndDropsTheSelection) {
     view.setPlainText(QStringLiteral("Circadian rhythm"));
     focusIn(view);
     view.selectAll();
-    EXPECT_EQ(view.textColor(), labelColor());
+    EXPECT_EQ(deskkit::textColor(view), labelColor());
     focusOut(view);
     EXPECT_FALSE(view.textCursor().hasSelection());
     EXPECT_EQ(view.textCursor().position(), 0);
-    EXPECT_EQ(view.textColor(), secondaryLabelColor());
+    EXPECT_EQ(deskkit::textColor(view), secondaryLabelColor());
 }
 
 TEST(IgnoreDoubleHyphenTextView, RefusesALoneEmDashFromEveryRoad) {
