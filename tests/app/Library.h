@@ -8,10 +8,13 @@
 
 #include "GTestQtPrinters.h"
 #include "TestEnvironment.h"
+#include "TestPdf.h"
 
 #include "platform/store/ManagedObjectContext.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -38,6 +41,18 @@ protected:
         auto* made = context->insertObject<app::Paper>(app::Paper::entityName());
         made->setTitle(title);
         return made;
+    }
+
+    // A PDF record of the paper whose stored file holds the bytes (none: no file).
+    app::PDF* pdfWithFile(app::Paper* owner, const std::optional<QByteArray>& bytes) {
+        auto* pdf = context->insertObject<app::PDF>(app::PDF::entityName());
+        pdf->setPaper(owner);
+        if (bytes) {
+            const QString file = pdf->fileURL()->toLocalFile();
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            EXPECT_TRUE(testsupport::writeFile(file, *bytes));
+        }
+        return pdf;
     }
 
     app::Tag* tag(const QString& label, bool active = false) {

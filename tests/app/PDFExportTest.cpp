@@ -29,14 +29,7 @@ protected:
     app::PDF* record(const std::optional<QString>& title, const std::optional<QByteArray>& bytes) {
         app::Paper* owner = paper();
         owner->setTitle(title);
-        auto* pdf = context->insertObject<app::PDF>(app::PDF::entityName());
-        pdf->setPaper(owner);
-        if (bytes) {
-            const QString path = pdf->fileURL()->toLocalFile();
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            EXPECT_TRUE(testsupport::writeFile(path, *bytes));
-        }
-        return pdf;
+        return pdfWithFile(owner, bytes);
     }
 
     // Runs the export to its end and answers the failures it presented, in order.

@@ -16,13 +16,7 @@ protected:
                              const std::optional<QByteArray>& bytes) {
         app::Paper* owner = paper();
         owner->setTitle(title);
-        auto* pdf = context->insertObject<app::PDF>(app::PDF::entityName());
-        pdf->setPaper(owner);
-        if (bytes) {
-            const QString path = pdf->fileURL()->toLocalFile();
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            EXPECT_TRUE(testsupport::writeFile(path, *bytes));
-        }
+        pdfWithFile(owner, bytes);
         return owner;
     }
 
