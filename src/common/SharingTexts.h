@@ -12,6 +12,8 @@ const QString& sharedMenuSubject(); // "Papers shared from Lumetra"
 // The share menu under the toolbar's share item.
 const QString& shareByEmailItem(); // "E-mail"
 const QString& shareByCopyItem();  // "Copy"
+// The Paper menu's command that e-mails the selected papers.
+const QString& emailPapersCommand(); // "E-mail Papers…"
 
 // The recipient chooser (its "Cancel" is the desktop one).
 const QString& chooseEmailRecipients(); // window title

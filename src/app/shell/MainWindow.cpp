@@ -21,8 +21,8 @@
 #include "app/stack/CoreDataStack.h"
 #include "app/window/FilterMenus.h"
 #include "app/window/LibraryArrayController.h"
-#include "app/window/LibraryViewController.h"
 #include "app/window/LibrarySplitViewController.h"
+#include "app/window/LibraryViewController.h"
 #include "app/window/LibraryWindowController.h"
 #include "app/window/PapersTableView.h"
 #include "app/window/TagsViewController.h"
@@ -30,10 +30,11 @@
 #include "platform/store/UndoManager.h"
 
 #include "basekit/Loggers.h"
+#include "common/DetailTexts.h"
 #include "common/ExchangeTexts.h"
 #include "common/FindTexts.h"
-#include "common/DetailTexts.h"
 #include "common/NotesTexts.h"
+#include "common/SharingTexts.h"
 #include "common/ShellTexts.h"
 #include "common/WindowTexts.h"
 #include "deskkit/Alerts.h"
@@ -102,9 +103,9 @@ void MainWindow::buildMenus() {
     addCommand(*file, texts::importFromVerbisto(), QStringLiteral("importFromVerbisto"));
     file->addSeparator();
     for (const bool asText : {false, true}) {
-        QAction* item = addCommand(*file, asText ? texts::exportPDFText() : texts::exportPDFs(),
-                                   asText ? QStringLiteral("exportPDFText")
-                                          : QStringLiteral("exportPDFs"));
+        QAction* item =
+            addCommand(*file, asText ? texts::exportPDFText() : texts::exportPDFs(),
+                       asText ? QStringLiteral("exportPDFText") : QStringLiteral("exportPDFs"));
         connect(item, &QAction::triggered, this, [this, asText] {
             if (const auto papers = selectedPapers())
                 exportSelectedPapers(CoreDataStack::shared().persistentContainer().viewContext(),
@@ -160,6 +161,12 @@ void MainWindow::buildMenus() {
     edit->addMenu(updater.alternateTemplateMenu());
 
     menuBar()->addMenu(updater.paperMenu());
+    // E-mail to chosen recipients: the chooser when recipients are stored, else the mail program.
+    connect(
+        updater.paperMenu()->addAction(texts::emailPapersCommand()), &QAction::triggered, this,
+        [this] {
+            controller_->libraryViewController()->libraryArrayController().shareSelectionByEmail();
+        });
     wirePapersTable(*controller_->libraryViewController(), updater, *edit);
     menuBar()->addMenu(controller_->filterMenus()->filterMenu());
     menuBar()->addMenu(controller_->filterMenus()->ratingMenu());
@@ -223,7 +230,9 @@ void MainWindow::connectApplication(AppDelegate& delegate) {
     controller_->libraryViewController()->setNotesHandler(
         [&actions](const QList<Paper*>& papers) { actions.showNotesWindow(papers, nullptr); });
     controller_->splitViewController()->tagsViewController()->setNotesHandler(
-        [&actions](const QList<Paper*>& papers, Tag* tag) { actions.showNotesWindow(papers, tag); });
+        [&actions](const QList<Paper*>& papers, Tag* tag) {
+            actions.showNotesWindow(papers, tag);
+        });
     controller_->splitViewController()->detailView()->environment().showNotesWindow =
         [&actions](const QList<Paper*>& papers, Tag* tag) { actions.showNotesWindow(papers, tag); };
 }
@@ -269,12 +278,18 @@ void MainWindow::setOpener(Opener& opener) {
     detail.openPDF = [&opener](const QUrl& file) { openPDF(opener, file); };
     detail.openPaperPage = [&opener](PaperPage page, const Paper& paper) {
         switch (page) {
-        case PaperPage::doi: return openDOI(opener, paper);
-        case PaperPage::pubMed: return openPubMed(opener, paper);
-        case PaperPage::citedBy: return openCitedBy(opener, paper);
-        case PaperPage::pmc: return openPMC(opener, paper);
-        case PaperPage::url: return openURL(opener, paper);
-        case PaperPage::pdfURL: return openPDFURL(opener, paper);
+        case PaperPage::doi:
+            return openDOI(opener, paper);
+        case PaperPage::pubMed:
+            return openPubMed(opener, paper);
+        case PaperPage::citedBy:
+            return openCitedBy(opener, paper);
+        case PaperPage::pmc:
+            return openPMC(opener, paper);
+        case PaperPage::url:
+            return openURL(opener, paper);
+        case PaperPage::pdfURL:
+            return openPDFURL(opener, paper);
         }
     };
 }

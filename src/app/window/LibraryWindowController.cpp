@@ -151,10 +151,14 @@ void LibraryWindowController::buildToolbar() {
     connect(priorityRead_, &QAction::triggered, this,
             [this] { split_->toggleFilter(&SearchPredicates::priorityRead); });
 
-    // What sharing does comes with the sharing commands; the item follows the selection now.
+    // The share menu opens under the item; the item follows the selection.
     sharing_ = toolbar_->addAction(symbolIcon(QChar(0x21EA), palette), common::texts::shareItem());
     sharing_->setData(int(LibrarySplitViewController::sharingItemTag));
     sharing_->setEnabled(false);
+    connect(sharing_, &QAction::triggered, this, [this] {
+        split_->libraryViewController()->libraryArrayController().shareSelection(
+            toolbar_->widgetForAction(sharing_));
+    });
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     toolbar_->setIconSize(QSize(24, 24));
 
