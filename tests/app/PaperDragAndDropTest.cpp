@@ -67,8 +67,7 @@ protected:
     }
     QPoint aboveRow(int row) { return {40, table().rowViewportPosition(row) + 1}; }
 
-    static constexpr Qt::DropActions everyAction =
-        Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    static constexpr Qt::DropActions everyAction = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 
     // A drag as the window system delivers it: it enters the viewport and moves to the point;
     // moves and drops reach only a widget that took the entry. IgnoreAction when refused.
