@@ -67,16 +67,27 @@ protected:
     }
     QPoint aboveRow(int row) { return {40, table().rowViewportPosition(row) + 1}; }
 
-    // What a drag held over the point would be offered: IgnoreAction when refused.
-    Qt::DropAction offered(const QMimeData& data, QPoint point) {
-        QDragMoveEvent move(point, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
-                            Qt::LeftButton, Qt::NoModifier);
+    static constexpr Qt::DropActions everyAction = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+    // A drag as the window system delivers it: it enters the viewport and moves to the point;
+    // moves and drops reach only a widget that took the entry. IgnoreAction when refused.
+    Qt::DropAction dragTo(const QMimeData& data, QPoint point) {
+        QDragEnterEvent enter(point, everyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table().viewport(), &enter);
+        QDragMoveEvent move(point, everyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(table().viewport(), &move);
         return move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
     }
+    // What a drag held over the point would be offered; the drag then leaves.
+    Qt::DropAction offered(const QMimeData& data, QPoint point) {
+        const Qt::DropAction action = dragTo(data, point);
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(table().viewport(), &leave);
+        return action;
+    }
     bool drop(const QMimeData& data, QPoint point) {
-        QDropEvent event(point, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
-                         Qt::LeftButton, Qt::NoModifier);
+        dragTo(data, point);
+        QDropEvent event(point, everyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(table().viewport(), &event);
         return event.isAccepted();
     }
@@ -141,7 +152,7 @@ TEST_F(PaperDragAndDropTest, DragDataOffersPapersLinksTextAndCopiesUnlessAltIsHe
     EXPECT_EQ(app::draggedPapers(*data, *context), (QList<Paper*>{first, second}));
 }
 
-TEST_F(PaperDragAndDropTest, DISABLED_EqualTitlesGiveTwoPrivateCopiesAndMissingDataGivesNothing) {
+TEST_F(PaperDragAndDropTest, EqualTitlesGiveTwoPrivateCopiesAndMissingDataGivesNothing) {
     const QString longTitle =
         QStringLiteral("A rather long title about ME/CFS and its many causes");
     Paper* a = paperWithPDF(longTitle);
@@ -176,7 +187,7 @@ TEST_F(PaperDragAndDropTest, DISABLED_EqualTitlesGiveTwoPrivateCopiesAndMissingD
     EXPECT_TRUE(app::draggedPapers(*late, *context).isEmpty());
 }
 
-TEST_F(PaperDragAndDropTest, DISABLED_PapersAreDroppedOnlyOnAnotherRow) {
+TEST_F(PaperDragAndDropTest, PapersAreDroppedOnlyOnAnotherRow) {
     Paper* a = paper(QStringLiteral("A"));
     Paper* b = paper(QStringLiteral("B"));
     std::unique_ptr<QMimeData> data = dragOf({a});
@@ -191,7 +202,7 @@ TEST_F(PaperDragAndDropTest, DISABLED_PapersAreDroppedOnlyOnAnotherRow) {
     EXPECT_FALSE(drop(*web, onRow(row(b))));
 }
 
-TEST_F(PaperDragAndDropTest, DISABLED_AFolderDroppedBetweenRowsImportsEachPDFAndHTMLFileBelowIt) {
+TEST_F(PaperDragAndDropTest, AFolderDroppedBetweenRowsImportsEachPDFAndHTMLFileBelowIt) {
     paper(QStringLiteral("A"));
     select({});
     QDir root(folder.path());
@@ -220,7 +231,7 @@ TEST_F(PaperDragAndDropTest, DISABLED_AFolderDroppedBetweenRowsImportsEachPDFAnd
     EXPECT_EQ(importFlags, (QList<std::pair<bool, bool>>{{false, true}}));
 }
 
-TEST_F(PaperDragAndDropTest, DISABLED_APDFDroppedOnARowIsAttachedAndWithAltTrashedOnceStored) {
+TEST_F(PaperDragAndDropTest, APDFDroppedOnARowIsAttachedAndWithAltTrashedOnceStored) {
     Paper* target = paper(QStringLiteral("Target"));
     context->save();
     select({});
@@ -239,14 +250,16 @@ TEST_F(PaperDragAndDropTest, DISABLED_APDFDroppedOnARowIsAttachedAndWithAltTrash
         ASSERT_TRUE(waitFor([&] { return posts.contains(notification::updatedPDFs()); }));
         EXPECT_EQ(target->pdfsArray().size(), alt ? 2 : 1);
         EXPECT_EQ(QFile::exists(file.fileName()), !alt);
-        if (alt) {
-            EXPECT_TRUE(
-                QFile::exists(basekit::Trash::homeTrashPath() + QStringLiteral("/files/") + name));
-        }
+        // The Trash stamps each name with the time it was trashed.
+        const QString trashed = QFileInfo(name).completeBaseName() + QStringLiteral(" (*).pdf");
+        EXPECT_EQ(QDir(basekit::Trash::homeTrashPath() + QStringLiteral("/files"))
+                      .entryList({trashed}, QDir::Files)
+                      .size(),
+                  alt ? 1 : 0);
     }
 }
 
-TEST_F(PaperDragAndDropTest, DISABLED_OneHTMLFileOnARowReparsesThePaperAndTwoDoNothing) {
+TEST_F(PaperDragAndDropTest, OneHTMLFileOnARowReparsesThePaperAndTwoDoNothing) {
     Paper* target = paper(QStringLiteral("Before"));
     context->save();
     select({});
@@ -271,7 +284,7 @@ TEST_F(PaperDragAndDropTest, DISABLED_OneHTMLFileOnARowReparsesThePaperAndTwoDoN
     EXPECT_TRUE(waitFor([&] { return postsOf(notification::updatedPDFs()) == 2; }));
 }
 
-TEST_F(PaperDragAndDropTest, DISABLED_APaperFromAnotherLibraryAddsItsNoteLineEachTime) {
+TEST_F(PaperDragAndDropTest, APaperFromAnotherLibraryAddsItsNoteLineEachTime) {
     Paper* target = paper(QStringLiteral("Target"));
     target->supplementaryData()->setNotes(QStringLiteral("Mine"));
     select({});
@@ -290,7 +303,7 @@ TEST_F(PaperDragAndDropTest, DISABLED_APaperFromAnotherLibraryAddsItsNoteLineEac
     EXPECT_EQ(postsOf(notification::notesUpdated()), 2);
 }
 
-TEST_F(PaperDragAndDropTest, DISABLED_DroppingPapersOnAPaperOpensTheDragMenuAtTheDrop) {
+TEST_F(PaperDragAndDropTest, DroppingPapersOnAPaperOpensTheDragMenuAtTheDrop) {
     Paper* source = paper(QStringLiteral("Source"));
     Paper* target = paper(QStringLiteral("Target"));
     std::unique_ptr<QMimeData> data = dragOf({source});

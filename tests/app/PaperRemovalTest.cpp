@@ -3,12 +3,14 @@
 #include "TestPdf.h"
 
 #include "app/import/DuplicateDetector.h"
+#include "app/stack/CoreDataStack.h"
 #include "app/stack/PDFAdding.h"
 
 #include "basekit/Trash.h"
 #include "common/ImportTexts.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -64,7 +66,7 @@ TEST_F(PaperRemovalTest, TheAlertNamesTheCountAndCancelChangesNothing) {
     EXPECT_TRUE(context->deletedObjects().isEmpty());
 }
 
-TEST_F(PaperRemovalTest, DISABLED_DeleteDequeuesCleansUpPostsInOrderAndTrashesPDFsOnSave) {
+TEST_F(PaperRemovalTest, DeleteDequeuesCleansUpPostsInOrderAndTrashesPDFsOnSave) {
     const QList<Paper*> three = papers(3);
     ASSERT_TRUE(app::addPDF(*context, three[2], testsupport::makePdf({}, {"gone"})));
     const QString stored = three[2]->pdfsArray().first()->fileURL()->toLocalFile();
@@ -81,9 +83,14 @@ TEST_F(PaperRemovalTest, DISABLED_DeleteDequeuesCleansUpPostsInOrderAndTrashesPD
     EXPECT_EQ(array().arrangedObjects(), QList<platform::ManagedObject*>{three[1]});
     EXPECT_TRUE(QFile::exists(stored)); // nothing is saved by the removal
     context->save();
+    app::CoreDataStack::shared().fileDeletionQueue().drain(); // files are trashed off the save
     EXPECT_FALSE(QFile::exists(stored));
-    EXPECT_TRUE(QFile::exists(basekit::Trash::homeTrashPath() + QStringLiteral("/files/") +
-                              QFileInfo(stored).fileName()));
+    // The Trash stamps each name with the time it was trashed.
+    EXPECT_EQ(QDir(basekit::Trash::homeTrashPath() + QStringLiteral("/files"))
+                  .entryList({QFileInfo(stored).completeBaseName() + QStringLiteral(" (*).pdf")},
+                             QDir::Files)
+                  .size(),
+              1);
     QCoreApplication::sendPostedEvents();
 }
 

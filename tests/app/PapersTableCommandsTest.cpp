@@ -229,13 +229,16 @@ TEST_F(PapersTableCommandsTest, AuthorsKeywordsAndGenesWorkOnEachSelectedPaper) 
     EXPECT_EQ(postsOf(notification::notesUpdated()), 1);
 }
 
-TEST_F(PapersTableCommandsTest, DISABLED_OnePaperMenuListsTheClickedPapersTagsAsSwitches) {
+TEST_F(PapersTableCommandsTest, OnePaperMenuListsTheClickedPapersTagsAsSwitches) {
     Paper* tagged = paper(QStringLiteral("Tagged"));
-    app::Tag* beta = tag(QStringLiteral("beta"), true);
+    app::Tag* beta = tag(QStringLiteral("beta"));
     tagged->addTags({beta, tag(QStringLiteral("gamma")), tag(QStringLiteral("Alpha")),
                      tag(QStringLiteral("R&D"))});
     Paper* bare = paper(QStringLiteral("Bare"));
     select({tagged});
+    // Switched on after the rows were arranged, so that the untagged paper is still shown.
+    beta->setActive(true);
+    EXPECT_EQ(titles(*library->contextMenu(row(bare))), QStringList{"Copy as Template"});
 
     std::unique_ptr<QMenu> menu = library->contextMenu(row(tagged));
     EXPECT_EQ(titles(*menu), (QStringList{"Filtered Tags", "Alpha", "beta", "gamma", "R&&D",
@@ -246,8 +249,6 @@ TEST_F(PapersTableCommandsTest, DISABLED_OnePaperMenuListsTheClickedPapersTagsAs
     item(*menu, "R&&D")->trigger();
     EXPECT_TRUE(app::tag(*context, QStringLiteral("R&D"))->active());
     EXPECT_EQ(postsOf(notification::tagToggled()), 1);
-
-    EXPECT_EQ(titles(*library->contextMenu(row(bare))), QStringList{"Copy as Template"});
     EXPECT_TRUE(library->contextMenu(-1)->isEmpty()); // below the rows: no menu
 }
 
@@ -262,13 +263,15 @@ TEST_F(PapersTableCommandsTest, ATagSwitchTogglesOnlyTheFirstTagOfItsLabel) {
     EXPECT_FALSE(second->active());
 }
 
-TEST_F(PapersTableCommandsTest, DISABLED_FilterToAllLeavesExactlyTheClickedPapersTagsActive) {
+TEST_F(PapersTableCommandsTest, FilterToAllLeavesExactlyTheClickedPapersTagsActive) {
     app::Tag* a = tag(QStringLiteral("A"));
     app::Tag* b = tag(QStringLiteral("B"));
-    app::Tag* c = tag(QStringLiteral("C"), true);
+    app::Tag* c = tag(QStringLiteral("C"));
     Paper* tagged = paper();
     tagged->addTags({a, b});
     select({});
+    // A table showing only C's papers would not show this one: C goes on once it is shown.
+    c->setActive(true);
     item(*library->contextMenu(row(tagged)), "Filter to All")->trigger();
     EXPECT_TRUE(a->active());
     EXPECT_TRUE(b->active());

@@ -80,7 +80,7 @@ QVariant PapersMimeData::retrieveData(const QString& mimeType, QMetaType type) c
         for (const Paper* paper : papers())
             if (const std::optional<QString> link = internalURL(*paper, false, false))
                 links << *link;
-        if (links.isEmpty()) return {};
+        // Empty rather than no answer: for missing plain text Qt would hand out the file list.
         return textAs(links.join(QLatin1Char('\n')), type);
     }
     if (mimeType == uriList() && !omitFile_) {
