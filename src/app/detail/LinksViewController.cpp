@@ -131,7 +131,7 @@ void LinksViewController::buildView() {
         row->addWidget(edit, 1);
         for (const auto& [title, page] : pages) {
             auto* button = new QPushButton(title, this);
-            connect(button, &QPushButton::clicked, this, [this, page] {
+            connect(button, &QPushButton::clicked, this, [this, page = page] {
                 if (Paper* current = paper(); current && environment().openPaperPage)
                     environment().openPaperPage(page, *current);
             });
