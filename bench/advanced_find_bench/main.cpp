@@ -44,10 +44,7 @@ void choose(QComboBox* box, int data) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    int paperCount = 100000;
-    const QStringList arguments = application.arguments();
-    const qsizetype at = arguments.indexOf(QStringLiteral("--papers"));
-    if (at >= 0 && at + 1 < arguments.size()) paperCount = arguments[at + 1].toInt();
+    const int paperCount = benchsupport::paperCountArgument(application.arguments());
     if (paperCount <= 0) {
         std::fprintf(stderr, "usage: advanced_find_bench [--papers N]\n");
         return 2;

@@ -33,10 +33,7 @@ using benchsupport::print;
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    int paperCount = 100000;
-    const QStringList arguments = application.arguments();
-    const qsizetype at = arguments.indexOf(QStringLiteral("--papers"));
-    if (at >= 0 && at + 1 < arguments.size()) paperCount = arguments[at + 1].toInt();
+    const int paperCount = benchsupport::paperCountArgument(application.arguments());
     if (paperCount <= 0) {
         std::fprintf(stderr, "usage: filter_bench [--papers N]\n");
         return 2;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +22,13 @@ inline double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The library size asked for with "--papers N" (100,000 without it); 0 or less when N is no
+// positive number.
+inline int paperCountArgument(const QStringList& arguments) {
+    const qsizetype at = arguments.indexOf(QStringLiteral("--papers"));
+    return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1].toInt() : 100000;
 }
 
 inline void print(const char* name, double value) {

@@ -51,10 +51,7 @@ int main(int argc, char** argv) {
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
         qputenv(name, home.path().toUtf8());
     QApplication application(argc, argv);
-    int paperCount = 100000;
-    const QStringList arguments = application.arguments();
-    const qsizetype at = arguments.indexOf(QStringLiteral("--papers"));
-    if (at >= 0 && at + 1 < arguments.size()) paperCount = arguments[at + 1].toInt();
+    const int paperCount = benchsupport::paperCountArgument(application.arguments());
     if (paperCount <= 0) {
         std::fprintf(stderr, "usage: tag_bench [--papers N]\n");
         return 2;
