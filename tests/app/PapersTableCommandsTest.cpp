@@ -311,7 +311,8 @@ TEST_F(PapersTableCommandsTest, SeveralPapersMenuCopiesTemplatesTagsAndLinksBetw
     item(*menu, "Link All Papers")->trigger();
     EXPECT_TRUE(left->supplementaryData()->notes()->contains(QStringLiteral("10.1/right")));
     EXPECT_TRUE(right->supplementaryData()->notes()->contains(QStringLiteral("10.1/left")));
-    app::ClipboardFavoritesStore::save({});
+    // Later tests (and the delegate's defaults) expect the key unset, not an empty list.
+    platform::UserDefaults::standard().removeObject(common::settings::clipboardFavorites());
 }
 
 } // namespace
