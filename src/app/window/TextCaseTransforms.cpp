@@ -43,7 +43,7 @@ QList<QAction*> caseTransformMenuItems(QTextEdit& view, QObject* parent) {
     for (const auto& [title, transform] : items) {
         auto* action = new QAction(*title, parent);
         QObject::connect(action, &QAction::triggered, &view,
-                         [&view, transform] { transformSelection(view, transform); });
+                         [&view, transform = transform] { transformSelection(view, transform); });
         actions << action;
     }
     return actions;
