@@ -336,21 +336,35 @@ PersistentStore::loadAll(const EntityDescription& entity) {
         rows.emplace_back(query.int64(0), std::move(row));
     }
     // The rows are in key order: a member's owner is found by halving.
-    const auto position = [&rows](qint64 owner) -> Row* {
+    const auto position = [&rows](qint64 owner) -> qsizetype {
         const auto found = std::lower_bound(
             rows.begin(), rows.end(), owner,
             [](const std::pair<qint64, Row>& row, qint64 key) { return row.first < key; });
-        return found != rows.end() && found->first == owner ? &found->second : nullptr;
+        return found != rows.end() && found->first == owner ? found - rows.begin() : -1;
     };
-    for (int slot = 0; slot < entity.propertyCount(); ++slot)
-        if (!isColumn(entity, slot))
-            loadToMany(
-                entity, slot,
-                [&](qint64 owner, const ManagedObjectID& other) {
-                    if (Row* row = position(owner))
-                        std::get<ObjectIDSet>((*row)[slot]).insert(other);
-                },
-                std::nullopt);
+    // Each set is made with its final size: grown member by member, the sets of a large
+    // relationship (a tag's papers) were most of the load's fresh memory.
+    std::vector<std::pair<qsizetype, qint64>> members; // (row, member's key)
+    std::vector<qsizetype> counts;
+    for (int slot = 0; slot < entity.propertyCount(); ++slot) {
+        if (isColumn(entity, slot)) continue;
+        members.clear();
+        counts.assign(rows.size(), 0);
+        loadToMany(
+            entity, slot,
+            [&](qint64 owner, const ManagedObjectID& other) {
+                if (const qsizetype at = position(owner); at >= 0) {
+                    members.emplace_back(at, other.key());
+                    ++counts[size_t(at)];
+                }
+            },
+            std::nullopt);
+        for (size_t at = 0; at < rows.size(); ++at)
+            if (counts[at]) std::get<ObjectIDSet>(rows[at].second[slot]).reserve(counts[at]);
+        const EntityDescription& destination = entity.destination(slot);
+        for (const auto& [at, key] : members)
+            std::get<ObjectIDSet>(rows[size_t(at)].second[slot]).insert(objectID(destination, key));
+    }
     return rows;
 }
 
