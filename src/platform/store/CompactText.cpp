@@ -22,10 +22,17 @@ namespace {
 std::optional<qsizetype> toLatin1(QByteArrayView utf8, char* out) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const qsizetype size = utf8.size();
+    // The ASCII run that most texts are throughout, eight bytes at a time: checking it a byte
+    // at a time was a tenth of a full load.
     qsizetype ascii = 0;
-    while (ascii < size && bytes[ascii] < 0x80)
-        ++ascii;
-    if (ascii) std::memcpy(out, utf8.data(), size_t(ascii));
+    for (; ascii + 8 <= size; ascii += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + ascii, 8);
+        if (word & 0x8080808080808080ULL) break;
+        std::memcpy(out + ascii, &word, 8);
+    }
+    for (; ascii < size && bytes[ascii] < 0x80; ++ascii)
+        out[ascii] = char(bytes[ascii]);
     qsizetype length = ascii;
     // Below U+0100 a character is one byte, or the two bytes C2/C3 and one
     // continuation byte.

@@ -40,14 +40,15 @@ public:
         return *reserve;
     }
 
+    void start() {
+        std::lock_guard lock(mutex_);
+        startLocked();
+    }
+
     // A touched block, or null when none is ready (the caller maps one itself).
     char* take() {
         std::lock_guard lock(mutex_);
-        if (!started_) {
-            started_ = true;
-            std::thread([this] { run(); }).detach();
-            return nullptr;
-        }
+        startLocked();
         if (ready_.empty()) return nullptr;
         char* block = ready_.back();
         ready_.pop_back();
@@ -57,6 +58,12 @@ public:
 
 private:
     static constexpr std::size_t depth = 4;
+
+    void startLocked() {
+        if (started_) return;
+        started_ = true;
+        std::thread([this] { run(); }).detach();
+    }
 
     void run() {
         for (;;) {
@@ -91,6 +98,10 @@ char* HugePageBlocks::take(std::size_t size) {
     if (length == blockSize)
         if (char* block = Reserve::instance().take()) return block;
     return mapAligned(length);
+}
+
+void HugePageBlocks::prepare() {
+    Reserve::instance().start();
 }
 
 void HugePageBlocks::release(char* block, std::size_t size) noexcept {

@@ -18,6 +18,8 @@ public:
     // A block of `size` bytes rounded up to whole huge pages; one of the touched blocks kept
     // ready when `size` is one block. Throws std::bad_alloc.
     static char* take(std::size_t size);
+    // Starts touching blocks ahead, before a large load asks for them (an open of a store).
+    static void prepare();
     // Gives back a block from take with the same size.
     static void release(char* block, std::size_t size) noexcept;
     // The bytes take maps for `size`.
