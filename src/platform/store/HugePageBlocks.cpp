@@ -1,5 +1,7 @@
 #include "platform/store/HugePageBlocks.h"
 
+#include <QThread>
+
 #include <sys/mman.h>
 
 #include <condition_variable>
@@ -30,7 +32,7 @@ char* mapAligned(std::size_t length) {
     return aligned;
 }
 
-// Keeps a few blocks mapped and touched ahead of need, on a thread of its own. It starts with
+// Keeps a few blocks mapped and touched ahead of need, on threads of their own. They start with
 // the first block asked for and lives as long as the process (it is never destroyed, so no
 // exit order matters); while its blocks wait it holds `depth` blocks of memory.
 class Reserve {
@@ -57,30 +59,37 @@ public:
     }
 
 private:
-    static constexpr std::size_t depth = 4;
-
+    static constexpr std::size_t depth = 6;
     void startLocked() {
         if (started_) return;
         started_ = true;
-        std::thread([this] { run(); }).detach();
+        // One thread fell behind a full load (a touched huge page takes a few milliseconds
+        // here); on two cores a second one would take the load's own core.
+        const int threads = QThread::idealThreadCount() > 2 ? 2 : 1;
+        for (int thread = 0; thread < threads; ++thread)
+            std::thread([this] { run(); }).detach();
     }
 
     void run() {
         for (;;) {
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return ready_.size() < depth; });
+                wake_.wait(lock, [this] { return ready_.size() + touching_ < depth; });
+                ++touching_;
             }
             char* block = nullptr;
             try {
                 block = mapAligned(HugePageBlocks::blockSize);
             } catch (const std::bad_alloc&) {
+                std::lock_guard lock(mutex_);
+                --touching_;
                 return; // the loads map their own blocks
             }
             auto* const touch = static_cast<volatile char*>(block);
             for (std::size_t at = 0; at < HugePageBlocks::blockSize; at += 4096)
                 touch[at] = 0;
             std::lock_guard lock(mutex_);
+            --touching_;
             ready_.push_back(block);
         }
     }
@@ -88,6 +97,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<char*> ready_;
+    std::size_t touching_ = 0; // blocks being touched now
     bool started_ = false;
 };
 
