@@ -8,7 +8,7 @@ namespace platform {
 // loaded texts and objects. A full load fills hundreds of megabytes of fresh memory, and in
 // this kind of virtual machine the first touch of a fresh page costs far more than the bytes
 // written to it (a small page about 5 µs, a huge page about 2 ms), so the blocks are huge
-// pages and a background thread touches the next few before they are asked for: the load's
+// pages and background threads touch the next few before they are asked for: the load's
 // thread finds them ready and does not wait on the faults. Where huge pages are not to be had
 // the kernel uses small ones.
 class HugePageBlocks {
