@@ -274,6 +274,8 @@ int main(int argc, char** argv) {
     print("open_fetch_ms", openFetch);
     print("sqlite_raw_ms", raw);
     std::printf("open_ratio: %.2f\n", openFetch / raw);
+    // By hand, to profile the open alone.
+    if (arguments.contains(QStringLiteral("--open-only"))) return seen < 0;
 
     // The library window's "Any" scope: a filter over the papers it holds, and the same
     // condition as a fetch.

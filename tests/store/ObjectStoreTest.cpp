@@ -305,3 +305,55 @@ TEST(ObjectStore, ADerivedKeyOnAPathThatLeadsNowhereIsRefused) {
         EXPECT_THROW(model.finish(), StoreError) << path;
     }
 }
+
+// A full load builds every to-many set at once from the rows of the relationship; each set must
+// hold exactly what a load of its one object finds, on both sides of a many-to-many and for a
+// one-to-many, members in ID order.
+TEST(ObjectStore, AFullLoadGivesTheSameSetsAsALoadOfEachObject) {
+    LibraryFile file;
+    QList<ManagedObjectID> paperIDs;
+    QList<ManagedObjectID> tagIDs;
+    {
+        auto context = file.open();
+        QList<ManagedObject*> papers;
+        QList<ManagedObject*> tags;
+        for (int i = 0; i < 7; ++i)
+            tags << insertTag(*context, QString::number(i));
+        for (int i = 0; i < 12; ++i) {
+            ManagedObject* paper = insertPaper(*context, QString::number(i));
+            for (int t = 0; t < tags.size(); ++t)
+                if ((i + 1) % (t + 1) == 0)
+                    tags[(t * 5) % tags.size()]->addObject(QStringLiteral("papers"), paper);
+            for (int p = 0; p < i % 3; ++p)
+                context->insertObject(QStringLiteral("PDF"))
+                    ->setObject(QStringLiteral("paper"), paper);
+            papers << paper;
+        }
+        context->save();
+        for (ManagedObject* paper : papers)
+            paperIDs << paper->objectID();
+        for (ManagedObject* tag : tags)
+            tagIDs << tag->objectID();
+    }
+    const auto keys = [](const QList<ManagedObject*>& objects) {
+        QList<qint64> result;
+        for (const ManagedObject* object : objects)
+            result << object->objectID().key();
+        return result;
+    };
+    auto whole = file.open();
+    all(*whole, Paper_);
+    qsizetype members = 0;
+    for (ManagedObject* tag : all(*whole, Tag_))
+        members += tag->objectCount(QStringLiteral("papers"));
+    EXPECT_EQ(members, 12 + 6 + 4 + 3 + 2 + 2 + 1); // tag t holds every (t + 1)th paper
+    for (const auto& [ids, relationships] :
+         {std::pair{paperIDs, list({"tags", "pdfs"})}, std::pair{tagIDs, list({"papers"})}})
+        for (const ManagedObjectID& id : ids) {
+            auto single = file.open(); // nothing loaded: the object is read alone
+            for (const QString& key : relationships)
+                EXPECT_EQ(keys(whole->existingObject(id)->objects(key)),
+                          keys(single->existingObject(id)->objects(key)))
+                    << id.entityName().toStdString() << id.key() << key.toStdString();
+        }
+}

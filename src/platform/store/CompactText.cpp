@@ -1,8 +1,8 @@
 #include "platform/store/CompactText.h"
 
-#include <QVariant>
+#include "platform/store/HugePageBlocks.h"
 
-#include <sys/mman.h>
+#include <QVariant>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,10 +22,17 @@ namespace {
 std::optional<qsizetype> toLatin1(QByteArrayView utf8, char* out) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const qsizetype size = utf8.size();
+    // The ASCII run that most texts are throughout, eight bytes at a time: checking it a byte
+    // at a time was a tenth of a full load.
     qsizetype ascii = 0;
-    while (ascii < size && bytes[ascii] < 0x80)
-        ++ascii;
-    if (ascii) std::memcpy(out, utf8.data(), size_t(ascii));
+    for (; ascii + 8 <= size; ascii += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + ascii, 8);
+        if (word & 0x8080808080808080ULL) break;
+        std::memcpy(out + ascii, &word, 8);
+    }
+    for (; ascii < size && bytes[ascii] < 0x80; ++ascii)
+        out[ascii] = char(bytes[ascii]);
     qsizetype length = ascii;
     // Below U+0100 a character is one byte, or the two bytes C2/C3 and one
     // continuation byte.
@@ -74,25 +81,10 @@ void CompactText::decodeInto(QString& out) const {
         units[i] = bytes[i];
 }
 
-// A block of whole huge pages, aligned to them and marked for them, so the
-// kernel backs it with one page fault per 2 MB instead of one per 4 KB:
-// faulting in the fresh pages of a full load 4 KB at a time was the largest
-// single item of the open's profile (page faults are dear in a virtual
-// machine). Where huge pages are not to be had the kernel uses small ones.
 std::shared_ptr<char[]> TextArena::newBlock(qsizetype size) {
-    const size_t length = (size_t(size) + hugePageSize - 1) / hugePageSize * hugePageSize;
-    // Mapped one huge page larger, then cut to an aligned start.
-    void* mapped = mmap(nullptr, length + hugePageSize, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    auto* const start = static_cast<char*>(mapped);
-    auto* const aligned = reinterpret_cast<char*>(
-        (reinterpret_cast<uintptr_t>(start) + hugePageSize - 1) & ~uintptr_t(hugePageSize - 1));
-    if (aligned > start) munmap(start, size_t(aligned - start));
-    if (const size_t after = hugePageSize - size_t(aligned - start))
-        munmap(aligned + length, after);
-    madvise(aligned, length, MADV_HUGEPAGE);
-    return std::shared_ptr<char[]>(aligned, [length](char* block) { munmap(block, length); });
+    char* const block = HugePageBlocks::take(size_t(size));
+    return std::shared_ptr<char[]>(
+        block, [size](char* held) { HugePageBlocks::release(held, size_t(size)); });
 }
 
 char* TextArena::reserve(qsizetype size) {

@@ -2,6 +2,7 @@
 
 #include "platform/store/ManagedObjectID.h"
 #include "platform/store/ManagedObjectModel.h"
+#include "platform/store/ObjectPool.h"
 #include "platform/store/ObjectState.h"
 
 #include <QDateTime>
@@ -35,6 +36,11 @@ public:
     virtual ~ManagedObject();
     ManagedObject(const ManagedObject&) = delete;
     ManagedObject& operator=(const ManagedObject&) = delete;
+    // Objects of every entity class come from the store's pool: a load makes many at once.
+    static void* operator new(std::size_t size) { return ObjectPool::allocate(size); }
+    static void operator delete(void* memory, std::size_t size) noexcept {
+        ObjectPool::deallocate(memory, size);
+    }
 
     ManagedObjectContext* managedObjectContext() const { return context_; }
     const ManagedObjectID& objectID() const { return id_; }

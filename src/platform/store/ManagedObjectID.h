@@ -84,6 +84,8 @@ public:
         return true;
     }
 
+    // Room for `count` members, for a set whose final size is known.
+    void reserve(qsizetype count) { ids_.reserve(count); }
     qsizetype size() const { return ids_.size(); }
     bool isEmpty() const { return ids_.isEmpty(); }
     QList<ManagedObjectID>::const_iterator begin() const { return ids_.cbegin(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/store/ObjectPool.h"
+
 #include <QtGlobal>
 
 #include <map>
@@ -17,7 +19,8 @@ class ManagedObject;
 // the index never grows out of proportion.
 class ObjectRegistry {
 public:
-    using Map = std::map<qint64, std::unique_ptr<ManagedObject>>;
+    using Map = std::map<qint64, std::unique_ptr<ManagedObject>, std::less<>,
+                         PoolAllocator<std::pair<const qint64, std::unique_ptr<ManagedObject>>>>;
 
     ManagedObject* find(qint64 key) const {
         if (key >= 0 && key < qint64(index_.size())) return index_[size_t(key)];

@@ -2,6 +2,7 @@
 
 #include "platform/store/CompactText.h"
 #include "platform/store/ManagedObjectID.h"
+#include "platform/store/ObjectPool.h"
 
 #include <QVariant>
 
@@ -25,7 +26,8 @@ PropertyValue expanded(const PropertyValue& held);
 // place. The context decides which transition applies; this type only keeps them consistent.
 class ObjectState {
 public:
-    using Values = std::vector<PropertyValue>;
+    // From the pool: a load makes one per object.
+    using Values = std::vector<PropertyValue, PoolAllocator<PropertyValue>>;
 
     bool isInserted() const { return inserted_; }
     bool isDeleted() const { return deleted_; }
@@ -77,7 +79,7 @@ private:
     void clearChanges();
 
     Values values_;
-    std::vector<bool> changed_;
+    std::vector<bool, PoolAllocator<bool>> changed_;
     // The values before the first write since the last save or push (root: the saved state;
     // child: what the parent held, so to-many changes go back as additions and removals).
     std::unique_ptr<Values> before_;

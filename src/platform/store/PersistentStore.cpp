@@ -1,5 +1,7 @@
 #include "platform/store/PersistentStore.h"
 
+#include "platform/store/HugePageBlocks.h"
+
 #include <QFileInfo>
 #include <QSet>
 
@@ -82,6 +84,7 @@ PersistentStore::open(const QString& path, std::shared_ptr<const ManagedObjectMo
     std::shared_ptr<PersistentStore> store(
         new PersistentStore(std::move(database), std::move(model)));
     store->createOrCheckLayout();
+    HugePageBlocks::prepare(); // a fetch of everything usually follows
     return store;
 }
 
@@ -335,22 +338,42 @@ PersistentStore::loadAll(const EntityDescription& entity) {
         Row row = readRow(query, entity, &texts);
         rows.emplace_back(query.int64(0), std::move(row));
     }
-    // The rows are in key order: a member's owner is found by halving.
-    const auto position = [&rows](qint64 owner) -> Row* {
+    // The rows are in key order: a member's owner is found by halving, unless it is the
+    // previous member's owner or the row after it (the members mostly come by owner).
+    qsizetype previous = 0;
+    const auto position = [&rows, &previous](qint64 owner) -> qsizetype {
+        for (const qsizetype near : {previous, previous + 1})
+            if (near < qsizetype(rows.size()) && rows[size_t(near)].first == owner)
+                return previous = near;
         const auto found = std::lower_bound(
             rows.begin(), rows.end(), owner,
             [](const std::pair<qint64, Row>& row, qint64 key) { return row.first < key; });
-        return found != rows.end() && found->first == owner ? &found->second : nullptr;
+        if (found == rows.end() || found->first != owner) return -1;
+        return previous = found - rows.begin();
     };
-    for (int slot = 0; slot < entity.propertyCount(); ++slot)
-        if (!isColumn(entity, slot))
-            loadToMany(
-                entity, slot,
-                [&](qint64 owner, const ManagedObjectID& other) {
-                    if (Row* row = position(owner))
-                        std::get<ObjectIDSet>((*row)[slot]).insert(other);
-                },
-                std::nullopt);
+    // Each set is made with its final size: grown member by member, the sets of a large
+    // relationship (a tag's papers) were most of the load's fresh memory.
+    std::vector<std::pair<qsizetype, qint64>> members; // (row, member's key)
+    std::vector<qsizetype> counts;
+    for (int slot = 0; slot < entity.propertyCount(); ++slot) {
+        if (isColumn(entity, slot)) continue;
+        members.clear();
+        counts.assign(rows.size(), 0);
+        loadToMany(
+            entity, slot,
+            [&](qint64 owner, const ManagedObjectID& other) {
+                if (const qsizetype at = position(owner); at >= 0) {
+                    members.emplace_back(at, other.key());
+                    ++counts[size_t(at)];
+                }
+            },
+            std::nullopt);
+        for (size_t at = 0; at < rows.size(); ++at)
+            if (counts[at]) std::get<ObjectIDSet>(rows[at].second[slot]).reserve(counts[at]);
+        const EntityDescription& destination = entity.destination(slot);
+        for (const auto& [at, key] : members)
+            std::get<ObjectIDSet>(rows[size_t(at)].second[slot]).insert(objectID(destination, key));
+    }
     return rows;
 }
 

@@ -33,7 +33,7 @@ public:
     static constexpr int layoutVersion = 1;
 
     // One object's stored values, by slot; to-many slots hold their ID sets.
-    using Row = std::vector<PropertyValue>;
+    using Row = ObjectState::Values;
 
     struct Write {
         const EntityDescription* entity = nullptr;

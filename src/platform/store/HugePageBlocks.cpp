@@ -1,0 +1,121 @@
+#include "platform/store/HugePageBlocks.h"
+
+#include <QThread>
+
+#include <sys/mman.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// Mapped one huge page larger, then cut to an aligned start, so the kernel can back each
+// 2 MB with one page.
+char* mapAligned(std::size_t length) {
+    constexpr std::size_t huge = HugePageBlocks::blockSize;
+    void* mapped =
+        mmap(nullptr, length + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    auto* const start = static_cast<char*>(mapped);
+    auto* const aligned = reinterpret_cast<char*>(
+        (reinterpret_cast<std::uintptr_t>(start) + huge - 1) & ~std::uintptr_t(huge - 1));
+    if (aligned > start) munmap(start, std::size_t(aligned - start));
+    if (const std::size_t after = huge - std::size_t(aligned - start))
+        munmap(aligned + length, after);
+    madvise(aligned, length, MADV_HUGEPAGE);
+    return aligned;
+}
+
+// Keeps a few blocks mapped and touched ahead of need, on threads of their own. They start with
+// the first block asked for and lives as long as the process (it is never destroyed, so no
+// exit order matters); while its blocks wait it holds `depth` blocks of memory.
+class Reserve {
+public:
+    static Reserve& instance() {
+        static Reserve* const reserve = new Reserve;
+        return *reserve;
+    }
+
+    void start() {
+        std::lock_guard lock(mutex_);
+        startLocked();
+    }
+
+    // A touched block, or null when none is ready (the caller maps one itself).
+    char* take() {
+        std::lock_guard lock(mutex_);
+        startLocked();
+        if (ready_.empty()) return nullptr;
+        char* block = ready_.back();
+        ready_.pop_back();
+        wake_.notify_one();
+        return block;
+    }
+
+private:
+    static constexpr std::size_t depth = 6;
+    void startLocked() {
+        if (started_) return;
+        started_ = true;
+        // One thread fell behind a full load (a touched huge page takes a few milliseconds
+        // here); on two cores a second one would take the load's own core.
+        const int threads = QThread::idealThreadCount() > 2 ? 2 : 1;
+        for (int thread = 0; thread < threads; ++thread)
+            std::thread([this] { run(); }).detach();
+    }
+
+    void run() {
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return ready_.size() + touching_ < depth; });
+                ++touching_;
+            }
+            char* block = nullptr;
+            try {
+                block = mapAligned(HugePageBlocks::blockSize);
+            } catch (const std::bad_alloc&) {
+                std::lock_guard lock(mutex_);
+                --touching_;
+                return; // the loads map their own blocks
+            }
+            auto* const touch = static_cast<volatile char*>(block);
+            for (std::size_t at = 0; at < HugePageBlocks::blockSize; at += 4096)
+                touch[at] = 0;
+            std::lock_guard lock(mutex_);
+            --touching_;
+            ready_.push_back(block);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<char*> ready_;
+    std::size_t touching_ = 0; // blocks being touched now
+    bool started_ = false;
+};
+
+} // namespace
+
+char* HugePageBlocks::take(std::size_t size) {
+    const std::size_t length = rounded(size);
+    if (length == blockSize)
+        if (char* block = Reserve::instance().take()) return block;
+    return mapAligned(length);
+}
+
+void HugePageBlocks::prepare() {
+    Reserve::instance().start();
+}
+
+void HugePageBlocks::release(char* block, std::size_t size) noexcept {
+    munmap(block, rounded(size));
+}
+
+} // namespace platform
