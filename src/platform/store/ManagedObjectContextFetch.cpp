@@ -111,9 +111,9 @@ QList<ManagedObject*> ManagedObjectContext::matching(const QList<ManagedObject*>
     // Below this a filter is quicker than waking the pool.
     constexpr qsizetype parallelFrom = 2048;
     constexpr qsizetype partSize = 512;
-    WorkerPool& pool = WorkerPool::shared();
     const qsizetype count = objects.size();
-    if (count < parallelFrom || pool.threadCount() == 0 ||
+    // The pool starts with the first large list, not with every small fetch.
+    if (count < parallelFrom || WorkerPool::shared().threadCount() == 0 ||
         !predicate.readsInPlace(objects.first()->entity())) {
         for (ManagedObject* object : objects)
             if (live(*object) && predicate.evaluate(*object, saved)) kept << object;
@@ -125,7 +125,7 @@ QList<ManagedObject*> ManagedObjectContext::matching(const QList<ManagedObject*>
     // the list's order.
     enum Verdict : quint8 { Rejected, Accepted, Undecided };
     std::vector<Verdict> verdicts(size_t(count), Undecided);
-    pool.run(int((count + partSize - 1) / partSize), [&](int part) {
+    WorkerPool::shared().run(int((count + partSize - 1) / partSize), [&](int part) {
         const qsizetype end = std::min(count, (part + 1) * partSize);
         for (qsizetype i = part * partSize; i < end; ++i) {
             const ManagedObject* object = objects[i];
