@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace platform;
 using namespace storetest;
 
@@ -86,9 +88,9 @@ TEST_F(FetchTest, FilteredKeepsTheListOrderAndSeesPendingValues) {
     QList<ManagedObject*> papers = context->fetch(FetchRequest(Paper_));
     std::reverse(papers.begin(), papers.end()); // a, c, (none), A, b
     papers[1]->setText(QStringLiteral("title"), QStringLiteral("B"));
-    const Predicate predicate = Predicate::compare(QStringLiteral("title"),
-                                                   Predicate::Operator::BeginsWith,
-                                                   QStringLiteral("b"), Predicate::CaseInsensitive);
+    const Predicate predicate =
+        Predicate::compare(QStringLiteral("title"), Predicate::Operator::BeginsWith,
+                           QStringLiteral("b"), Predicate::CaseInsensitive);
     EXPECT_EQ(texts(context->filtered(papers, predicate), QStringLiteral("title")),
               list({"B", "b"}));
     EXPECT_TRUE(context->filtered({}, predicate).isEmpty());
@@ -102,6 +104,8 @@ TEST(LargeFilterTest, AgreesWithEachObjectsOwnAnswer) {
     LibraryFile file;
     {
         auto writer = file.open();
+        ManagedObject* reviews = insertTag(*writer, QStringLiteral("Révisé"));
+        ManagedObject* other = insertTag(*writer, QStringLiteral("Other"));
         for (int i = 0; i < papers; ++i) {
             ManagedObject* paper = insertPaper(
                 *writer,
@@ -111,10 +115,17 @@ TEST(LargeFilterTest, AgreesWithEachObjectsOwnAnswer) {
             if (i % 5 == 0)
                 paper->object(QStringLiteral("supplementaryData"))
                     ->setText(QStringLiteral("notes"), QStringLiteral("about a gène, %1").arg(i));
+            if (i % 3 == 0) paper->addObject(QStringLiteral("tags"), reviews);
+            if (i % 4 == 0) paper->addObject(QStringLiteral("tags"), other);
         }
         writer->save();
     }
     auto view = file.open();
+    ManagedObject* other =
+        view->fetch(FetchRequest(QStringLiteral("Tag"), Predicate::equal(QStringLiteral("label"),
+                                                                         QStringLiteral("Other"))))
+            .value(0);
+    ASSERT_TRUE(other);
     QList<ManagedObject*> list = view->fetch(FetchRequest(QStringLiteral("Paper")));
     std::reverse(list.begin(), list.end());
     list << list.mid(10, 40); // repeated objects stay repeated
@@ -135,6 +146,13 @@ TEST(LargeFilterTest, AgreesWithEachObjectsOwnAnswer) {
             Predicate::isNotNil(QStringLiteral("supplementaryData.notes")),
         Predicate::equal(QStringLiteral("hasNotes"), true), // a derived key: decided here
         Predicate::isNil(QStringLiteral("supplementaryData.notes")),
+        // Tag sets are read in place and their members found by key.
+        Predicate::any(
+            QStringLiteral("tags"),
+            Predicate::equal(QStringLiteral("label"), QStringLiteral("REVISE"),
+                             Predicate::CaseInsensitive | Predicate::DiacriticInsensitive)) &&
+            !Predicate::objectIn(other, QStringLiteral("tags")),
+        Predicate::objectIn(other, QStringLiteral("tags")) || contains("title", "gene"),
     };
     const auto oneByOne = [](const QList<ManagedObject*>& objects, const Predicate& predicate) {
         QList<ManagedObject*> kept;
@@ -149,14 +167,100 @@ TEST(LargeFilterTest, AgreesWithEachObjectsOwnAnswer) {
             << predicate.predicateFormat().toStdString();
     }
 
+    // Tags changed since the save: the sets the view holds now are the ones read.
+    for (int i = 1; i < list.size(); i += 17)
+        list[i]->addObject(QStringLiteral("tags"), other);
+    for (const Predicate& predicate : predicates)
+        EXPECT_EQ(view->filtered(list, predicate), oneByOne(list, predicate))
+            << predicate.predicateFormat().toStdString();
+
     // A child reads through its parent, except what it changed itself.
     auto child = view->newChildContext();
     child->performAndWait([&] {
         QList<ManagedObject*> own = child->fetch(FetchRequest(QStringLiteral("Paper")));
+        ManagedObject* ownOther = child->existingObject(other->objectID());
         for (int i = 0; i < own.size(); i += 3)
             own[i]->setText(QStringLiteral("title"), QStringLiteral("Gène %1").arg(i));
+        for (int i = 2; i < own.size(); i += 7)
+            own[i]->removeObject(QStringLiteral("tags"), ownOther);
         for (const Predicate& predicate : predicates)
             EXPECT_EQ(child->filtered(own, predicate), oneByOne(own, predicate))
                 << predicate.predicateFormat().toStdString();
     });
+}
+
+// A fetch of a large entity judges its objects on several threads too: it answers exactly the
+// live objects the predicate accepts, in key order (or sorted), pending changes included unless
+// asked otherwise, and an unknown key still fails it.
+TEST(LargeFilterTest, FetchesAgreeWithEachObjectsOwnAnswer) {
+    constexpr int papers = 3000;
+    LibraryFile file;
+    {
+        auto writer = file.open();
+        ManagedObject* tag = insertTag(*writer, QStringLiteral("Gene"));
+        for (int i = 0; i < papers; ++i) {
+            ManagedObject* paper = insertPaper(*writer, QStringLiteral("Paper %1").arg(i));
+            if (i % 3 == 0) paper->addObject(QStringLiteral("tags"), tag);
+        }
+        writer->save();
+    }
+    auto view = file.open();
+    QList<ManagedObject*> all = view->fetch(FetchRequest(QStringLiteral("Paper")));
+    ASSERT_EQ(all.size(), papers);
+    // Pending: some deleted, some titles written, some inserted.
+    for (int i = 0; i < papers; i += 10)
+        view->deleteObject(all[i]);
+    for (int i = 5; i < papers; i += 10)
+        all[i]->setText(QStringLiteral("title"), QStringLiteral("Gene, edited %1").arg(i));
+    for (int i = 0; i < 30; ++i)
+        insertPaper(*view, QStringLiteral("Gene new %1").arg(i));
+
+    const Predicate predicate =
+        Predicate::compare(QStringLiteral("title"), Predicate::Operator::Contains,
+                           QStringLiteral("gene"), Predicate::CaseInsensitive) ||
+        Predicate::any(QStringLiteral("tags"),
+                       Predicate::equal(QStringLiteral("label"), QStringLiteral("gene"),
+                                        Predicate::CaseInsensitive));
+    const auto expected = [&](ManagedObjectContext& context) {
+        QList<ManagedObjectID> ids;
+        for (ManagedObject* paper : context.fetch(FetchRequest(QStringLiteral("Paper"))))
+            if (predicate.evaluate(*paper)) ids << paper->objectID();
+        return ids;
+    };
+    const auto idsOf = [](const QList<ManagedObject*>& objects) {
+        QList<ManagedObjectID> ids;
+        for (const ManagedObject* object : objects)
+            ids << object->objectID();
+        return ids;
+    };
+
+    const QList<ManagedObjectID> current = expected(*view);
+    EXPECT_EQ(current.size(), 30 + 900 + 200); // new, tagged, edited untagged; none deleted
+    EXPECT_EQ(idsOf(view->fetch(FetchRequest(QStringLiteral("Paper"), predicate))), current);
+    EXPECT_EQ(view->count(FetchRequest(QStringLiteral("Paper"), predicate)), current.size());
+
+    // As saved: what a fresh context over the file answers (deleted ones back, no new ones).
+    auto fresh = file.open();
+    FetchRequest saved(QStringLiteral("Paper"), predicate);
+    saved.includesPendingChanges = false;
+    EXPECT_EQ(idsOf(view->fetch(saved)), expected(*fresh));
+
+    // Sorted by title, descending: the same objects.
+    const QList<ManagedObject*> sorted = view->fetch(FetchRequest(
+        QStringLiteral("Paper"), predicate, {SortDescriptor(QStringLiteral("title"), false)}));
+    QList<ManagedObjectID> sortedIDs = idsOf(sorted);
+    std::sort(sortedIDs.begin(), sortedIDs.end());
+    EXPECT_EQ(sortedIDs, current);
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) {
+        return *a->text(QStringLiteral("title")) > *b->text(QStringLiteral("title"));
+    }));
+
+    try {
+        view->fetch(FetchRequest(QStringLiteral("Paper"),
+                                 Predicate::any(QStringLiteral("tags"),
+                                                Predicate::equal(QStringLiteral("nosuchkey"), 1))));
+        ADD_FAILURE() << "an unknown key must fail the fetch";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::InvalidRequest);
+    }
 }

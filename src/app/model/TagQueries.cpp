@@ -13,6 +13,8 @@
 #include "storagekit/Loggers.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 using platform::ManagedObjectContext;
 using platform::Predicate;
@@ -93,34 +95,51 @@ void deleteEmptyTags(ManagedObjectContext& context) {
     }
 }
 
-// Counts run on every keystroke of a search over the whole library: they read each paper's
-// tag ID set in place and never turn an ID into an object.
-template <class Object> TagPaperCounts countedTags(const QList<Object*>& papers) {
-    TagPaperCounts counts;
-    const QString tagsKey = QStringLiteral("tags");
-    const platform::EntityDescription* entity = nullptr;
-    int slot = -1;
-    for (const Object* paper : papers) {
-        if (&paper->entity() != entity) {
-            entity = &paper->entity();
-            slot = entity->name() == Paper::entityName() ? entity->slot(tagsKey) : -1;
-        }
-        if (slot < 0) continue;
-        const platform::PropertyValue value = paper->primitiveValue(slot);
-        if (const auto* ids = std::get_if<platform::ObjectIDSet>(&value))
-            for (const platform::ManagedObjectID& id : *ids)
-                ++counts[id];
-    }
+namespace {
+
+// Counts run on every keystroke of a search over the whole library: each paper's tag ID set is
+// read where the context holds it (not copied) and no ID is turned into an object. Tag keys are
+// handed out one by one, so they are counted in an array by key; an ID that does not fit there
+// (another entity or store, a far key) is counted by hash.
+TagPaperCounts countedTags(ManagedObjectContext& context,
+                           const QList<platform::ManagedObject*>& papers) {
+    std::vector<qint64> byKey;
+    std::vector<platform::ManagedObjectID> counted; // one ID per key counted in the array
+    std::optional<platform::ManagedObjectID> first; // its entity and store are the array's
+    const qint64 keyLimit = 4 * qint64(papers.size()) + 65536;
+    TagPaperCounts others;
+    context.visitMembers(papers, Paper::entityName(), QStringLiteral("tags"),
+                         [&](const platform::ObjectIDSet& ids) {
+                             for (const platform::ManagedObjectID& id : ids) {
+                                 if (!first) first = id;
+                                 const qint64 key = id.key();
+                                 if (key < 0 || key >= keyLimit || id.entity() != first->entity() ||
+                                     id.storeIdentifier() != first->storeIdentifier()) {
+                                     ++others[id];
+                                     continue;
+                                 }
+                                 if (key >= qint64(byKey.size()))
+                                     byKey.resize(size_t(key) + 1 + size_t(key) / 2);
+                                 if (byKey[size_t(key)]++ == 0) counted.push_back(id);
+                             }
+                         });
+    TagPaperCounts counts = std::move(others);
+    counts.reserve(qsizetype(counted.size()) + counts.size());
+    for (const platform::ManagedObjectID& id : counted)
+        counts.insert(id, byKey[size_t(id.key())]);
     return counts;
 }
 
+} // namespace
+
 void tagPaperCounts(ManagedObjectContext& context, const QList<Paper*>& papers) {
-    setCachedTagPaperCounts(context, countedTags(papers));
+    setCachedTagPaperCounts(context, countedTags(context, QList<platform::ManagedObject*>(
+                                                              papers.begin(), papers.end())));
 }
 
 TagPaperCounts countTagPapers(ManagedObjectContext& context,
                               const QList<platform::ManagedObject*>& papers) {
-    TagPaperCounts counts = countedTags(papers);
+    TagPaperCounts counts = countedTags(context, papers);
     setCachedTagPaperCounts(context, counts);
     return counts;
 }
@@ -137,7 +156,8 @@ TagPaperCounts cachedTagPaperCounts(const ManagedObjectContext& context) {
 }
 
 void setCachedTagPaperCounts(ManagedObjectContext& context, const TagPaperCounts& counts) {
-    context.setCachedValue(kTagPaperCounts, std::make_shared<TagPaperCountBox>(TagPaperCountBox{counts}));
+    context.setCachedValue(kTagPaperCounts,
+                           std::make_shared<TagPaperCountBox>(TagPaperCountBox{counts}));
 }
 
 void invalidateTagPaperCounts(ManagedObjectContext& context) {

@@ -81,6 +81,30 @@ std::vector<int> KeyPath::attributeSlots(const EntityDescription& entity, const 
     return slotPath;
 }
 
+std::vector<int> KeyPath::toManySlots(const EntityDescription& entity, const QStringList& path,
+                                      const EntityDescription** destination) {
+    std::vector<int> slotPath;
+    const EntityDescription* current = &entity;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const int slot = current->slot(path[i]);
+        if (slot < 0 || current->isAttributeSlot(slot)) return {};
+        if (current->relationship(slot).isToMany != (i + 1 == path.size())) return {};
+        current = &current->destination(slot);
+        slotPath.push_back(slot);
+    }
+    if (destination) *destination = current;
+    return slotPath;
+}
+
+const ManagedObject* KeyPath::member(const ManagedObject& owner, const ManagedObjectID& id,
+                                     Reading& reading) {
+    ManagedObjectContext& context = *owner.context_;
+    if (!reading.inPlaceOnly) return context.materialize(id);
+    const ManagedObject* found = context.registered(id);
+    if (!found) reading.missed = true;
+    return found;
+}
+
 const PropertyValue* KeyPath::attribute(const ManagedObject& object,
                                         const std::vector<int>& slotPath, Reading& reading,
                                         PropertyValue& copy) {

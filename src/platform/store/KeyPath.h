@@ -25,6 +25,10 @@ public:
     // empty for any other path (derived keys, "self", "@count", "length"), which value() reads.
     static std::vector<int> attributeSlots(const EntityDescription& entity,
                                            const QStringList& path);
+    // The slots of a path of to-one relationships ending at a to-many relationship, from
+    // `entity`; empty for any other path. `destination` is set to the members' entity.
+    static std::vector<int> toManySlots(const EntityDescription& entity, const QStringList& path,
+                                        const EntityDescription** destination = nullptr);
     // How one evaluation reads attributes. `inPlaceOnly` is for readers on other threads while
     // the context's own thread holds its lock: nothing is loaded and nothing is read through the
     // parent, and a step that would need either sets `missed` instead. The first to-one step is
@@ -38,12 +42,16 @@ public:
         int stepSlot = -1;
         const ManagedObject* stepTo = nullptr;
     };
-    // The attribute at the slots from attributeSlots (a QVariant or CompactText): in place when
-    // the context holds it, else copied into `copy`; null when a step is absent (or, reading in
-    // place only, missed).
+    // The property at the slots from attributeSlots (a QVariant or CompactText) or toManySlots
+    // (an ObjectIDSet): in place when the context holds it, else copied into `copy`; null when a
+    // step is absent (or, reading in place only, missed).
     static const PropertyValue* attribute(const ManagedObject& object,
                                           const std::vector<int>& slotPath, Reading& reading,
                                           PropertyValue& copy);
+    // The member of a to-many set read by attribute(), in the owner's context: null when it is
+    // gone (or, reading in place only, not registered there, which sets `missed`).
+    static const ManagedObject* member(const ManagedObject& owner, const ManagedObjectID& id,
+                                       Reading& reading);
 
 private:
     static const ManagedObject* follow(const ManagedObject& object, const QStringList& path,

@@ -97,6 +97,12 @@ public:
     QList<ManagedObject*> filtered(const QList<ManagedObject*>& objects,
                                    const Predicate& predicate);
 
+    // Calls `visit` with the member IDs of the to-many relationship `key` of each object of the
+    // list that has it (of the named entity), read where this context holds them and not copied,
+    // under one lock: for counts over many objects, on this context's queue.
+    void visitMembers(const QList<ManagedObject*>& objects, const QString& entityName,
+                      const QString& key, const std::function<void(const ObjectIDSet&)>& visit);
+
     // Turns the object back into what the parent or the store holds; with mergeChanges its
     // own pending changes stay on top. Reported as refreshed.
     void refreshObject(ManagedObject* object, bool mergeChanges);
@@ -168,6 +174,10 @@ private:
     void loadAll(const EntityDescription& entity);
     std::vector<ManagedObjectID> liveIDs(const EntityDescription& entity, bool saved);
     QList<ManagedObject*> fetchLocked(const FetchRequest& request, bool countOnly, int* count);
+    // The objects the predicate accepts, in order (on several threads for a long list); with
+    // `liveOnly`, only those a fetch may answer.
+    QList<ManagedObject*> matching(const QList<ManagedObject*>& objects,
+                                   const Predicate& predicate, bool saved, bool liveOnly = false);
     void noteChange(ManagedObject& object, int slot);
     void noteDependentKeys(ManagedObject& object, const DependentKeys& dependent);
     void scheduleFlush();

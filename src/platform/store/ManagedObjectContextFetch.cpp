@@ -50,19 +50,24 @@ QList<ManagedObject*> ManagedObjectContext::fetchLocked(const FetchRequest& requ
     const EntityDescription& entity = entityNamed(request.entityName);
     const bool saved = !request.includesPendingChanges;
     QList<ManagedObject*> results;
-    int matches = 0;
     try {
-        for (const ManagedObjectID& id : liveIDs(entity, saved)) {
-            ManagedObject* object = materialize(id);
-            if (!object) continue;
-            if (request.predicate && !request.predicate->evaluate(*object, saved)) continue;
-            ++matches;
-            if (!countOnly) results << object;
+        // A root holds every object once the entity is loaded: they are taken from its registry
+        // in key order, and the deleted (or, as saved, the inserted) ones are passed over with
+        // the predicate's verdicts, on the pool's threads for a large entity.
+        if (isRoot()) {
+            loadAll(entity);
+            registry_[entity.index()].appendInKeyOrder(results);
+            results = matching(results, request.predicate.value_or(Predicate()), saved, true);
+        } else {
+            for (const ManagedObjectID& id : liveIDs(entity, saved))
+                if (ManagedObject* object = materialize(id)) results << object;
+            if (request.predicate) results = matching(results, *request.predicate, saved);
         }
     } catch (const StoreError& error) {
         if (error.code() == StoreError::Code::InvalidRequest) throw;
         throw StoreError(StoreError::Code::FetchFailed, error.message());
     }
+    const int matches = int(results.size());
     if (count) *count = request.fetchLimit > 0 ? std::min(matches, request.fetchLimit) : matches;
     if (countOnly) return {};
     ObjectComparator(request.sortDescriptors).sortHoldingLock(results, saved);
@@ -92,16 +97,26 @@ QList<ManagedObject*> ManagedObjectContext::filtered(const QList<ManagedObject*>
                                                      const Predicate& predicate) {
     assertOnQueue();
     Lock lock(mutex_);
+    return matching(objects, predicate, false);
+}
+
+QList<ManagedObject*> ManagedObjectContext::matching(const QList<ManagedObject*>& objects,
+                                                     const Predicate& predicate, bool saved,
+                                                     bool liveOnly) {
+    // Live: not deleted, or as saved not inserted (the objects a fetch of a root answers).
+    const auto live = [saved, liveOnly](const ManagedObject& object) {
+        return !liveOnly || (saved ? !object.isInserted() : !object.isDeleted());
+    };
     QList<ManagedObject*> kept;
     // Below this a filter is quicker than waking the pool.
     constexpr qsizetype parallelFrom = 2048;
     constexpr qsizetype partSize = 512;
-    WorkerPool& pool = WorkerPool::shared();
     const qsizetype count = objects.size();
-    if (count < parallelFrom || pool.threadCount() == 0 ||
+    // The pool starts with the first large list, not with every small fetch.
+    if (count < parallelFrom || WorkerPool::shared().threadCount() == 0 ||
         !predicate.readsInPlace(objects.first()->entity())) {
         for (ManagedObject* object : objects)
-            if (predicate.evaluate(*object)) kept << object;
+            if (live(*object) && predicate.evaluate(*object, saved)) kept << object;
         return kept;
     }
     // The pool's threads only read, while this thread holds the lock that every writer of this
@@ -110,13 +125,17 @@ QList<ManagedObject*> ManagedObjectContext::filtered(const QList<ManagedObject*>
     // the list's order.
     enum Verdict : quint8 { Rejected, Accepted, Undecided };
     std::vector<Verdict> verdicts(size_t(count), Undecided);
-    pool.run(int((count + partSize - 1) / partSize), [&](int part) {
+    WorkerPool::shared().run(int((count + partSize - 1) / partSize), [&](int part) {
         const qsizetype end = std::min(count, (part + 1) * partSize);
         for (qsizetype i = part * partSize; i < end; ++i) {
             const ManagedObject* object = objects[i];
             if (object->entity_ != objects.first()->entity_) continue;
+            if (!live(*object)) {
+                verdicts[size_t(i)] = Rejected;
+                continue;
+            }
             try {
-                if (const std::optional<bool> verdict = predicate.evaluateInPlace(*object))
+                if (const std::optional<bool> verdict = predicate.evaluateInPlace(*object, saved))
                     verdicts[size_t(i)] = *verdict ? Accepted : Rejected;
             } catch (const StoreError&) {
                 // Left undecided: evaluated here again, where the error reaches the caller.
@@ -125,10 +144,32 @@ QList<ManagedObject*> ManagedObjectContext::filtered(const QList<ManagedObject*>
     });
     for (qsizetype i = 0; i < count; ++i) {
         const Verdict verdict = verdicts[size_t(i)];
-        if (verdict == Accepted || (verdict == Undecided && predicate.evaluate(*objects[i])))
+        if (verdict == Accepted ||
+            (verdict == Undecided && live(*objects[i]) && predicate.evaluate(*objects[i], saved)))
             kept << objects[i];
     }
     return kept;
+}
+
+void ManagedObjectContext::visitMembers(const QList<ManagedObject*>& objects,
+                                        const QString& entityName, const QString& key,
+                                        const std::function<void(const ObjectIDSet&)>& visit) {
+    assertOnQueue();
+    Lock lock(mutex_);
+    const EntityDescription* wanted = model().entity(entityName);
+    const int slot = wanted ? wanted->slot(key) : -1;
+    if (slot < 0 || wanted->isAttributeSlot(slot) || !wanted->relationship(slot).isToMany) return;
+    for (const ManagedObject* object : objects) {
+        if (object->entity_ != wanted) continue;
+        if (object->context_ == this)
+            if (const PropertyValue* held = heldSlot(*object, slot, false)) {
+                visit(std::get<ObjectIDSet>(*held));
+                continue;
+            }
+        // Read through the parent (or another context, under its own lock).
+        const PropertyValue read = object->primitiveValue(slot);
+        visit(std::get<ObjectIDSet>(read));
+    }
 }
 
 } // namespace platform

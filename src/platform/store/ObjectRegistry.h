@@ -33,6 +33,17 @@ public:
     std::unique_ptr<ManagedObject> take(qint64 key);
     void clear();
 
+    // Appends every object in key order: a scan of the dense index when it holds them all.
+    template <class List> void appendInKeyOrder(List& out) const {
+        const auto before = out.size();
+        for (ManagedObject* object : index_)
+            if (object) out.push_back(object);
+        if (size_t(out.size() - before) == objects_.size()) return;
+        out.resize(before);
+        for (const auto& [key, object] : objects_)
+            out.push_back(object.get());
+    }
+
     bool empty() const { return objects_.empty(); }
     Map::const_iterator begin() const { return objects_.cbegin(); }
     Map::const_iterator end() const { return objects_.cend(); }

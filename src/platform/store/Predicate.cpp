@@ -115,7 +115,9 @@ struct Predicate::Node {
     // same condition on many objects of one entity.
     struct Slots {
         quint64 entity = 0;     // the entity's serial
-        std::vector<int> steps; // empty when the path is not a plain attribute path
+        std::vector<int> steps; // empty when the path is not a plain attribute path (or, for
+                                // ANY and IN, a to-one path to a to-many relationship)
+        const EntityDescription* members = nullptr; // ANY and IN: the members' entity
     };
     mutable std::atomic<const Slots*> resolved{nullptr};
 
@@ -139,6 +141,7 @@ struct Predicate::Node {
     // Whether the condition reads only attributes through to-one steps from the entity, which
     // the in-place reading of other threads covers.
     bool readsInPlace(const EntityDescription& entity) const;
+    bool evaluateMembers(const Subject& subject) const;
     bool compare(const QVariant& left, const QVariant& right) const {
         return compare(left, right, op);
     }
@@ -181,8 +184,11 @@ bool Predicate::Node::readsInPlace(const EntityDescription& entity) const {
     case Kind::IsNotNil:
         return !slotsFor(entity).steps.empty();
     case Kind::ObjectIn:
-    case Kind::Any:
-        return false;
+        return !slotsFor(entity).steps.empty();
+    case Kind::Any: {
+        const Slots& slotPath = slotsFor(entity);
+        return !slotPath.steps.empty() && children[0].node_->readsInPlace(*slotPath.members);
+    }
     case Kind::And:
     case Kind::Or:
     case Kind::Not:
@@ -196,8 +202,11 @@ bool Predicate::Node::readsInPlace(const EntityDescription& entity) const {
 const Predicate::Node::Slots& Predicate::Node::slotsFor(const EntityDescription& entity) const {
     const Slots* known = resolved.load(std::memory_order_acquire);
     if (known && known->entity == entity.serial()) return *known;
-    auto made =
-        std::make_unique<Slots>(Slots{entity.serial(), KeyPath::attributeSlots(entity, path)});
+    auto made = std::make_unique<Slots>(Slots{entity.serial(), {}, nullptr});
+    if (kind == Kind::Any || kind == Kind::ObjectIn)
+        made->steps = KeyPath::toManySlots(entity, path, &made->members);
+    else
+        made->steps = KeyPath::attributeSlots(entity, path);
     if (known) {
         // Another entity than the first: resolved each time (not a filter's common case).
         thread_local Slots other;
@@ -237,9 +246,31 @@ bool Predicate::Node::evaluate(const Subject& subject) const {
         return compare(leftValue(subject), foldedValue);
     }
     case Kind::ObjectIn:
-    case Kind::Any: {
-        if (!subject.object) return false;
-        KeyPath::Reading& reading = *subject.reading;
+    case Kind::Any:
+        return evaluateMembers(subject);
+    case Kind::And:
+        for (const Predicate& child : children)
+            if (!child.node_->evaluate(subject)) return false;
+        return true;
+    case Kind::Or:
+        for (const Predicate& child : children)
+            if (child.node_->evaluate(subject)) return true;
+        return false;
+    case Kind::Not:
+        return !children[0].node_->evaluate(subject);
+    }
+    return false;
+}
+
+// The to-many set is read where the context holds it and its members are found by key, in ID
+// order: a tag condition runs on every paper of a search, and copying each set into a list of
+// objects cost more than the condition.
+bool Predicate::Node::evaluateMembers(const Subject& subject) const {
+    if (!subject.object) return false;
+    KeyPath::Reading& reading = *subject.reading;
+    const Slots& slotPath = slotsFor(subject.object->entity());
+    if (slotPath.steps.empty()) {
+        // Not a plain path to a to-many: members() reads it, or says why it cannot.
         if (reading.inPlaceOnly) {
             reading.missed = true;
             return false;
@@ -256,16 +287,18 @@ bool Predicate::Node::evaluate(const Subject& subject) const {
             if (children[0].node_->evaluate({member, nullptr, subject.reading})) return true;
         return false;
     }
-    case Kind::And:
-        for (const Predicate& child : children)
-            if (!child.node_->evaluate(subject)) return false;
-        return true;
-    case Kind::Or:
-        for (const Predicate& child : children)
-            if (child.node_->evaluate(subject)) return true;
-        return false;
-    case Kind::Not:
-        return !children[0].node_->evaluate(subject);
+    PropertyValue copy;
+    const PropertyValue* held = KeyPath::attribute(*subject.object, slotPath.steps, reading, copy);
+    if (!held) return false;
+    const ObjectIDSet& ids = std::get<ObjectIDSet>(*held);
+    if (kind == Kind::ObjectIn) {
+        const ManagedObjectID wanted = value.value<ManagedObjectID>();
+        return ids.contains(wanted) && KeyPath::member(*subject.object, wanted, reading);
+    }
+    for (const ManagedObjectID& id : ids) {
+        const ManagedObject* member = KeyPath::member(*subject.object, id, reading);
+        if (reading.missed) return false;
+        if (member && children[0].node_->evaluate({member, nullptr, subject.reading})) return true;
     }
     return false;
 }
@@ -540,8 +573,9 @@ bool Predicate::evaluate(const ManagedObject& object, bool saved) const {
     return node_->evaluate({&object, nullptr, &reading});
 }
 
-std::optional<bool> Predicate::evaluateInPlace(const ManagedObject& object) const {
+std::optional<bool> Predicate::evaluateInPlace(const ManagedObject& object, bool saved) const {
     KeyPath::Reading reading;
+    reading.saved = saved;
     reading.inPlaceOnly = true;
     const bool result = node_->evaluate({&object, nullptr, &reading});
     if (reading.missed) return std::nullopt;

@@ -81,8 +81,9 @@ private:
     bool evaluate(const ManagedObject& object, bool saved) const;
     // For threads beside the object's own while that one holds the context's lock: reads what
     // the context holds in place and loads nothing. Nothing when that was not enough.
-    std::optional<bool> evaluateInPlace(const ManagedObject& object) const;
-    // Whether evaluateInPlace can decide for objects of the entity (attribute paths only).
+    std::optional<bool> evaluateInPlace(const ManagedObject& object, bool saved = false) const;
+    // Whether evaluateInPlace can decide for objects of the entity: attribute paths and to-many
+    // sets reached through to-one steps (no derived keys, "@count" or "length").
     bool readsInPlace(const EntityDescription& entity) const;
     std::shared_ptr<const Node> node_;
 };
