@@ -1,12 +1,14 @@
 // NCBI's PMC-ids CSV file, a download the user picks: byte 0 picks the block size the file is
 // read in (1 to 256 bytes, so lines cross block edges everywhere), the rest is the file. The
-// lines handed on must give back the file, each accepted line's fields must give back the line,
-// and every year field is read and dated.
+// lines handed on must give back the file, fields come exactly for the lines of eleven commas
+// (after a final "\r" is dropped) and give the line back, and every year field is read and
+// dated.
 
 #include "app/import/PubMedCSV.h"
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -35,19 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string joined;
     bool first = true;
-    csv::Fields fields;
-    const bool read = csv::readLines(device, blockSize, [&](std::string_view line) {
-        if (!first) joined += '\n';
-        first = false;
-        joined.append(line);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!csv::splitFields(line, fields)) return;
-        std::string again(fields[0]);
-        for (int i = 1; i < csv::fieldCount; ++i)
-            again.append(",").append(fields[i]);
-        require(again == line, "fields do not give back the line");
-        if (const std::optional<int> year = csv::year(fields[3])) (void)csv::startOfYear(*year);
-    });
+    const bool read =
+        csv::readRows(device, blockSize, [&](std::string_view line, const csv::Fields* fields) {
+            if (!first) joined += '\n';
+            first = false;
+            joined.append(line);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            const bool twelve = std::count(line.begin(), line.end(), ',') == csv::fieldCount - 1;
+            require(twelve == (fields != nullptr), "fields given for a line not of twelve");
+            if (!fields) return;
+            std::string again((*fields)[0]);
+            for (int i = 1; i < csv::fieldCount; ++i)
+                again.append(",").append((*fields)[size_t(i)]);
+            require(again == line, "fields do not give back the line");
+            if (const std::optional<int> year = csv::year((*fields)[3]))
+                (void)csv::startOfYear(*year);
+        });
     require(read, "a buffer failed to read");
     if (file.endsWith('\n')) joined += '\n';
     require(joined == file.toStdString(), "lines do not give back the file");

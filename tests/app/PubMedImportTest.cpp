@@ -156,6 +156,29 @@ TEST_F(PubMedImport, ReportsProgressEveryHalfMillionRows) {
               (QStringList{"Preparing", "Processing", "Processed 500K", "Processed 1.0M", "-"}));
 }
 
+TEST_F(PubMedImport, EveryDOIOfALargerLibraryIsFoundAndNoOther) {
+    // Enough papers for the DOI table to grow several times, and twice as many lines it lacks.
+    QList<app::Paper*> papers;
+    for (int i = 0; i < 300; ++i)
+        papers << made(QStringLiteral("10.2/%1").arg(i));
+    app::Paper* absent = made("10.2/absent");
+    context->save();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (int i = 599; i >= 0; --i)
+        file.write(QStringLiteral("J%1,,,2015,,,,10.2/%2,PMC%1,%1,,\n")
+                       .arg(i)
+                       .arg(i < 300 ? QString::number(i) : QStringLiteral("other%1").arg(i))
+                       .toUtf8());
+    file.close();
+    run(false);
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(papers[i]->journal(), QStringLiteral("J%1").arg(i));
+        EXPECT_EQ(papers[i]->supplementaryData()->pmcID(), QString::number(i));
+    }
+    EXPECT_FALSE(absent->journal());
+}
+
 TEST(PubMedImportFields, YearsAndCounts) {
     EXPECT_EQ(app::pubmedcsv::year("2015"), 2015);
     EXPECT_EQ(app::pubmedcsv::year("+2015"), 2015);
@@ -171,25 +194,52 @@ TEST(PubMedImportFields, YearsAndCounts) {
 }
 
 TEST(PubMedImportFields, LinesCrossBlocksAndFieldsSplitAtEveryComma) {
-    const QByteArray text = "first line\r\n\nthird,,\nlast without break";
-    for (const qint64 blockSize : {1, 3, 7, 1 << 20}) {
+    // Lines longer than the scan's sixteen-byte steps, breaks and commas on every side of a
+    // block's edge, a quoted title with a comma (a thirteenth field: not the file's shape).
+    const QByteArray text = "first line\r\n\nthird,,\n"
+                            "J,,,2015,,,,10.9/x,PMC1,1,,\r\n"
+                            "A longer journal title,1234-5678,8765-4321,2015,1,2,e3,10.9/long,"
+                            "PMC77,88,,live\n"
+                            "\"J, A\",,,2015,,,,10.9/x,PMC1,1,,\n"
+                            "J,,,2015,,,,10.9/x,PMC1,1,\n"
+                            "last,,,,,,,10.9/y,,,,without break";
+    const QList<QByteArray> expectedLines{
+        "first line\r",
+        "",
+        "third,,",
+        "J,,,2015,,,,10.9/x,PMC1,1,,\r",
+        "A longer journal title,1234-5678,8765-4321,2015,1,2,e3,10.9/long,PMC77,88,,live",
+        "\"J, A\",,,2015,,,,10.9/x,PMC1,1,,",
+        "J,,,2015,,,,10.9/x,PMC1,1,",
+        "last,,,,,,,10.9/y,,,,without break"};
+    const QList<QList<QByteArray>> expectedFields{
+        {},
+        {},
+        {},
+        {"J", "", "", "2015", "", "", "", "10.9/x", "PMC1", "1", "", ""},
+        {"A longer journal title", "1234-5678", "8765-4321", "2015", "1", "2", "e3", "10.9/long",
+         "PMC77", "88", "", "live"},
+        {},
+        {},
+        {"last", "", "", "", "", "", "", "10.9/y", "", "", "", "without break"}};
+    for (const qint64 blockSize : {1, 3, 7, 16, 17, 1 << 20}) {
         QBuffer device;
         device.setData(text);
         device.open(QIODevice::ReadOnly);
         QList<QByteArray> lines;
-        EXPECT_TRUE(app::pubmedcsv::readLines(device, blockSize, [&](std::string_view line) {
-            lines.append(QByteArray(line.data(), qsizetype(line.size())));
-        }));
-        EXPECT_EQ(lines, (QList<QByteArray>{"first line\r", "", "third,,", "last without break"}))
-            << blockSize;
+        QList<QList<QByteArray>> fields;
+        EXPECT_TRUE(app::pubmedcsv::readRows(
+            device, blockSize, [&](std::string_view line, const app::pubmedcsv::Fields* split) {
+                lines.append(QByteArray(line.data(), qsizetype(line.size())));
+                QList<QByteArray> parts;
+                if (split)
+                    for (std::string_view field : *split)
+                        parts.append(QByteArray(field.data(), qsizetype(field.size())));
+                fields.append(parts);
+            }));
+        EXPECT_EQ(lines, expectedLines) << blockSize;
+        EXPECT_EQ(fields, expectedFields) << blockSize;
     }
-    app::pubmedcsv::Fields fields;
-    EXPECT_TRUE(app::pubmedcsv::splitFields("J,,,2015,,,,10.9/x,PMC1,1,,", fields));
-    EXPECT_EQ(fields[7], "10.9/x");
-    EXPECT_EQ(fields[11], "");
-    // A quoted title with a comma makes a thirteenth field: the line is not the file's shape.
-    EXPECT_FALSE(app::pubmedcsv::splitFields("\"J, A\",,,2015,,,,10.9/x,PMC1,1,,", fields));
-    EXPECT_FALSE(app::pubmedcsv::splitFields("J,,,2015,,,,10.9/x,PMC1,1,", fields));
 }
 
 TEST_F(PubMedImport, TheCommandRunsTheChosenFileAndTellsTheTagsAfterADryRun) {

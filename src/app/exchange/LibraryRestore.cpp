@@ -114,31 +114,42 @@ private:
     QHash<QString, Tag*> madeForShared_;
 };
 
-void fill(Supplementary& supplementary, const SupplementaryBackup& record) {
-    supplementary.setAbstract(record.abstract);
-    supplementary.setDoi(record.doi);
-    supplementary.setKeywords(record.keywords); // refuses 301 characters or more
-    supplementary.setLastOpened(record.lastOpened);
-    supplementary.setNotes(record.notes);
-    supplementary.setPmcID(record.pmcID);
-    supplementary.setPriorityRead(record.priorityRead);
-    supplementary.setPubMedID(record.pubMedID);
-    supplementary.setRating(record.rating);
-    supplementary.setOpenAccess(record.openAccess);
-    supplementary.setReadDate(record.readDate);
+// The objects are new: every optional value starts absent, Booleans false and the rating 0, so
+// only other values are written (a restore makes some two million writes). The dates that
+// insertion sets (a paper's and a PDF's dateAdded) are always written, absent or not.
+template <class Object, class Value, class Setter>
+void setUnlessAbsent(Object& object, const std::optional<Value>& value, Setter setter) {
+    if (value) (object.*setter)(value);
 }
 
-// The paper of the record, and how many of its PDF files are absent.
-qint64 insertPaper(ManagedObjectContext& context, const PaperBackup& record, TagIndex& tags) {
+void fill(Supplementary& supplementary, const SupplementaryBackup& record) {
+    setUnlessAbsent(supplementary, record.abstract, &Supplementary::setAbstract);
+    setUnlessAbsent(supplementary, record.doi, &Supplementary::setDoi);
+    // refuses 301 characters or more
+    setUnlessAbsent(supplementary, record.keywords, &Supplementary::setKeywords);
+    setUnlessAbsent(supplementary, record.lastOpened, &Supplementary::setLastOpened);
+    setUnlessAbsent(supplementary, record.notes, &Supplementary::setNotes);
+    setUnlessAbsent(supplementary, record.pmcID, &Supplementary::setPmcID);
+    if (record.priorityRead) supplementary.setPriorityRead(true);
+    setUnlessAbsent(supplementary, record.pubMedID, &Supplementary::setPubMedID);
+    if (record.rating != 0) supplementary.setRating(record.rating);
+    if (record.openAccess) supplementary.setOpenAccess(true);
+    setUnlessAbsent(supplementary, record.readDate, &Supplementary::setReadDate);
+}
+
+// The paper of the record, and how many of its PDF files are absent. Without a PDFs folder
+// (a library restored on a new computer) no file is looked for one by one.
+qint64 insertPaper(ManagedObjectContext& context, const PaperBackup& record, TagIndex& tags,
+                   bool pdfFolderExists) {
     auto* paper = context.insertObject<Paper>(Paper::entityName());
-    paper->setAuthors(record.authors);
+    setUnlessAbsent(*paper, record.authors, &Paper::setAuthors);
     paper->setDateAdded(record.dateAdded);
-    paper->setJournal(record.journal);
-    paper->setPdfURL(record.pdfURL);
-    paper->setPublicationDate(record.publicationDate);
-    paper->setRead(record.read);
-    paper->setTitle(record.title);
-    paper->setUrl(record.url);
+    setUnlessAbsent(*paper, record.journal, &Paper::setJournal);
+    setUnlessAbsent(*paper, record.pdfURL, &Paper::setPdfURL);
+    setUnlessAbsent(*paper, record.publicationDate, &Paper::setPublicationDate);
+    if (record.read) paper->setRead(true);
+    setUnlessAbsent(*paper, record.title, &Paper::setTitle);
+    setUnlessAbsent(*paper, record.url, &Paper::setUrl);
     if (record.supplementaryData)
         if (Supplementary* supplementary = paper->supplementaryData())
             fill(*supplementary, *record.supplementaryData);
@@ -150,10 +161,10 @@ qint64 insertPaper(ManagedObjectContext& context, const PaperBackup& record, Tag
         auto* pdf = context.insertObject<PDF>(PDF::entityName());
         pdf->setUuid(backup.uuid);
         pdf->setDateAdded(backup.dateAdded);
-        pdf->setActive(backup.active);
-        pdf->setLabel(backup.label);
+        if (backup.active) pdf->setActive(true);
+        setUnlessAbsent(*pdf, backup.label, &PDF::setLabel);
         pdf->setPaper(paper);
-        if (!pdf->fileExists()) {
+        if (!pdfFolderExists || !pdf->fileExists()) {
             log::backup().logPublic(common::texts::pdfFileAbsentOnDisk() +
                                     basekit::uuidString(*backup.uuid));
             ++missing;
@@ -168,6 +179,7 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
     const LibraryBackup backup = readLibraryBackup(data);
     const SavedIdentities saved = savedIdentities(context);
     TagIndex tags(context);
+    const bool pdfFolderExists = QFileInfo(PDF::defaultPDFsURL().toLocalFile()).isDir();
     RestoreResult result;
     try {
         for (const PaperBackup& record : backup.papers) {
@@ -177,7 +189,7 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
                                         record.title.value_or(common::texts::untitledPaper()));
                 continue;
             }
-            result.missingPDFs += insertPaper(context, record, tags);
+            result.missingPDFs += insertPaper(context, record, tags, pdfFolderExists);
             ++result.added;
         }
         context.save();

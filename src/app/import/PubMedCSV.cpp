@@ -5,21 +5,6 @@
 
 namespace app::pubmedcsv {
 
-bool splitFields(std::string_view line, Fields& fields) {
-    int index = 0;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = line.find(',', start);
-        if (index == fieldCount) return false;
-        if (comma == std::string_view::npos) {
-            fields[index++] = line.substr(start);
-            return index == fieldCount;
-        }
-        fields[index++] = line.substr(start, comma - start);
-        start = comma + 1;
-    }
-}
-
 std::optional<int> year(std::string_view field) {
     const QByteArray bytes = QByteArray::fromRawData(field.data(), qsizetype(field.size()));
     if (bytes.isEmpty()) return std::nullopt;

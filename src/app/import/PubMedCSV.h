@@ -4,9 +4,18 @@
 #include <QIODevice>
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Reading NCBI's PMC-ids CSV file: a gigabyte of lines, read in large blocks and split in place
 // as byte views, so that a line costs no allocation.
@@ -15,32 +24,94 @@ namespace app::pubmedcsv {
 constexpr int fieldCount = 12;
 using Fields = std::array<std::string_view, fieldCount>;
 
-// Hands each line of the device to `line` without its "\n", reading `blockSize` bytes at a
-// time; the views live until `line` returns. The last line may lack its break. False when the
-// device fails to read; the lines before the failure have been handed on.
-template <class LineHandler>
-bool readLines(QIODevice& device, qint64 blockSize, LineHandler&& line) {
-    QByteArray buffer;
+namespace detail {
+
+// Bit i set where byte i of the 16 is a comma or a line break.
+inline std::uint32_t separators16(const char* bytes) {
+#if defined(__SSE2__)
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(',')),
+                                       _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')));
+    return std::uint32_t(_mm_movemask_epi8(found));
+#else
+    std::uint32_t mask = 0;
+    for (int i = 0; i < 16; ++i)
+        if (bytes[i] == ',' || bytes[i] == '\n') mask |= 1u << i;
+    return mask;
+#endif
+}
+
+} // namespace detail
+
+// Hands each line of the device to `row(line, fields)`: `line` without its "\n", `fields` its
+// twelve fields when the line, without a final "\r", splits at every comma (quotes mean
+// nothing) into exactly twelve, else null. Reads `blockSize` bytes at a time; the views live
+// until `row` returns. The last line may lack its break. False when the device fails to read;
+// the lines before the failure have been handed on.
+//
+// One pass over each block finds the commas and the breaks together, sixteen bytes at a time;
+// a line that crosses blocks is carried over with what was found of it, never scanned twice.
+template <class RowHandler> bool readRows(QIODevice& device, qint64 blockSize, RowHandler&& row) {
+    // One allocation for the whole file: it grows only for a line longer than a block.
+    std::vector<char> buffer;
+    qsizetype kept = 0; // the unfinished line at the buffer's start
+    Fields fields;
+    std::array<qsizetype, fieldCount - 1> commas{}; // offsets of the line's first eleven
+    int commaCount = 0;
+    qsizetype scanned = 0; // bytes of the buffer already looked at
+    const auto handOn = [&](const char* data, qsizetype lineStart, qsizetype end) {
+        const std::string_view line(data + lineStart, size_t(end - lineStart));
+        if (commaCount != fieldCount - 1) {
+            row(line, static_cast<const Fields*>(nullptr));
+            return;
+        }
+        if (data[end - 1] == '\r') --end; // after the last comma, so never the line's start
+        qsizetype from = lineStart;
+        for (int i = 0; i < fieldCount - 1; ++i) {
+            fields[size_t(i)] = std::string_view(data + from, size_t(commas[size_t(i)] - from));
+            from = commas[size_t(i)] + 1;
+        }
+        fields[fieldCount - 1] = std::string_view(data + from, size_t(end - from));
+        row(line, static_cast<const Fields*>(&fields));
+    };
     for (;;) {
-        const qsizetype kept = buffer.size();
-        buffer.resize(kept + blockSize);
+        if (qsizetype(buffer.size()) < kept + blockSize) buffer.resize(size_t(kept + blockSize));
         const qint64 got = device.read(buffer.data() + kept, blockSize);
         if (got < 0) return false;
-        buffer.resize(kept + got);
-        const std::string_view data(buffer.constData(), size_t(buffer.size()));
-        size_t start = 0;
-        for (size_t end; (end = data.find('\n', start)) != std::string_view::npos; start = end + 1)
-            line(data.substr(start, end - start));
+        const char* const data = buffer.data();
+        const qsizetype size = kept + qsizetype(got);
+        qsizetype lineStart = 0;
+        const auto separator = [&](qsizetype at) {
+            if (data[at] == ',') {
+                if (commaCount < fieldCount) {
+                    if (commaCount < fieldCount - 1) commas[size_t(commaCount)] = at;
+                    ++commaCount;
+                }
+                return;
+            }
+            handOn(data, lineStart, at);
+            lineStart = at + 1;
+            commaCount = 0;
+        };
+        qsizetype at = scanned;
+        for (; at + 16 <= size; at += 16)
+            for (std::uint32_t mask = detail::separators16(data + at); mask; mask &= mask - 1)
+                separator(at + std::countr_zero(mask));
+        for (; at < size; ++at)
+            if (data[at] == ',' || data[at] == '\n') separator(at);
         if (got == 0) {
-            if (start < data.size()) line(data.substr(start));
+            if (lineStart < size) handOn(data, lineStart, size);
             return true;
         }
-        buffer.remove(0, qsizetype(start)); // the unfinished line waits for the next block
+        // The unfinished line waits for the next block with what was found of it.
+        std::memmove(buffer.data(), data + lineStart, size_t(size - lineStart));
+        kept = size - lineStart;
+        for (int i = 0; i < std::min(commaCount, fieldCount - 1); ++i)
+            commas[size_t(i)] -= lineStart;
+        scanned = size - lineStart;
     }
 }
 
-// Exactly twelve fields split at every comma (quotes mean nothing), or false.
-bool splitFields(std::string_view line, Fields& fields);
 // The field as a decimal integer: an optional sign, then digits only.
 std::optional<int> year(std::string_view field);
 // 1 January of the year, 00:00 UTC, in the Gregorian calendar whatever the user's.

@@ -8,7 +8,6 @@
 #include "app/model/TagQueries.h"
 
 #include "basekit/DateFormatting.h"
-#include "basekit/StringHelpers.h"
 #include "common/ImportTexts.h"
 #include "common/NotificationNames.h"
 #include "platform/notify/NotificationCenter.h"
@@ -20,14 +19,19 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
+#include <cstring>
+#include <deque>
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 namespace app {
 
 namespace {
 
-constexpr qint64 blockSize = 4 << 20;
+// Blocks small enough to stay in the processor's cache while they are split.
+constexpr qint64 blockSize = 1 << 20;
 constexpr qint64 progressEvery = 500'000;
 
 using platform::Predicate;
@@ -35,6 +39,10 @@ namespace notification = common::notification;
 
 const platform::Logger& logger() {
     return storagekit::log::coreData();
+}
+
+bool logging() {
+    return logger().isEnabled(platform::LogLevel::Default);
 }
 
 void progress(const QVariantMap& info) {
@@ -45,12 +53,118 @@ QString text(std::string_view view) {
     return QString::fromUtf8(view.data(), qsizetype(view.size()));
 }
 
-// A view as a hash key without copying its bytes.
-QByteArray key(std::string_view view) {
-    return QByteArray::fromRawData(view.data(), qsizetype(view.size()));
-}
+// The records a DOI finds, keyed by the DOI's UTF-8 bytes: open addressing over one arena of
+// key bytes, so that a line's lookup hashes its field in place and allocates nothing. Most of
+// the file's DOIs are not in the library: a filter of a few bits per entry, small enough to
+// stay in the processor's cache, turns nearly all of them away before the slots are read.
+class DOITable {
+public:
+    struct Entry {
+        Paper* paper = nullptr;
+        Supplementary* record = nullptr;
+    };
 
-// What one run holds: the run's context, the tables and the row count.
+    // The entry of the DOI, made when missing; it stays where it is as the table grows.
+    Entry& operator[](const QByteArray& doi) {
+        const std::string_view key(doi.constData(), size_t(doi.size()));
+        const quint64 hash = hashOf(key);
+        if (const qint64 found = find(key, hash); found >= 0) return entries_[size_t(found)].entry;
+        if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+        entries_.push_back({hash, quint32(keys_.size()), quint32(key.size()), {}});
+        keys_.append(key);
+        place(entries_.size() - 1);
+        return entries_.back().entry;
+    }
+
+    const Entry* find(std::string_view key) const {
+        if (entries_.empty()) return nullptr;
+        const quint64 hash = hashOf(key);
+        if (!mayHold(hash)) return nullptr;
+        const qint64 found = find(key, hash);
+        return found >= 0 ? &entries_[size_t(found)].entry : nullptr;
+    }
+
+private:
+    struct Stored {
+        quint64 hash;
+        quint32 offset;
+        quint32 size;
+        Entry entry;
+    };
+
+    static quint64 hashOf(std::string_view key) {
+        quint64 hash = 0x9E3779B97F4A7C15ull ^ key.size();
+        size_t at = 0;
+        for (; at + 8 <= key.size(); at += 8) {
+            quint64 word;
+            std::memcpy(&word, key.data() + at, 8);
+            hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+            hash ^= hash >> 31;
+        }
+        quint64 tail = 0;
+        std::memcpy(&tail, key.data() + at, key.size() - at);
+        hash = (hash ^ tail) * 0x94D049BB133111EBull;
+        return hash ^ (hash >> 29);
+    }
+
+    // A slot holds the entry's index + 1 below and the hash's top half above, so that the
+    // lines whose DOI the table lacks, nearly all of them, are answered from the slots alone.
+    static quint64 slotFor(quint64 hash, size_t index) {
+        return (hash & ~0xFFFFFFFFull) | (index + 1);
+    }
+
+    qint64 find(std::string_view key, quint64 hash) const {
+        if (slots_.empty()) return -1;
+        const size_t mask = slots_.size() - 1;
+        const quint64 top = hash & ~0xFFFFFFFFull;
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const quint64 held = slots_[slot];
+            if (held == 0) return -1;
+            if ((held & ~0xFFFFFFFFull) != top) continue;
+            const size_t index = size_t(held & 0xFFFFFFFFull) - 1;
+            const Stored& stored = entries_[index];
+            if (stored.size == key.size() &&
+                std::memcmp(keys_.constData() + stored.offset, key.data(), key.size()) == 0)
+                return qint64(index);
+        }
+    }
+
+    // Two bits of one word of the filter, from bits of the hash that the slots do not use.
+    std::pair<size_t, quint64> filterBits(quint64 hash) const {
+        const quint64 mixed = hash * 0x9E3779B97F4A7C15ull;
+        const size_t word = size_t(mixed >> 40) & (filter_.size() - 1);
+        return {word, (quint64(1) << ((mixed >> 20) & 63)) | (quint64(1) << ((mixed >> 26) & 63))};
+    }
+    bool mayHold(quint64 hash) const {
+        const auto [word, bits] = filterBits(hash);
+        return (filter_[word] & bits) == bits;
+    }
+
+    void place(size_t index) {
+        const quint64 hash = entries_[index].hash;
+        const size_t mask = slots_.size() - 1;
+        size_t slot = hash & mask;
+        while (slots_[slot] != 0)
+            slot = (slot + 1) & mask;
+        slots_[slot] = slotFor(hash, index);
+        const auto [word, bits] = filterBits(hash);
+        filter_[word] |= bits;
+    }
+
+    void grow() {
+        slots_.assign(std::max<size_t>(64, slots_.size() * 2), 0);
+        filter_.assign(slots_.size() / 16, 0); // four bits a slot: eight or more an entry
+        for (size_t i = 0; i < entries_.size(); ++i)
+            place(i);
+    }
+
+    std::deque<Stored> entries_;
+    std::vector<quint64> slots_; // 0 is free
+    std::vector<quint64> filter_;
+    QByteArray keys_;
+};
+
+// What one run holds: the run's context, the table and the row count.
 class Run {
 public:
     Run(platform::ManagedObjectContext& context, bool dryRun)
@@ -58,6 +172,27 @@ public:
         , dryRun_(dryRun) {}
 
     void preload() {
+        // The records first: the store then reads their rows in one go, and the papers' records
+        // below are found in memory rather than read one row at a time. The logs keep the order
+        // papers, then records.
+        platform::FetchRequest records = Supplementary::fetchRequest();
+        records.predicate =
+            Predicate::all({Predicate::isNotNil(QStringLiteral("doi")),
+                            Predicate::either({Predicate::isNil(QStringLiteral("pubMedID")),
+                                               Predicate::isNil(QStringLiteral("pmcID"))})});
+        const QList<platform::ManagedObject*> foundRecords = context_.fetch(records);
+        // Each record's DOI is read once: its entry serves the record's paper too.
+        QHash<const Supplementary*, DOITable::Entry*> entryOf;
+        entryOf.reserve(foundRecords.size());
+        const auto entry = [&](const Supplementary& record) -> DOITable::Entry* {
+            const std::optional<QString> doi = record.doi();
+            return doi && !doi->isEmpty() ? &table_[doi->toUtf8()] : nullptr;
+        };
+        for (platform::ManagedObject* object : foundRecords) {
+            auto* record = static_cast<Supplementary*>(object);
+            if (DOITable::Entry* found = entry(*record)) entryOf.insert(record, found);
+        }
+
         platform::FetchRequest papers = Paper::fetchRequest();
         papers.predicate = Predicate::either({Predicate::isNil(QStringLiteral("publicationDate")),
                                               Predicate::isNil(QStringLiteral("journal"))});
@@ -67,22 +202,17 @@ public:
         for (platform::ManagedObject* object : foundPapers) {
             auto* paper = static_cast<Paper*>(object);
             const Supplementary* data = paper->supplementaryData();
-            const std::optional<QString> doi = data ? data->doi() : std::nullopt;
-            if (doi && !doi->isEmpty()) papers_.insert(doi->toUtf8(), paper);
+            if (!data) continue;
+            DOITable::Entry* found = entryOf.value(data);
+            if (!found) found = entry(*data);
+            if (found) found->paper = paper;
         }
 
-        platform::FetchRequest records = Supplementary::fetchRequest();
-        records.predicate =
-            Predicate::all({Predicate::isNotNil(QStringLiteral("doi")),
-                            Predicate::either({Predicate::isNil(QStringLiteral("pubMedID")),
-                                               Predicate::isNil(QStringLiteral("pmcID"))})});
-        const QList<platform::ManagedObject*> foundRecords = context_.fetch(records);
         logger().logPublic(QStringLiteral("Got %1 Supplementary objects with missing data")
                                .arg(foundRecords.size()));
         for (platform::ManagedObject* object : foundRecords) {
             auto* record = static_cast<Supplementary*>(object);
-            const std::optional<QString> doi = record->doi();
-            if (doi && !doi->isEmpty()) records_.insert(doi->toUtf8(), record);
+            if (DOITable::Entry* found = entryOf.value(record)) found->record = record;
         }
     }
 
@@ -95,7 +225,10 @@ public:
         QFile file(path);
         const bool read =
             file.open(QIODevice::ReadOnly) &&
-            pubmedcsv::readLines(file, blockSize, [this](std::string_view text) { line(text); });
+            pubmedcsv::readRows(file, blockSize,
+                                [this](std::string_view, const pubmedcsv::Fields* fields) {
+                                    if (fields) row(*fields);
+                                });
         if (!read)
             throw std::runtime_error(QStringLiteral("Unable to read %1: %2")
                                          .arg(path, file.errorString())
@@ -108,15 +241,14 @@ public:
     }
 
 private:
-    void line(std::string_view line) {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!pubmedcsv::splitFields(line, fields_)) return;
-        const std::string_view doi = fields_[7];
+    void row(const pubmedcsv::Fields& fields) {
+        const std::string_view doi = fields[7];
         if (doi.empty() || doi == "DOI") return;
-        const std::optional<int> year = pubmedcsv::year(fields_[3]);
         ++rows_;
-        updateIdentifiers(doi, fields_[8], fields_[9]);
-        updatePaper(doi, year, fields_[0]);
+        if (const DOITable::Entry* found = table_.find(doi)) {
+            if (found->record) updateIdentifiers(*found->record, doi, fields[8], fields[9]);
+            if (found->paper) updatePaper(*found->paper, doi, fields[3], fields[0]);
+        }
         if (rows_ % progressEvery == 0) {
             const QString label = QStringLiteral("Processed ") + pubmedcsv::countText(rows_);
             logger().logPublic(label);
@@ -124,48 +256,43 @@ private:
         }
     }
 
-    void updateIdentifiers(std::string_view doi, std::string_view pmcID,
+    void updateIdentifiers(Supplementary& record, std::string_view doi, std::string_view pmcID,
                            std::string_view pubMedID) {
-        if (records_.isEmpty()) return;
-        const auto found = records_.constFind(key(doi));
-        if (found == records_.constEnd()) return;
-        Supplementary* record = found.value();
-        if (record->pubMedID().value_or(QString()).isEmpty() && !pubMedID.empty()) {
-            logger().logPublic(text(doi) + QStringLiteral(": ") + text(pubMedID));
+        if (!pubMedID.empty() && record.pubMedID().value_or(QString()).isEmpty()) {
+            if (logging()) logger().logPublic(text(doi) + QStringLiteral(": ") + text(pubMedID));
             if (dryRun_)
-                markPaper(record->paper());
+                markPaper(record.paper());
             else
-                record->setPubMedID(text(pubMedID));
+                record.setPubMedID(text(pubMedID));
         }
-        if (record->pmcID().value_or(QString()).isEmpty() && !pmcID.empty()) {
-            logger().logPublic(text(doi) + QStringLiteral(": ") + text(pmcID));
+        if (!pmcID.empty() && record.pmcID().value_or(QString()).isEmpty()) {
+            if (logging()) logger().logPublic(text(doi) + QStringLiteral(": ") + text(pmcID));
             if (dryRun_)
-                markPaper(record->paper());
+                markPaper(record.paper());
             else
-                record->setPmcID(basekit::deletingPrefix(text(pmcID), QStringLiteral("PMC")));
+                record.setPmcID(text(pmcID.starts_with("PMC") ? pmcID.substr(3) : pmcID));
         }
     }
 
-    void updatePaper(std::string_view doi, std::optional<int> year, std::string_view journal) {
-        if (papers_.isEmpty()) return;
-        const auto found = papers_.constFind(key(doi));
-        if (found == papers_.constEnd()) return;
-        Paper* paper = found.value();
-        if (!paper->publicationDate() && year)
-            if (const std::optional<QDateTime> date = pubmedcsv::startOfYear(*year)) {
-                logger().logPublic(text(doi) + QStringLiteral(": ") +
-                                   basekit::shortDateAndTimeString(*date));
-                if (dryRun_)
-                    markPaper(paper);
-                else
-                    paper->setPublicationDate(date);
-            }
-        if (paper->journal().value_or(QString()).isEmpty() && !journal.empty()) {
-            logger().logPublic(text(doi) + QStringLiteral(": ") + text(journal));
+    void updatePaper(Paper& paper, std::string_view doi, std::string_view yearField,
+                     std::string_view journal) {
+        if (!paper.publicationDate())
+            if (const std::optional<int> year = pubmedcsv::year(yearField))
+                if (const std::optional<QDateTime> date = pubmedcsv::startOfYear(*year)) {
+                    if (logging())
+                        logger().logPublic(text(doi) + QStringLiteral(": ") +
+                                           basekit::shortDateAndTimeString(*date));
+                    if (dryRun_)
+                        markPaper(&paper);
+                    else
+                        paper.setPublicationDate(date);
+                }
+        if (!journal.empty() && paper.journal().value_or(QString()).isEmpty()) {
+            if (logging()) logger().logPublic(text(doi) + QStringLiteral(": ") + text(journal));
             if (dryRun_)
-                markPaper(paper);
+                markPaper(&paper);
             else
-                paper->setJournal(text(journal));
+                paper.setJournal(text(journal));
         }
     }
 
@@ -175,9 +302,7 @@ private:
 
     platform::ManagedObjectContext& context_;
     const bool dryRun_;
-    QHash<QByteArray, Paper*> papers_;
-    QHash<QByteArray, Supplementary*> records_;
-    pubmedcsv::Fields fields_;
+    DOITable table_;
     qint64 rows_ = 0;
 };
 

@@ -16,7 +16,7 @@ namespace app {
 // "🟢 Will Update"; every run first removes that tag.
 //
 // The file is read in large blocks and split in place; only the records that can still change
-// are loaded, once, into tables keyed by the DOI's bytes, so a line costs two lookups.
+// are loaded, once, into one table keyed by the DOI's bytes, so a line costs one lookup.
 class PubMedImporter {
 public:
     // The run's changes go up into the context (the view context in the application).
