@@ -119,7 +119,12 @@ PaperCellButtonsDelegate::Button PaperCellButtonsDelegate::shownButtonAt(QPoint 
 }
 
 bool PaperCellButtonsDelegate::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != view_.viewport()) return QStyledItemDelegate::eventFilter(watched, event);
+    // Asked through the viewport's parent, which is no longer a view once the table is being
+    // destroyed (its viewport still gets events then).
+    const auto* viewport = qobject_cast<QWidget*>(watched);
+    if (!viewport || qobject_cast<QAbstractItemView*>(viewport->parent()) != &view_ ||
+        watched != view_.viewport())
+        return QStyledItemDelegate::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Leave:
         mouse_ = {};
