@@ -39,6 +39,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -53,7 +54,9 @@ template <class View> View* makeFieldTextView(QWidget* parent, int lines) {
     view->setAcceptRichText(false);
     view->setTabChangesFocus(true);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view->setFixedHeight(view->fontMetrics().lineSpacing() * lines + 12);
+    // Whole lines only: a longer text scrolls rather than showing a sliver of its next line.
+    view->setFixedHeight(view->fontMetrics().lineSpacing() * lines +
+                         int(view->document()->documentMargin()) + 2 * view->frameWidth());
     return view;
 }
 
