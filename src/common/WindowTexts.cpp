@@ -96,6 +96,10 @@ LUMETRA_TEXT(downloadFromJournalURL, "Download PDF from Journal")
 LUMETRA_TEXT(downloadFromPMCURL, "Download PDF from PMC")
 LUMETRA_TEXT(downloadFromSciHubURL, "Download PDF from Sci-Hub")
 LUMETRA_TEXT(filterToJournal, "Filter to Journal")
+LUMETRA_TEXT(cellLinksButton, "Links")
+LUMETRA_TEXT(cellNotesButton, "Notes")
+LUMETRA_TEXT(cellLinksToolTip, "Show the Paper's Links")
+LUMETRA_TEXT(cellNotesToolTip, "Show the Paper's Notes")
 
 #undef LUMETRA_TEXT
 

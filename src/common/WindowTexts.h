@@ -55,6 +55,11 @@ const QString& downloadFromJournalURL(); // "Download PDF from Journal"
 const QString& downloadFromPMCURL();     // "Download PDF from PMC"
 const QString& downloadFromSciHubURL();  // "Download PDF from Sci-Hub"
 const QString& filterToJournal();        // "Filter to Journal"
+// The Links and Notes buttons of a paper's title cell, and their tooltips.
+const QString& cellLinksButton();  // "Links"
+const QString& cellNotesButton();  // "Notes"
+const QString& cellLinksToolTip(); // "Show the Paper's Links"
+const QString& cellNotesToolTip(); // "Show the Paper's Notes"
 } // namespace common::texts
 
 namespace common::texts {

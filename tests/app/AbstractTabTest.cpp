@@ -1,7 +1,19 @@
 #include "DetailFixture.h"
 
+#include "app/detail/AbstractTextView.h"
 #include "app/detail/AbstractViewController.h"
+#include "common/NotificationNames.h"
+#include "common/SettingsKeys.h"
+#include "deskkit/Colors.h"
+#include "hostkit/ValueTransformers.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/text/ValueTransformer.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QTabBar>
+#include <QTextCursor>
 #include <QTextEdit>
 
 namespace {
@@ -57,6 +69,63 @@ TEST_F(AbstractTabTest, TypedTextIsReformattedToo) {
     const QString stored = shown->supplementaryData()->abstract().value_or(QString());
     EXPECT_TRUE(stored.contains("BACKGROUND\n")) << stored.toStdString();
     EXPECT_TRUE(stored.contains("Typed now."));
+}
+
+TEST_F(AbstractTabTest, TheAbstractViewMarksTheSearchAndTagsTheShownPaper) {
+    // A transformer of this test's own, which knows only the terms posted here.
+    platform::ValueTransformer::setValueTransformer(
+        std::make_shared<hostkit::AbstractTransformer>(), hostkit::AbstractTransformer::name());
+    platform::NotificationCenter::defaultCenter().post(
+        common::notification::searchTermUpdated(),
+        {{common::notification::key::searchString(), QStringLiteral("fatigue")}});
+    showPane();
+    pane->tabView()->setCurrentIndex(1);
+    app::Paper* shown = paper("Tagged");
+    shown->supplementaryData()->setAbstract("Chronic fatigue is common.");
+    showPaper(shown);
+    app::AbstractTextView& view = *tab().abstractTextView();
+    const auto background = [&view](int position) {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(position + 1);
+        return cursor.charFormat().background().color();
+    };
+    EXPECT_EQ(view.toPlainText(), "Chronic fatigue is common.");
+    EXPECT_EQ(background(8), deskkit::systemGreen());
+    EXPECT_NE(background(0), deskkit::systemGreen());
+
+    // The menu's "Add to Tags" finds the tab's paper.
+    QTextCursor selection(view.document());
+    selection.setPosition(0);
+    selection.setPosition(15, QTextCursor::KeepAnchor);
+    view.setTextCursor(selection);
+    view.addToTags();
+    EXPECT_EQ(shown->sortedTagLabels(), QStringList{"Chronic Fatigue"});
+
+    // Restyling on the way in and out is not an edit: the view still follows the paper.
+    focus(&view);
+    EXPECT_NE(background(8), deskkit::systemGreen()) << "no marks while the view has the focus";
+    focus(pane->tabView()->tabBar());
+    shown->supplementaryData()->setAbstract("Changed fatigue.");
+    context->processPendingChanges();
+    EXPECT_EQ(view.toPlainText(), "Changed fatigue.");
+    EXPECT_EQ(background(8), deskkit::systemGreen());
+
+    platform::ValueTransformer::setValueTransformer(
+        std::make_shared<hostkit::AbstractTransformer>(), hostkit::AbstractTransformer::name());
+}
+
+TEST_F(AbstractTabTest, AbstractPastedIntoTheEmptyViewIsCleanedAndStored) {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.set(common::settings::automaticallySanitiseAbstract(), false);
+    showPane();
+    pane->tabView()->setCurrentIndex(1);
+    app::Paper* shown = paper("Pasted");
+    showPaper(shown);
+    focus(tab().abstractTextView());
+    QApplication::clipboard()->setText("<p>Abstract: Tea is popular.</p>");
+    tab().abstractTextView()->paste();
+    focus(pane->tabView()->tabBar());
+    EXPECT_EQ(shown->supplementaryData()->abstract(), "Tea is popular.");
 }
 
 } // namespace

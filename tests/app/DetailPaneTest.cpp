@@ -1,10 +1,12 @@
 #include "DetailFixture.h"
 
+#include "app/detail/AbstractTextView.h"
 #include "app/detail/AbstractViewController.h"
 #include "app/detail/LinksViewController.h"
 #include "app/detail/SummaryViewController.h"
 #include "common/NotificationNames.h"
 #include "deskkit/TokenField.h"
+#include "hostkit/AuthorsTextView.h"
 #include "platform/notify/NotificationCenter.h"
 
 #include <QKeyEvent>

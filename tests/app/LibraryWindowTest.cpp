@@ -11,15 +11,17 @@
 #include "app/window/LibraryWindowController.h"
 #include "app/window/MenuUpdater.h"
 #include "app/window/PaperCellActions.h"
+#include "app/window/PaperCellButtonsDelegate.h"
 #include "app/window/PapersTableModel.h"
 #include "app/window/PapersTableView.h"
-#include "app/window/RatingIndicator.h"
 
 #include "common/NotificationNames.h"
 #include "common/SettingsKeys.h"
+#include "deskkit/RatingIndicator.h"
 #include "deskkit/ResponderChain.h"
 #include "hostkit/ImportStatusViewModel.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
 
 #include <QAction>
@@ -221,7 +223,7 @@ TEST_F(LibraryWindowTest, ReturnOpensAtMostTenPapers) {
 }
 
 TEST_F(LibraryWindowTest, RatingIndicatorFiltersAndFollowsTheFilter) {
-    app::RatingIndicator* rating = controller->ratingLevelIndicator();
+    deskkit::RatingIndicator* rating = controller->ratingLevelIndicator();
     QTest::mouseClick(rating, Qt::LeftButton, {}, QPoint(rating->sizeHint().width() * 5 / 10, 5));
     EXPECT_EQ(library().libraryArrayController().predicates().rating, qint16(3));
     QCoreApplication::processEvents(); // the indicator follows on the next turn
@@ -521,6 +523,77 @@ TEST_F(LibraryWindowTest, JournalButtonShowsItsMenuOrRunsTheModifiedClick) {
     byTitle(QStringLiteral("Cytokines"))->setPdfURL(QUrl(QStringLiteral("https://j.org/a.pdf")));
     QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, onText);
     EXPECT_TRUE(menuItems.contains(QStringLiteral("Download PDF from Journal")));
+}
+
+TEST_F(LibraryWindowTest, TitleCellButtonsShowTheRowsLinksOrNotes) {
+    using Button = app::PaperCellButtonsDelegate::Button;
+    QList<app::Paper*> opened, notes;
+    library().setOpenHandler([&](app::Paper& paper) { opened << &paper; });
+    library().setNotesHandler([&](const QList<app::Paper*>& papers) { notes << papers; });
+    app::DetailTabViewController& detail = *controller->splitViewController()->detailView();
+    controller->select(*byTitle(QStringLiteral("Cytokines")));
+    QApplication::processEvents();
+    const auto at = [this](const QString& title, Button button) {
+        const QModelIndex cell = model().index(shown().indexOf(title), PapersTableModel::Title);
+        QStyleOptionViewItem option;
+        option.initFrom(table().viewport());
+        option.widget = &table();
+        option.rect = table().visualRect(cell);
+        return app::PaperCellButtonsDelegate::buttonRect(option, button).center();
+    };
+    app::PaperCellButtonsDelegate& buttons = library().cellButtons();
+    const QPoint notesOfFatigue = at(QStringLiteral("Fatigue in ME/CFS"), Button::notes);
+    QTest::mouseMove(table().viewport(), notesOfFatigue);
+    EXPECT_EQ(buttons.hoveredRow(), shown().indexOf(QStringLiteral("Fatigue in ME/CFS")));
+
+    // Notes: that paper's notes, the selection left alone.
+    platform::LogCapture log;
+    QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, notesOfFatigue);
+    EXPECT_EQ(notes, QList<app::Paper*>{byTitle(QStringLiteral("Fatigue in ME/CFS"))});
+    EXPECT_EQ(selectedInTable(), QStringList{"Cytokines"});
+    EXPECT_TRUE(log.contains(QStringLiteral("Show notes for [\"Fatigue in ME-CFS\"]")));
+    // A double click on a button is the button's, never the table's open.
+    QTest::mouseDClick(table().viewport(), Qt::LeftButton, {}, notesOfFatigue);
+    EXPECT_TRUE(opened.isEmpty());
+
+    // Links: the row alone selected, then its Links tab.
+    const QPoint linksOfFatigue = at(QStringLiteral("Fatigue in ME/CFS"), Button::links);
+    QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, linksOfFatigue);
+    QApplication::processEvents();
+    EXPECT_EQ(selectedInTable(), QStringList{"Fatigue in ME/CFS"});
+    EXPECT_EQ(detail.tabView()->currentIndex(),
+              int(app::DetailTabViewController::DetailTabIndex::links));
+    EXPECT_EQ(detail.paper(), byTitle(QStringLiteral("Fatigue in ME/CFS")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Select row %1").arg(shown().indexOf(QStringLiteral("Fatigue in ME/CFS")))));
+    EXPECT_TRUE(log.contains(QStringLiteral("Show links")));
+
+    // Away from the buttons the click is the table's own.
+    QTest::mouseClick(table().viewport(), Qt::LeftButton, {},
+                      table().visualRect(model().index(shown().indexOf(QStringLiteral("Cytokines")),
+                                                       PapersTableModel::Title))
+                              .topLeft() +
+                          QPoint(6, 6));
+    EXPECT_EQ(selectedInTable(), QStringList{"Cytokines"});
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(table().viewport(), &leave);
+    EXPECT_EQ(buttons.hoveredRow(), -1);
+}
+
+TEST_F(LibraryWindowTest, FindSelectsTheSearchTextOnTheNextTurn) {
+    controller->searchField()->setText(QStringLiteral("fatigue"));
+    table().setFocus();
+    controller->focusSearchField();
+    EXPECT_NE(window.focusWidget(), controller->searchField());
+    QApplication::processEvents();
+    EXPECT_EQ(window.focusWidget(), controller->searchField());
+    EXPECT_EQ(controller->searchField()->selectedText(), QStringLiteral("fatigue"));
+
+    // A controller gone before the turn leaves nothing behind to run.
+    table().setFocus();
+    controller->focusSearchField();
+    controller.reset();
+    QApplication::processEvents();
 }
 
 TEST_F(LibraryWindowTest, FilteringToTheJournalSearchesItAndSkipsPapersWithoutOne) {

@@ -6,6 +6,7 @@
 #include "app/detail/PDFDiffWindow.h"
 #include "app/detail/PDFTableModel.h"
 #include "app/stack/PDFAdding.h"
+#include "app/window/LibrarySplitViewController.h"
 #include "common/NotificationNames.h"
 #include "hostkit/DragTypes.h"
 #include "platform/log/Logger.h"
@@ -13,11 +14,14 @@
 #include "platform/store/UndoManager.h"
 
 #include <QFile>
-
-#include <algorithm>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTableView>
+#include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -97,6 +101,34 @@ TEST_F(LinksTabTest, TableShowsThePDFsOldestFirst) {
     links().showInFileManager(1);
     EXPECT_TRUE(pdfsOpened.isEmpty());
     EXPECT_EQ(revealed.last(), *links().pdf(1)->fileURL());
+}
+
+TEST_F(LinksTabTest, RowButtonsShowWholeAtThePanesNarrowestWidth) {
+    storedPDF("a", 2, "A label long enough to be cut short in a narrow pane");
+    storedPDF("b", 1);
+    pane->resize(app::LibrarySplitViewController::detailMinimumWidth, 700);
+    showPane();
+    pane->tabView()->setCurrentIndex(2);
+    showPaper(item);
+    QApplication::processEvents();
+    QTableView& table = *links().tableView();
+    const QRect visible = table.viewport()->rect();
+    EXPECT_LE(table.horizontalHeader()->length(), visible.width());
+    for (int row = 0; row < links().pdfTable().rowCount(); ++row) {
+        QWidget* buttons =
+            table.indexWidget(links().pdfTable().index(row, app::PDFTableModel::actionsColumn));
+        ASSERT_TRUE(buttons) << row;
+        const QList<QToolButton*> each = buttons->findChildren<QToolButton*>();
+        ASSERT_EQ(each.size(), 3);
+        for (const QToolButton* button : each) {
+            const QRect shown(button->mapTo(table.viewport(), QPoint()), button->size());
+            EXPECT_TRUE(visible.contains(shown)) << row << " " << button->text().toStdString();
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        }
+    }
+    // The label keeps room to be read.
+    EXPECT_GE(table.columnWidth(app::PDFTableModel::labelColumn),
+              table.fontMetrics().horizontalAdvance(QStringLiteral("PDF 12")));
 }
 
 TEST_F(LinksTabTest, ListWaitsWhileAFieldIsEdited) {

@@ -5,7 +5,9 @@
 #include "app/model/TagQueries.h"
 #include "common/NotificationNames.h"
 #include "deskkit/ModifierKeys.h"
+#include "deskkit/RatingIndicator.h"
 #include "deskkit/TokenField.h"
+#include "hostkit/AuthorsTextView.h"
 #include "hostkit/ForumSearch.h"
 #include "hostkit/ValueTransformers.h"
 #include "platform/desktop/WebView.h"
@@ -14,7 +16,6 @@
 #include "platform/text/ValueTransformer.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -211,6 +212,52 @@ TEST_F(SummaryTabTest, ReadPriorityAndRatingControls) {
     summary().updateRating(4);
     EXPECT_EQ(shown->supplementaryData()->rating(), 4);
     EXPECT_EQ(posts.names(), QStringList{common::notification::deferRefreshLibrary()});
+}
+
+TEST_F(SummaryTabTest, RatingStarsSetClearAndFollowTheRating) {
+    deskkit::RatingIndicator& stars = *summary().ratingControl();
+    EXPECT_FALSE(stars.isEnabled());
+    showPane();
+    app::Paper* shown = paper("Starred");
+    showPaper(shown);
+    ASSERT_TRUE(stars.isEnabled());
+    const auto star = [&stars](int level) {
+        for (int x = 0; x < stars.width(); ++x)
+            if (stars.levelAt(x) == level) return QPoint(x + 2, stars.height() / 2);
+        return QPoint();
+    };
+    Posts posts({common::notification::deferRefreshLibrary()});
+    QTest::mouseClick(&stars, Qt::LeftButton, {}, star(4));
+    EXPECT_EQ(shown->supplementaryData()->rating(), 4);
+    // The star already set clears the rating.
+    QTest::mouseClick(&stars, Qt::LeftButton, {}, star(4));
+    EXPECT_EQ(shown->supplementaryData()->rating(), 0);
+    EXPECT_EQ(posts.names().size(), 2);
+
+    shown->supplementaryData()->setRating(2);
+    context->processPendingChanges();
+    EXPECT_EQ(stars.value(), 2);
+    showPaper(paper("Unrated"));
+    EXPECT_EQ(stars.value(), 0);
+}
+
+TEST_F(SummaryTabTest, TitleAndAuthorsMarkTheSearchTerms) {
+    app::Paper* shown = paper("Sleep and fatigue");
+    shown->setAuthors("Müller A; Smith B");
+    showPaper(shown);
+    platform::NotificationCenter::defaultCenter().post(
+        common::notification::searchTermUpdated(),
+        {{common::notification::key::searchString(), QStringLiteral("FATIGUE | muller")}});
+    const auto marked = [](const QTextEdit& view) {
+        QStringList texts;
+        for (const QTextEdit::ExtraSelection& mark : view.extraSelections())
+            texts << mark.cursor.selectedText();
+        return texts;
+    };
+    EXPECT_EQ(marked(*summary().titleView()), QStringList{"fatigue"});
+    EXPECT_EQ(marked(*summary().authorsView()), QStringList{"Müller"});
+    platform::NotificationCenter::defaultCenter().post(common::notification::searchTermUpdated());
+    EXPECT_TRUE(summary().authorsView()->extraSelections().isEmpty());
 }
 
 TEST_F(SummaryTabTest, NotesEditorOpensOnlyForAPaper) {

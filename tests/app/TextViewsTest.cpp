@@ -1,12 +1,12 @@
 #include "Library.h"
 
+#include "app/detail/AbstractTextView.h"
 #include "app/model/TagQueries.h"
-#include "app/window/AbstractTextView.h"
-#include "app/window/AuthorsTextView.h"
-#include "app/window/TextCaseTransforms.h"
 
 #include "common/NotificationNames.h"
 #include "common/SettingsKeys.h"
+#include "hostkit/AuthorsTextView.h"
+#include "hostkit/TextCaseTransforms.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
 
@@ -90,7 +90,7 @@ TEST_F(TextViews, AddToTagsMakesTheLabelFromTheSelection) {
 
 TEST_F(TextViews, MenusWithAndWithoutSelection) {
     app::AbstractTextView abstract;
-    app::AuthorsTextView authors;
+    hostkit::AuthorsTextView authors;
     for (QTextEdit* view :
          {static_cast<QTextEdit*>(&abstract), static_cast<QTextEdit*>(&authors)}) {
         view->setPlainText(QStringLiteral("Levels of mRNA levels"));
@@ -131,7 +131,7 @@ TEST_F(TextViews, CaseItemsChangeOnlyTheSelection) {
     app::AbstractTextView empty; // nothing selected: nothing changes
     empty.setPlainText(QStringLiteral("mRNA"));
     std::unique_ptr<QMenu> standard(empty.makeContextMenu({}));
-    for (QAction* item : app::caseTransformMenuItems(empty, standard.get()))
+    for (QAction* item : hostkit::caseTransformMenuItems(empty, standard.get()))
         item->trigger();
     EXPECT_EQ(empty.toPlainText(), "mRNA");
 }
@@ -167,7 +167,7 @@ TEST_F(TextViews, PasteCleansOnlyIntoAnEmptyAbstract) {
 }
 
 TEST_F(TextViews, SearchTermsAreMarkedIgnoringCaseAndDiacritics) {
-    app::AuthorsTextView view;
+    hostkit::AuthorsTextView view;
     view.setPlainText(QStringLiteral("MÜLLER A; Fatigue B; Smith C"));
     auto& centre = platform::NotificationCenter::defaultCenter();
     centre.post(notification::searchTermUpdated(),
@@ -181,7 +181,7 @@ TEST_F(TextViews, SearchTermsAreMarkedIgnoringCaseAndDiacritics) {
 }
 
 TEST_F(TextViews, SearchAuthorsPostsTheSelectionAsAnAuthorSearch) {
-    app::AuthorsTextView view;
+    hostkit::AuthorsTextView view;
     view.setPlainText(QStringLiteral("Smith J; Jones K"));
     selectText(view, QStringLiteral("Jones K"));
     Posted posted({notification::search()});
@@ -192,7 +192,7 @@ TEST_F(TextViews, SearchAuthorsPostsTheSelectionAsAnAuthorSearch) {
 }
 
 TEST_F(TextViews, LeavingTheViewDropsTheSelectionButAMenuDoesNot) {
-    app::AuthorsTextView view;
+    hostkit::AuthorsTextView view;
     view.setPlainText(QStringLiteral("Smith J; Jones K"));
     selectText(view, QStringLiteral("Jones"));
     QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);

@@ -1,5 +1,6 @@
 #include "app/detail/AbstractViewController.h"
 
+#include "app/detail/AbstractTextView.h"
 #include "app/detail/TextBinding.h"
 #include "app/model/Paper.h"
 #include "app/model/Supplementary.h"
@@ -8,7 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace app {
@@ -16,8 +16,10 @@ namespace app {
 AbstractViewController::AbstractViewController(std::shared_ptr<DetailEnvironment> environment,
                                                QWidget* parent)
     : PaperOwningViewController(std::move(environment), parent) {
-    abstractTextView_ = new QTextEdit(this);
+    abstractTextView_ = new AbstractTextView(this);
     abstractTextView_->setAcceptRichText(false);
+    abstractTextView_->setTabChangesFocus(true);
+    abstractTextView_->setPaperSource([this] { return paper(); });
     abstract_ = new TextBinding(
         abstractTextView_,
         [](const Paper& paper) -> std::optional<QString> {
@@ -28,6 +30,8 @@ AbstractViewController::AbstractViewController(std::shared_ptr<DetailEnvironment
             if (Supplementary* data = paper.supplementaryData()) data->setAbstract(text);
         },
         this);
+    abstract_->setPresenter(
+        [view = abstractTextView_](const QString& text) { view->showAbstract(text); });
     auto* reformat = new QPushButton(common::texts::reformatAbstractCommand(), this);
     connect(reformat, &QPushButton::clicked, this, [this] { reformatAbstract(); });
     auto* buttons = new QHBoxLayout;

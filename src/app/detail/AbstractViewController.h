@@ -2,10 +2,9 @@
 
 #include "app/detail/PaperOwningViewController.h"
 
-class QTextEdit;
-
 namespace app {
 
+class AbstractTextView;
 class TextBinding;
 
 // The detail pane's second tab: the paper's abstract, shown and edited, and reformatted on
@@ -17,7 +16,7 @@ public:
                                     QWidget* parent = nullptr);
     ~AbstractViewController() override;
 
-    QTextEdit* abstractTextView() const { return abstractTextView_; }
+    AbstractTextView* abstractTextView() const { return abstractTextView_; }
     // Writes the typed text, then cleans the stored abstract and writes it back (also when it
     // is unchanged). Nothing without a paper or an abstract; nothing is saved.
     void reformatAbstract();
@@ -27,7 +26,7 @@ protected:
     void representedObjectDidChange() override;
 
 private:
-    QTextEdit* abstractTextView_ = nullptr;
+    AbstractTextView* abstractTextView_ = nullptr;
     TextBinding* abstract_ = nullptr;
 };
 

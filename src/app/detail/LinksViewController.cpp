@@ -38,6 +38,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace app {
 
 namespace {
@@ -204,11 +206,22 @@ void LinksViewController::buildView() {
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setSectionResizeMode(PDFTableModel::labelColumn,
-                                                     QHeaderView::Stretch);
-    for (const int column : {int(PDFTableModel::dateAddedColumn), int(PDFTableModel::activeColumn),
-                             int(PDFTableModel::actionsColumn)})
-        table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // The pane is narrow: the label takes what the active mark and the row's buttons leave, and
+    // the buttons' column is as wide as the buttons, so none needs scrolling to. The rows stay
+    // in the order they were added; the date shows in each row's tooltip.
+    QHeaderView* header = table_->horizontalHeader();
+    header->setMinimumSectionSize(24);
+    header->setSectionResizeMode(PDFTableModel::labelColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(PDFTableModel::activeColumn, QHeaderView::ResizeToContents);
+    table_->setColumnHidden(PDFTableModel::dateAddedColumn, true);
+    header->setSectionResizeMode(PDFTableModel::actionsColumn, QHeaderView::Fixed);
+    {
+        const std::unique_ptr<QWidget> prototype(makeRowButtons({}));
+        // A cell's widget leaves the grid line its pixel.
+        header->resizeSection(PDFTableModel::actionsColumn, prototype->sizeHint().width() + 1);
+    }
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->setWordWrap(false);
     table_->setDragEnabled(true);
     table_->setAcceptDrops(true);
     table_->setDropIndicatorShown(true);
@@ -263,28 +276,32 @@ void LinksViewController::updatePDFs() {
     addRowButtons();
 }
 
+QWidget* LinksViewController::makeRowButtons(const QPersistentModelIndex& index) {
+    auto* buttons = new QWidget;
+    auto* layout = new QHBoxLayout(buttons);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const auto add = [&](const QString& title, void (LinksViewController::*action)(int)) {
+        auto* button = new QToolButton(buttons);
+        button->setText(title);
+        button->setAutoRaise(true);
+        // The row comes from the model index at the click, so a re-sorted table still
+        // acts on the row that was clicked.
+        connect(button, &QToolButton::clicked, this, [this, index, action] {
+            if (index.isValid()) (this->*action)(index.row());
+        });
+        layout->addWidget(button);
+    };
+    add(common::texts::duplicatePDFCommand(), &LinksViewController::duplicate);
+    add(common::texts::deletePDFCommand(), &LinksViewController::deletePDF);
+    add(common::texts::activatePDFCommand(), &LinksViewController::activate);
+    return buttons;
+}
+
 void LinksViewController::addRowButtons() {
     for (int row = 0; row < model_->rowCount(); ++row) {
         const QPersistentModelIndex index = model_->index(row, PDFTableModel::actionsColumn);
-        auto* buttons = new QWidget;
-        auto* layout = new QHBoxLayout(buttons);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(2);
-        const auto add = [&](const QString& title, void (LinksViewController::*action)(int)) {
-            auto* button = new QToolButton(buttons);
-            button->setText(title);
-            button->setAutoRaise(true);
-            // The row comes from the model index at the click, so a re-sorted table still
-            // acts on the row that was clicked.
-            connect(button, &QToolButton::clicked, this, [this, index, action] {
-                if (index.isValid()) (this->*action)(index.row());
-            });
-            layout->addWidget(button);
-        };
-        add(common::texts::duplicatePDFCommand(), &LinksViewController::duplicate);
-        add(common::texts::deletePDFCommand(), &LinksViewController::deletePDF);
-        add(common::texts::activatePDFCommand(), &LinksViewController::activate);
-        table_->setIndexWidget(index, buttons);
+        table_->setIndexWidget(index, makeRowButtons(index));
     }
 }
 

@@ -9,6 +9,7 @@
 class QLineEdit;
 class QMimeData;
 class QProgressBar;
+class QPersistentModelIndex;
 class QTableView;
 
 namespace app {
@@ -65,6 +66,8 @@ protected:
 private:
     void buildView();
     void addRowButtons();
+    // The Duplicate, Delete and Make Active buttons of the row at the index.
+    QWidget* makeRowButtons(const QPersistentModelIndex& index);
     void editingBegan();
     void editingEnded();
     void finishLookup();

@@ -57,6 +57,10 @@ QVariant PDFTableModel::data(const QModelIndex& index, int role) const {
             return {};
         }
     }
+    // Where the pane has no room for the date's column, the row tells it under the mouse.
+    if (role == Qt::ToolTipRole && shown->dateAdded())
+        return common::texts::pdfDateAddedColumn() + QStringLiteral(": ") +
+               QLocale().toString(shown->dateAdded()->toLocalTime(), QLocale::ShortFormat);
     if (role == Qt::CheckStateRole && index.column() == activeColumn)
         return shown->active() ? Qt::Checked : Qt::Unchecked;
     return {};

@@ -15,8 +15,10 @@
 #include "common/DetailTexts.h"
 #include "common/NotificationNames.h"
 #include "deskkit/ModifierKeys.h"
+#include "deskkit/RatingIndicator.h"
 #include "deskkit/TokenField.h"
 #include "deskkit/Workspace.h"
+#include "hostkit/AuthorsTextView.h"
 #include "hostkit/ForumSearch.h"
 #include "hostkit/ValueTransformers.h"
 #include "platform/desktop/WebView.h"
@@ -27,7 +29,6 @@
 #include "platform/text/ValueTransformer.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDateTime>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -38,6 +39,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -46,12 +48,15 @@ namespace app {
 
 namespace {
 
-QTextEdit* makeFieldTextView(QWidget* parent, int lines) {
-    auto* view = new QTextEdit(parent);
+// Title and authors: plain text a few lines high, Tab moving on.
+template <class View> View* makeFieldTextView(QWidget* parent, int lines) {
+    auto* view = new View(parent);
     view->setAcceptRichText(false);
     view->setTabChangesFocus(true);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view->setFixedHeight(view->fontMetrics().lineSpacing() * lines + 12);
+    // Whole lines only: a longer text scrolls rather than showing a sliver of its next line.
+    view->setFixedHeight(view->fontMetrics().lineSpacing() * lines +
+                         int(view->document()->documentMargin()) + 2 * view->frameWidth());
     return view;
 }
 
@@ -82,24 +87,22 @@ SummaryViewController::SummaryViewController(std::shared_ptr<DetailEnvironment> 
 SummaryViewController::~SummaryViewController() = default;
 
 void SummaryViewController::buildView() {
-    titleView_ = makeFieldTextView(this, 3);
+    titleView_ = makeFieldTextView<hostkit::SearchHighlightingTextView>(this, 3);
     QFont titleFont = titleView_->font();
     titleFont.setBold(true);
     titleView_->setFont(titleFont);
-    authorsView_ = makeFieldTextView(this, 2);
+    authorsView_ = makeFieldTextView<hostkit::AuthorsTextView>(this, 2);
     tokenField_ = new deskkit::TokenField(this);
     tokenField_->setDelegate(this);
 
     read_ = new QCheckBox(common::texts::readCheckbox(), this);
     priority_ = new QCheckBox(common::texts::priorityCheckbox(), this);
-    rating_ = new QComboBox(this);
-    rating_->addItem(QStringLiteral("—"));
-    for (int stars = 1; stars <= 5; ++stars)
-        rating_->addItem(QString(stars, QChar(0x2605)));
+    rating_ = new deskkit::RatingIndicator(this);
     connect(read_, &QCheckBox::clicked, this, [this](bool on) { toggleReadStatus(on); });
     connect(priority_, &QCheckBox::clicked, this,
             [this](bool on) { togglePriorityReadStatus(on); });
-    connect(rating_, &QComboBox::activated, this, [this](int index) { updateRating(index); });
+    connect(rating_, &deskkit::RatingIndicator::valueEdited, this,
+            [this](int level) { updateRating(level); });
 
     auto* searchTitle = new QPushButton(common::texts::searchTitleCommand(), this);
     auto* impactFactor = new QPushButton(common::texts::impactFactorCommand(), this);
@@ -198,7 +201,7 @@ void SummaryViewController::showPaperControls() {
         control->setEnabled(current != nullptr);
     read_->setChecked(current && current->read());
     priority_->setChecked(data && data->priorityRead());
-    rating_->setCurrentIndex(data ? std::clamp<int>(data->rating(), 0, 5) : 0);
+    rating_->setValue(data ? data->rating() : 0);
 }
 
 void SummaryViewController::resetTokens() {

@@ -9,16 +9,19 @@
 #include <optional>
 
 class QCheckBox;
-class QComboBox;
 class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
-class QTextEdit;
 
 namespace deskkit {
+class RatingIndicator;
 class TokenField;
 class Workspace;
 } // namespace deskkit
+namespace hostkit {
+class AuthorsTextView;
+class SearchHighlightingTextView;
+} // namespace hostkit
 namespace platform {
 class WebView;
 }
@@ -36,15 +39,15 @@ public:
                                    QWidget* parent = nullptr);
     ~SummaryViewController() override;
 
-    QTextEdit* titleView() const { return titleView_; }
-    QTextEdit* authorsView() const { return authorsView_; }
+    hostkit::SearchHighlightingTextView* titleView() const { return titleView_; }
+    hostkit::AuthorsTextView* authorsView() const { return authorsView_; }
     deskkit::TokenField* tokenField() const { return tokenField_; }
     QTabWidget* notesTabView() const { return notesTabView_; }
     QPlainTextEdit* notesEditingView() const { return notesEditingView_; }
     platform::WebView* previewWebView() const { return previewWebView_; }
     QCheckBox* readCheckbox() const { return read_; }
     QCheckBox* priorityCheckbox() const { return priority_; }
-    QComboBox* ratingControl() const { return rating_; }
+    deskkit::RatingIndicator* ratingControl() const { return rating_; }
 
     deskkit::TokenAutoSelectStatus autoSelectFirstSuggestion() const { return autoSelect_; }
     const std::optional<QString>& typedPartialToken() const { return typedPartialToken_; }
@@ -98,15 +101,15 @@ private:
     void restoreTypedPartialToken();
     const deskkit::Workspace& workspace() const;
 
-    QTextEdit* titleView_ = nullptr;
-    QTextEdit* authorsView_ = nullptr;
+    hostkit::SearchHighlightingTextView* titleView_ = nullptr;
+    hostkit::AuthorsTextView* authorsView_ = nullptr;
     deskkit::TokenField* tokenField_ = nullptr;
     QTabWidget* notesTabView_ = nullptr;
     QPlainTextEdit* notesEditingView_ = nullptr;
     platform::WebView* previewWebView_ = nullptr;
     QCheckBox* read_ = nullptr;
     QCheckBox* priority_ = nullptr;
-    QComboBox* rating_ = nullptr;
+    deskkit::RatingIndicator* rating_ = nullptr;
     TextBinding* title_ = nullptr;
     TextBinding* authors_ = nullptr;
     TextBinding* notes_ = nullptr;

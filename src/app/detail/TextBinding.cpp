@@ -35,10 +35,12 @@ QString TextBinding::text() const {
     return {};
 }
 
-void TextBinding::setText(const QString& text) {
-    if (this->text() == text) return;
+void TextBinding::setText(const QString& text, bool force) {
+    if (!(force && presenter_) && this->text() == text) return;
     loading_ = true;
-    if (auto* edit = qobject_cast<QTextEdit*>(view_))
+    if (presenter_)
+        presenter_(text);
+    else if (auto* edit = qobject_cast<QTextEdit*>(view_))
         edit->setPlainText(text);
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(view_))
         plain->setPlainText(text);
@@ -60,7 +62,8 @@ void TextBinding::setPaper(Paper* paper) {
         changes_ = connect(context_, &platform::ManagedObjectContext::objectsDidChange, this,
                            [this] { refresh(); });
     view_->setEnabled(paper != nullptr);
-    refresh();
+    const Paper* current = this->paper();
+    setText(current ? getter_(*current).value_or(QString()) : QString(), true);
 }
 
 void TextBinding::refresh() {

@@ -29,10 +29,17 @@ class TextBinding : public QObject, public platform::Editor {
 public:
     using Getter = std::function<std::optional<QString>(const Paper&)>;
     using Setter = std::function<void(Paper&, const QString&)>;
+    // Puts a stored value into the view in place of plain text (a styled abstract, say); the
+    // view's plain text must still read back as the value.
+    using Presenter = std::function<void(const QString&)>;
 
     // view: a QTextEdit, QPlainTextEdit or QLineEdit.
     TextBinding(QWidget* view, Getter getter, Setter setter, QObject* parent = nullptr);
     ~TextBinding() override;
+
+    // With a presenter the value is shown anew on every setPaper, also when the text is the
+    // same, since its styling may follow more than the text.
+    void setPresenter(Presenter presenter) { presenter_ = std::move(presenter); }
 
     // Commits a pending edit to the paper it was made for, then shows the new paper's value.
     void setPaper(Paper* paper);
@@ -51,13 +58,14 @@ protected:
 
 private:
     QString text() const;
-    void setText(const QString& text);
+    void setText(const QString& text, bool force = false);
     void textEdited();
     void endEditing(bool write);
 
     QWidget* view_;
     Getter getter_;
     Setter setter_;
+    Presenter presenter_;
     QPointer<platform::ManagedObjectContext> context_;
     std::optional<platform::ManagedObjectID> paper_;
     QMetaObject::Connection changes_;

@@ -6,11 +6,13 @@
 #include "app/model/Paper.h"
 #include "app/window/LibraryArrayController.h"
 #include "app/window/LibraryViewController.h"
+#include "app/window/PaperCellButtonsDelegate.h"
 #include "app/window/PapersTableView.h"
 #include "app/window/TagsArrayController.h"
 #include "app/window/TagsTableView.h"
 #include "app/window/TagsViewController.h"
 
+#include "basekit/Loggers.h"
 #include "common/NotificationNames.h"
 #include "common/WindowTexts.h"
 #include "deskkit/DropScrollLock.h"
@@ -63,6 +65,14 @@ LibrarySplitViewController::LibrarySplitViewController(
 
     connect(library_, &LibraryViewController::selectionFollowUp, this,
             &LibrarySplitViewController::showSelection);
+    library_->cellButtons().setActions(
+        [this](int row) {
+            Paper* paper = library_->arrangedPaper(row);
+            if (!paper) return;
+            basekit::log::ui().logPublic(QStringLiteral("Select row ") + QString::number(row));
+            showLinks(*paper);
+        },
+        [this](int row) { library_->showNotes(library_->arrangedPaper(row)); });
     // The splitter goes with the window that shows it; until then with this controller.
     connect(this, &QObject::destroyed, splitter_, [splitter = splitter_] {
         if (!splitter->parent()) delete splitter;
@@ -93,18 +103,14 @@ void LibrarySplitViewController::showSelection(const QList<Paper*>& papers) {
 
 void LibrarySplitViewController::showLinks(Paper& paper) {
     library_->select(paper);
+    basekit::log::ui().log(QStringLiteral("Show links"));
     QTimer::singleShot(0, detail_, [detail = detail_] {
         detail->selectTab(DetailTabViewController::DetailTabIndex::links);
     });
 }
 
 void LibrarySplitViewController::showNotes(Paper& paper) {
-    library_->select(paper);
-    QTimer::singleShot(0, detail_, [detail = detail_] {
-        detail->tabView()->setCurrentIndex(
-            int(DetailTabViewController::DetailTabIndex::summary));
-        detail->summaryViewController()->notesTabView()->setCurrentIndex(0);
-    });
+    library_->showNotes(&paper);
 }
 
 bool LibrarySplitViewController::canShowNotesEditor() const {

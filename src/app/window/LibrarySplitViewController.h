@@ -55,8 +55,8 @@ public:
     void resetView();
     // Moves the keyboard focus to the tag sidebar.
     void focusTagList();
-    // From a paper's cell: the paper alone selected and its Links tab, or its notes in the
-    // Summary tab.
+    // From a paper's cell: the paper alone selected and its Links tab; or the notes window for
+    // the paper, the selection left as it is.
     void showLinks(Paper& paper);
     void showNotes(Paper& paper);
     // The notes editor of the one selected paper; the command is enabled only then.

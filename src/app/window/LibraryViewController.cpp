@@ -7,6 +7,7 @@
 #include "app/model/Tag.h"
 #include "app/window/JournalButtonDelegate.h"
 #include "app/window/LibraryArrayController.h"
+#include "app/window/PaperCellButtonsDelegate.h"
 #include "app/window/PaperDragMenuController.h"
 #include "app/window/PapersTableCommands.h"
 #include "app/window/PapersTableDrops.h"
@@ -16,12 +17,14 @@
 
 #include "common/NotificationNames.h"
 #include "common/SettingsKeys.h"
+#include "common/WindowTexts.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "storagekit/ContextHelpers.h"
 
 #include "basekit/Loggers.h"
+#include "basekit/StringHelpers.h"
 #include "deskkit/ResponderChain.h"
 #include "hostkit/FirstLaunchDialog.h"
 #include "hostkit/ImportStatusView.h"
@@ -69,6 +72,8 @@ LibraryViewController::LibraryViewController(
     journalButtons_ =
         new JournalButtonDelegate([this](int row) { return arrangedPaper(row); }, this);
     table_->setItemDelegateForColumn(PapersTableModel::Journal, journalButtons_);
+    cellButtons_ = new PaperCellButtonsDelegate(*table_, this);
+    table_->setItemDelegateForColumn(PapersTableModel::Title, cellButtons_);
     table_->setMouseTracking(true);
     buildView();
 
@@ -230,6 +235,8 @@ LibraryViewController::~LibraryViewController() {
     // the model goes before the array controller it reads.
     if (table_) table_->setModel(nullptr);
     if (table_) table_->setItemDelegateForColumn(PapersTableModel::Journal, nullptr);
+    if (table_) table_->setItemDelegateForColumn(PapersTableModel::Title, nullptr);
+    if (table_) table_->viewport()->removeEventFilter(cellButtons_);
     delete model_;
     // The table belongs to whichever widget shows it; until then to this controller.
     if (table_ && !table_->parent()) delete table_;
@@ -300,12 +307,28 @@ void LibraryViewController::openSelectedPapers() {
     const QList<Paper*> papers = selectedPapers().value_or(QList<Paper*>());
     if (papers.size() > maximumPapersOpened) return;
     if (papers.size() == 1 && shouldShowNotesInstead(*papers.first())) {
-        if (notesHandler_) notesHandler_(papers);
+        showNotes(nullptr);
         return;
     }
     if (!openHandler_) return;
     for (Paper* paper : papers)
         openHandler_(*paper);
+}
+
+void LibraryViewController::showNotes(Paper* paper) {
+    const QList<Paper*> papers =
+        paper ? QList<Paper*>{paper} : selectedPapers().value_or(QList<Paper*>());
+    QStringList titles;
+    for (const Paper* shown : papers) {
+        const std::optional<QString> title = shown->title();
+        titles << u'"' +
+                      (title ? basekit::truncatedToWords(*title, 36).replace(u'/', u'-')
+                             : common::texts::untitled()) +
+                      u'"';
+    }
+    basekit::log::ui().logPublic(QStringLiteral("Show notes for [") +
+                                 titles.join(QStringLiteral(", ")) + u']');
+    if (notesHandler_) notesHandler_(papers);
 }
 
 void LibraryViewController::resetLibraryView() {

@@ -29,6 +29,7 @@ struct Notification;
 namespace app {
 
 class JournalButtonDelegate;
+class PaperCellButtonsDelegate;
 class LibraryArrayController;
 class PaperDragMenuController;
 class PapersTableCommands;
@@ -73,6 +74,8 @@ public:
     // The pane itself: the table with the import status and progress line under it.
     QWidget* view() const { return view_; }
     JournalButtonDelegate& journalButtons() { return *journalButtons_; }
+    // The Links and Notes buttons of the title cells.
+    PaperCellButtonsDelegate& cellButtons() { return *cellButtons_; }
     hostkit::ImportStatusViewModel& importStatusViewModel() { return *importStatus_; }
     QProgressBar* progressIndicator() const { return progressIndicator_; }
     QLabel* progressLabel() const { return progressLabel_; }
@@ -83,6 +86,8 @@ public:
     void setNotesHandler(std::function<void(const QList<Paper*>&)> handler) {
         notesHandler_ = std::move(handler);
     }
+    // The notes of the paper, or of the selected papers without one; logged first.
+    void showNotes(Paper* paper);
     // A well-rated paper with notes and no PDF opens its notes instead.
     static bool shouldShowNotesInstead(const Paper& paper);
 
@@ -125,6 +130,7 @@ private:
     bool restoring_ = false;
     QPointer<QWidget> view_;
     JournalButtonDelegate* journalButtons_ = nullptr;
+    PaperCellButtonsDelegate* cellButtons_ = nullptr;
     hostkit::ImportStatusViewModel* importStatus_ = nullptr;
     QProgressBar* progressIndicator_ = nullptr;
     QLabel* progressLabel_ = nullptr;

@@ -11,7 +11,6 @@
 #include "app/window/LibraryViewController.h"
 #include "app/window/MenuUpdater.h"
 #include "app/window/PapersTableView.h"
-#include "app/window/RatingIndicator.h"
 #include "app/window/TagsViewController.h"
 
 #include "basekit/Loggers.h"
@@ -20,6 +19,7 @@
 #include "common/WindowTexts.h"
 #include "deskkit/Colors.h"
 #include "deskkit/HighlightingSearchField.h"
+#include "deskkit/RatingIndicator.h"
 #include "platform/notify/NotificationCenter.h"
 
 #include <QAction>
@@ -133,8 +133,8 @@ void LibraryWindowController::buildToolbar() {
     toolbar_->setObjectName(QStringLiteral("LibraryToolbar"));
     toolbar_->setMovable(false);
 
-    rating_ = new RatingIndicator;
-    connect(rating_, &RatingIndicator::valueEdited, this,
+    rating_ = new deskkit::RatingIndicator;
+    connect(rating_, &deskkit::RatingIndicator::valueEdited, this,
             [this](int level) { split_->setRatingFilter(level); });
     toolbar_->addWidget(rating_);
 
@@ -295,8 +295,15 @@ void LibraryWindowController::select(Paper& paper) {
 }
 
 void LibraryWindowController::focusSearchField() {
+    if (!window_) return;
     window_->raise();
     window_->activateWindow();
+    // On the next turn, once the key that asked is handled and the window has come forward;
+    // nothing when the controller is gone by then.
+    QTimer::singleShot(0, this, [this] { selectSearchFieldText(); });
+}
+
+void LibraryWindowController::selectSearchFieldText() {
     searchField_->setFocus(Qt::ShortcutFocusReason);
     searchField_->selectAll();
 }

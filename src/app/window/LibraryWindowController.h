@@ -20,6 +20,9 @@ class QMenu;
 class QToolBar;
 class QWidget;
 
+namespace deskkit {
+class RatingIndicator;
+}
 namespace platform {
 class ManagedObjectContext;
 struct Notification;
@@ -32,7 +35,6 @@ class LibraryArrayController;
 class LibraryViewController;
 class MenuUpdater;
 class Paper;
-class RatingIndicator;
 
 // The library window's controller: it fills the given window with the split view and the
 // toolbar (the search field with its scope menu, the rating indicator, the show-all, priority
@@ -52,7 +54,7 @@ public:
     LibraryViewController* libraryViewController() const;
     QLineEdit* searchField() const { return searchField_; }
     QMenu* searchScopeMenu() const { return scopeMenu_; }
-    RatingIndicator* ratingLevelIndicator() const { return rating_; }
+    deskkit::RatingIndicator* ratingLevelIndicator() const { return rating_; }
     // The Filter and Rating menus, for the window's menu bar.
     FilterMenus* filterMenus() const { return filterMenus_; }
     // The Paper, Recent and template menus, for the window's menu bar.
@@ -84,7 +86,9 @@ public:
     void resetViewAndSearch();
     // Shows and selects the paper, clearing the search and filters when they hide it.
     void select(Paper& paper);
+    // Brings the window forward; the search field's text is selected on the next turn.
     void focusSearchField();
+    void selectSearchFieldText();
     void updateRatingIndicator();
     void updateSharingToolbarItem();
 
@@ -110,7 +114,7 @@ private:
     QLineEdit* searchField_ = nullptr;
     QMenu* scopeMenu_ = nullptr;
     QActionGroup* scopeGroup_ = nullptr;
-    RatingIndicator* rating_ = nullptr;
+    deskkit::RatingIndicator* rating_ = nullptr;
     FilterMenus* filterMenus_ = nullptr;
     QAction* sharing_ = nullptr;
     QAction* showAll_ = nullptr;

@@ -7,7 +7,7 @@ class QObject;
 class QTextEdit;
 
 // Changing the letter case of a text view's selection, as its context menus offer it.
-namespace app {
+namespace hostkit {
 
 enum class CaseTransform { upper, lower, capitalised };
 
@@ -17,4 +17,4 @@ void transformSelection(QTextEdit& view, CaseTransform transform);
 // "UPPER CASE", "lower case", "Capitalised", acting on the view, owned by the parent.
 QList<QAction*> caseTransformMenuItems(QTextEdit& view, QObject* parent);
 
-} // namespace app
+} // namespace hostkit

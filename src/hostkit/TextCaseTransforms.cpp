@@ -1,4 +1,4 @@
-#include "app/window/TextCaseTransforms.h"
+#include "hostkit/TextCaseTransforms.h"
 
 #include "basekit/StringHelpers.h"
 #include "common/SharingTexts.h"
@@ -7,7 +7,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
-namespace app {
+namespace hostkit {
 
 void transformSelection(QTextEdit& view, CaseTransform transform) {
     QTextCursor cursor = view.textCursor();
@@ -49,4 +49,4 @@ QList<QAction*> caseTransformMenuItems(QTextEdit& view, QObject* parent) {
     return actions;
 }
 
-} // namespace app
+} // namespace hostkit

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/window/SearchHighlightingTextView.h"
+#include "hostkit/SearchHighlightingTextView.h"
 
 class QMenu;
 
-namespace app {
+namespace hostkit {
 
 // A paper's authors. With text selected, its menu searches the library for the selection as an
 // author, or changes its letter case; without, it is the standard text menu.
@@ -22,4 +22,4 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
-} // namespace app
+} // namespace hostkit

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QMenu;
+class QTextCursor;
 
 namespace app {
 
@@ -33,6 +34,9 @@ public:
     static QString tagLabel(const QString& selection);
     // The pasted text as the abstract view takes it into an empty abstract.
     static QString cleanedAbstract(const QString& text);
+    // Shows the abstract as the abstract transformer styles it, the search terms marked (plain
+    // without the transformer). Showing is not editing: no change is signalled.
+    void showAbstract(const QString& abstract);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -41,6 +45,9 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Replaces the whole text without signalling a change or leaving an undo step.
+    void replaceQuietly(const std::function<void(QTextCursor&)>& fill);
+
     PaperSource paperSource_;
 };
 

@@ -1,6 +1,6 @@
-#include "app/window/AuthorsTextView.h"
+#include "hostkit/AuthorsTextView.h"
 
-#include "app/window/TextCaseTransforms.h"
+#include "hostkit/TextCaseTransforms.h"
 
 #include "basekit/Loggers.h"
 #include "common/NotificationNames.h"
@@ -11,7 +11,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 
-namespace app {
+namespace hostkit {
 
 AuthorsTextView::AuthorsTextView(QWidget* parent)
     : SearchHighlightingTextView(parent) {}
@@ -40,4 +40,4 @@ void AuthorsTextView::searchAuthors() {
         common::notification::search(), {{common::notification::key::author(), selected}});
 }
 
-} // namespace app
+} // namespace hostkit

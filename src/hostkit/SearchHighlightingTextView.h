@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-namespace app {
+namespace hostkit {
 
 // Shows the window's search terms ("Search_Term_Updated") white on green wherever they occur,
 // letter case and diacritics ignored. The marks are drawn over the text; the text itself is
@@ -23,4 +23,4 @@ private:
     QStringList searchTerms_;
 };
 
-} // namespace app
+} // namespace hostkit

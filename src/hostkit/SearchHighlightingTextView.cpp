@@ -1,4 +1,4 @@
-#include "app/window/SearchHighlightingTextView.h"
+#include "hostkit/SearchHighlightingTextView.h"
 
 #include "common/NotificationNames.h"
 #include "common/ReferenceText.h"
@@ -6,7 +6,7 @@
 #include "hostkit/FoldedSearch.h"
 #include "platform/notify/NotificationCenter.h"
 
-namespace app {
+namespace hostkit {
 
 SearchHighlightingTextView::SearchHighlightingTextView(QWidget* parent)
     : deskkit::HighlightingTextView(parent) {
@@ -35,12 +35,12 @@ void SearchHighlightingTextView::highlightSearchTerms() {
         QTextCharFormat format;
         format.setBackground(deskkit::systemGreen());
         format.setForeground(QColor(Qt::white));
-        const hostkit::FoldedText folded(text);
+        const FoldedText folded(text);
         for (const QString& term : searchTerms_) {
             if (term.isEmpty()) continue;
             qsizetype from = 0;
             while (from < text.size()) {
-                const std::optional<hostkit::TextRange> match = folded.find(term, from);
+                const std::optional<TextRange> match = folded.find(term, from);
                 if (!match) break;
                 if (match->length > 0) {
                     QTextCursor cursor(document());
@@ -55,4 +55,4 @@ void SearchHighlightingTextView::highlightSearchTerms() {
     setExtraSelections(marks);
 }
 
-} // namespace app
+} // namespace hostkit

@@ -1,6 +1,4 @@
-#include "app/window/AbstractTextView.h"
-
-#include "app/window/TextCaseTransforms.h"
+#include "app/detail/AbstractTextView.h"
 
 #include "app/model/Paper.h"
 #include "app/model/TagQueries.h"
@@ -12,6 +10,7 @@
 #include "deskkit/Colors.h"
 #include "deskkit/TextViews.h"
 #include "hostkit/TextAttributes.h"
+#include "hostkit/TextCaseTransforms.h"
 #include "hostkit/ValueTransformers.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
@@ -22,6 +21,7 @@
 #include <QFocusEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -56,7 +56,7 @@ QMenu* AbstractTextView::makeContextMenu(const QPoint& position) {
         menu->addAction(QIcon::fromTheme(QStringLiteral("tag")), common::texts::addToTags());
     connect(tag, &QAction::triggered, this, &AbstractTextView::addToTags);
     menu->addSeparator();
-    menu->addActions(caseTransformMenuItems(*this, menu));
+    menu->addActions(hostkit::caseTransformMenuItems(*this, menu));
     return menu;
 }
 
@@ -87,15 +87,37 @@ void AbstractTextView::insertFromMimeData(const QMimeData* source) {
     QTextEdit::insertFromMimeData(source);
 }
 
+void AbstractTextView::replaceQuietly(const std::function<void(QTextCursor&)>& fill) {
+    const QSignalBlocker quiet(this);
+    document()->setUndoRedoEnabled(false);
+    QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    fill(cursor);
+    document()->setUndoRedoEnabled(true);
+}
+
+void AbstractTextView::showAbstract(const QString& abstract) {
+    const auto transformer = std::dynamic_pointer_cast<const hostkit::AbstractTransformer>(
+        platform::ValueTransformer::valueTransformer(hostkit::AbstractTransformer::name()));
+    if (!transformer) {
+        const QSignalBlocker quiet(this);
+        setPlainText(abstract);
+        return;
+    }
+    const basekit::AttributedString shown =
+        transformer->transformedAbstractAttributedString(abstract);
+    replaceQuietly([&shown](QTextCursor& cursor) {
+        cursor.removeSelectedText();
+        for (const basekit::TextRun& run : shown.runs())
+            cursor.insertText(run.text, run.format);
+    });
+}
+
 void AbstractTextView::focusInEvent(QFocusEvent* event) {
     QTextEdit::focusInEvent(event);
     if (event->reason() == Qt::PopupFocusReason || isReadOnly() || document()->isEmpty()) return;
     // Editing starts in the plain abstract style: the search marks are not part of the text.
-    QTextCursor cursor(document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.setCharFormat(hostkit::abstractText());
-    cursor.endEditBlock();
+    replaceQuietly([](QTextCursor& cursor) { cursor.setCharFormat(hostkit::abstractText()); });
 }
 
 void AbstractTextView::focusOutEvent(QFocusEvent* event) {
@@ -104,16 +126,7 @@ void AbstractTextView::focusOutEvent(QFocusEvent* event) {
     if (event->reason() == Qt::PopupFocusReason || isReadOnly()) return;
     const auto transformer = std::dynamic_pointer_cast<const hostkit::AbstractTransformer>(
         platform::ValueTransformer::valueTransformer(hostkit::AbstractTransformer::name()));
-    if (!transformer) return;
-    const basekit::AttributedString shown =
-        transformer->transformedAbstractAttributedString(toPlainText());
-    QTextCursor cursor(document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();
-    for (const basekit::TextRun& run : shown.runs())
-        cursor.insertText(run.text, run.format);
-    cursor.endEditBlock();
+    if (transformer) showAbstract(toPlainText());
 }
 
 } // namespace app

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
-namespace app {
+namespace deskkit {
 
 // Five stars showing a level from 0 to 5. Clicking a star chooses its level; clicking the star
 // of the current level clears it.
@@ -37,4 +37,4 @@ private:
     QColor fill_;
 };
 
-} // namespace app
+} // namespace deskkit

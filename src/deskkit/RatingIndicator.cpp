@@ -1,9 +1,9 @@
-#include "app/window/RatingIndicator.h"
+#include "deskkit/RatingIndicator.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace app {
+namespace deskkit {
 
 namespace {
 constexpr int starWidth = 16;
@@ -56,4 +56,4 @@ void RatingIndicator::mousePressEvent(QMouseEvent* event) {
     emit valueEdited(value_);
 }
 
-} // namespace app
+} // namespace deskkit
