@@ -40,7 +40,15 @@ protected:
     FakeWindow window{&journal};
 };
 
-TEST_F(AppDelegateTest, MakingItRegistersTheDefaultsAndTheSixTransformersInOrder) {
+TEST_F(AppDelegateTest, MakingItRegistersTheDefaultsAndTheSixTransformers) {
+    const QStringList six{"AbbreviatedCountTransformer",     "AbstractTransformer",
+                          "ActiveColorTransformer",          "IntToStringTransformer",
+                          "NotesSearchHighlightTransformer", "URLtoStringTransformer"};
+    // Other tests register some of them too, so the registry's order is not this test's to see:
+    // each name must hold an object the delegate made.
+    std::vector<std::shared_ptr<const platform::ValueTransformer>> before;
+    for (const QString& name : six)
+        before.push_back(platform::ValueTransformer::valueTransformer(name));
     const auto delegate = makeDelegate();
     const auto registered = app::AppDelegate::registeredDefaults();
     QStringList keys;
@@ -69,14 +77,11 @@ TEST_F(AppDelegateTest, MakingItRegistersTheDefaultsAndTheSixTransformersInOrder
          {"PDF_Location", "ClipboardFavorites", "Tag_Count_Scope", "Use_Beta_Channel_For_Updates"})
         EXPECT_FALSE(defaults.object(QString::fromLatin1(absent))) << absent;
 
-    QStringList transformers = platform::ValueTransformer::valueTransformerNames();
-    const QStringList six{"AbbreviatedCountTransformer",     "AbstractTransformer",
-                          "ActiveColorTransformer",          "IntToStringTransformer",
-                          "NotesSearchHighlightTransformer", "URLtoStringTransformer"};
-    transformers.removeIf([&](const QString& name) { return !six.contains(name); });
-    EXPECT_EQ(transformers, six);
-    for (const QString& name : six)
-        EXPECT_TRUE(platform::ValueTransformer::valueTransformer(name)) << name.toStdString();
+    for (qsizetype i = 0; i < six.size(); ++i) {
+        const auto now = platform::ValueTransformer::valueTransformer(six[i]);
+        EXPECT_TRUE(now) << six[i].toStdString();
+        EXPECT_NE(now, before[std::size_t(i)]) << six[i].toStdString();
+    }
 }
 
 TEST_F(AppDelegateTest, BackupAndRestoreCanBeSentByName) {
