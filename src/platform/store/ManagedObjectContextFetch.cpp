@@ -58,11 +58,12 @@ QList<ManagedObject*> ManagedObjectContext::fetchLocked(const FetchRequest& requ
             loadAll(entity);
             registry_[entity.index()].appendInKeyOrder(results);
             results = matching(results, request.predicate.value_or(Predicate()), saved, true);
-        } else if (request.predicate && inserted_.isEmpty() && updated_.isEmpty() &&
-                   deleted_.isEmpty()) {
+        } else if (request.predicate && request.predicate->readsInPlace(entity) &&
+                   inserted_.isEmpty() && updated_.isEmpty() && deleted_.isEmpty()) {
             // A child without changes sees exactly what its parent holds, saved or not: the
             // parent's objects are judged where they are (on several threads for a long list)
             // and only those accepted are made here, not a copy of every object of the entity.
+            // Only for stored values: a derived key is computed on its object's own queue.
             QList<ManagedObject*> accepted;
             {
                 Lock parentLock(parent_->mutex_);
