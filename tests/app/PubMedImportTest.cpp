@@ -156,6 +156,33 @@ TEST_F(PubMedImport, ReportsProgressEveryHalfMillionRows) {
               (QStringList{"Preparing", "Processing", "Processed 500K", "Processed 1.0M", "-"}));
 }
 
+TEST_F(PubMedImport, AFileOfManyMegabytesIsReadLineByLineInItsOrder) {
+    // Long enough to be read in several parts; every line names b, so a dry run logs each one:
+    // a line lost, read twice or out of order where one part meets the next shows in the log.
+    constexpr int lines = 20'000;
+    const QByteArray padding(900, 'x');
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray text;
+    for (int i = 0; i < lines; ++i) {
+        text += "J" + QByteArray::number(i) + ',' + padding + ",,2015x,,,,10.1/b,,,,";
+        text += i % 3 == 0 ? "\r\n" : "\n";
+    }
+    text.chop(1); // the last line without its break
+    file.write(text);
+    file.close();
+    log.clear();
+    run(true);
+    const QStringList logged = log.texts(QStringLiteral("Core Data")).filter("10.1/b: J");
+    ASSERT_EQ(logged.size(), lines);
+    for (int i = 0; i < lines; ++i)
+        if (logged[i] != QStringLiteral("10.1/b: J%1").arg(i)) {
+            ADD_FAILURE() << "line " << i << " logged as " << logged[i].toStdString();
+            break;
+        }
+    EXPECT_EQ(tagged(), QStringList{"10.1/b"});
+}
+
 TEST_F(PubMedImport, EveryDOIOfALargerLibraryIsFoundAndNoOther) {
     // Enough papers for the DOI table to grow several times, and twice as many lines it lacks.
     QList<app::Paper*> papers;

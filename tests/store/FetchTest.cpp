@@ -255,6 +255,21 @@ TEST(LargeFilterTest, FetchesAgreeWithEachObjectsOwnAnswer) {
         return *a->text(QStringLiteral("title")) > *b->text(QStringLiteral("title"));
     }));
 
+    // A child answers what its parent holds now, pending changes included either way, until
+    // it changes something itself: then its own value counts, except as saved.
+    const ManagedObjectID plain = all[1]->objectID(); // untagged, untouched, not accepted
+    QList<ManagedObjectID> withPlain = current;
+    withPlain.insert(std::lower_bound(withPlain.begin(), withPlain.end(), plain), plain);
+    auto child = view->newChildContext();
+    child->performAndWait([&] {
+        const FetchRequest pending(QStringLiteral("Paper"), predicate);
+        EXPECT_EQ(idsOf(child->fetch(pending)), current);
+        EXPECT_EQ(idsOf(child->fetch(saved)), current);
+        child->existingObject(plain)->setText(QStringLiteral("title"), QStringLiteral("Gene"));
+        EXPECT_EQ(idsOf(child->fetch(pending)), withPlain);
+        EXPECT_EQ(idsOf(child->fetch(saved)), current);
+    });
+
     try {
         view->fetch(FetchRequest(QStringLiteral("Paper"),
                                  Predicate::any(QStringLiteral("tags"),

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -51,7 +52,11 @@ inline std::uint32_t separators16(const char* bytes) {
 //
 // One pass over each block finds the commas and the breaks together, sixteen bytes at a time;
 // a line that crosses blocks is carried over with what was found of it, never scanned twice.
-template <class RowHandler> bool readRows(QIODevice& device, qint64 blockSize, RowHandler&& row) {
+//
+// With `byteLimit` at zero or more, reads at most that many bytes from the device's position, as
+// if the device ended there: a stretch of the file that another reader continues.
+template <class RowHandler>
+bool readRows(QIODevice& device, qint64 blockSize, qint64 byteLimit, RowHandler&& row) {
     // One allocation for the whole file: it grows only for a line longer than a block.
     std::vector<char> buffer;
     qsizetype kept = 0; // the unfinished line at the buffer's start
@@ -76,8 +81,10 @@ template <class RowHandler> bool readRows(QIODevice& device, qint64 blockSize, R
     };
     for (;;) {
         if (qsizetype(buffer.size()) < kept + blockSize) buffer.resize(size_t(kept + blockSize));
-        const qint64 got = device.read(buffer.data() + kept, blockSize);
+        const qint64 wanted = byteLimit < 0 ? blockSize : std::min(blockSize, byteLimit);
+        const qint64 got = wanted > 0 ? device.read(buffer.data() + kept, wanted) : 0;
         if (got < 0) return false;
+        if (byteLimit > 0) byteLimit -= got;
         const char* const data = buffer.data();
         const qsizetype size = kept + qsizetype(got);
         qsizetype lineStart = 0;
@@ -110,6 +117,10 @@ template <class RowHandler> bool readRows(QIODevice& device, qint64 blockSize, R
             commas[size_t(i)] -= lineStart;
         scanned = size - lineStart;
     }
+}
+
+template <class RowHandler> bool readRows(QIODevice& device, qint64 blockSize, RowHandler&& row) {
+    return readRows(device, blockSize, -1, std::forward<RowHandler>(row));
 }
 
 // The field as a decimal integer: an optional sign, then digits only.

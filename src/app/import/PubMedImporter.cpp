@@ -18,12 +18,19 @@
 
 #include <QFile>
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace app {
@@ -33,6 +40,9 @@ namespace {
 // Blocks small enough to stay in the processor's cache while they are split.
 constexpr qint64 blockSize = 1 << 20;
 constexpr qint64 progressEvery = 500'000;
+// The file is shared out to the scanning threads in stretches of this size, so that a few at a
+// time are in flight whatever the file's size.
+constexpr qint64 stretchSize = 8 << 20;
 
 using platform::Predicate;
 namespace notification = common::notification;
@@ -164,6 +174,179 @@ private:
     QByteArray keys_;
 };
 
+QString readFailure(const QString& path, const QString& reason) {
+    return QStringLiteral("Unable to read %1: %2").arg(path, reason);
+}
+
+// What a stretch of the file holds for the run: the lines whose DOI is in the table, with the
+// fields the run reads copied out, and how many lines with a DOI it has.
+struct Stretch {
+    enum Field { DOI, PMCID, PMID, Year, Journal, FieldCount };
+    struct Hit {
+        const DOITable::Entry* entry;
+        qint64 row; // lines with a DOI in the stretch up to this one, this one included
+        std::array<quint32, FieldCount + 1> bounds; // of each field in `bytes`
+    };
+
+    std::string_view field(const Hit& hit, Field which) const {
+        return std::string_view(bytes).substr(hit.bounds[which],
+                                              hit.bounds[which + 1] - hit.bounds[which]);
+    }
+
+    qint64 begin = 0;
+    qint64 end = 0;
+    std::vector<Hit> hits;
+    std::string bytes;
+    qint64 rows = 0;
+    std::optional<QString> failure;
+};
+
+// Counts a line of the file as the run does: one with a DOI that is not the header's.
+bool hasDOI(std::string_view doi) {
+    return !doi.empty() && doi != "DOI";
+}
+
+// Scans the file on a few threads of its own, a stretch each at a time, while the run's thread
+// takes the stretches in the file's order: the lines are split and looked up in parallel and
+// the changes, the log and the progress still come in the file's order. Stretches start and
+// end at line breaks, so each line is read whole by one thread, as the single reader would
+// read it. Only a few stretches are ahead of the run at once, so memory stays flat however
+// long the file is. The table must not change while the scan runs.
+class FileScan {
+public:
+    FileScan(const QString& path, const DOITable& table)
+        : path_(path)
+        , table_(table) {
+        QFile file(path);
+        // Told when the run comes to read, after the loads, as a file read in one go would be.
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            failure_ = readFailure(path, file.errorString());
+            return;
+        }
+        const qint64 size = file.size();
+        qint64 begin = 0;
+        while (begin < size) {
+            const qint64 end = lineStartFrom(file, begin + stretchSize, size);
+            auto stretch = std::make_unique<Stretch>();
+            stretch->begin = begin;
+            stretch->end = end;
+            stretches_.push_back(std::move(stretch));
+            begin = end;
+        }
+        scanned_.assign(stretches_.size(), false);
+        // Beside the run's own thread, which applies what they find.
+        const int threads = std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+        ahead_ = size_t(threads) * 2;
+        for (int i = 0; i < std::min<int>(threads, int(stretches_.size())); ++i)
+            threads_.emplace_back([this] { scan(); });
+    }
+
+    ~FileScan() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+
+    FileScan(const FileScan&) = delete;
+    FileScan& operator=(const FileScan&) = delete;
+
+    // The next stretch in the file's order once it is scanned; null after the last. Throws when
+    // the stretch could not be read.
+    std::unique_ptr<Stretch> next() {
+        if (failure_) throw std::runtime_error(failure_->toStdString());
+        if (taken_ == stretches_.size()) return nullptr;
+        std::unique_ptr<Stretch> stretch;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return bool(scanned_[taken_]); });
+            stretch = std::move(stretches_[taken_]);
+            ++taken_;
+        }
+        changed_.notify_all();
+        if (stretch->failure) throw std::runtime_error(stretch->failure->toStdString());
+        return stretch;
+    }
+
+private:
+    // The first line start at or after `from` (the file's size when no line starts there).
+    static qint64 lineStartFrom(QFile& file, qint64 from, qint64 size) {
+        if (from >= size) return size;
+        char block[4096];
+        for (qint64 at = from - 1; file.seek(at);) {
+            const qint64 got = file.read(block, sizeof block);
+            if (got <= 0) break;
+            if (const void* found = std::memchr(block, '\n', size_t(got)))
+                return at + (static_cast<const char*>(found) - block) + 1;
+            at += got;
+        }
+        return size;
+    }
+
+    void scan() {
+        QFile file(path_);
+        const bool opened = file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        for (;;) {
+            Stretch* stretch = nullptr;
+            size_t index = 0;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] {
+                    return stopping_ || claimed_ == stretches_.size() || claimed_ < taken_ + ahead_;
+                });
+                if (stopping_ || claimed_ == stretches_.size()) return;
+                index = claimed_++;
+                stretch = stretches_[index].get();
+            }
+            if (!opened || !file.seek(stretch->begin) || !read(file, *stretch))
+                stretch->failure = readFailure(path_, file.errorString());
+            {
+                std::lock_guard lock(mutex_);
+                scanned_[index] = true;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    bool read(QFile& file, Stretch& stretch) {
+        return pubmedcsv::readRows(
+            file, blockSize, stretch.end - stretch.begin,
+            [&](std::string_view, const pubmedcsv::Fields* fields) {
+                if (!fields) return;
+                const std::string_view doi = (*fields)[7];
+                if (!hasDOI(doi)) return;
+                ++stretch.rows;
+                const DOITable::Entry* found = table_.find(doi);
+                if (!found) return;
+                Stretch::Hit hit{found, stretch.rows, {}};
+                const std::string_view kept[] = {doi, (*fields)[8], (*fields)[9], (*fields)[3],
+                                                 (*fields)[0]};
+                for (int i = 0; i < Stretch::FieldCount; ++i) {
+                    hit.bounds[size_t(i)] = quint32(stretch.bytes.size());
+                    stretch.bytes.append(kept[i]);
+                }
+                hit.bounds[Stretch::FieldCount] = quint32(stretch.bytes.size());
+                stretch.hits.push_back(hit);
+            });
+    }
+
+    const QString path_;
+    const DOITable& table_;
+    std::optional<QString> failure_;                  // the file could not be opened
+    std::vector<std::unique_ptr<Stretch>> stretches_; // a slot each; emptied as they are taken
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<bool> scanned_;
+    size_t claimed_ = 0; // handed to a scanning thread
+    size_t taken_ = 0;   // handed to the run
+    size_t ahead_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
 // What one run holds: the run's context, the table and the row count.
 class Run {
 public:
@@ -171,7 +354,8 @@ public:
         : context_(context)
         , dryRun_(dryRun) {}
 
-    void preload() {
+    // Loads what can change, then starts the scan of the file, which reads the table from then on.
+    void preload(const QString& path) {
         // The records first: the store then reads their rows in one go, and the papers' records
         // below are found in memory rather than read one row at a time. The logs keep the order
         // papers, then records.
@@ -214,6 +398,7 @@ public:
             auto* record = static_cast<Supplementary*>(object);
             if (DOITable::Entry* found = entryOf.value(record)) found->record = record;
         }
+        scan_ = std::make_unique<FileScan>(path, table_);
     }
 
     void removeDryRunTag() {
@@ -221,18 +406,27 @@ public:
             context_.deleteObject(found);
     }
 
-    void read(const QString& path) {
-        QFile file(path);
-        const bool read =
-            file.open(QIODevice::ReadOnly) &&
-            pubmedcsv::readRows(file, blockSize,
-                                [this](std::string_view, const pubmedcsv::Fields* fields) {
-                                    if (fields) row(*fields);
-                                });
-        if (!read)
-            throw std::runtime_error(QStringLiteral("Unable to read %1: %2")
-                                         .arg(path, file.errorString())
-                                         .toStdString());
+    // Applies what the scan found, in the file's order.
+    void read() {
+        while (const std::unique_ptr<Stretch> stretch = scan_->next()) {
+            for (const Stretch::Hit& hit : stretch->hits) {
+                reportProgress(rows_ + hit.row - 1);
+                const std::string_view doi = stretch->field(hit, Stretch::DOI);
+                if (hit.entry->record)
+                    updateIdentifiers(*hit.entry->record, doi, stretch->field(hit, Stretch::PMCID),
+                                      stretch->field(hit, Stretch::PMID));
+                if (hit.entry->paper)
+                    updatePaper(*hit.entry->paper, doi, stretch->field(hit, Stretch::Year),
+                                stretch->field(hit, Stretch::Journal));
+            }
+            rows_ += stretch->rows;
+            reportProgress(rows_);
+            // The context's list of changes to announce grows by far more than the changes
+            // themselves; announced a stretch at a time, its memory is used again rather than
+            // taken anew from the system, page by page, for each changed object.
+            context_.processPendingChanges();
+        }
+        scan_.reset();
     }
 
     void finish() {
@@ -241,16 +435,11 @@ public:
     }
 
 private:
-    void row(const pubmedcsv::Fields& fields) {
-        const std::string_view doi = fields[7];
-        if (doi.empty() || doi == "DOI") return;
-        ++rows_;
-        if (const DOITable::Entry* found = table_.find(doi)) {
-            if (found->record) updateIdentifiers(*found->record, doi, fields[8], fields[9]);
-            if (found->paper) updatePaper(*found->paper, doi, fields[3], fields[0]);
-        }
-        if (rows_ % progressEvery == 0) {
-            const QString label = QStringLiteral("Processed ") + pubmedcsv::countText(rows_);
+    // Every 500,000 lines up to the given one, once.
+    void reportProgress(qint64 rows) {
+        for (; reported_ + progressEvery <= rows; reported_ += progressEvery) {
+            const QString label =
+                QStringLiteral("Processed ") + pubmedcsv::countText(reported_ + progressEvery);
             logger().logPublic(label);
             progress({{notification::key::label(), label}});
         }
@@ -303,7 +492,9 @@ private:
     platform::ManagedObjectContext& context_;
     const bool dryRun_;
     DOITable table_;
-    qint64 rows_ = 0;
+    std::unique_ptr<FileScan> scan_; // reads the table: declared after it, so it stops first
+    qint64 rows_ = 0;                // lines with a DOI applied so far
+    qint64 reported_ = 0;            // lines with a DOI whose progress went out
 };
 
 } // namespace
@@ -326,11 +517,11 @@ void PubMedImporter::run(bool dryRun) {
                       {notification::key::indeterminate(), true}});
             logger().log(QStringLiteral("Preload start"));
             Run run(*context, dryRun);
-            run.preload();
+            run.preload(csvPath_);
             logger().log(QStringLiteral("Preload complete"));
             progress({{notification::key::label(), QStringLiteral("Processing")}});
             run.removeDryRunTag();
-            run.read(csvPath_);
+            run.read();
             run.finish();
             logger().log(QStringLiteral("Saving background MOC"));
             context->save();

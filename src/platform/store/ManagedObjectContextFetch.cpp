@@ -58,6 +58,21 @@ QList<ManagedObject*> ManagedObjectContext::fetchLocked(const FetchRequest& requ
             loadAll(entity);
             registry_[entity.index()].appendInKeyOrder(results);
             results = matching(results, request.predicate.value_or(Predicate()), saved, true);
+        } else if (request.predicate && request.predicate->readsInPlace(entity) &&
+                   inserted_.isEmpty() && updated_.isEmpty() && deleted_.isEmpty()) {
+            // A child without changes sees exactly what its parent holds, saved or not: the
+            // parent's objects are judged where they are (on several threads for a long list)
+            // and only those accepted are made here, not a copy of every object of the entity.
+            // Only for stored values: a derived key is computed on its object's own queue.
+            QList<ManagedObject*> accepted;
+            {
+                Lock parentLock(parent_->mutex_);
+                for (const ManagedObjectID& id : parent_->liveIDs(entity, false))
+                    if (ManagedObject* object = parent_->materialize(id)) accepted << object;
+                accepted = parent_->matching(accepted, *request.predicate, false);
+            }
+            for (const ManagedObject* object : accepted)
+                if (ManagedObject* own = materialize(object->id_)) results << own;
         } else {
             for (const ManagedObjectID& id : liveIDs(entity, saved))
                 if (ManagedObject* object = materialize(id)) results << object;
