@@ -43,10 +43,17 @@ double peakRSSMegabytes() {
     return usage.ru_maxrss / 1024.0;
 }
 
+// The file's bytes, paged in. In this kind of virtual machine the first touch of each page that
+// read() filled still faults (about a second for the file of 100,000 papers); reading the file
+// is outside every phase's timer, and the parse's warm-up pages its bytes in the same way.
 QByteArray readAll(const QString& path) {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
-    return file.readAll();
+    const QByteArray bytes = file.readAll();
+    volatile char touched = 0;
+    for (qsizetype at = 0; at < bytes.size(); at += 4096)
+        touched = touched + bytes[at];
+    return bytes;
 }
 
 void generate(const QString& path, int papers) {

@@ -354,21 +354,17 @@ void readTopLevel(const QJsonObject& json, LibraryBackup& backup) {
     backup.date = *optionalDate(json, datePlace);
 }
 
-// The records parsed one by one. Nothing when the document is not plainly laid out or holds a
-// fault: the whole parse then finds the first fault and names it exactly as always.
-// Decodes the records in [from, to) into `papers`; false at the first that does not parse or
-// read cleanly.
+// Decodes the records in [from, to) into their places in `papers`; false at the first that does
+// not parse or read cleanly.
 bool readRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsizetype>>& records,
-                 qsizetype from, qsizetype to, const Place& papersPlace,
-                 QList<PaperBackup>& papers) {
-    papers.reserve(to - from);
+                 qsizetype from, qsizetype to, const Place& papersPlace, PaperBackup* papers) {
     bool parsed = false;
     try {
         for (qsizetype i = from; i < to; ++i) {
             const QJsonObject record = parsedObject(
                 QByteArrayView(data).sliced(records[i].first, records[i].second), parsed);
             if (!parsed) return false;
-            papers << paperBackup(record, papersPlace.element(i));
+            papers[i] = paperBackup(record, papersPlace.element(i));
         }
     } catch (const ExchangeError&) {
         return false;
@@ -380,14 +376,16 @@ bool readRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsizet
 constexpr qsizetype recordsPerThread = 2000;
 
 // The records in document order, decoded in parts on several threads when there are many:
-// each record is read on its own and nothing is shared but the bytes. The caller waits.
+// each record is read on its own and nothing is shared but the bytes and the list, whose
+// places each thread fills in its own range. The caller waits.
 bool readAllRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsizetype>>& records,
                     const Place& papersPlace, QList<PaperBackup>& papers) {
+    papers.resize(records.size());
+    PaperBackup* places = papers.data();
     const qsizetype threads =
         std::clamp<qsizetype>(records.size() / recordsPerThread, 1,
                               std::max<qsizetype>(1, std::thread::hardware_concurrency()));
-    if (threads == 1) return readRecords(data, records, 0, records.size(), papersPlace, papers);
-    std::vector<QList<PaperBackup>> parts(static_cast<size_t>(threads));
+    if (threads == 1) return readRecords(data, records, 0, records.size(), papersPlace, places);
     std::vector<char> read(static_cast<size_t>(threads), 0);
     std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
     std::vector<std::thread> workers;
@@ -397,8 +395,7 @@ bool readAllRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsi
         const qsizetype to = std::min(records.size(), from + share);
         workers.emplace_back([&, t, from, to] {
             try {
-                read[size_t(t)] =
-                    readRecords(data, records, from, to, papersPlace, parts[size_t(t)]);
+                read[size_t(t)] = readRecords(data, records, from, to, papersPlace, places);
             } catch (...) {
                 failures[size_t(t)] = std::current_exception();
             }
@@ -408,12 +405,7 @@ bool readAllRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsi
         worker.join();
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
-    if (std::find(read.cbegin(), read.cend(), 0) != read.cend()) return false;
-    papers.reserve(records.size());
-    for (QList<PaperBackup>& part : parts)
-        for (PaperBackup& paper : part)
-            papers.append(std::move(paper));
-    return true;
+    return std::find(read.cbegin(), read.cend(), 0) == read.cend();
 }
 
 // The records parsed one by one. Nothing when the document is not plainly laid out or holds a

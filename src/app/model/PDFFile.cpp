@@ -65,7 +65,8 @@ QString PDF::description() const {
 
 void PDF::awakeFromInsert() {
     ManagedObject::awakeFromInsert();
-    setDateAdded(QDateTime::currentDateTime());
+    // The same instant as local time, without asking the time zone (a restore makes 100,000s).
+    setDateAdded(QDateTime::currentDateTimeUtc());
     setUuid(QUuid::createUuid());
 }
 

@@ -32,10 +32,10 @@ void ManagedObjectContext::saveToStore() {
             batch.deletes.push_back(object->id_);
         for (ManagedObject* object : inserted)
             batch.writes.push_back(
-                {object->entity_, object->id_.key(), object->state_.values(), true});
+                {object->entity_, object->id_.key(), &object->state_.values(), true});
         for (ManagedObject* object : updated)
             batch.writes.push_back(
-                {object->entity_, object->id_.key(), object->state_.values(), false});
+                {object->entity_, object->id_.key(), &object->state_.values(), false});
         store_->write(batch); // throws, leaving everything as it was
 
         change.inserted = inserted;

@@ -377,29 +377,92 @@ PersistentStore::loadAll(const EntityDescription& entity) {
     return rows;
 }
 
+// What writing a row of one entity takes, worked out once: a large save writes hundreds of
+// thousands of rows, and the statements' texts need not be built or looked up for each.
+struct PersistentStore::RowWriter {
+    struct Join {
+        int slot;
+        SqliteStatement* clear; // the row's members, before an update writes them again
+        SqliteStatement* add;
+    };
+    SqliteStatement* insert = nullptr;
+    SqliteStatement* update = nullptr;
+    std::vector<int> columns; // the slots with a column, in the statements' order
+    std::vector<Join> joins;  // the many-to-many slots written from this side
+};
+
+PersistentStore::RowWriter& PersistentStore::rowWriter(const EntityDescription& entity) {
+    if (rowWriters_.size() <= size_t(entity.index()))
+        rowWriters_.resize(size_t(entity.index()) + 1);
+    std::unique_ptr<RowWriter>& writer = rowWriters_[size_t(entity.index())];
+    if (writer) return *writer;
+    auto made = std::make_unique<RowWriter>();
+    QStringList names;
+    for (int slot = 0; slot < entity.propertyCount(); ++slot) {
+        if (isColumn(entity, slot)) {
+            made->columns.push_back(slot);
+            names << quoted(entity.propertyName(slot));
+        } else if (isManyToMany(entity, slot)) {
+            const JoinTable join = joinTable(entity, slot);
+            if (join.ownColumn != QStringLiteral("source"))
+                continue; // written from the other side, which changes with this one
+            made->joins.push_back(
+                {slot,
+                 &statement(
+                     QStringLiteral("DELETE FROM %1 WHERE source = ?").arg(quoted(join.name))),
+                 &statement(QStringLiteral("INSERT INTO %1 (source, destination) VALUES (?, ?)")
+                                .arg(quoted(join.name)))});
+        }
+    }
+    made->insert = &statement(QStringLiteral("INSERT INTO %1 (Z_PK,%2) VALUES (?%3)")
+                                  .arg(quoted(entity.name()), names.join(u','),
+                                       QStringLiteral(",?").repeated(names.size())));
+    made->update = &statement(QStringLiteral("UPDATE %1 SET %2 = ? WHERE Z_PK = ?")
+                                  .arg(quoted(entity.name()), names.join(QStringLiteral(" = ?,"))));
+    writer = std::move(made);
+    return *writer;
+}
+
+namespace {
+// Binds an attribute's value as sqlValue spells it; numbers and dates without a QVariant between.
+void bindAttribute(SqliteStatement& row, int parameter, const AttributeDescription& attribute,
+                   const PropertyValue& held) {
+    const auto* value = std::get_if<QVariant>(&held);
+    if (!value) {
+        row.bind(parameter, sqlValue(attribute, std::get<QVariant>(expanded(held))));
+        return;
+    }
+    if (!value->isValid()) {
+        row.bindNull(parameter);
+        return;
+    }
+    switch (attribute.type) {
+    case AttributeType::Date:
+        row.bindInt64(parameter, value->toDateTime().toMSecsSinceEpoch());
+        return;
+    case AttributeType::Boolean:
+        row.bindInt64(parameter, value->toBool() ? 1 : 0);
+        return;
+    case AttributeType::Integer16:
+        row.bindInt64(parameter, value->toInt());
+        return;
+    default:
+        row.bind(parameter, sqlValue(attribute, *value));
+    }
+}
+} // namespace
+
 void PersistentStore::writeRow(const Write& write) {
     const EntityDescription& entity = *write.entity;
-    QString& sql = rowSql_[entity.index() * 2 + (write.isInsert ? 1 : 0)];
-    if (sql.isEmpty()) {
-        QStringList columns;
-        for (int slot = 0; slot < entity.propertyCount(); ++slot)
-            if (isColumn(entity, slot)) columns << quoted(entity.propertyName(slot));
-        if (write.isInsert)
-            sql = QStringLiteral("INSERT INTO %1 (Z_PK,%2) VALUES (?%3)")
-                      .arg(quoted(entity.name()), columns.join(u','),
-                           QStringLiteral(",?").repeated(columns.size()));
-        else
-            sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE Z_PK = ?")
-                      .arg(quoted(entity.name()), columns.join(QStringLiteral(" = ?,")));
-    }
-    SqliteStatement& row = statement(sql);
+    const RowWriter& writer = rowWriter(entity);
+    SqliteStatement& row = write.isInsert ? *writer.insert : *writer.update;
+    row.reset();
     int parameter = write.isInsert ? 2 : 1;
-    for (int slot = 0; slot < entity.propertyCount(); ++slot) {
+    for (const int slot : writer.columns) {
         if (entity.isAttributeSlot(slot)) {
-            row.bind(parameter++, sqlValue(entity.attribute(slot),
-                                           std::get<QVariant>(expanded(write.values[slot]))));
-        } else if (isColumn(entity, slot)) {
-            const auto& destination = std::get<ManagedObjectID>(write.values[slot]);
+            bindAttribute(row, parameter++, entity.attribute(slot), (*write.values)[size_t(slot)]);
+        } else {
+            const auto& destination = std::get<ManagedObjectID>((*write.values)[size_t(slot)]);
             if (destination.isNull())
                 row.bindNull(parameter++);
             else
@@ -413,25 +476,18 @@ void PersistentStore::writeRow(const Write& write) {
             StoreError::Code::SaveFailed,
             QStringLiteral("%1 p%2 is no longer in the store").arg(entity.name()).arg(write.key));
 
-    for (int slot = 0; slot < entity.propertyCount(); ++slot) {
-        if (!isManyToMany(entity, slot)) continue;
-        const JoinTable join = joinTable(entity, slot);
-        if (join.ownColumn != QStringLiteral("source"))
-            continue; // written from the other side, which changes with this one
+    for (const RowWriter::Join& join : writer.joins) {
         if (!write.isInsert) {
-            SqliteStatement& clear =
-                statement(QStringLiteral("DELETE FROM %1 WHERE source = ?").arg(quoted(join.name)));
-            clear.bindInt64(1, write.key);
-            clear.step();
+            join.clear->reset();
+            join.clear->bindInt64(1, write.key);
+            join.clear->step();
         }
-        SqliteStatement& add =
-            statement(QStringLiteral("INSERT INTO %1 (source, destination) VALUES (?, ?)")
-                          .arg(quoted(join.name)));
-        for (const ManagedObjectID& other : std::get<ObjectIDSet>(write.values[slot])) {
-            add.reset();
-            add.bindInt64(1, write.key);
-            add.bindInt64(2, other.key());
-            add.step();
+        for (const ManagedObjectID& other :
+             std::get<ObjectIDSet>((*write.values)[size_t(join.slot)])) {
+            join.add->reset();
+            join.add->bindInt64(1, write.key);
+            join.add->bindInt64(2, other.key());
+            join.add->step();
         }
     }
 }

@@ -38,7 +38,7 @@ public:
     struct Write {
         const EntityDescription* entity = nullptr;
         qint64 key = 0;
-        Row values;
+        const Row* values = nullptr; // the object's own, not a copy: a save can write many
         bool isInsert = false;
     };
     struct Batch {
@@ -81,6 +81,8 @@ private:
     void loadToMany(const EntityDescription& entity, int slot,
                     const std::function<void(qint64, const ManagedObjectID&)>& add,
                     std::optional<qint64> only);
+    struct RowWriter;
+    RowWriter& rowWriter(const EntityDescription& entity);
     void writeRow(const Write& write);
     void deleteRow(const ManagedObjectID& id);
 
@@ -90,7 +92,7 @@ private:
     QUuid identifier_;
     std::vector<qint64> nextKeys_; // by entity index
     QHash<QString, std::shared_ptr<SqliteStatement>> statements_;
-    QHash<int, QString> rowSql_; // by entity index × 2, + 1 for the insert
+    std::vector<std::unique_ptr<RowWriter>> rowWriters_; // by entity index, made on first write
 };
 
 } // namespace platform
