@@ -480,39 +480,38 @@ void ManagedObjectContext::visitMembersInParallel(
     assertOnQueue();
     // The pool's threads only read, while this thread holds the lock that every writer of this
     // context (and every child reading through it) takes; the objects they may not read in
-    // place are left to visitMembers here afterwards.
+    // place are left to visitMembers here afterwards, under the same lock, so every set is read
+    // as of one moment.
     std::vector<QList<ManagedObject*>> left(static_cast<size_t>(memberVisitors()));
-    {
-        Lock lock(mutex_);
-        const qsizetype count = objects.size();
-        const auto inPlace = [&](const ManagedObject& object) -> const PropertyValue* {
-            if (object.entity_ != wanted || object.context_ != this) return nullptr;
-            return heldSlot(object, slot, false);
-        };
-        WorkerPool::shared().run(int((count + partSize - 1) / partSize), [&](int part, int worker) {
-            const qsizetype end = std::min(count, (part + 1) * partSize);
-            // A set is three dependent reads away (the object, its values, its members), each
-            // mostly a cache miss: reading ahead in steps lets the misses of several objects
-            // overlap.
-            constexpr qsizetype ahead = 4;
-            for (qsizetype i = part * partSize; i < end; ++i) {
-                if (i + 3 * ahead < end) __builtin_prefetch(objects[i + 3 * ahead]);
-                if (i + 2 * ahead < end)
-                    if (const PropertyValue* next = inPlace(*objects[i + 2 * ahead]))
-                        __builtin_prefetch(next);
-                if (i + ahead < end)
-                    if (const PropertyValue* next = inPlace(*objects[i + ahead]))
-                        if (const auto* members = std::get_if<ObjectIDSet>(next))
-                            __builtin_prefetch(members->toList().constData());
-                ManagedObject* object = objects[i];
-                if (object->entity_ != wanted) continue;
-                if (const PropertyValue* held = inPlace(*object))
-                    visit(worker, std::get<ObjectIDSet>(*held));
-                else
-                    left[size_t(worker)] << object;
-            }
-        });
-    }
+    Lock lock(mutex_);
+    const qsizetype count = objects.size();
+    const auto inPlace = [&](const ManagedObject& object) -> const PropertyValue* {
+        if (object.entity_ != wanted || object.context_ != this) return nullptr;
+        return heldSlot(object, slot, false);
+    };
+    WorkerPool::shared().run(int((count + partSize - 1) / partSize), [&](int part, int worker) {
+        const qsizetype end = std::min(count, (part + 1) * partSize);
+        // A set is three dependent reads away (the object, its values, its members), each
+        // mostly a cache miss: reading ahead in steps lets the misses of several objects
+        // overlap.
+        constexpr qsizetype ahead = 4;
+        for (qsizetype i = part * partSize; i < end; ++i) {
+            if (i + 3 * ahead < end) __builtin_prefetch(objects[i + 3 * ahead]);
+            if (i + 2 * ahead < end)
+                if (const PropertyValue* next = inPlace(*objects[i + 2 * ahead]))
+                    __builtin_prefetch(next);
+            if (i + ahead < end)
+                if (const PropertyValue* next = inPlace(*objects[i + ahead]))
+                    if (const auto* members = std::get_if<ObjectIDSet>(next))
+                        __builtin_prefetch(members->toList().constData());
+            ManagedObject* object = objects[i];
+            if (object->entity_ != wanted) continue;
+            if (const PropertyValue* held = inPlace(*object))
+                visit(worker, std::get<ObjectIDSet>(*held));
+            else
+                left[size_t(worker)] << object;
+        }
+    });
     for (const QList<ManagedObject*>& rest : left)
         if (!rest.isEmpty()) visitMembers(rest, entityName, key, onCaller);
 }
