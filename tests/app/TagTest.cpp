@@ -114,6 +114,56 @@ TEST_F(Library, TaggedPaperCountsFollowActiveTagsOrTheContextsCache) {
     EXPECT_EQ(b->numberOfTaggedPapers(), 1);
 }
 
+// A long list is counted on several threads: the counts must be a paper-by-paper count's, with
+// unsaved inserts, edits and a deleted tag, and in a child that reads most sets through its
+// parent while holding its own edits of others.
+TEST_F(Library, CountsOfALongListAgreeWithAPaperByPaperCount) {
+    const auto countOneByOne = [](const QList<platform::ManagedObject*>& papers) {
+        app::TagPaperCounts counts;
+        for (const platform::ManagedObject* paper : papers)
+            for (const platform::ManagedObject* member : paper->objects(QStringLiteral("tags")))
+                ++counts[member->objectID()];
+        return counts;
+    };
+    QList<Tag*> tags;
+    for (int i = 0; i < 40; ++i)
+        tags << tag(QString::number(i));
+    QList<platform::ManagedObject*> papers;
+    for (int i = 0; i < 2500; ++i) {
+        Paper* made = paper();
+        for (int t = i % 7; t < tags.size(); t += 3 + i % 11)
+            made->addTagsObject(tags[t]);
+        papers << made;
+    }
+    context->save();
+    for (int i = 0; i < 500; ++i) {
+        Paper* made = paper();
+        made->addTagsObject(tags[i % 3]);
+        papers << made;
+    }
+    for (int i = 0; i < papers.size(); i += 7)
+        tags[i % 40]->removePapersObject(static_cast<Paper*>(papers[i]));
+    for (int i = 1; i < papers.size(); i += 9)
+        static_cast<Paper*>(papers[i])->addTagsObject(tags[39]);
+    context->deleteObject(tags[5]);
+    const app::TagPaperCounts expected = countOneByOne(papers);
+    ASSERT_EQ(expected.size(), 39);
+    EXPECT_EQ(app::countTagPapers(*context, papers), expected);
+
+    auto child = context->newChildContext();
+    child->performAndWait([&] {
+        QList<platform::ManagedObject*> inChild;
+        for (const platform::ManagedObject* paper : papers)
+            inChild << child->existingObject(paper->objectID());
+        auto* added = static_cast<Tag*>(child->existingObject(tags[38]->objectID()));
+        for (int i = 0; i < inChild.size(); i += 5)
+            static_cast<Paper*>(inChild[i])->addTagsObject(added);
+        const app::TagPaperCounts inChildExpected = countOneByOne(inChild);
+        ASSERT_NE(inChildExpected, expected);
+        EXPECT_EQ(app::countTagPapers(*child, inChild), inChildExpected);
+    });
+}
+
 TEST_F(Library, RenamingToAnExistingLabelMergesTheTags) {
     Tag* alpha = tag(QStringLiteral("alpha"), true);
     Tag* beta = tag(QStringLiteral("beta"), true);

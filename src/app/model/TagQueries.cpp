@@ -98,36 +98,66 @@ void deleteEmptyTags(ManagedObjectContext& context) {
 namespace {
 
 // Counts run on every keystroke of a search over the whole library: each paper's tag ID set is
-// read where the context holds it (not copied) and no ID is turned into an object. Tag keys are
-// handed out one by one, so they are counted in an array by key; an ID that does not fit there
-// (another entity or store, a far key) is counted by hash.
+// read where the context holds it (not copied), on the filter's threads, and no ID is turned
+// into an object. Tag keys are handed out one by one, so each thread counts in an array by key;
+// an ID that does not fit there (another entity or store, a far key) is counted by hash.
+class TagTally {
+public:
+    explicit TagTally(qint64 keyLimit)
+        : keyLimit_(keyLimit) {}
+
+    void add(const platform::ManagedObjectID& id, qint64 papers = 1) {
+        if (!first_) first_ = id;
+        const qint64 key = id.key();
+        if (key < 0 || key >= keyLimit_ || id.entity() != first_->entity() ||
+            id.storeIdentifier() != first_->storeIdentifier()) {
+            others_[id] += papers;
+            return;
+        }
+        if (key >= qint64(byKey_.size())) byKey_.resize(size_t(key) + 1 + size_t(key) / 2);
+        qint64& count = byKey_[size_t(key)];
+        if (count == 0) counted_.push_back(id);
+        count += papers;
+    }
+    void add(const TagTally& other) {
+        for (const platform::ManagedObjectID& id : other.counted_)
+            add(id, other.byKey_[size_t(id.key())]);
+        for (auto counted = other.others_.cbegin(); counted != other.others_.cend(); ++counted)
+            add(counted.key(), counted.value());
+    }
+    TagPaperCounts counts() && {
+        TagPaperCounts counts = std::move(others_);
+        counts.reserve(qsizetype(counted_.size()) + counts.size());
+        for (const platform::ManagedObjectID& id : counted_)
+            counts.insert(id, byKey_[size_t(id.key())]);
+        return counts;
+    }
+
+private:
+    qint64 keyLimit_;
+    std::vector<qint64> byKey_;
+    std::vector<platform::ManagedObjectID> counted_; // one ID per key counted in the array
+    std::optional<platform::ManagedObjectID> first_; // its entity and store are the array's
+    TagPaperCounts others_;
+};
+
 TagPaperCounts countedTags(ManagedObjectContext& context,
                            const QList<platform::ManagedObject*>& papers) {
-    std::vector<qint64> byKey;
-    std::vector<platform::ManagedObjectID> counted; // one ID per key counted in the array
-    std::optional<platform::ManagedObjectID> first; // its entity and store are the array's
     const qint64 keyLimit = 4 * qint64(papers.size()) + 65536;
-    TagPaperCounts others;
-    context.visitMembers(papers, Paper::entityName(), QStringLiteral("tags"),
-                         [&](const platform::ObjectIDSet& ids) {
-                             for (const platform::ManagedObjectID& id : ids) {
-                                 if (!first) first = id;
-                                 const qint64 key = id.key();
-                                 if (key < 0 || key >= keyLimit || id.entity() != first->entity() ||
-                                     id.storeIdentifier() != first->storeIdentifier()) {
-                                     ++others[id];
-                                     continue;
-                                 }
-                                 if (key >= qint64(byKey.size()))
-                                     byKey.resize(size_t(key) + 1 + size_t(key) / 2);
-                                 if (byKey[size_t(key)]++ == 0) counted.push_back(id);
-                             }
-                         });
-    TagPaperCounts counts = std::move(others);
-    counts.reserve(qsizetype(counted.size()) + counts.size());
-    for (const platform::ManagedObjectID& id : counted)
-        counts.insert(id, byKey[size_t(id.key())]);
-    return counts;
+    struct alignas(64) Tally { // apart, so the threads do not share cache lines
+        TagTally tally;
+    };
+    std::vector<Tally> tallies(size_t(ManagedObjectContext::memberVisitors()),
+                               Tally{TagTally(keyLimit)});
+    context.visitMembersInParallel(papers, Paper::entityName(), QStringLiteral("tags"),
+                                   [&](int worker, const platform::ObjectIDSet& ids) {
+                                       TagTally& tally = tallies[size_t(worker)].tally;
+                                       for (const platform::ManagedObjectID& id : ids)
+                                           tally.add(id);
+                                   });
+    for (size_t worker = 1; worker < tallies.size(); ++worker)
+        tallies[0].tally.add(tallies[worker].tally);
+    return std::move(tallies[0].tally).counts();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ObjectOrder.h"
+#include "platform/store/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -456,6 +457,63 @@ std::optional<ManagedObjectID> ManagedObjectContext::objectIDForURI(const QStrin
     const qint64 number = key.mid(1).toLongLong();
     if (number <= 0) return std::nullopt;
     return store_->objectID(*entity, number);
+}
+
+int ManagedObjectContext::memberVisitors() {
+    return WorkerPool::shared().threadCount() + 1;
+}
+
+void ManagedObjectContext::visitMembersInParallel(
+    const QList<ManagedObject*>& objects, const QString& entityName, const QString& key,
+    const std::function<void(int, const ObjectIDSet&)>& visit) {
+    // Below this one thread is quicker than waking the pool, as for a filter.
+    constexpr qsizetype parallelFrom = 2048;
+    constexpr qsizetype partSize = 512;
+    const auto onCaller = [&visit](const ObjectIDSet& members) { visit(0, members); };
+    const EntityDescription* wanted = model().entity(entityName);
+    const int slot = wanted ? wanted->slot(key) : -1;
+    if (objects.size() < parallelFrom || memberVisitors() == 1 || slot < 0 ||
+        wanted->isAttributeSlot(slot) || !wanted->relationship(slot).isToMany) {
+        visitMembers(objects, entityName, key, onCaller);
+        return;
+    }
+    assertOnQueue();
+    // The pool's threads only read, while this thread holds the lock that every writer of this
+    // context (and every child reading through it) takes; the objects they may not read in
+    // place are left to visitMembers here afterwards, under the same lock, so every set is read
+    // as of one moment.
+    std::vector<QList<ManagedObject*>> left(static_cast<size_t>(memberVisitors()));
+    Lock lock(mutex_);
+    const qsizetype count = objects.size();
+    const auto inPlace = [&](const ManagedObject& object) -> const PropertyValue* {
+        if (object.entity_ != wanted || object.context_ != this) return nullptr;
+        return heldSlot(object, slot, false);
+    };
+    WorkerPool::shared().run(int((count + partSize - 1) / partSize), [&](int part, int worker) {
+        const qsizetype end = std::min(count, (part + 1) * partSize);
+        // A set is three dependent reads away (the object, its values, its members), each
+        // mostly a cache miss: reading ahead in steps lets the misses of several objects
+        // overlap.
+        constexpr qsizetype ahead = 4;
+        for (qsizetype i = part * partSize; i < end; ++i) {
+            if (i + 3 * ahead < end) __builtin_prefetch(objects[i + 3 * ahead]);
+            if (i + 2 * ahead < end)
+                if (const PropertyValue* next = inPlace(*objects[i + 2 * ahead]))
+                    __builtin_prefetch(next);
+            if (i + ahead < end)
+                if (const PropertyValue* next = inPlace(*objects[i + ahead]))
+                    if (const auto* members = std::get_if<ObjectIDSet>(next))
+                        __builtin_prefetch(members->toList().constData());
+            ManagedObject* object = objects[i];
+            if (object->entity_ != wanted) continue;
+            if (const PropertyValue* held = inPlace(*object))
+                visit(worker, std::get<ObjectIDSet>(*held));
+            else
+                left[size_t(worker)] << object;
+        }
+    });
+    for (const QList<ManagedObject*>& rest : left)
+        if (!rest.isEmpty()) visitMembers(rest, entityName, key, onCaller);
 }
 
 void ManagedObjectContext::refreshObject(ManagedObject* object, bool mergeChanges) {

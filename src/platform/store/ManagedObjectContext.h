@@ -102,6 +102,15 @@ public:
     // under one lock: for counts over many objects, on this context's queue.
     void visitMembers(const QList<ManagedObject*>& objects, const QString& entityName,
                       const QString& key, const std::function<void(const ObjectIDSet&)>& visit);
+    // The same on the filter's threads for a long list: visit(worker, members), `worker` below
+    // memberVisitors() and each worker's calls made on one thread at a time, in no set order, so
+    // a caller keeps one tally per worker and adds them up at the end. The sets the threads
+    // cannot read in place (read through the parent, another context's) are visited
+    // afterwards as worker 0.
+    static int memberVisitors();
+    void visitMembersInParallel(const QList<ManagedObject*>& objects, const QString& entityName,
+                                const QString& key,
+                                const std::function<void(int, const ObjectIDSet&)>& visit);
 
     // Turns the object back into what the parent or the store holds; with mergeChanges its
     // own pending changes stay on top. Reported as refreshed.

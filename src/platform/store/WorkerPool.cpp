@@ -9,7 +9,7 @@
 namespace platform {
 
 struct WorkerPool::Job {
-    const std::function<void(int)>* work = nullptr;
+    const std::function<void(int, int)>* work = nullptr;
     int parts = 0;
     std::atomic<int> next = 0;
     std::mutex mutex;
@@ -20,12 +20,12 @@ struct WorkerPool::Job {
     bool exhausted() const { return next.load(std::memory_order_relaxed) >= parts; }
 
     // Claims and runs parts until none is left.
-    void help() {
+    void help(int worker) {
         int ran = 0;
         std::exception_ptr thrown;
         for (int part; (part = next.fetch_add(1, std::memory_order_relaxed)) < parts; ++ran) {
             try {
-                (*work)(part);
+                (*work)(part, worker);
             } catch (...) {
                 if (!thrown) thrown = std::current_exception();
             }
@@ -45,7 +45,7 @@ WorkerPool& WorkerPool::shared() {
 
 WorkerPool::WorkerPool(int threads) {
     for (int i = 0; i < threads; ++i)
-        threads_.emplace_back([this] { serve(); });
+        threads_.emplace_back([this, i] { serve(i + 1); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -58,7 +58,7 @@ WorkerPool::~WorkerPool() {
         thread.join();
 }
 
-void WorkerPool::serve() {
+void WorkerPool::serve(int worker) {
     for (;;) {
         std::shared_ptr<Job> job;
         {
@@ -71,15 +71,19 @@ void WorkerPool::serve() {
                 continue;
             }
         }
-        job->help();
+        job->help(worker);
     }
 }
 
 void WorkerPool::run(int parts, const std::function<void(int)>& work) {
+    run(parts, [&work](int part, int) { work(part); });
+}
+
+void WorkerPool::run(int parts, const std::function<void(int, int)>& work) {
     if (parts <= 0) return;
     if (threads_.empty() || parts == 1) {
         for (int part = 0; part < parts; ++part)
-            work(part);
+            work(part, 0);
         return;
     }
     auto job = std::make_shared<Job>();
@@ -90,7 +94,7 @@ void WorkerPool::run(int parts, const std::function<void(int)>& work) {
         jobs_.push_back(job);
     }
     wake_.notify_all();
-    job->help();
+    job->help(0);
     {
         std::unique_lock lock(job->mutex);
         job->finished.wait(lock, [&] { return job->done == job->parts; });

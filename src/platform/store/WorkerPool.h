@@ -28,10 +28,13 @@ public:
     // Runs work(0) … work(parts - 1), each once, here and on the pool's threads; returns when all
     // have run. The first exception a part throws is thrown here, after the others finished.
     void run(int parts, const std::function<void(int)>& work);
+    // The same, with the number of the thread running each part: 0 for the asking thread, up to
+    // threadCount() for the pool's, so a job can keep one tally per thread without locks.
+    void run(int parts, const std::function<void(int part, int worker)>& work);
 
 private:
     struct Job;
-    void serve();
+    void serve(int worker);
 
     std::mutex mutex_;
     std::condition_variable wake_;
