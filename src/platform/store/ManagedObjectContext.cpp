@@ -225,12 +225,8 @@ void ManagedObjectContext::changeMembership(ManagedObject& object, int slot,
 // costs a walk over the related objects only.
 void ManagedObjectContext::noteChange(ManagedObject& object, int slot) {
     const EntityDescription& entity = *object.entity_;
-    if (!(object.isInserted() && pendingInserted_.contains(&object))) {
-        QSet<QString>& keys = pendingUpdated_[&object];
-        keys.insert(entity.propertyName(slot));
-        for (const QString& derived : entity.keysAffectedBy(slot))
-            keys.insert(derived);
-    }
+    if (!(object.isInserted() && pendingInserted_.contains(&object)))
+        pendingUpdated_[&object] |= entity.keysChangedBy(slot);
     for (const DependentKeys& dependent : entity.keysAffectedAcross(slot))
         noteDependentKeys(object, dependent);
     scheduleFlush();
@@ -262,9 +258,7 @@ void ManagedObjectContext::noteDependentKeys(ManagedObject& object,
     }
     for (ManagedObject* target : reached) {
         if (target->isInserted() && pendingInserted_.contains(target)) continue;
-        QSet<QString>& keys = pendingUpdated_[target];
-        for (const QString& key : dependent.keys)
-            keys.insert(key);
+        pendingUpdated_[target] |= dependent.keyMask;
     }
 }
 
@@ -566,8 +560,10 @@ void ManagedObjectContext::processPendingChanges() {
         for (auto entry = pendingUpdated_.cbegin(); entry != pendingUpdated_.cend(); ++entry) {
             if (entry.key()->isDeleted() || pendingInserted_.contains(entry.key())) continue;
             updated << entry.key();
-            QStringList keys(entry.value().begin(), entry.value().end());
-            keys.sort();
+            // Key numbers follow the names' order, so the list comes out sorted.
+            const EntityDescription& entity = *entry.key()->entity_;
+            QStringList keys;
+            entry.value().forEach([&](int key) { keys.append(entity.keyName(key)); });
             change.changedKeys.insert(entry.key(), keys);
         }
         change.updated = ordered(updated);
