@@ -190,15 +190,18 @@ void ManagedObjectContext::writeSlot(ManagedObject& object, int slot, PropertyVa
         object.state_.writeQuietly(slot, std::move(value), isRoot());
         return;
     }
+    // The old value is copied only for an undo step: sets and long texts are costly to copy.
+    if (!undoManager_ || pushing_) {
+        prepareWrite(object, slot) = std::move(value);
+        return;
+    }
     PropertyValue old = readSlot(object, slot, false);
     prepareWrite(object, slot) = std::move(value);
-    if (undoManager_ && !pushing_) {
-        ManagedObject* target = &object;
-        registerUndo([this, target, slot, old] {
-            Lock lock(mutex_);
-            writeSlot(*target, slot, old);
-        });
-    }
+    ManagedObject* target = &object;
+    registerUndo([this, target, slot, old = std::move(old)] {
+        Lock lock(mutex_);
+        writeSlot(*target, slot, old);
+    });
 }
 
 // Adds or removes one member of a to-many set in place (sets can be large; no copies).
