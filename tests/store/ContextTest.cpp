@@ -462,3 +462,29 @@ TEST_F(ContextTest, TouchingAnObjectOffItsQueueAssertsInDebugBuilds) {
     EXPECT_DEATH((void)mine->text(title_), "outside its context's queue");
 #endif
 }
+
+// Past 64 keys the gathered keys span more than one word; they still come out sorted by name,
+// each once, a derived key among the stored ones.
+TEST_F(ContextTest, ChangedKeysOfAWideEntityComeOutSortedAndOnce) {
+    auto model = std::make_shared<ManagedObjectModel>();
+    EntityDescription& wide = model->addEntity(QStringLiteral("Wide"));
+    for (int i = 0; i < 70; ++i)
+        wide.addAttribute(
+            {QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')), AttributeType::Text, true, {}});
+    wide.addDerivedKey({QStringLiteral("k35x"),
+                        [](const ManagedObject&) { return QVariant(); },
+                        {QStringLiteral("k69"), QStringLiteral("k01")}});
+    model->finish();
+    auto context = ManagedObjectContext::create(
+        PersistentStore::open(file.path() + QStringLiteral(".wide"), model));
+    ManagedObject* object = context->insertObject(QStringLiteral("Wide"));
+    context->save();
+    spinTurns();
+    Recorder recorder(*context);
+    for (const char* key : {"k69", "k01", "k69", "k64", "k00"})
+        object->setText(QString::fromLatin1(key), QStringLiteral("x"));
+    context->processPendingChanges();
+    ASSERT_EQ(recorder.changes.size(), 1u);
+    EXPECT_EQ(recorder.changes[0].changedKeys.value(object).join(u' '),
+              QStringLiteral("k00 k01 k35x k64 k69"));
+}

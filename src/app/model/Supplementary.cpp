@@ -47,7 +47,10 @@ std::optional<QString> Supplementary::keywords() const {
     return text(kKeywords);
 }
 void Supplementary::setKeywords(const std::optional<QString>& value) {
-    if (value && basekit::characterCount(*value) > maximumKeywordsLength) return;
+    // A text has no more characters than UTF-16 code units, so only a longer one is counted.
+    if (value && value->size() > maximumKeywordsLength &&
+        basekit::characterCount(*value) > maximumKeywordsLength)
+        return;
     setText(kKeywords, value);
 }
 std::optional<QString> Supplementary::notes() const {

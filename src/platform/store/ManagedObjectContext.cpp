@@ -191,15 +191,18 @@ void ManagedObjectContext::writeSlot(ManagedObject& object, int slot, PropertyVa
         object.state_.writeQuietly(slot, std::move(value), isRoot());
         return;
     }
+    // The old value is copied only for an undo step: sets and long texts are costly to copy.
+    if (!undoManager_ || pushing_) {
+        prepareWrite(object, slot) = std::move(value);
+        return;
+    }
     PropertyValue old = readSlot(object, slot, false);
     prepareWrite(object, slot) = std::move(value);
-    if (undoManager_ && !pushing_) {
-        ManagedObject* target = &object;
-        registerUndo([this, target, slot, old] {
-            Lock lock(mutex_);
-            writeSlot(*target, slot, old);
-        });
-    }
+    ManagedObject* target = &object;
+    registerUndo([this, target, slot, old = std::move(old)] {
+        Lock lock(mutex_);
+        writeSlot(*target, slot, old);
+    });
 }
 
 // Adds or removes one member of a to-many set in place (sets can be large; no copies).
@@ -226,12 +229,8 @@ void ManagedObjectContext::changeMembership(ManagedObject& object, int slot,
 // costs a walk over the related objects only.
 void ManagedObjectContext::noteChange(ManagedObject& object, int slot) {
     const EntityDescription& entity = *object.entity_;
-    if (!(object.isInserted() && pendingInserted_.contains(&object))) {
-        QSet<QString>& keys = pendingUpdated_[&object];
-        keys.insert(entity.propertyName(slot));
-        for (const QString& derived : entity.keysAffectedBy(slot))
-            keys.insert(derived);
-    }
+    if (!(object.isInserted() && pendingInserted_.contains(&object)))
+        pendingUpdated_[&object] |= entity.keysChangedBy(slot);
     for (const DependentKeys& dependent : entity.keysAffectedAcross(slot))
         noteDependentKeys(object, dependent);
     scheduleFlush();
@@ -263,9 +262,7 @@ void ManagedObjectContext::noteDependentKeys(ManagedObject& object,
     }
     for (ManagedObject* target : reached) {
         if (target->isInserted() && pendingInserted_.contains(target)) continue;
-        QSet<QString>& keys = pendingUpdated_[target];
-        for (const QString& key : dependent.keys)
-            keys.insert(key);
+        pendingUpdated_[target] |= dependent.keyMask;
     }
 }
 
@@ -624,8 +621,10 @@ void ManagedObjectContext::processPendingChanges() {
         for (auto entry = pendingUpdated_.cbegin(); entry != pendingUpdated_.cend(); ++entry) {
             if (entry.key()->isDeleted() || pendingInserted_.contains(entry.key())) continue;
             updated << entry.key();
-            QStringList keys(entry.value().begin(), entry.value().end());
-            keys.sort();
+            // Key numbers follow the names' order, so the list comes out sorted.
+            const EntityDescription& entity = *entry.key()->entity_;
+            QStringList keys;
+            entry.value().forEach([&](int key) { keys.append(entity.keyName(key)); });
             change.changedKeys.insert(entry.key(), keys);
         }
         change.updated = ordered(updated);

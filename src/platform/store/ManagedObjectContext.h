@@ -215,7 +215,7 @@ private:
     QSet<ManagedObject*> pendingInserted_;
     QSet<ManagedObject*> pendingDeleted_;
     QSet<ManagedObject*> pendingRefreshed_;
-    QHash<ManagedObject*, QSet<QString>> pendingUpdated_;
+    QHash<ManagedObject*, KeyMask> pendingUpdated_; // keys numbered in the object's entity
     bool flushScheduled_ = false;
 
     bool quiet_ = false;   // writes are neither marked changed nor registered for undo

@@ -56,6 +56,10 @@ const DerivedKeyDescription* EntityDescription::derivedKey(const QString& name) 
     return nullptr;
 }
 
+int EntityDescription::keyNumber(const QString& name) const {
+    return int(std::lower_bound(keyNames_.begin(), keyNames_.end(), name) - keyNames_.begin());
+}
+
 std::unique_ptr<ManagedObject> EntityDescription::makeObject() const {
     return factory_ ? factory_() : std::make_unique<ManagedObject>();
 }
@@ -104,11 +108,28 @@ void ManagedObjectModel::finish() {
     for (const auto& entity : entities_) {
         entity->affects_.fill({}, entity->propertyCount());
         entity->affectsAcross_.fill({}, entity->propertyCount());
+        QStringList& names = entity->keyNames_;
+        names.clear();
+        for (int slot = 0; slot < entity->propertyCount(); ++slot)
+            names.append(entity->propertyName(slot));
+        for (const DerivedKeyDescription& key : entity->derivedKeys_)
+            names.append(key.name);
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
     }
     for (const auto& entity : entities_)
         for (const DerivedKeyDescription& key : entity->derivedKeys_)
             for (const QString& source : key.affectedBy)
                 addDependency(*entity, key.name, source);
+    for (const auto& entity : entities_) {
+        entity->changes_.fill({}, entity->propertyCount());
+        for (int slot = 0; slot < entity->propertyCount(); ++slot) {
+            KeyMask& mask = entity->changes_[slot];
+            mask.insert(entity->keyNumber(entity->propertyName(slot)));
+            for (const QString& derived : entity->affects_[slot])
+                mask.insert(entity->keyNumber(derived));
+        }
+    }
     finished_ = true;
 }
 
@@ -135,10 +156,12 @@ void ManagedObjectModel::addDependency(EntityDescription& entity, const QString&
                 return d.inversePath == inversePath;
             });
             if (same == across.end()) {
-                across.append(DependentKeys{inversePath, {key}});
+                across.append(DependentKeys{inversePath, {key}, {}});
+                same = across.end() - 1;
             } else if (!same->keys.contains(key)) {
                 same->keys.append(key);
             }
+            same->keyMask.insert(entity.keyNumber(key));
         }
         if (last) break;
         inversePath.prepend(current->inverseSlot(slot));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/store/KeyMask.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -55,6 +57,7 @@ struct DerivedKeyDescription {
 struct DependentKeys {
     QList<int> inversePath;
     QStringList keys;
+    KeyMask keyMask; // the keys, numbered in the entity they belong to
 };
 
 // One entity: its attributes, relationships and derived keys, and the class its objects are
@@ -100,6 +103,12 @@ public:
     const QStringList& keysAffectedBy(int slot) const { return affects_[slot]; }
     // The derived keys of related objects that depend on it, resolved once by the model.
     const QList<DependentKeys>& keysAffectedAcross(int slot) const { return affectsAcross_[slot]; }
+    // Every key of the entity (stored properties and derived keys), numbered by the model in
+    // sorted order of their names, so a KeyMask lists its names sorted.
+    int keyCount() const { return int(keyNames_.size()); }
+    const QString& keyName(int key) const { return keyNames_[key]; }
+    // The stored property with the derived keys of its own object that depend on it.
+    const KeyMask& keysChangedBy(int slot) const { return changes_[slot]; }
 
     // Set by the model when it is finished: the entity of each relationship's destination
     // and the inverse's slot there.
@@ -110,6 +119,7 @@ public:
 
 private:
     friend class ManagedObjectModel;
+    int keyNumber(const QString& name) const; // of a name in keyNames_
     QString name_;
     int index_ = -1;
     quint64 serial_;
@@ -119,6 +129,8 @@ private:
     QHash<QString, int> slots_;
     QList<QStringList> affects_;                   // by slot
     QList<QList<DependentKeys>> affectsAcross_;    // by slot
+    QStringList keyNames_;                         // sorted, each once
+    QList<KeyMask> changes_;                       // by slot
     QList<const EntityDescription*> destinations_; // by slot; null for attributes
     QList<int> inverseSlots_;                      // by slot; -1 for attributes
     Factory factory_;
