@@ -156,10 +156,8 @@ void ManagedObjectModel::addDependency(EntityDescription& entity, const QString&
                 return d.inversePath == inversePath;
             });
             if (same == across.end()) {
-                across.append(DependentKeys{inversePath, {key}, {}});
+                across.append(DependentKeys{inversePath, {}});
                 same = across.end() - 1;
-            } else if (!same->keys.contains(key)) {
-                same->keys.append(key);
             }
             same->keyMask.insert(entity.keyNumber(key));
         }

@@ -56,7 +56,6 @@ struct DerivedKeyDescription {
 // the entity the previous step leads to).
 struct DependentKeys {
     QList<int> inversePath;
-    QStringList keys;
     KeyMask keyMask; // the keys, numbered in the entity they belong to
 };
 
@@ -105,7 +104,6 @@ public:
     const QList<DependentKeys>& keysAffectedAcross(int slot) const { return affectsAcross_[slot]; }
     // Every key of the entity (stored properties and derived keys), numbered by the model in
     // sorted order of their names, so a KeyMask lists its names sorted.
-    int keyCount() const { return int(keyNames_.size()); }
     const QString& keyName(int key) const { return keyNames_[key]; }
     // The stored property with the derived keys of its own object that depend on it.
     const KeyMask& keysChangedBy(int slot) const { return changes_[slot]; }
