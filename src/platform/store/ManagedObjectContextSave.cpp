@@ -20,7 +20,7 @@ void ManagedObjectContext::saveToStore() {
     ObjectIDSet deletedIDs;
     {
         Lock lock(mutex_);
-        for (ManagedObject* object : ordered(inserted_ + updated_ + deleted_))
+        for (ManagedObject* object : ordered(inserted_, updated_, deleted_))
             if (!(object->isInserted() && object->isDeleted())) object->willSave();
         PersistentStore::Batch batch;
         const QList<ManagedObject*> inserted = ordered(inserted_);
@@ -76,7 +76,7 @@ void ManagedObjectContext::saveToStore() {
 
 void ManagedObjectContext::pushToParent() {
     Lock lock(mutex_);
-    for (ManagedObject* object : ordered(inserted_ + updated_ + deleted_))
+    for (ManagedObject* object : ordered(inserted_, updated_, deleted_))
         if (!(object->isInserted() && object->isDeleted())) object->willSave();
     ManagedObjectContext& parent = *parent_;
     {
