@@ -1,6 +1,13 @@
 #include "LibraryModel.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 using namespace platform;
 using namespace storetest;
@@ -55,6 +62,63 @@ TEST(ObjectStore, EveryAttributeTypeSurvivesASaveAndAReopen) {
     ASSERT_EQ(paper->objectCount(QStringLiteral("pdfs")), 1);
     EXPECT_EQ(paper->objects(QStringLiteral("pdfs"))[0]->uuid(QStringLiteral("uuid")), id);
     EXPECT_FALSE(context->hasChanges());
+}
+
+// Texts, URLs and UUIDs are bound as UTF-8 from buffers the statements keep: the file must
+// hold the bytes QString::toUtf8 gives (lone surrogates included), NULL for a null text, an
+// empty text for an empty URL (as the store has always written it), and a short text after a
+// long one in the same column must not keep the long one's tail.
+TEST(ObjectStore, TextsAreStoredAsTheirUtf8Bytes) {
+    LibraryFile file;
+    const QString highAtEnd = QStringLiteral("end ") + QChar(0xD83D);
+    const QString lowInside = QStringLiteral("in ") + QChar(0xDE00) + QStringLiteral(" side");
+    const QList<QString> titles = {QStringLiteral("long ").repeated(1000),
+                                   QStringLiteral("short"),
+                                   QString(""),
+                                   QString(),
+                                   QStringLiteral("Emoji 😀 and 漢字"),
+                                   highAtEnd,
+                                   lowInside};
+    const QUuid id = QUuid::createUuid();
+    {
+        auto context = file.open();
+        for (const QString& title : titles) {
+            ManagedObject* paper = insertPaper(*context, title);
+            paper->setUrl(QStringLiteral("url"),
+                          title.isNull() ? QUrl()
+                                         : QUrl(QStringLiteral("https://a.example/é?q=") + title));
+        }
+        ManagedObject* pdf = context->insertObject(QStringLiteral("PDF"));
+        pdf->setUuid(QStringLiteral("uuid"), id);
+        context->save();
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file.path()).constData(), &db), SQLITE_OK);
+    sqlite3_stmt* row = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "SELECT title, url FROM Paper ORDER BY Z_PK", -1, &row, nullptr),
+        SQLITE_OK);
+    const auto column = [&row](int at) -> std::optional<QByteArray> {
+        if (sqlite3_column_type(row, at) == SQLITE_NULL) return std::nullopt;
+        return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(row, at)),
+                          sqlite3_column_bytes(row, at));
+    };
+    for (const QString& title : titles) {
+        ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
+        const std::optional<QByteArray> expected =
+            title.isNull() ? std::nullopt : std::optional(title.toUtf8());
+        EXPECT_EQ(column(0), expected) << title.toStdString();
+        const QByteArray url =
+            title.isNull() ? QByteArray()
+                           : QUrl(QStringLiteral("https://a.example/é?q=") + title).toEncoded();
+        EXPECT_EQ(column(1), url) << title.toStdString();
+    }
+    sqlite3_finalize(row);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT uuid FROM PDF", -1, &row, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
+    EXPECT_EQ(column(0), id.toString(QUuid::WithoutBraces).toUpper().toUtf8());
+    sqlite3_finalize(row);
+    sqlite3_close(db);
 }
 
 // A load writes its texts one after another into shared blocks: texts larger than a block,
@@ -113,6 +177,41 @@ TEST(ObjectStore, TextsLargerThanABlockSurviveALoad) {
     EXPECT_EQ(containing("xz"), 0);
     EXPECT_EQ(containing("XXX"), 1);
     EXPECT_EQ(containing("cafe"), 1);
+}
+
+// A save past the log's checkpoint threshold leaves the copy into the file to a thread of the
+// store's own: it must still happen while the store is open, not block the next save or a
+// reader, and the store must close with everything in the file and no log left.
+TEST(ObjectStore, LargeSavesAreCheckpointedWithoutTheCaller) {
+    LibraryFile file;
+    const QString wal = file.path() + QStringLiteral("-wal");
+    constexpr int papers = 3000; // about 2 KB each: 6 MB, 1,500 pages and more
+    {
+        auto context = file.open();
+        for (int i = 0; i < papers; ++i)
+            insertPaper(*context, QStringLiteral("%1 ").arg(i, 5).repeated(300));
+        context->save();
+        QElapsedTimer waited;
+        waited.start();
+        while (QFileInfo(file.path()).size() < 6'000'000 && waited.elapsed() < 60'000)
+            QThread::msleep(20);
+        EXPECT_GE(QFileInfo(file.path()).size(), 6'000'000) << "no checkpoint while open";
+
+        for (ManagedObject* paper : all(*context, Paper_))
+            paper->setText(QStringLiteral("journal"), QStringLiteral("second"));
+        context->save(); // may meet the checkpoint of its own log
+        auto reader = ManagedObjectContext::create(
+            PersistentStore::open(file.path(), libraryModel(), SqliteDatabase::Mode::ReadOnly));
+        const QList<ManagedObject*> read = all(*reader, Paper_);
+        ASSERT_EQ(read.size(), papers);
+        EXPECT_EQ(read.last()->text(QStringLiteral("journal")), QStringLiteral("second"));
+    }
+    EXPECT_FALSE(QFile::exists(wal));
+    auto context = file.open();
+    const QList<ManagedObject*> read = all(*context, Paper_);
+    ASSERT_EQ(read.size(), papers);
+    EXPECT_EQ(read.first()->text(QStringLiteral("title")),
+              QStringLiteral("%1 ").arg(0, 5).repeated(300));
 }
 
 TEST(ObjectStore, RelationshipsKeepTheirInversesInStep) {

@@ -120,6 +120,7 @@ void PersistentStore::createOrCheckLayout() {
     if (!isReadOnly()) {
         database_->execute(QStringLiteral("PRAGMA journal_mode=WAL"), StoreError::Code::CannotOpen);
         database_->execute(QStringLiteral("PRAGMA synchronous=FULL"), StoreError::Code::CannotOpen);
+        database_->checkpointInBackground();
         // Creating missing tables and columns keeps stores of an older model readable.
         database_->execute(QStringLiteral("BEGIN IMMEDIATE"), StoreError::Code::CannotOpen);
         try {
@@ -424,7 +425,7 @@ PersistentStore::RowWriter& PersistentStore::rowWriter(const EntityDescription& 
 }
 
 namespace {
-// Binds an attribute's value as sqlValue spells it; numbers and dates without a QVariant between.
+// Binds an attribute's value as sqlValue spells it, without a QVariant or a UTF-16 copy between.
 void bindAttribute(SqliteStatement& row, int parameter, const AttributeDescription& attribute,
                    const PropertyValue& held) {
     const auto* value = std::get_if<QVariant>(&held);
@@ -437,6 +438,19 @@ void bindAttribute(SqliteStatement& row, int parameter, const AttributeDescripti
         return;
     }
     switch (attribute.type) {
+    case AttributeType::Text:
+        row.bindText(parameter, value->toString());
+        return;
+    case AttributeType::URL:
+        // An empty one goes the general way, which spells it as before.
+        if (QByteArray encoded = value->toUrl().toEncoded(); !encoded.isEmpty()) {
+            row.bindUtf8(parameter, std::move(encoded));
+            return;
+        }
+        break;
+    case AttributeType::UUID:
+        row.bindUtf8(parameter, value->toUuid().toByteArray(QUuid::WithoutBraces).toUpper());
+        return;
     case AttributeType::Date:
         row.bindInt64(parameter, value->toDateTime().toMSecsSinceEpoch());
         return;
@@ -446,9 +460,8 @@ void bindAttribute(SqliteStatement& row, int parameter, const AttributeDescripti
     case AttributeType::Integer16:
         row.bindInt64(parameter, value->toInt());
         return;
-    default:
-        row.bind(parameter, sqlValue(attribute, *value));
     }
+    row.bind(parameter, sqlValue(attribute, *value));
 }
 } // namespace
 

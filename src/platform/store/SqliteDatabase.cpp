@@ -1,8 +1,13 @@
 #include "platform/store/SqliteDatabase.h"
 
 #include <QFile>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -50,6 +55,34 @@ void SqliteStatement::bind(int index, const QVariant& value) {
                             SQLITE_UTF8);
     }
     }
+}
+
+void SqliteStatement::bindText(int index, const QString& text) {
+    if (text.isNull()) {
+        bindNull(index);
+        return;
+    }
+    if (texts_.size() <= size_t(index)) texts_.resize(size_t(index) + 1);
+    QByteArray& buffer = texts_[size_t(index)];
+    // UTF-8 takes at most three bytes per UTF-16 unit; the buffer only grows.
+    if (buffer.size() < text.size() * 3) buffer.resize(text.size() * 3);
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const char* end = encoder.appendToBuffer(buffer.data(), text);
+    // A lone surrogate: toUtf8 spells it as the store always has ('?'), the encoder would not.
+    if (encoder.hasError()) {
+        bindUtf8(index, text.toUtf8());
+        return;
+    }
+    sqlite3_bind_text64(statement_, index, buffer.constData(), quint64(end - buffer.constData()),
+                        SQLITE_STATIC, SQLITE_UTF8);
+}
+
+void SqliteStatement::bindUtf8(int index, QByteArray text) {
+    if (texts_.size() <= size_t(index)) texts_.resize(size_t(index) + 1);
+    QByteArray& kept = texts_[size_t(index)];
+    kept = std::move(text);
+    sqlite3_bind_text64(statement_, index, kept.constData(), quint64(kept.size()), SQLITE_STATIC,
+                        SQLITE_UTF8);
 }
 
 void SqliteStatement::bindInt64(int index, qint64 value) {
@@ -100,6 +133,67 @@ int SqliteStatement::columnCount() const {
     return sqlite3_column_count(statement_);
 }
 
+// The thread starts with the first checkpoint asked for, so a store that never writes much
+// never has one. A checkpoint that fails (busy, an I/O error) is left to the next commit's
+// request and to the closing connection: the data is safe in the log either way.
+class SqliteDatabase::Checkpointer {
+public:
+    explicit Checkpointer(QByteArray path)
+        : path_(std::move(path)) {}
+
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void request() {
+        {
+            std::lock_guard lock(mutex_);
+            requested_ = true;
+            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run() {
+        sqlite3* db = nullptr;
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return requested_ || stopping_; });
+            if (stopping_) break;
+            requested_ = false;
+            lock.unlock();
+            // A first read lets the new connection find the file in WAL mode; until then a
+            // checkpoint does nothing.
+            if (!db && (sqlite3_open_v2(path_.constData(), &db,
+                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                        nullptr) != SQLITE_OK ||
+                        sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) !=
+                            SQLITE_OK)) {
+                sqlite3_close(db);
+                db = nullptr;
+            }
+            if (db)
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+        lock.unlock();
+        sqlite3_close(db);
+    }
+
+    const QByteArray path_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool requested_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 SqliteDatabase::SqliteDatabase(const QString& path, Mode mode)
     : path_(path)
     , mode_(mode) {
@@ -119,7 +213,22 @@ SqliteDatabase::SqliteDatabase(const QString& path, Mode mode)
 }
 
 SqliteDatabase::~SqliteDatabase() {
+    checkpointer_.reset();
     sqlite3_close(db_);
+}
+
+void SqliteDatabase::checkpointInBackground() {
+    if (checkpointer_) return;
+    checkpointer_ = std::make_unique<Checkpointer>(QFile::encodeName(path_));
+    // Replaces SQLite's own hook, which would checkpoint on the committing thread. Its
+    // threshold is kept: a checkpoint once the log holds 1,000 pages.
+    sqlite3_wal_hook(
+        db_,
+        [](void* checkpointer, sqlite3*, const char*, int pages) {
+            if (pages >= 1000) static_cast<Checkpointer*>(checkpointer)->request();
+            return SQLITE_OK;
+        },
+        checkpointer_.get());
 }
 
 void SqliteDatabase::execute(const QString& sql, StoreError::Code code) {

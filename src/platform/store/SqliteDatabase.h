@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -24,6 +25,12 @@ public:
     // Binds by 1-based index: invalid QVariant → NULL, bool/int → integer, double → real,
     // QByteArray → blob, everything else → its text.
     void bind(int index, const QVariant& value);
+    // A text as UTF-8 (a null QString as NULL), encoded into a buffer the statement keeps
+    // per parameter: a large save binds millions of texts, and a temporary UTF-8 copy of
+    // each, copied once more by SQLite, was a fair part of writing a row.
+    void bindText(int index, const QString& text);
+    // Bytes that are already UTF-8 text, kept by the statement until the parameter is bound again.
+    void bindUtf8(int index, QByteArray text);
     void bindInt64(int index, qint64 value);
     void bindNull(int index);
     // True while there is a row; throws StoreError(FetchFailed) on an error.
@@ -41,6 +48,7 @@ public:
 private:
     sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;
+    std::vector<QByteArray> texts_; // bindText's and bindUtf8's buffers, by parameter
 };
 
 // One connection to a SQLite file. The object store writes through it, and a foreign store
@@ -67,10 +75,17 @@ public:
     // Ends the open transaction, if any; never throws (it runs while another error is handled).
     void rollback() noexcept;
     QString lastError() const;
+    // For a file in WAL mode: the checkpoint after a commit (the copy of the log back into the
+    // file) runs on a second connection on a thread of its own, so a large save does not wait
+    // for it. A commit is as durable as before: the log is synced when COMMIT returns.
+    void checkpointInBackground();
 
 private:
+    class Checkpointer;
+
     QString path_;
     Mode mode_;
+    std::unique_ptr<Checkpointer> checkpointer_;
     sqlite3* db_ = nullptr;
 };
 
