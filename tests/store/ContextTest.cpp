@@ -287,6 +287,29 @@ TEST_F(ContextTest, RollbackDropsEveryPendingChange) {
     EXPECT_EQ(view->count(FetchRequest(QStringLiteral("Tag"))), 0);
 }
 
+// Only the written keys keep their value from before the first write: a rollback must give
+// each of them back as the store last gave it (a refresh updates that), and leave the rest.
+TEST_F(ContextTest, RollbackGivesEachWrittenKeyBackAsTheStoreLastGaveIt) {
+    const QString journal = QStringLiteral("journal");
+    const QString authors = QStringLiteral("authors");
+    paper->setText(title_, QStringLiteral("first edit"));
+    paper->setText(title_, QStringLiteral("second edit"));
+    auto other = file.open();
+    ManagedObject* there = other->existingObject(paper->objectID());
+    there->setText(title_, QStringLiteral("renamed elsewhere"));
+    there->setText(journal, QStringLiteral("journal elsewhere"));
+    other->save();
+    view->refreshObject(paper, true);
+    paper->setText(authors, QStringLiteral("written after the refresh"));
+    EXPECT_EQ(paper->text(title_), QStringLiteral("second edit"));
+    EXPECT_EQ(paper->text(journal), QStringLiteral("journal elsewhere"));
+    view->rollback();
+    EXPECT_EQ(paper->text(title_), QStringLiteral("renamed elsewhere"));
+    EXPECT_EQ(paper->text(journal), QStringLiteral("journal elsewhere"));
+    EXPECT_EQ(paper->text(authors), std::nullopt);
+    EXPECT_FALSE(view->hasChanges());
+}
+
 TEST_F(ContextTest, AMergingChildHearsOfItsParentsSaves) {
     auto child = view->newChildContext();
     child->setAutomaticallyMergesChangesFromParent(true);

@@ -41,9 +41,11 @@ void ObjectState::markInserted(Values values, bool allWritten) {
 PropertyValue& ObjectState::markWritten(int slot, bool root,
                                         std::optional<PropertyValue> inherited) {
     const auto at = size_t(slot);
-    if (!inserted_) {
-        if (!before_) before_ = std::make_unique<Values>(root ? values_ : Values(values_.size()));
-        if (!root && !changed_[at] && inherited) {
+    if (!inserted_ && !changed_[at]) {
+        if (!before_) before_ = std::make_unique<Values>(values_.size());
+        if (root) {
+            (*before_)[at] = values_[at];
+        } else if (inherited) {
             (*before_)[at] = std::move(*inherited);
             values_[at] = (*before_)[at];
         }
@@ -55,11 +57,13 @@ PropertyValue& ObjectState::markWritten(int slot, bool root,
 void ObjectState::writeQuietly(int slot, PropertyValue value, bool root) {
     const auto at = size_t(slot);
     values_[at] = std::move(value);
-    if (root && before_) (*before_)[at] = values_[at];
+    if (root && before_ && changed_[at]) (*before_)[at] = values_[at];
 }
 
 void ObjectState::revertWrites() {
-    if (before_) values_ = std::move(*before_);
+    if (before_)
+        for (size_t slot = 0; slot < values_.size(); ++slot)
+            if (changed_[slot]) values_[slot] = std::move((*before_)[slot]);
     clearChanges();
 }
 
@@ -71,9 +75,12 @@ void ObjectState::resetToParent() {
 }
 
 void ObjectState::takeStoreValues(Values row) {
-    for (size_t slot = 0; slot < values_.size() && slot < row.size(); ++slot)
-        if (!changed_[slot]) values_[slot] = row[slot];
-    if (before_) *before_ = std::move(row);
+    for (size_t slot = 0; slot < values_.size() && slot < row.size(); ++slot) {
+        if (!changed_[slot])
+            values_[slot] = std::move(row[slot]);
+        else if (before_)
+            (*before_)[slot] = std::move(row[slot]);
+    }
 }
 
 void ObjectState::markReinserted() {

@@ -42,7 +42,7 @@ public:
     const PropertyValue& value(int slot) const { return values_[size_t(slot)]; }
     // Root: the value as the store holds it (before the first write since the last save).
     const PropertyValue& savedValue(int slot) const {
-        return before_ ? (*before_)[size_t(slot)] : values_[size_t(slot)];
+        return isWritten(slot) && before_ ? (*before_)[size_t(slot)] : values_[size_t(slot)];
     }
     // Child: what the parent held when the slot was first written.
     const PropertyValue& valueBeforeWrites(int slot) const { return (*before_)[size_t(slot)]; }
@@ -80,8 +80,10 @@ private:
 
     Values values_;
     std::vector<bool, PoolAllocator<bool>> changed_;
-    // The values before the first write since the last save or push (root: the saved state;
-    // child: what the parent held, so to-many changes go back as additions and removals).
+    // The values of the written slots before their first write since the last save or push
+    // (root: the saved state; child: what the parent held, so to-many changes go back as
+    // additions and removals); the other slots stay empty. Copying only the written slots
+    // keeps an edit of one key, or a push of a few, from copying every value of the object.
     std::unique_ptr<Values> before_;
     bool inserted_ = false;
     bool deleted_ = false;
