@@ -15,9 +15,6 @@ void ManagedObjectContext::save() {
 
 void ManagedObjectContext::saveToStore() {
     ObjectsChange change;
-    ObjectIDSet insertedIDs;
-    ObjectIDSet updatedIDs;
-    ObjectIDSet deletedIDs;
     {
         Lock lock(mutex_);
         for (ManagedObject* object : ordered(inserted_, updated_, deleted_))
@@ -41,18 +38,12 @@ void ManagedObjectContext::saveToStore() {
         change.inserted = inserted;
         change.updated = updated;
         change.deleted = deleted;
-        for (ManagedObject* object : inserted)
-            insertedIDs.insert(object->id_);
-        for (ManagedObject* object : updated) {
+        for (ManagedObject* object : updated)
             change.changedKeys.insert(object, object->changedKeys());
-            updatedIDs.insert(object->id_);
-        }
         for (ManagedObject* object : inserted + updated)
             object->state_.markSaved();
-        for (ManagedObject* object : deleted_) {
-            if (!object->isInserted()) deletedIDs.insert(object->id_);
+        for (ManagedObject* object : deleted_)
             release(object);
-        }
         inserted_.clear();
         updated_.clear();
         deleted_.clear();
@@ -68,6 +59,17 @@ void ManagedObjectContext::saveToStore() {
             if (auto child = weak.lock(); child && child->mergesFromParent_)
                 merging.push_back(std::move(child));
     }
+    if (merging.empty()) return; // a restore inserts hundreds of thousands: no sets for no one
+    const auto ids = [](const QList<ManagedObject*>& objects) {
+        ObjectIDSet set;
+        set.reserve(objects.size());
+        for (const ManagedObject* object : objects)
+            set.insert(object->id_); // in ID order: appends
+        return set;
+    };
+    const ObjectIDSet insertedIDs = ids(change.inserted);
+    const ObjectIDSet updatedIDs = ids(change.updated);
+    const ObjectIDSet deletedIDs = ids(change.deleted);
     for (const auto& child : merging)
         child->perform([child, insertedIDs, updatedIDs, deletedIDs] {
             child->mergeParentSave(insertedIDs, updatedIDs, deletedIDs);
