@@ -1,12 +1,15 @@
 #include "platform/log/Logger.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QProcess>
 
 #include "GTestQtPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <tuple>
 
 using platform::LogCapture;
@@ -111,4 +114,64 @@ TEST(Logger, DebugIsOffUnlessTheRulesEnableItsSubsystemAndCategory) {
     EXPECT_EQ(records.first().text, "shown");
     EXPECT_EQ(records.last().level, LogLevel::Debug);
     EXPECT_FALSE(capture.contains("other subsystem"));
+}
+
+// What a process prints: a child logs from two threads at once and then ends, by returning or by
+// a fatal message; every line must be on its stderr, each thread's in order, the error after
+// them and the last line last, also when the last one was logged just before the end.
+namespace {
+const char* const childVariable = "LUMETRA_LOGGER_CHILD_ENDING";
+constexpr int linesPerThread = 20000;
+} // namespace
+
+TEST(LoggerChild, LogsAndEnds) {
+    const QString ending = qEnvironmentVariable(childVariable);
+    if (ending.isEmpty()) GTEST_SKIP() << "runs only as the child of EveryLineReachesStderr";
+    const Logger logger("org.example", "Order");
+    const auto lines = [&](char name) {
+        for (int i = 0; i < linesPerThread; ++i)
+            logger.logPublic(QString(QChar(name)) + u' ' + QString::number(i));
+    };
+    std::thread a(lines, 'a');
+    std::thread b(lines, 'b');
+    a.join();
+    b.join();
+    logger.errorPublic("after both");
+    logger.logPublic("last");
+    if (ending == "fatal") qFatal("dying");
+}
+
+TEST(Logger, EveryLineReachesStderrInOrder) {
+    const QByteArray prefix = "org.example/Order: ";
+    for (const QString ending : {"return", "fatal"}) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(childVariable), ending);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=LoggerChild.LogsAndEnds")});
+        ASSERT_TRUE(child.waitForFinished(120000)) << ending.toStdString();
+        if (ending == "fatal") {
+            EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        } else {
+            EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(child.exitCode(), 0);
+        }
+        const QByteArray printed = child.readAllStandardError();
+        QList<QByteArray> ours;
+        for (const QByteArray& line : printed.split('\n'))
+            if (line.startsWith(prefix)) ours << line.mid(prefix.size());
+        ASSERT_EQ(ours.size(), 2 * linesPerThread + 2) << ending.toStdString();
+        int next[2] = {0, 0};
+        for (int i = 0; i < 2 * linesPerThread; ++i) {
+            const int thread = ours[i].startsWith("a ") ? 0 : 1;
+            ASSERT_EQ(ours[i], QByteArray(1, "ab"[thread]) + ' ' + QByteArray::number(next[thread]))
+                << ending.toStdString() << " line " << i;
+            ++next[thread];
+        }
+        EXPECT_EQ(ours[2 * linesPerThread], "after both");
+        EXPECT_EQ(ours.last(), "last");
+        if (ending == "fatal")
+            EXPECT_GT(printed.indexOf("dying"), printed.indexOf(prefix + "last"));
+    }
 }
