@@ -5,117 +5,17 @@
 #include <QMutexLocker>
 
 #include <execinfo.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <condition_variable>
-#include <cstdlib>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
 #include <vector>
 
 namespace platform {
 
 namespace {
 
-// Qt's default handler writes each line to stderr with a write and a flush of its own, about
-// four microseconds a line; a restore logs a quarter of a million lines. This handler formats
-// lines exactly as that one does and a writer thread writes them in batches, in the order they
-// were logged, as soon as it can. Warnings and worse are written, after everything logged
-// before them, before the call returns, so a fatal message's abort loses nothing; at exit the
-// rest is written and any later line goes out at once.
-class StderrWriter {
-public:
-    // Never destroyed: static destructors may still log.
-    static StderrWriter& instance() {
-        static StderrWriter* const writer = new StderrWriter;
-        return *writer;
-    }
-
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        const QString formatted = qFormatLogMessage(type, context, text);
-        if (formatted.isNull()) return; // a pattern that made nothing prints nothing
-        instance().append(type, formatted.toLocal8Bit() + '\n');
-    }
-
-    void finish() {
-        std::unique_lock lock(mutex_);
-        atOnce_ = true;
-        writePending(lock);
-    }
-
-private:
-    StderrWriter() {
-        std::thread([this] { run(); }).detach();
-    }
-
-    void append(QtMsgType type, const QByteArray& line) {
-        std::unique_lock lock(mutex_);
-        const bool wasEmpty = pending_.empty();
-        pending_.append(line.constData(), size_t(line.size()));
-        if (atOnce_ || type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
-            writePending(lock);
-        else if (wasEmpty)
-            wake_.notify_one();
-    }
-
-    // Holds the lock throughout, so no line logged later can overtake these.
-    void writePending(std::unique_lock<std::mutex>& lock) {
-        written_.wait(lock, [this] { return !writing_; });
-        writeAll(pending_);
-        pending_.clear();
-    }
-
-    void run() {
-        std::string batch;
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return !pending_.empty(); });
-            batch.swap(pending_);
-            writing_ = true;
-            lock.unlock();
-            writeAll(batch);
-            batch.clear();
-            lock.lock();
-            writing_ = false;
-            written_.notify_all();
-        }
-    }
-
-    static void writeAll(const std::string& bytes) {
-        for (size_t at = 0; at < bytes.size();) {
-            const ssize_t wrote = ::write(STDERR_FILENO, bytes.data() + at, bytes.size() - at);
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) return; // stderr is gone: the lines are lost, as Qt's would be
-            at += size_t(wrote);
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;    // lines are pending
-    std::condition_variable written_; // the writer's batch is out
-    std::string pending_;
-    bool writing_ = false;
-    bool atOnce_ = false; // the process is exiting
-};
-
-// Only when nobody has installed a handler of their own (a test's stays).
-void installStderrWriter() {
-    const QtMessageHandler installed = qInstallMessageHandler(nullptr);
-    const QtMessageHandler qtDefault = qInstallMessageHandler(installed);
-    if (installed != qtDefault) return;
-    StderrWriter::instance();
-    std::atexit([] { StderrWriter::instance().finish(); });
-    qInstallMessageHandler(&StderrWriter::handle);
-}
-
 // QLoggingCategory keeps a pointer to its name, so names and categories live for the process.
 struct CategoryRegistry {
-    CategoryRegistry() { installStderrWriter(); }
-
     QMutex mutex;
     std::map<QString, std::pair<std::unique_ptr<QByteArray>, std::unique_ptr<QLoggingCategory>>>
         byName;
@@ -175,19 +75,20 @@ bool Logger::isEnabled(LogLevel level) const {
 
 void Logger::write(LogLevel level, const QString& text) const {
     if (!isEnabled(level)) return;
-    const QMessageLogContext context(nullptr, 0, nullptr,
-                                     asCategory(category_handle_).categoryName());
+    const auto& category = asCategory(category_handle_);
+    QMessageLogger logger(nullptr, 0, nullptr, category.categoryName());
+    const QByteArray utf8 = text.toUtf8();
     switch (level) {
     case LogLevel::Debug:
-        qt_message_output(QtDebugMsg, context, text);
+        logger.debug("%s", utf8.constData());
         break;
     case LogLevel::Info:
     case LogLevel::Default:
-        qt_message_output(QtInfoMsg, context, text);
+        logger.info("%s", utf8.constData());
         break;
     case LogLevel::Error:
     case LogLevel::Fault:
-        qt_message_output(QtCriticalMsg, context, text);
+        logger.critical("%s", utf8.constData());
         break;
     }
     auto& all = captures();
