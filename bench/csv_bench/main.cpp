@@ -6,7 +6,8 @@
 //
 // csv_bench FILE [--papers N]
 //   Over a generated library of N papers (default 100,000) in a temporary folder, half of them
-//   lacking their PMC ID and date, with DOIs spread over the file's rows, prints:
+//   lacking their PMC ID and date, with DOIs spread over the file's rows (the other half have
+//   every identifier), prints:
 //     csv_rows          lines in the file
 //     csv_import_ms     the real (not dry) run of the PubMed CSV import to its save, with the
 //                       papers and tags already in the view context, as the library window
@@ -99,12 +100,14 @@ void generateLibrary(const QString& path, int papers, qint64 rows) {
     for (int i = 0; i < papers; ++i) {
         auto* paper = static_cast<app::Paper*>(generator.insertPaper(*context, tags));
         app::Supplementary* data = paper->supplementaryData();
-        if (i % 2 == 0 && data && rows > 1) {
+        if (data && i % 2 == 0 && rows > 1) {
             qint64 row = (qint64(i) * 97) % (rows - 1);
             if (row % 10 == 9) --row;
             data->setDoi(QString::fromLatin1(doi(row)));
             data->setPmcID(std::nullopt);
             paper->setPublicationDate(std::nullopt);
+        } else if (data) {
+            data->setPmcID(QString::number(3'000'000 + i)); // complete: the import passes it by
         }
         if (i % 5000 == 4999) context->save();
     }
