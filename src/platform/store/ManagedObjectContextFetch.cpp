@@ -4,18 +4,33 @@
 
 namespace platform {
 
-void ManagedObjectContext::loadAll(const EntityDescription& entity) {
+void ManagedObjectContext::loadAll(const EntityDescription& entity, const ColumnCondition* only) {
     if (loadedAll_[entity.index()]) return;
     auto& objects = registry_[entity.index()];
     const bool none = objects.empty(); // then no row can be held already
-    for (auto& [key, row] : store_->loadAll(entity)) {
+    for (auto& [key, row] : store_->loadAll(entity, only)) {
         if (!none && objects.find(key)) continue;
         auto object = entity.makeObject();
         object->state_.load(std::move(row));
         object->awake_ = false;
         adopt(store_->objectID(entity, key), std::move(object));
     }
-    loadedAll_[entity.index()] = true;
+    if (!only) loadedAll_[entity.index()] = true;
+}
+
+// Before the entity is loaded, a predicate that only tests attributes for nil is answered by
+// the store for the rows this context does not hold: such an object has no pending change, so
+// its row decides as the object would. Only those rows are read (a large entity's texts are
+// most of its load); the objects held, changed or not, are judged by the caller on what they
+// hold, as after a full load.
+QList<ManagedObject*> ManagedObjectContext::candidates(const EntityDescription& entity,
+                                                       const Predicate* predicate) {
+    std::optional<ColumnCondition> condition;
+    if (predicate && !loadedAll_[entity.index()]) condition = predicate->columnCondition(entity);
+    loadAll(entity, condition ? &*condition : nullptr);
+    QList<ManagedObject*> objects;
+    registry_[entity.index()].appendInKeyOrder(objects);
+    return objects;
 }
 
 // The IDs of the entity's objects in this context, in key order: with `saved`, as the parent
@@ -54,10 +69,10 @@ QList<ManagedObject*> ManagedObjectContext::fetchLocked(const FetchRequest& requ
         // A root holds every object once the entity is loaded: they are taken from its registry
         // in key order, and the deleted (or, as saved, the inserted) ones are passed over with
         // the predicate's verdicts, on the pool's threads for a large entity.
+        const Predicate* predicate = request.predicate ? &*request.predicate : nullptr;
         if (isRoot()) {
-            loadAll(entity);
-            registry_[entity.index()].appendInKeyOrder(results);
-            results = matching(results, request.predicate.value_or(Predicate()), saved, true);
+            results = matching(candidates(entity, predicate),
+                               request.predicate.value_or(Predicate()), saved, true);
         } else if (request.predicate && request.predicate->readsInPlace(entity) &&
                    inserted_.isEmpty() && updated_.isEmpty() && deleted_.isEmpty()) {
             // A child without changes sees exactly what its parent holds, saved or not: the
@@ -67,9 +82,14 @@ QList<ManagedObject*> ManagedObjectContext::fetchLocked(const FetchRequest& requ
             QList<ManagedObject*> accepted;
             {
                 Lock parentLock(parent_->mutex_);
-                for (const ManagedObjectID& id : parent_->liveIDs(entity, false))
-                    if (ManagedObject* object = parent_->materialize(id)) accepted << object;
-                accepted = parent_->matching(accepted, *request.predicate, false);
+                if (parent_->isRoot()) {
+                    accepted = parent_->matching(parent_->candidates(entity, predicate), *predicate,
+                                                 false, true);
+                } else {
+                    for (const ManagedObjectID& id : parent_->liveIDs(entity, false))
+                        if (ManagedObject* object = parent_->materialize(id)) accepted << object;
+                    accepted = parent_->matching(accepted, *predicate, false);
+                }
             }
             for (const ManagedObject* object : accepted)
                 if (ManagedObject* own = materialize(object->id_)) results << own;

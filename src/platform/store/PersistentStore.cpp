@@ -258,6 +258,33 @@ QString selectColumns(const EntityDescription& entity) {
         if (isColumn(entity, slot)) columns += u',' + quoted(entity.propertyName(slot));
     return columns;
 }
+
+// The condition as SQL: column names from the model, no values (SQL's IS NULL and its
+// AND, OR and NOT of them are two-valued, as the predicate is).
+QString sqlCondition(const EntityDescription& entity, const ColumnCondition& condition) {
+    using C = ColumnCondition::Kind;
+    switch (condition.kind) {
+    case C::Constant:
+        return condition.constant ? QStringLiteral("1") : QStringLiteral("0");
+    case C::IsNil:
+        return quoted(entity.propertyName(condition.slot)) + QStringLiteral(" IS NULL");
+    case C::IsNotNil:
+        return quoted(entity.propertyName(condition.slot)) + QStringLiteral(" IS NOT NULL");
+    case C::Not:
+        return QStringLiteral("NOT (%1)").arg(sqlCondition(entity, condition.children.at(0)));
+    case C::And:
+    case C::Or: {
+        if (condition.children.empty())
+            return condition.kind == C::And ? QStringLiteral("1") : QStringLiteral("0");
+        QStringList parts;
+        for (const ColumnCondition& child : condition.children)
+            parts << u'(' + sqlCondition(entity, child) + u')';
+        return parts.join(condition.kind == C::And ? QStringLiteral(" AND ")
+                                                   : QStringLiteral(" OR "));
+    }
+    }
+    return QStringLiteral("0");
+}
 } // namespace
 
 void PersistentStore::loadToMany(const EntityDescription& entity, int slot,
@@ -328,13 +355,14 @@ PersistentStore::Row PersistentStore::readRow(const SqliteStatement& query,
 }
 
 std::vector<std::pair<qint64, PersistentStore::Row>>
-PersistentStore::loadAll(const EntityDescription& entity) {
+PersistentStore::loadAll(const EntityDescription& entity, const ColumnCondition* only) {
     std::lock_guard lock(mutex_);
     std::vector<std::pair<qint64, Row>> rows;
     TextArena texts; // one allocation per block of texts, not one per text
     SqliteStatement query(database_->handle(),
-                          QStringLiteral("SELECT %1 FROM %2 ORDER BY Z_PK")
-                              .arg(selectColumns(entity), quoted(entity.name())));
+                          QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY Z_PK")
+                              .arg(selectColumns(entity), quoted(entity.name()),
+                                   only ? sqlCondition(entity, *only) : QStringLiteral("1")));
     while (query.step()) {
         Row row = readRow(query, entity, &texts);
         rows.emplace_back(query.int64(0), std::move(row));

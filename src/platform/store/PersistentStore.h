@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/store/ColumnCondition.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/SqliteDatabase.h"
 
@@ -64,8 +65,9 @@ public:
     }
 
     std::optional<Row> load(const ManagedObjectID& id);
-    // Every stored object of the entity, in key order.
-    std::vector<std::pair<qint64, Row>> loadAll(const EntityDescription& entity);
+    // Every stored object of the entity, in key order; with `only`, those whose rows meet it.
+    std::vector<std::pair<qint64, Row>> loadAll(const EntityDescription& entity,
+                                                const ColumnCondition* only = nullptr);
     // Writes the batch in one transaction; throws StoreError (SaveFailed, ReadOnly).
     void write(const Batch& batch);
 

@@ -141,6 +141,7 @@ struct Predicate::Node {
     // Whether the condition reads only attributes through to-one steps from the entity, which
     // the in-place reading of other threads covers.
     bool readsInPlace(const EntityDescription& entity) const;
+    std::optional<ColumnCondition> columnCondition(const EntityDescription& entity) const;
     bool evaluateMembers(const Subject& subject) const;
     bool compare(const QVariant& left, const QVariant& right) const {
         return compare(left, right, op);
@@ -197,6 +198,39 @@ bool Predicate::Node::readsInPlace(const EntityDescription& entity) const {
         return true;
     }
     return false;
+}
+
+std::optional<ColumnCondition>
+Predicate::Node::columnCondition(const EntityDescription& entity) const {
+    using C = ColumnCondition::Kind;
+    ColumnCondition made;
+    switch (kind) {
+    case Kind::Constant:
+        made.constant = constant;
+        return made;
+    case Kind::IsNil:
+    case Kind::IsNotNil:
+        // An absent attribute is a NULL column, and a present one is not (PersistentStore).
+        made.kind = kind == Kind::IsNil ? C::IsNil : C::IsNotNil;
+        made.slot = path.size() == 1 ? entity.slot(path[0]) : -1;
+        if (!entity.isAttributeSlot(made.slot)) return std::nullopt;
+        return made;
+    case Kind::And:
+    case Kind::Or:
+    case Kind::Not:
+        made.kind = kind == Kind::And ? C::And : kind == Kind::Or ? C::Or : C::Not;
+        for (const Predicate& child : children) {
+            std::optional<ColumnCondition> part = child.node_->columnCondition(entity);
+            if (!part) return std::nullopt;
+            made.children.push_back(*std::move(part));
+        }
+        return made;
+    case Kind::Comparison:
+    case Kind::ObjectIn:
+    case Kind::Any:
+        break;
+    }
+    return std::nullopt;
 }
 
 const Predicate::Node::Slots& Predicate::Node::slotsFor(const EntityDescription& entity) const {
@@ -584,6 +618,10 @@ std::optional<bool> Predicate::evaluateInPlace(const ManagedObject& object, bool
 
 bool Predicate::readsInPlace(const EntityDescription& entity) const {
     return node_->readsInPlace(entity);
+}
+
+std::optional<ColumnCondition> Predicate::columnCondition(const EntityDescription& entity) const {
+    return node_->columnCondition(entity);
 }
 
 bool Predicate::evaluateWithValue(const QVariant& self) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/store/ColumnCondition.h"
+
 #include <QFlags>
 #include <QList>
 #include <QString>
@@ -85,6 +87,10 @@ private:
     // Whether evaluateInPlace can decide for objects of the entity: attribute paths and to-many
     // sets reached through to-one steps (no derived keys, "@count" or "length").
     bool readsInPlace(const EntityDescription& entity) const;
+    // The same condition over the entity's columns, when it only tests attributes of the
+    // object itself for nil: a stored row meets it exactly when the object loaded from it
+    // would. Nothing for any other condition.
+    std::optional<ColumnCondition> columnCondition(const EntityDescription& entity) const;
     std::shared_ptr<const Node> node_;
 };
 
