@@ -1,6 +1,6 @@
-// A fetch before its entity is loaded reads only the rows its nil tests accept; together with
-// the objects the context already holds (changed or not) it must answer exactly as after a
-// full load.
+// A child's fetch before its root has loaded the entity reads only the rows its nil tests
+// accept; with the objects the root already holds (changed or not) it must answer exactly as
+// after a full load, and so must the root afterwards.
 
 #include "LibraryModel.h"
 
@@ -85,51 +85,58 @@ TEST_F(PartialLoadTest, AnswersAsAFullLoadWithPendingChanges) {
         {"a to-one", Predicate::isNil(QStringLiteral("paper"))},
     };
     for (const auto& [name, predicate] : predicates)
-        for (const bool saved : {false, true})
-            for (const bool child : {false, true}) {
-                SCOPED_TRACE(QStringLiteral("%1, %2, %3")
-                                 .arg(QLatin1String(name),
-                                      saved ? QStringLiteral("saved") : QStringLiteral("unsaved"),
-                                      child ? QStringLiteral("child") : QStringLiteral("root"))
-                                 .toStdString());
-                FetchRequest request(Supplementary_, predicate);
-                request.includesPendingChanges = !saved;
-                QStringList answers[2];
-                for (const bool loadedFirst : {false, true}) {
-                    auto root = openWithChanges(loadedFirst);
-                    auto context = child ? root->newChildContext() : root;
-                    context->performAndWait(
-                        [&] { answers[loadedFirst] = keysOf(context->fetch(request)); });
-                }
-                EXPECT_EQ(answers[false], answers[true]);
+        for (const bool saved : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2")
+                             .arg(QLatin1String(name),
+                                  saved ? QStringLiteral("saved") : QStringLiteral("unsaved"))
+                             .toStdString());
+            FetchRequest request(Supplementary_, predicate);
+            request.includesPendingChanges = !saved;
+            // A child's answer, then its root's own after the child's read.
+            QStringList answers[2][2];
+            for (const bool loadedFirst : {false, true}) {
+                auto root = openWithChanges(loadedFirst);
+                auto child = root->newChildContext();
+                child->performAndWait(
+                    [&] { answers[loadedFirst][0] = keysOf(child->fetch(request)); });
+                answers[loadedFirst][1] = keysOf(root->fetch(request));
             }
+            EXPECT_EQ(answers[false][0], answers[true][0]);
+            EXPECT_EQ(answers[false][1], answers[true][1]);
+        }
 
     // The fixture itself: what the import's condition finds with the pending changes.
-    auto root = openWithChanges(false);
-    EXPECT_EQ(keysOf(root->fetch(FetchRequest(Supplementary_, lacksAnIdentifier()))),
-              QStringList({"1", "2", "7", "8", "9"}));
+    auto child = openWithChanges(false)->newChildContext();
+    child->performAndWait([&] {
+        EXPECT_EQ(keysOf(child->fetch(FetchRequest(Supplementary_, lacksAnIdentifier()))),
+                  QStringList({"1", "2", "7", "8", "9"}));
+    });
 }
 
 TEST_F(PartialLoadTest, ALaterFullLoadKeepsWhatIsHeld) {
     auto root = openWithChanges(false);
-    const QList<ManagedObject*> found =
-        root->fetch(FetchRequest(Supplementary_, lacksAnIdentifier()));
-    ASSERT_FALSE(found.isEmpty());
-    found.first()->setText(QStringLiteral("notes"), QStringLiteral("edited after the read"));
+    auto child = root->newChildContext();
+    QList<ManagedObjectID> read;
+    child->performAndWait([&] {
+        for (const ManagedObject* object :
+             child->fetch(FetchRequest(Supplementary_, lacksAnIdentifier())))
+            read << object->objectID();
+    });
+    ASSERT_EQ(read.size(), 5);
+    // Record 1 was not held before the child's read: the root holds it from that read on.
+    ManagedObject* edited = root->existingObject(read.first());
+    edited->setText(QStringLiteral("notes"), QStringLiteral("edited after the read"));
 
     const QList<ManagedObject*> all = root->fetch(FetchRequest(Supplementary_));
     auto reference = openWithChanges(true);
-    EXPECT_EQ(keysOf(all), keysOf(reference->fetch(FetchRequest(Supplementary_))));
-    for (ManagedObject* object : found)
-        EXPECT_EQ(all.count(object), 1); // the same objects, once each
-    EXPECT_EQ(texts(all, pmcID), texts(reference->fetch(FetchRequest(Supplementary_)), pmcID));
-    EXPECT_EQ(found.first()->text(QStringLiteral("notes")),
-              QStringLiteral("edited after the read"));
-    // Records not read before are found by key too.
-    EXPECT_EQ(
-        root->count(FetchRequest(Supplementary_, Predicate::equal(pmcID, QStringLiteral("p5")))),
-        0); // deleted
-    EXPECT_EQ(
-        root->count(FetchRequest(Supplementary_, Predicate::equal(pmcID, QStringLiteral("p3")))),
-        1);
+    const QList<ManagedObject*> expected = reference->fetch(FetchRequest(Supplementary_));
+    EXPECT_EQ(keysOf(all), keysOf(expected));
+    EXPECT_EQ(texts(all, pmcID), texts(expected, pmcID));
+    EXPECT_EQ(all.count(edited), 1);
+    EXPECT_EQ(edited->text(QStringLiteral("notes")), QStringLiteral("edited after the read"));
+    // Records the read passed over are there as stored (record 4), or deleted (record 6).
+    for (const auto& [value, count] : {std::pair{"p3", 1}, std::pair{"p5", 0}})
+        EXPECT_EQ(root->count(FetchRequest(Supplementary_,
+                                           Predicate::equal(pmcID, QString::fromLatin1(value)))),
+                  count);
 }

@@ -183,9 +183,10 @@ private:
     // Registers every stored object of the entity, or with `only` those whose rows meet it
     // (the entity then still counts as not loaded).
     void loadAll(const EntityDescription& entity, const ColumnCondition* only = nullptr);
-    // Root: the objects held of the entity, in key order, after registering at least those
-    // that may meet the predicate (every object when it cannot be said over the columns).
-    QList<ManagedObject*> candidates(const EntityDescription& entity, const Predicate* predicate);
+    // Root, for a child's fetch: the objects held of the entity, in key order, after
+    // registering at least those that may meet the predicate (every object when it cannot be
+    // said over the columns).
+    QList<ManagedObject*> candidates(const EntityDescription& entity, const Predicate& predicate);
     std::vector<ManagedObjectID> liveIDs(const EntityDescription& entity, bool saved);
     QList<ManagedObject*> fetchLocked(const FetchRequest& request, bool countOnly, int* count);
     // The objects the predicate accepts, in order (on several threads for a long list); with

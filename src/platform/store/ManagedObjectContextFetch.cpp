@@ -21,12 +21,12 @@ void ManagedObjectContext::loadAll(const EntityDescription& entity, const Column
 // Before the entity is loaded, a predicate that only tests attributes for nil is answered by
 // the store for the rows this context does not hold: such an object has no pending change, so
 // its row decides as the object would. Only those rows are read (a large entity's texts are
-// most of its load); the objects held, changed or not, are judged by the caller on what they
-// hold, as after a full load.
+// most of its load; a child's fetch is a background task's, made once); the objects held,
+// changed or not, are judged by the caller on what they hold, as after a full load.
 QList<ManagedObject*> ManagedObjectContext::candidates(const EntityDescription& entity,
-                                                       const Predicate* predicate) {
+                                                       const Predicate& predicate) {
     std::optional<ColumnCondition> condition;
-    if (predicate && !loadedAll_[entity.index()]) condition = predicate->columnCondition(entity);
+    if (!loadedAll_[entity.index()]) condition = predicate.columnCondition(entity);
     loadAll(entity, condition ? &*condition : nullptr);
     QList<ManagedObject*> objects;
     registry_[entity.index()].appendInKeyOrder(objects);
@@ -69,10 +69,11 @@ QList<ManagedObject*> ManagedObjectContext::fetchLocked(const FetchRequest& requ
         // A root holds every object once the entity is loaded: they are taken from its registry
         // in key order, and the deleted (or, as saved, the inserted) ones are passed over with
         // the predicate's verdicts, on the pool's threads for a large entity.
-        const Predicate* predicate = request.predicate ? &*request.predicate : nullptr;
         if (isRoot()) {
-            results = matching(candidates(entity, predicate),
-                               request.predicate.value_or(Predicate()), saved, true);
+            // The windows fetch through the root again and again: it loads the entity once.
+            loadAll(entity);
+            registry_[entity.index()].appendInKeyOrder(results);
+            results = matching(results, request.predicate.value_or(Predicate()), saved, true);
         } else if (request.predicate && request.predicate->readsInPlace(entity) &&
                    inserted_.isEmpty() && updated_.isEmpty() && deleted_.isEmpty()) {
             // A child without changes sees exactly what its parent holds, saved or not: the
@@ -83,12 +84,12 @@ QList<ManagedObject*> ManagedObjectContext::fetchLocked(const FetchRequest& requ
             {
                 Lock parentLock(parent_->mutex_);
                 if (parent_->isRoot()) {
-                    accepted = parent_->matching(parent_->candidates(entity, predicate), *predicate,
-                                                 false, true);
+                    accepted = parent_->matching(parent_->candidates(entity, *request.predicate),
+                                                 *request.predicate, false, true);
                 } else {
                     for (const ManagedObjectID& id : parent_->liveIDs(entity, false))
                         if (ManagedObject* object = parent_->materialize(id)) accepted << object;
-                    accepted = parent_->matching(accepted, *predicate, false);
+                    accepted = parent_->matching(accepted, *request.predicate, false);
                 }
             }
             for (const ManagedObject* object : accepted)
