@@ -185,17 +185,17 @@ TEST(ObjectStore, TextsLargerThanABlockSurviveALoad) {
 TEST(ObjectStore, LargeSavesAreCheckpointedWithoutTheCaller) {
     LibraryFile file;
     const QString wal = file.path() + QStringLiteral("-wal");
-    constexpr int papers = 3000; // about 2 KB each: 6 MB, 1,500 pages and more
+    constexpr int papers = 3000; // about 6 KB each: 18 MB, 1,100 pages of 16 KB and more
     {
         auto context = file.open();
         for (int i = 0; i < papers; ++i)
-            insertPaper(*context, QStringLiteral("%1 ").arg(i, 5).repeated(300));
+            insertPaper(*context, QStringLiteral("%1 ").arg(i, 5).repeated(1000));
         context->save();
         QElapsedTimer waited;
         waited.start();
-        while (QFileInfo(file.path()).size() < 6'000'000 && waited.elapsed() < 60'000)
+        while (QFileInfo(file.path()).size() < 18'000'000 && waited.elapsed() < 60'000)
             QThread::msleep(20);
-        EXPECT_GE(QFileInfo(file.path()).size(), 6'000'000) << "no checkpoint while open";
+        EXPECT_GE(QFileInfo(file.path()).size(), 18'000'000) << "no checkpoint while open";
 
         for (ManagedObject* paper : all(*context, Paper_))
             paper->setText(QStringLiteral("journal"), QStringLiteral("second"));
@@ -211,7 +211,49 @@ TEST(ObjectStore, LargeSavesAreCheckpointedWithoutTheCaller) {
     const QList<ManagedObject*> read = all(*context, Paper_);
     ASSERT_EQ(read.size(), papers);
     EXPECT_EQ(read.first()->text(QStringLiteral("title")),
-              QStringLiteral("%1 ").arg(0, 5).repeated(300));
+              QStringLiteral("%1 ").arg(0, 5).repeated(1000));
+}
+
+// New files get large pages; a file made before keeps its own, since SQLite cannot change the
+// page size of a file in WAL mode, and still takes saves.
+TEST(ObjectStore, NewFilesGetLargePagesAndOlderFilesKeepTheirs) {
+    const auto pageSize = [](const QString& path) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        sqlite3_stmt* row = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &row, nullptr);
+        const int size = sqlite3_step(row) == SQLITE_ROW ? sqlite3_column_int(row, 0) : 0;
+        sqlite3_finalize(row);
+        sqlite3_close(db);
+        return size;
+    };
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "older file" : "new file");
+        LibraryFile file;
+        if (older) { // as this program made them before: 4 KB pages, layout 1
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(file.path()).constData(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db,
+                                   "PRAGMA page_size=4096; PRAGMA journal_mode=WAL; "
+                                   "PRAGMA user_version=1; CREATE TABLE Z_METADATA "
+                                   "(name TEXT PRIMARY KEY, value)",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(db);
+        }
+        {
+            auto context = file.open();
+            for (int i = 0; i < 200; ++i)
+                insertPaper(*context, QStringLiteral("paper %1 ").arg(i).repeated(100));
+            context->save();
+        }
+        EXPECT_EQ(pageSize(file.path()), older ? 4096 : 16384);
+        auto context = file.open();
+        const QList<ManagedObject*> read = all(*context, Paper_);
+        ASSERT_EQ(read.size(), 200);
+        EXPECT_EQ(read.last()->text(QStringLiteral("title")),
+                  QStringLiteral("paper %1 ").arg(199).repeated(100));
+    }
 }
 
 TEST(ObjectStore, RelationshipsKeepTheirInversesInStep) {

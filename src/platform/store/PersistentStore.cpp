@@ -118,6 +118,12 @@ void PersistentStore::createOrCheckLayout() {
     if (isReadOnly() && version == 0) fail(QStringLiteral("not a store of this program"));
 
     if (!isReadOnly()) {
+        // A new file only: SQLite keeps an existing file's page size. 16 KB pages took a third
+        // off a restore's save (a quarter of the log writes, fewer overflow pages for the
+        // abstracts) and read back faster; an edit's save writes a few pages either way.
+        if (version == 0)
+            database_->execute(QStringLiteral("PRAGMA page_size=16384"),
+                               StoreError::Code::CannotOpen);
         database_->execute(QStringLiteral("PRAGMA journal_mode=WAL"), StoreError::Code::CannotOpen);
         database_->execute(QStringLiteral("PRAGMA synchronous=FULL"), StoreError::Code::CannotOpen);
         database_->checkpointInBackground();
