@@ -578,11 +578,9 @@ TEST_F(LibraryWindowTest, TitleCellButtonsShowTheRowsLinksOrNotes) {
     // A click that wanders off the button and back is still the button's: the table, which
     // saw neither its press nor its release, must not take the moves for a drag-selection (it
     // would still be selecting at the next click, which would then select a range).
-    const QPoint onCytokines =
-        table().visualRect(model().index(shown().indexOf(QStringLiteral("Cytokines")),
-                                         PapersTableModel::Title))
-            .topLeft() +
-        QPoint(6, 6);
+    const QModelIndex cytokines =
+        model().index(shown().indexOf(QStringLiteral("Cytokines")), PapersTableModel::Title);
+    const QPoint onCytokines = table().visualRect(cytokines).topLeft() + QPoint(6, 6);
     QTest::mousePress(table().viewport(), Qt::LeftButton, {}, linksOfFatigue);
     QTest::mouseMove(table().viewport(), onCytokines);
     QTest::mouseMove(table().viewport(), linksOfFatigue);
