@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
@@ -25,11 +26,11 @@ namespace {
 // Qt's own handler writes and flushes each line by itself, about four microseconds a line; a
 // restore logs a quarter of a million. This one formats lines as that one does (this Qt logs to
 // stderr only: no journald, no syslog) and a writer thread writes them in batches, in the order
-// they were logged, as soon as it can, so a crash loses at most the lines gathered during one
-// write. Warnings and worse are written, after everything logged before them, before the call
-// returns, so a fatal message's abort loses nothing. So is everything once a megabyte waits: a
-// stderr nobody reads holds the program up, as it did, rather than filling memory. From exit
-// on, and in a child forked without exec (it has no writer), every line goes out at once.
+// they were logged, 64 KB or 5 ms at a time, so a crash loses at most those. Warnings and worse are
+// written, after everything logged before them, before the call returns, so a fatal message's abort
+// loses nothing. So is everything once a megabyte waits: a stderr nobody reads holds the program
+// up, as it did, rather than filling memory. From exit on, and in a child forked without exec (it
+// has no writer), every line goes out at once.
 class StderrWriter {
 public:
     // Never destroyed: static destructors may still log.
@@ -65,14 +66,13 @@ private:
     }
 
     void append(QtMsgType type, const QByteArray& line) {
-        constexpr size_t mostPending = 1 << 20;
         std::unique_lock lock(mutex_);
-        const bool wasEmpty = pending_.empty();
+        const size_t before = pending_.size();
         pending_.append(line.constData(), size_t(line.size()));
         if (atOnce_ || type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg ||
             pending_.size() >= mostPending)
             writePending(lock);
-        else if (wasEmpty)
+        else if (before == 0 || (before < batchSize && pending_.size() >= batchSize))
             wake_.notify_one();
     }
 
@@ -88,6 +88,9 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [this] { return !pending_.empty(); });
+            // Waking for every few lines would cost more than writing them: gather a batch.
+            wake_.wait_for(lock, gatherTime, [this] { return pending_.size() >= batchSize; });
+            if (pending_.empty()) continue; // a warning took them
             batch.swap(pending_);
             writing_ = true;
             lock.unlock();
@@ -108,8 +111,12 @@ private:
         }
     }
 
+    static constexpr size_t batchSize = 64 * 1024;
+    static constexpr auto gatherTime = std::chrono::milliseconds(5);
+    static constexpr size_t mostPending = 1024 * 1024;
+
     std::mutex mutex_;
-    std::condition_variable wake_;    // lines are pending
+    std::condition_variable wake_;    // lines are pending, or a batch is
     std::condition_variable written_; // the writer's batch is out
     std::string pending_;
     bool writing_ = false;
