@@ -122,8 +122,8 @@ TEST(Logger, DebugIsOffUnlessTheRulesEnableItsSubsystemAndCategory) {
 // What a process prints: a child logs from two threads at once and then ends, by returning, by
 // exit() or by a fatal message; every line must be on its stderr, each thread's in order, the
 // error after them and the last line last, also when the last one was logged just before the
-// end. With "fork" a process forked (without exec) among the lines logs one line of its own,
-// which must be printed once, and none of the lines its parent had not written yet.
+// end. With "fork" a process forked (without exec) once the threads are done logs one line of
+// its own, which must be printed once, and none of the lines its parent had not written yet.
 namespace {
 const char* const childVariable = "LUMETRA_LOGGER_CHILD_ENDING";
 constexpr int linesPerThread = 20000;
