@@ -50,6 +50,11 @@ public:
         controller = std::make_unique<LibraryWindowController>(window, context);
         window.resize(1400, 700);
         window.show();
+        // The window selects the first row half a second after it is made. Tests begin after
+        // that, or on a busy machine it would land in the middle of one and undo its selection.
+        QTest::qWaitFor(
+            [this] { return !library().libraryArrayController().selectionIndexes().isEmpty(); },
+            5000);
     }
     ~LibraryWindowTest() override { controller.reset(); }
 
