@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -49,6 +50,11 @@ public:
         controller = std::make_unique<LibraryWindowController>(window, context);
         window.resize(1400, 700);
         window.show();
+        // The window selects the first row half a second after it is made. Tests begin after
+        // that, or on a busy machine it would land in the middle of one and undo its selection.
+        QTest::qWaitFor(
+            [this] { return !library().libraryArrayController().selectionIndexes().isEmpty(); },
+            5000);
     }
     ~LibraryWindowTest() override { controller.reset(); }
 
@@ -543,7 +549,12 @@ TEST_F(LibraryWindowTest, TitleCellButtonsShowTheRowsLinksOrNotes) {
     };
     app::PaperCellButtonsDelegate& buttons = library().cellButtons();
     const QPoint notesOfFatigue = at(QStringLiteral("Fatigue in ME/CFS"), Button::notes);
-    QTest::mouseMove(table().viewport(), notesOfFatigue);
+    // Sent, not QTest::mouseMove: that moves the cursor, which sends nothing when an earlier
+    // test left the cursor on this point.
+    QMouseEvent move(QEvent::MouseMove, notesOfFatigue,
+                     table().viewport()->mapToGlobal(notesOfFatigue), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(table().viewport(), &move);
     EXPECT_EQ(buttons.hoveredRow(), shown().indexOf(QStringLiteral("Fatigue in ME/CFS")));
 
     // Notes: that paper's notes, the selection left alone.
@@ -554,6 +565,7 @@ TEST_F(LibraryWindowTest, TitleCellButtonsShowTheRowsLinksOrNotes) {
     EXPECT_TRUE(log.contains(QStringLiteral("Show notes for [\"Fatigue in ME-CFS\"]")));
     // A double click on a button is the button's, never the table's open.
     QTest::mouseDClick(table().viewport(), Qt::LeftButton, {}, notesOfFatigue);
+    QTest::mouseRelease(table().viewport(), Qt::LeftButton, {}, notesOfFatigue);
     EXPECT_TRUE(opened.isEmpty());
 
     // Links: the row alone selected, then its Links tab.
@@ -568,12 +580,20 @@ TEST_F(LibraryWindowTest, TitleCellButtonsShowTheRowsLinksOrNotes) {
         QStringLiteral("Select row %1").arg(shown().indexOf(QStringLiteral("Fatigue in ME/CFS")))));
     EXPECT_TRUE(log.contains(QStringLiteral("Show links")));
 
+    // A click that wanders off the button and back is still the button's: the table, which
+    // saw neither its press nor its release, must not take the moves for a drag-selection (it
+    // would still be selecting at the next click, which would then select a range).
+    const QModelIndex cytokines =
+        model().index(shown().indexOf(QStringLiteral("Cytokines")), PapersTableModel::Title);
+    const QPoint onCytokines = table().visualRect(cytokines).topLeft() + QPoint(6, 6);
+    QTest::mousePress(table().viewport(), Qt::LeftButton, {}, linksOfFatigue);
+    QTest::mouseMove(table().viewport(), onCytokines);
+    QTest::mouseMove(table().viewport(), linksOfFatigue);
+    QTest::mouseRelease(table().viewport(), Qt::LeftButton, {}, linksOfFatigue);
+    EXPECT_EQ(selectedInTable(), QStringList{"Fatigue in ME/CFS"});
+
     // Away from the buttons the click is the table's own.
-    QTest::mouseClick(table().viewport(), Qt::LeftButton, {},
-                      table().visualRect(model().index(shown().indexOf(QStringLiteral("Cytokines")),
-                                                       PapersTableModel::Title))
-                              .topLeft() +
-                          QPoint(6, 6));
+    QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, onCytokines);
     EXPECT_EQ(selectedInTable(), QStringList{"Cytokines"});
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(table().viewport(), &leave);

@@ -368,8 +368,9 @@ TEST_F(TagSidebar, RenamePopoverMergesInOrderAndOutsideClickRenamesNothing) {
     ASSERT_TRUE(popover);
     EXPECT_EQ(popover->labelField()->text(), QStringLiteral("Empty"));
     popover->labelField()->setText(QStringLiteral("Renamed"));
-    // A press outside the popover closes it.
-    QTest::mousePress(popover, Qt::LeftButton, {}, QPoint(-20, -20));
+    // A click outside the popover closes it (the press does; the release, which a test that
+    // pressed must send too, leaves no button held for later tests).
+    QTest::mouseClick(popover, Qt::LeftButton, {}, QPoint(-20, -20));
     EXPECT_TRUE(!popover || !popover->isVisible());
     EXPECT_NE(tagNamed(QStringLiteral("Empty")), nullptr);
     EXPECT_EQ(tagNamed(QStringLiteral("Renamed")), nullptr);
@@ -421,10 +422,12 @@ TEST_F(TagSidebar, ReturnEnterAndDoubleClickToggleOnlyARealTag) {
     table->show();
     QCoreApplication::processEvents();
     const QStringList toggle = {notification::toggleTag()};
-    // A double-click arrives as a click, then the double-click on the same point.
+    // A double-click arrives as a click, then the double-click on the same point and its
+    // release.
     const auto doubleClick = [&](QPoint at) {
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, at);
     };
     EXPECT_TRUE(posted([&] { QTest::keyClick(table, Qt::Key_Return); }, toggle).isEmpty());
     const QPoint below(20, table->viewport()->height() - 5);

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <thread>
 #include <tuple>
 
@@ -116,9 +119,11 @@ TEST(Logger, DebugIsOffUnlessTheRulesEnableItsSubsystemAndCategory) {
     EXPECT_FALSE(capture.contains("other subsystem"));
 }
 
-// What a process prints: a child logs from two threads at once and then ends, by returning or by
-// a fatal message; every line must be on its stderr, each thread's in order, the error after
-// them and the last line last, also when the last one was logged just before the end.
+// What a process prints: a child logs from two threads at once and then ends, by returning, by
+// exit() or by a fatal message; every line must be on its stderr, each thread's in order, the
+// error after them and the last line last, also when the last one was logged just before the
+// end. With "fork" a process forked (without exec) once the threads are done logs one line of
+// its own, which must be printed once, and none of the lines its parent had not written yet.
 namespace {
 const char* const childVariable = "LUMETRA_LOGGER_CHILD_ENDING";
 constexpr int linesPerThread = 20000;
@@ -136,42 +141,54 @@ TEST(LoggerChild, LogsAndEnds) {
     std::thread b(lines, 'b');
     a.join();
     b.join();
+    if (ending == "fork") {
+        const pid_t forked = ::fork();
+        if (forked == 0) {
+            logger.logPublic("forked");
+            ::_exit(0);
+        }
+        ::waitpid(forked, nullptr, 0);
+    }
     logger.errorPublic("after both");
     logger.logPublic("last");
+    if (ending == "exit") std::exit(3);
     if (ending == "fatal") qFatal("dying");
 }
 
 TEST(Logger, EveryLineReachesStderrInOrder) {
     const QByteArray prefix = "org.example/Order: ";
-    for (const QString ending : {"return", "fatal"}) {
+    for (const QString ending : {"return", "exit", "fatal", "fork"}) {
+        SCOPED_TRACE(ending.toStdString());
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(childVariable), ending);
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=LoggerChild.LogsAndEnds")});
-        ASSERT_TRUE(child.waitForFinished(120000)) << ending.toStdString();
+        ASSERT_TRUE(child.waitForFinished(120000));
         if (ending == "fatal") {
             EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
         } else {
             EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(child.exitCode(), 0);
+            EXPECT_EQ(child.exitCode(), ending == "exit" ? 3 : 0);
         }
         const QByteArray printed = child.readAllStandardError();
         QList<QByteArray> ours;
         for (const QByteArray& line : printed.split('\n'))
             if (line.startsWith(prefix)) ours << line.mid(prefix.size());
-        ASSERT_EQ(ours.size(), 2 * linesPerThread + 2) << ending.toStdString();
+        EXPECT_EQ(ours.removeAll("forked"), ending == "fork" ? 1 : 0);
+        ASSERT_EQ(ours.size(), 2 * linesPerThread + 2);
         int next[2] = {0, 0};
         for (int i = 0; i < 2 * linesPerThread; ++i) {
             const int thread = ours[i].startsWith("a ") ? 0 : 1;
             ASSERT_EQ(ours[i], QByteArray(1, "ab"[thread]) + ' ' + QByteArray::number(next[thread]))
-                << ending.toStdString() << " line " << i;
+                << "line " << i;
             ++next[thread];
         }
         EXPECT_EQ(ours[2 * linesPerThread], "after both");
         EXPECT_EQ(ours.last(), "last");
-        if (ending == "fatal")
+        if (ending == "fatal") {
             EXPECT_GT(printed.indexOf("dying"), printed.indexOf(prefix + "last"));
+        }
     }
 }

@@ -10,6 +10,8 @@
 #include <QStyleOption>
 #include <QToolTip>
 
+#include <utility>
+
 namespace app {
 
 namespace {
@@ -143,10 +145,16 @@ bool PaperCellButtonsDelegate::eventFilter(QObject* watched, QEvent* event) {
         const Button button = shownButtonAt(point, row);
         // Only a button coming under the mouse, or leaving it, changes how it looks.
         if (button != before) view_.viewport()->update();
-        if (event->type() == QEvent::MouseMove) break;
-        if (button == Button::none || mouse->button() != Qt::LeftButton) break;
-        // The press runs the button; the rest of the click is the button's too, so the table
-        // neither changes its selection nor opens the paper.
+        // A click is wholly the button's or wholly the table's, whichever its press went to:
+        // a table that saw a press but not its release would still be drag-selecting at the
+        // next click, and one that saw moves without their press would start selecting.
+        if (event->type() == QEvent::MouseMove) return clicking_;
+        if (mouse->button() != Qt::LeftButton) break;
+        if (event->type() == QEvent::MouseButtonRelease) return std::exchange(clicking_, false);
+        clicking_ = button != Button::none;
+        if (!clicking_) break;
+        // The press runs the button, so the table neither changes its selection nor opens the
+        // paper; a double click's second press only keeps the click the button's.
         if (event->type() == QEvent::MouseButtonPress) {
             const Action& action = button == Button::links ? showLinks_ : showNotes_;
             if (action) action(row);

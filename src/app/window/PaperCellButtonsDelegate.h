@@ -45,6 +45,7 @@ private:
     Action showNotes_;
     int hoveredRow_ = -1;
     QPoint mouse_;
+    bool clicking_ = false; // a left press on a button, until its release
 };
 
 } // namespace app

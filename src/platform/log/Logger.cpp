@@ -5,17 +5,139 @@
 #include <QMutexLocker>
 
 #include <execinfo.h>
+#include <pthread.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace platform {
 
 namespace {
 
+// Qt's own handler writes and flushes each line by itself, about four microseconds a line; a
+// restore logs a quarter of a million. This one formats lines as that one does (this Qt logs to
+// stderr only: no journald, no syslog) and a writer thread writes them in batches, in the order
+// they were logged, 64 KB or 5 ms at a time, so a crash loses at most those. Warnings and worse are
+// written, after everything logged before them, before the call returns, so a fatal message's abort
+// loses nothing. So is everything once a megabyte waits: a stderr nobody reads holds the program
+// up, as it did, rather than filling memory. From exit on, and in a child forked without exec (it
+// has no writer), every line goes out at once.
+class StderrWriter {
+public:
+    // Never destroyed: static destructors may still log.
+    static StderrWriter& instance() {
+        static StderrWriter* const writer = new StderrWriter;
+        return *writer;
+    }
+
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        const QString formatted = qFormatLogMessage(type, context, text);
+        if (formatted.isNull()) return; // a pattern that made nothing prints nothing
+        instance().append(type, formatted.toLocal8Bit() + '\n');
+    }
+
+    void finish() {
+        std::unique_lock lock(mutex_);
+        atOnce_ = true;
+        writePending(lock);
+    }
+
+private:
+    StderrWriter() {
+        std::thread([this] { run(); }).detach();
+        // The child gets the lock free, no batch of the parent's to wait for or write again.
+        pthread_atfork([] { instance().mutex_.lock(); }, [] { instance().mutex_.unlock(); },
+                       [] {
+                           StderrWriter& writer = instance();
+                           writer.pending_.clear();
+                           writer.writing_ = false;
+                           writer.atOnce_ = true;
+                           writer.mutex_.unlock();
+                       });
+    }
+
+    void append(QtMsgType type, const QByteArray& line) {
+        std::unique_lock lock(mutex_);
+        const size_t before = pending_.size();
+        pending_.append(line.constData(), size_t(line.size()));
+        if (atOnce_ || type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg ||
+            pending_.size() >= mostPending)
+            writePending(lock);
+        else if (before == 0 || (before < batchSize && pending_.size() >= batchSize))
+            wake_.notify_one();
+    }
+
+    // Holds the lock throughout, so no line logged later can overtake these.
+    void writePending(std::unique_lock<std::mutex>& lock) {
+        written_.wait(lock, [this] { return !writing_; });
+        writeAll(pending_);
+        pending_.clear();
+    }
+
+    void run() {
+        std::string batch;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return !pending_.empty(); });
+            // Waking for every few lines would cost more than writing them: gather a batch.
+            wake_.wait_for(lock, gatherTime, [this] { return pending_.size() >= batchSize; });
+            if (pending_.empty()) continue; // a warning took them
+            batch.swap(pending_);
+            writing_ = true;
+            lock.unlock();
+            writeAll(batch);
+            batch.clear();
+            lock.lock();
+            writing_ = false;
+            written_.notify_all();
+        }
+    }
+
+    static void writeAll(const std::string& bytes) {
+        for (size_t at = 0; at < bytes.size();) {
+            const ssize_t wrote = ::write(STDERR_FILENO, bytes.data() + at, bytes.size() - at);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) return; // stderr is gone: the lines are lost, as Qt's would be
+            at += size_t(wrote);
+        }
+    }
+
+    static constexpr size_t batchSize = 64 * 1024;
+    static constexpr auto gatherTime = std::chrono::milliseconds(5);
+    static constexpr size_t mostPending = 1024 * 1024;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;    // lines are pending, or a batch is
+    std::condition_variable written_; // the writer's batch is out
+    std::string pending_;
+    bool writing_ = false;
+    bool atOnce_ = false;
+};
+
+// Only over Qt's own handler: one installed before (a test's) stays.
+void installStderrWriter() {
+    // Installing none puts Qt's own back, so the second call answers with it.
+    const QtMessageHandler current = qInstallMessageHandler(nullptr);
+    const QtMessageHandler qtOwn = qInstallMessageHandler(current);
+    if (current != qtOwn) return;
+    StderrWriter::instance();
+    std::atexit([] { StderrWriter::instance().finish(); });
+    qInstallMessageHandler(&StderrWriter::handle);
+}
+
 // QLoggingCategory keeps a pointer to its name, so names and categories live for the process.
 struct CategoryRegistry {
+    CategoryRegistry() { installStderrWriter(); }
+
     QMutex mutex;
     std::map<QString, std::pair<std::unique_ptr<QByteArray>, std::unique_ptr<QLoggingCategory>>>
         byName;
@@ -75,20 +197,19 @@ bool Logger::isEnabled(LogLevel level) const {
 
 void Logger::write(LogLevel level, const QString& text) const {
     if (!isEnabled(level)) return;
-    const auto& category = asCategory(category_handle_);
-    QMessageLogger logger(nullptr, 0, nullptr, category.categoryName());
-    const QByteArray utf8 = text.toUtf8();
+    const QMessageLogContext context(nullptr, 0, nullptr,
+                                     asCategory(category_handle_).categoryName());
     switch (level) {
     case LogLevel::Debug:
-        logger.debug("%s", utf8.constData());
+        qt_message_output(QtDebugMsg, context, text);
         break;
     case LogLevel::Info:
     case LogLevel::Default:
-        logger.info("%s", utf8.constData());
+        qt_message_output(QtInfoMsg, context, text);
         break;
     case LogLevel::Error:
     case LogLevel::Fault:
-        logger.critical("%s", utf8.constData());
+        qt_message_output(QtCriticalMsg, context, text);
         break;
     }
     auto& all = captures();
