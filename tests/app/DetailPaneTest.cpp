@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -32,7 +33,13 @@ protected:
         QKeyEvent override(QEvent::ShortcutOverride, key, modifiers, scanCode, 0, 0, text);
         QApplication::sendEvent(target, &override);
         QKeyEvent event(QEvent::KeyPress, key, modifiers, scanCode, 0, 0, text);
-        return QApplication::sendEvent(target, &event);
+        const QPointer<QWidget> pressed = target;
+        const bool accepted = QApplication::sendEvent(target, &event);
+        // Let go of the key and its modifiers: Qt keeps the last key event's modifiers as the
+        // keyboard's, and a later test would find Ctrl still held.
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, scanCode, 0, 0, text);
+        QApplication::sendEvent(pressed ? pressed.get() : pane.get(), &release);
+        return accepted;
     }
     app::SummaryViewController& summary() { return *pane->summaryViewController(); }
     int tab() const { return pane->tabView()->currentIndex(); }

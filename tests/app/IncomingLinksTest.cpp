@@ -25,6 +25,8 @@ namespace {
 class IncomingLinksTest : public Library {
 protected:
     IncomingLinksTest() {
+        // No key held unless a test says so, whatever earlier tests left in Qt's keyboard state.
+        deskkit::setModifierSource([] { return Qt::KeyboardModifiers(); });
         for (const auto& [title, doi] : std::initializer_list<std::pair<const char*, const char*>>{
                  {"Plain", "10.1000/plain"},
                  {"Parens", "10.1000/a(1)b"},
