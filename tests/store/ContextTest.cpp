@@ -310,6 +310,42 @@ TEST_F(ContextTest, RollbackGivesEachWrittenKeyBackAsTheStoreLastGaveIt) {
     EXPECT_FALSE(view->hasChanges());
 }
 
+// New objects are reported once, as inserted, with their writes in the same turn folded in;
+// one deleted in that turn is not reported at all. Later writes are updates of their own.
+TEST_F(ContextTest, ATurnReportsItsNewObjectsOnceWithoutThoseDeletedInIt) {
+    Recorder recorder(*view);
+    const auto papersIn = [](const QList<ManagedObject*>& objects) {
+        QList<ManagedObject*> papers;
+        for (ManagedObject* object : objects)
+            if (object->entity().name() == Paper_) papers << object;
+        return texts(papers, title_);
+    };
+    ManagedObject* first = insertPaper(*view, QStringLiteral("first"));
+    ManagedObject* second = insertPaper(*view, QStringLiteral("second"));
+    insertPaper(*view, QStringLiteral("third"));
+    view->deleteObject(first);
+    second->setText(title_, QStringLiteral("second, renamed"));
+    paper->setText(title_, QStringLiteral("edited"));
+    spinTurns();
+    ASSERT_EQ(recorder.changes.size(), 1u);
+    const ObjectsChange& turn = recorder.changes[0];
+    EXPECT_EQ(papersIn(turn.inserted), list({"second, renamed", "third"}));
+    EXPECT_EQ(turn.inserted.size(), 4); // with their supplementary records
+    EXPECT_TRUE(turn.deleted.isEmpty());
+    EXPECT_EQ(turn.updated, QList<ManagedObject*>{paper});
+    EXPECT_EQ(papersIn(view->insertedObjects()), list({"second, renamed", "third"}));
+
+    second->setText(title_, QStringLiteral("second, again"));
+    spinTurns();
+    ASSERT_EQ(recorder.changes.size(), 2u);
+    EXPECT_TRUE(recorder.changes[1].inserted.isEmpty());
+    EXPECT_EQ(recorder.changes[1].updated, QList<ManagedObject*>{second});
+
+    view->rollback();
+    EXPECT_FALSE(view->hasChanges());
+    EXPECT_EQ(texts(view->fetch(FetchRequest(Paper_)), title_), list({"saved"}));
+}
+
 TEST_F(ContextTest, AMergingChildHearsOfItsParentsSaves) {
     auto child = view->newChildContext();
     child->setAutomaticallyMergesChangesFromParent(true);

@@ -6,6 +6,7 @@
 #include "platform/store/ObjectRegistry.h"
 #include "platform/store/ObjectsChange.h"
 #include "platform/store/PersistentStore.h"
+#include "platform/store/PlacedObjects.h"
 #include "platform/store/SerialQueue.h"
 #include "platform/store/UndoManager.h"
 
@@ -213,12 +214,12 @@ private:
     std::vector<bool> loadedAll_;          // root only
     void release(ManagedObject* object);
     std::vector<std::unique_ptr<ManagedObject>> released_; // deleted and saved; kept for pointers
-    QSet<ManagedObject*> inserted_;
+    PlacedObjects<&ManagedObject::insertedAt_> inserted_;
     QSet<ManagedObject*> updated_;
     QSet<ManagedObject*> deleted_;
 
     // The change set being gathered for the next objects-did-change.
-    QSet<ManagedObject*> pendingInserted_;
+    PlacedObjects<&ManagedObject::pendingInsertAt_> pendingInserted_;
     QSet<ManagedObject*> pendingDeleted_;
     QSet<ManagedObject*> pendingRefreshed_;
     QHash<ManagedObject*, KeyMask> pendingUpdated_; // keys numbered in the object's entity

@@ -123,7 +123,9 @@ void ManagedObjectContext::pushToParent() {
         parent.scheduleFlush();
     }
     // From now on this context reads the pushed values through the parent.
-    for (ManagedObject* object : inserted_ + updated_)
+    for (ManagedObject* object : inserted_)
+        object->state_.resetToParent();
+    for (ManagedObject* object : updated_)
         object->state_.resetToParent();
     for (ManagedObject* object : deleted_)
         release(object);
@@ -156,13 +158,17 @@ void ManagedObjectContext::rollback() {
     assertOnQueue();
     {
         Lock lock(mutex_);
-        for (ManagedObject* object : inserted_ + deleted_) {
-            if (!object->isInserted()) continue;
+        // A new object is in one of the two sets (its deletion moves it), never both.
+        const auto unmake = [this](ManagedObject* object) {
             object->state_.markDeleted();
             pendingInserted_.remove(object);
             pendingDeleted_.insert(object);
             release(object);
-        }
+        };
+        for (ManagedObject* object : inserted_)
+            unmake(object);
+        for (ManagedObject* object : deleted_)
+            if (object->isInserted()) unmake(object);
         for (ManagedObject* object : updated_ + deleted_) {
             if (object->isInserted()) continue;
             if (isRoot())

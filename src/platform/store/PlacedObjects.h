@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/store/ManagedObject.h"
+
+#include <vector>
+
+namespace platform {
+
+// A set of one context's objects in which each member keeps its own place (the ManagedObject
+// field `Place`, -1 outside), so adding, removing and asking cost no hashing: for the sets
+// that every insert, and every write to a new object, touch (a restore makes hundreds of
+// thousands). An object belongs to one context, so its place names that context's set; the
+// set goes away with its context and objects, so it leaves their places alone then. The
+// members come in no set order; callers sort them (ObjectOrder.h).
+template <qsizetype ManagedObject::*Place> class PlacedObjects {
+public:
+    PlacedObjects() = default;
+    PlacedObjects(const PlacedObjects&) = delete;
+    PlacedObjects& operator=(const PlacedObjects&) = delete;
+
+    bool contains(const ManagedObject* object) const { return object->*Place >= 0; }
+    // Both answer whether the set changed.
+    bool insert(ManagedObject* object) {
+        if (contains(object)) return false;
+        object->*Place = qsizetype(members_.size());
+        members_.push_back(object);
+        return true;
+    }
+    bool remove(ManagedObject* object) {
+        const qsizetype at = object->*Place;
+        if (at < 0) return false;
+        ManagedObject* last = members_.back();
+        members_[size_t(at)] = last;
+        last->*Place = at;
+        members_.pop_back();
+        object->*Place = -1;
+        return true;
+    }
+    void clear() {
+        for (ManagedObject* object : members_)
+            object->*Place = -1;
+        members_.clear();
+    }
+
+    bool isEmpty() const { return members_.empty(); }
+    qsizetype size() const { return qsizetype(members_.size()); }
+    auto begin() const { return members_.cbegin(); }
+    auto end() const { return members_.cend(); }
+
+private:
+    std::vector<ManagedObject*> members_;
+};
+
+} // namespace platform
