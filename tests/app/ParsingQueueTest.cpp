@@ -27,6 +27,8 @@ TEST_F(ParsingQueue, AfterAnIdleMinuteTheFirstPaperGoesAtOnceAndTheOthersOneATic
     makeBusy();
     now = now.addSecs(61);
     const QList<Paper*> five = {paper("1"), paper("2"), paper("3"), paper("4"), paper("5")};
+    QElapsedTimer clock; // started before the queue's timer, so it never reads short
+    clock.start();
     queue().enqueue(five, false);
     QCoreApplication::processEvents();
     ASSERT_EQ(queue().queuedPaperIDs().size(), 4); // the first at once
@@ -34,8 +36,6 @@ TEST_F(ParsingQueue, AfterAnIdleMinuteTheFirstPaperGoesAtOnceAndTheOthersOneATic
     EXPECT_EQ(queue().timer()->interval(), 1000);
     EXPECT_EQ(queue().queuedPaperIDs().first(), five[1]->objectID());
 
-    QElapsedTimer clock;
-    clock.start();
     QList<qsizetype> leftAtTick;
     QList<qint64> tickAt;
     QObject::connect(queue().timer(), &QTimer::timeout, &observer, [&] {
@@ -45,7 +45,8 @@ TEST_F(ParsingQueue, AfterAnIdleMinuteTheFirstPaperGoesAtOnceAndTheOthersOneATic
     ASSERT_TRUE(waitFor([&] { return !queue().timer(); }));
     EXPECT_EQ(leftAtTick, (QList<qsizetype>{3, 2, 1, 0}));
     for (int i = 0; i < tickAt.size(); ++i)
-        EXPECT_GE(tickAt[i], (i + 1) * 1000 - 20) << "tick " << i;
+        // Qt's coarse timers may fire up to 5 % of their interval early.
+        EXPECT_GE(tickAt[i], (i + 1) * 1000 - 50) << "tick " << i;
 }
 
 TEST_F(ParsingQueue, ACaptureOrAFirstFilePaperIsTakenAtOnceWhileBusy) {
