@@ -64,8 +64,13 @@ TEST_F(ClipboardPaneTest, DoubleClickedMacrosAppendToTheirOwnTabsTemplateOnly) {
     pane.editor(1).moveCursor(QTextCursor::Start);
     MacroItemView* year = cell(1, "{{YEAR}}");
     ASSERT_NE(year, nullptr);
-    QTest::mouseDClick(year, Qt::LeftButton);
-    QTest::mouseDClick(year, Qt::LeftButton);
+    // QTest's double click ends on a press: let go, or Qt reports the button held to later tests.
+    const auto doubleClick = [](QWidget* widget) {
+        QTest::mouseDClick(widget, Qt::LeftButton);
+        QTest::mouseRelease(widget, Qt::LeftButton);
+    };
+    doubleClick(year);
+    doubleClick(year);
     EXPECT_EQ(defaults.string(alternateKey), "A{{YEAR}}{{YEAR}}");
     EXPECT_EQ(pane.editor(1).toPlainText(), "A{{YEAR}}{{YEAR}}");
     EXPECT_FALSE(defaults.object(defaultKey).has_value());
@@ -76,7 +81,7 @@ TEST_F(ClipboardPaneTest, DoubleClickedMacrosAppendToTheirOwnTabsTemplateOnly) {
     QTest::mouseClick(cell(0, "{{DOI}}"), Qt::LeftButton);
     MacroItemView* empty = cell(0, "");
     ASSERT_NE(empty, nullptr);
-    QTest::mouseDClick(empty, Qt::LeftButton);
+    doubleClick(empty);
     EXPECT_EQ(writes.count(), 0);
     EXPECT_FALSE(defaults.object(defaultKey).has_value());
     EXPECT_EQ(empty->toolTip(), "Double-click to append this macro.");
