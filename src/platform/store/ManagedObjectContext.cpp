@@ -3,6 +3,7 @@
 #include "platform/store/WorkerPool.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QThread>
 
 namespace platform {
@@ -178,7 +179,9 @@ PropertyValue& ManagedObjectContext::prepareWrite(ManagedObject& object, int slo
     ObjectState& state = object.state_;
     std::optional<PropertyValue> inherited;
     if (!state.isInserted()) {
-        if (!isRoot() && !state.isWritten(slot)) inherited = readSlot(object, slot, false);
+        // Only a set is changed in place; any other value is replaced whole by the caller.
+        if (!isRoot() && !state.isWritten(slot) && isToMany(*object.entity_, slot))
+            inherited = readSlot(object, slot, false);
         if (!state.isDeleted()) updated_.insert(&object);
     }
     PropertyValue& written = state.markWritten(slot, isRoot(), std::move(inherited));
@@ -614,20 +617,10 @@ void ManagedObjectContext::processPendingChanges() {
     {
         Lock lock(mutex_);
         flushScheduled_ = false;
-        change.inserted = ordered(pendingInserted_);
-        change.deleted = ordered(pendingDeleted_);
-        change.refreshed = ordered(pendingRefreshed_);
-        QList<ManagedObject*> updated;
-        for (auto entry = pendingUpdated_.cbegin(); entry != pendingUpdated_.cend(); ++entry) {
-            if (entry.key()->isDeleted() || pendingInserted_.contains(entry.key())) continue;
-            updated << entry.key();
-            // Key numbers follow the names' order, so the list comes out sorted.
-            const EntityDescription& entity = *entry.key()->entity_;
-            QStringList keys;
-            entry.value().forEach([&](int key) { keys.append(entity.keyName(key)); });
-            change.changedKeys.insert(entry.key(), keys);
-        }
-        change.updated = ordered(updated);
+        // A background task's context has no one listening: the report (the key names of each
+        // object, the sorted lists) was most of what a large import spent announcing.
+        if (isSignalConnected(QMetaMethod::fromSignal(&ManagedObjectContext::objectsDidChange)))
+            change = pendingChange();
         pendingInserted_.clear();
         pendingDeleted_.clear();
         pendingRefreshed_.clear();
@@ -637,6 +630,25 @@ void ManagedObjectContext::processPendingChanges() {
         !undoManager_->isRedoing())
         undoManager_->endUndoGrouping();
     if (!change.isEmpty()) emit objectsDidChange(change);
+}
+
+ObjectsChange ManagedObjectContext::pendingChange() const {
+    ObjectsChange change;
+    change.inserted = ordered(pendingInserted_);
+    change.deleted = ordered(pendingDeleted_);
+    change.refreshed = ordered(pendingRefreshed_);
+    QList<ManagedObject*> updated;
+    for (auto entry = pendingUpdated_.cbegin(); entry != pendingUpdated_.cend(); ++entry) {
+        if (entry.key()->isDeleted() || pendingInserted_.contains(entry.key())) continue;
+        updated << entry.key();
+        // Key numbers follow the names' order, so the list comes out sorted.
+        const EntityDescription& entity = *entry.key()->entity_;
+        QStringList keys;
+        entry.value().forEach([&](int key) { keys.append(entity.keyName(key)); });
+        change.changedKeys.insert(entry.key(), keys);
+    }
+    change.updated = ordered(updated);
+    return change;
 }
 
 } // namespace platform

@@ -197,6 +197,7 @@ private:
     void noteChange(ManagedObject& object, int slot);
     void noteDependentKeys(ManagedObject& object, const DependentKeys& dependent);
     void scheduleFlush();
+    ObjectsChange pendingChange() const; // what the next flush reports, under the lock
     void saveToStore();
     void pushToParent();
     void mergeParentSave(const ObjectIDSet& inserted, const ObjectIDSet& updated,

@@ -84,6 +84,9 @@ void ManagedObjectContext::pushToParent() {
     {
         Lock parentLock(parent.mutex_);
         parent.pushing_ = true;
+        // A large push (an import) would otherwise grow these sets step by step.
+        parent.updated_.reserve(parent.updated_.size() + updated_.size());
+        parent.pendingUpdated_.reserve(parent.pendingUpdated_.size() + updated_.size());
         for (ManagedObject* object : ordered(inserted_)) {
             auto copy = object->entity_->makeObject();
             copy->state_.markInserted(object->state_.values(), true);

@@ -41,11 +41,13 @@ void ObjectState::markInserted(Values values, bool allWritten) {
 PropertyValue& ObjectState::markWritten(int slot, bool root,
                                         std::optional<PropertyValue> inherited) {
     const auto at = size_t(slot);
-    if (!inserted_ && !changed_[at]) {
+    // A child keeps what its parent held only when it is given (a to-many set, whose push
+    // applies additions and removals); an attribute's write replaces the value whole.
+    if (!inserted_ && !changed_[at] && (root || inherited)) {
         if (!before_) before_ = std::make_unique<Values>(values_.size());
         if (root) {
             (*before_)[at] = values_[at];
-        } else if (inherited) {
+        } else {
             (*before_)[at] = std::move(*inherited);
             values_[at] = (*before_)[at];
         }
@@ -68,9 +70,13 @@ void ObjectState::revertWrites() {
 }
 
 void ObjectState::resetToParent() {
-    for (PropertyValue& value : values_)
-        value = std::visit(
-            [](const auto& held) { return PropertyValue(std::decay_t<decltype(held)>()); }, value);
+    // A child reads the slots it has not written through its parent: only the written ones
+    // (every one of an insert) hold a value of their own.
+    for (size_t slot = 0; slot < values_.size(); ++slot)
+        if (inserted_ || changed_[slot])
+            values_[slot] = std::visit(
+                [](const auto& held) { return PropertyValue(std::decay_t<decltype(held)>()); },
+                values_[slot]);
     clearChanges();
 }
 

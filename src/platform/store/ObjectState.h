@@ -54,8 +54,8 @@ public:
     // `allWritten`, so each slot goes on as a change of its own).
     void markInserted(Values values, bool allWritten = false);
     // Marks the slot as written and answers this state's own copy of it, ready to be changed.
-    // `inherited` is what a child reads through its parent for a slot it has not written yet
-    // (nothing in a root, or for a written slot).
+    // `inherited` is what a child reads through its parent for a to-many slot it has not
+    // written yet (nothing in a root, for a written slot or for a value the caller replaces).
     PropertyValue& markWritten(int slot, bool root, std::optional<PropertyValue> inherited);
     // A write that is not a change (awakeFromFetch, merges): the value is also what the store
     // holds, in a root.
