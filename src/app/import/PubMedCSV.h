@@ -27,18 +27,20 @@ using Fields = std::array<std::string_view, fieldCount>;
 
 namespace detail {
 
-// Bit i set where byte i of the 16 is a comma or a line break.
-inline std::uint32_t separators16(const char* bytes) {
+// Bit i set where byte i of the 16 is a comma (first) or a line break (second).
+inline std::pair<std::uint32_t, std::uint32_t> separators16(const char* bytes) {
 #if defined(__SSE2__)
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(',')),
-                                       _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')));
-    return std::uint32_t(_mm_movemask_epi8(found));
+    return {std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(',')))),
+            std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))))};
 #else
-    std::uint32_t mask = 0;
-    for (int i = 0; i < 16; ++i)
-        if (bytes[i] == ',' || bytes[i] == '\n') mask |= 1u << i;
-    return mask;
+    std::uint32_t commas = 0;
+    std::uint32_t breaks = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (bytes[i] == ',') commas |= 1u << i;
+        if (bytes[i] == '\n') breaks |= 1u << i;
+    }
+    return {commas, breaks};
 #endif
 }
 
@@ -100,10 +102,26 @@ bool readRows(QIODevice& device, qint64 blockSize, qint64 byteLimit, RowHandler&
             lineStart = at + 1;
             commaCount = 0;
         };
+        // The commas of a line are taken a run at a time, between its breaks: a comma is one
+        // step, with no second look at its byte.
+        const auto addCommas = [&](std::uint32_t bits, qsizetype base) {
+            for (; bits && commaCount < fieldCount - 1; bits &= bits - 1)
+                commas[size_t(commaCount++)] = base + std::countr_zero(bits);
+            if (bits) commaCount = std::min(fieldCount, commaCount + std::popcount(bits));
+        };
         qsizetype at = scanned;
-        for (; at + 16 <= size; at += 16)
-            for (std::uint32_t mask = detail::separators16(data + at); mask; mask &= mask - 1)
-                separator(at + std::countr_zero(mask));
+        for (; at + 16 <= size; at += 16) {
+            auto [commaBits, breakBits] = detail::separators16(data + at);
+            for (; breakBits; breakBits &= breakBits - 1) {
+                const int end = std::countr_zero(breakBits);
+                addCommas(commaBits & ((1u << end) - 1), at);
+                commaBits &= ~((2u << end) - 1);
+                handOn(data, lineStart, at + end);
+                lineStart = at + end + 1;
+                commaCount = 0;
+            }
+            addCommas(commaBits, at);
+        }
         for (; at < size; ++at)
             if (data[at] == ',' || data[at] == '\n') separator(at);
         if (got == 0) {
