@@ -17,15 +17,16 @@
 #include "storagekit/Loggers.h"
 
 #include <QFile>
-#include <QHash>
 #include <QThread>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -79,11 +80,18 @@ public:
         const std::string_view key(doi.constData(), size_t(doi.size()));
         const quint64 hash = hashOf(key);
         if (const qint64 found = find(key, hash); found >= 0) return entries_[size_t(found)].entry;
-        if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+        if ((entries_.size() + 1) * 2 > slots_.size())
+            grow(std::max<size_t>(64, slots_.size() * 2));
         entries_.push_back({hash, quint32(keys_.size()), quint32(key.size()), {}});
         keys_.append(key);
         place(entries_.size() - 1);
         return entries_.back().entry;
+    }
+
+    // Room for this many entries without growing.
+    void reserve(size_t count) {
+        if ((count + 1) * 2 > slots_.size())
+            grow(std::max<size_t>(64, std::bit_ceil((count + 1) * 2)));
     }
 
     const Entry* find(std::string_view key) const {
@@ -161,8 +169,8 @@ private:
         filter_[word] |= bits;
     }
 
-    void grow() {
-        slots_.assign(std::max<size_t>(64, slots_.size() * 2), 0);
+    void grow(size_t slotCount) {
+        slots_.assign(slotCount, 0);
         filter_.assign(slots_.size() / 16, 0); // four bits a slot: eight or more an entry
         for (size_t i = 0; i < entries_.size(); ++i)
             place(i);
@@ -365,17 +373,28 @@ public:
                             Predicate::either({Predicate::isNil(QStringLiteral("pubMedID")),
                                                Predicate::isNil(QStringLiteral("pmcID"))})});
         const QList<platform::ManagedObject*> foundRecords = context_.fetch(records);
-        // Each record's DOI is read once: its entry serves the record's paper too.
-        QHash<const Supplementary*, DOITable::Entry*> entryOf;
-        entryOf.reserve(foundRecords.size());
+        // Each record's DOI is read once: its entry serves the record's paper too, found by
+        // halving a list sorted by record.
+        std::vector<std::pair<const Supplementary*, DOITable::Entry*>> entryOf;
+        entryOf.reserve(size_t(foundRecords.size()));
+        table_.reserve(size_t(foundRecords.size()));
         const auto entry = [&](const Supplementary& record) -> DOITable::Entry* {
             const std::optional<QString> doi = record.doi();
             return doi && !doi->isEmpty() ? &table_[doi->toUtf8()] : nullptr;
         };
         for (platform::ManagedObject* object : foundRecords) {
             auto* record = static_cast<Supplementary*>(object);
-            if (DOITable::Entry* found = entry(*record)) entryOf.insert(record, found);
+            if (DOITable::Entry* found = entry(*record)) entryOf.emplace_back(record, found);
         }
+        const auto byRecord = [](const auto& left, const auto& right) {
+            return std::less<const Supplementary*>()(left.first, right.first);
+        };
+        std::sort(entryOf.begin(), entryOf.end(), byRecord);
+        const auto entryOfRecord = [&](const Supplementary* record) -> DOITable::Entry* {
+            const auto at = std::lower_bound(entryOf.begin(), entryOf.end(),
+                                             std::pair(record, nullptr), byRecord);
+            return at != entryOf.end() && at->first == record ? at->second : nullptr;
+        };
 
         platform::FetchRequest papers = Paper::fetchRequest();
         papers.predicate = Predicate::either({Predicate::isNil(QStringLiteral("publicationDate")),
@@ -387,7 +406,7 @@ public:
             auto* paper = static_cast<Paper*>(object);
             const Supplementary* data = paper->supplementaryData();
             if (!data) continue;
-            DOITable::Entry* found = entryOf.value(data);
+            DOITable::Entry* found = entryOfRecord(data);
             if (!found) found = entry(*data);
             if (found) found->paper = paper;
         }
@@ -396,7 +415,7 @@ public:
                                .arg(foundRecords.size()));
         for (platform::ManagedObject* object : foundRecords) {
             auto* record = static_cast<Supplementary*>(object);
-            if (DOITable::Entry* found = entryOf.value(record)) found->record = record;
+            if (DOITable::Entry* found = entryOfRecord(record)) found->record = record;
         }
         scan_ = std::make_unique<FileScan>(path, table_);
     }
