@@ -109,9 +109,9 @@ ManagedObject* ManagedObjectContext::adopt(const ManagedObjectID& id,
     object->entity_ = &entity;
     object->id_ = id;
     if (object->state_.isEmpty()) {
-        ObjectState::Values empty(size_t(entity.propertyCount()));
+        ObjectState::Values empty(size_t(entity.propertyCount())); // attributes: an empty QVariant
         for (int slot = 0; slot < entity.propertyCount(); ++slot)
-            empty[size_t(slot)] = emptyValue(entity, slot);
+            if (!entity.isAttributeSlot(slot)) empty[size_t(slot)] = emptyValue(entity, slot);
         object->state_.load(std::move(empty));
     }
     return registry_[entity.index()].insert(id.key(), std::move(object));
