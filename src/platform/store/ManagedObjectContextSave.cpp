@@ -94,9 +94,9 @@ void ManagedObjectContext::pushToParent() {
             parent.inserted_.insert(added);
             parent.pendingInserted_.insert(added);
         }
-        for (ManagedObject* object : ordered(updated_)) {
+        const auto pushWrites = [&parent](ManagedObject* object) {
             ManagedObject* target = parent.materialize(object->id_);
-            if (!target || target->isDeleted()) continue; // deleted there meanwhile: it wins
+            if (!target || target->isDeleted()) return; // deleted there meanwhile: it wins
             const EntityDescription& entity = *object->entity_;
             for (int slot = 0; slot < entity.propertyCount(); ++slot) {
                 if (!object->state_.isWritten(slot)) continue;
@@ -116,6 +116,12 @@ void ManagedObjectContext::pushToParent() {
                 if (parent.readSlot(*target, slot, false) != value)
                     parent.writeSlot(*target, slot, std::move(value));
             }
+        };
+        for (ManagedObject* object : ordered(updated_)) {
+            pushWrites(object);
+            // From now on the object is read through the parent: reset while it is at hand,
+            // rather than in a second walk over a large push's objects.
+            object->state_.resetToParent();
         }
         for (ManagedObject* object : ordered(deleted_)) {
             if (object->isInserted()) continue;
@@ -127,8 +133,6 @@ void ManagedObjectContext::pushToParent() {
     }
     // From now on this context reads the pushed values through the parent.
     for (ManagedObject* object : inserted_)
-        object->state_.resetToParent();
-    for (ManagedObject* object : updated_)
         object->state_.resetToParent();
     for (ManagedObject* object : deleted_)
         release(object);
