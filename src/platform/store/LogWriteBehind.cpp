@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -261,7 +260,7 @@ int unfetch(sqlite3_file* handle, sqlite3_int64 offset, void* pages) {
     return real(handle).xUnfetch(file(handle).real, offset, pages);
 }
 
-// The default VFS's files are of version 3 (unix): every method is there to pass on.
+// The default VFS's files (unix) are of version 3: every method is there to pass on.
 const sqlite3_io_methods methods = {3,
                                     closeFile,
                                     readFile,
@@ -289,8 +288,7 @@ int openFile(sqlite3_vfs* vfs, const char* name, sqlite3_file* handle, int flags
     const int result = defaultVfs(vfs)->xOpen(defaultVfs(vfs), name, opened.real, flags, outFlags);
     // SQLite closes a file that failed to open only when it has methods.
     opened.base.pMethods = opened.real->pMethods ? &methods : nullptr;
-    if (result != SQLITE_OK || !opened.real->pMethods || opened.real->pMethods->iVersion < 3)
-        return result;
+    if (result != SQLITE_OK) return result;
     if ((flags & SQLITE_OPEN_WAL) && name) {
         // Without a descriptor of its own the log is written in place, as by the default VFS.
         if (const int descriptor = ::open(name, O_WRONLY | O_CLOEXEC); descriptor >= 0)
