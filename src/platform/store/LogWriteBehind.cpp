@@ -69,22 +69,28 @@ public:
         const auto* bytes = static_cast<const char*>(data);
         filling_.bytes.insert(filling_.bytes.end(), bytes, bytes + size);
         end_ += size;
-        return filling_.bytes.size() >= runSize ? handOver(false) : SQLITE_OK;
+        if (filling_.bytes.size() < runSize) return SQLITE_OK;
+        const int result = handOver(false);
+        return result == SQLITE_OK ? result : settle(result);
     }
 
     // Waits until every pending byte is written; answers the first failure since the last wait.
-    int drain() {
-        if (start_ == end_) return SQLITE_OK;
-        const int result = handOver(true);
-        start_ = end_;
-        return result;
-    }
+    int drain() { return start_ == end_ ? SQLITE_OK : settle(SQLITE_OK); }
 
 private:
     struct Run {
         sqlite3_int64 offset = 0;
         std::vector<char> bytes;
     };
+
+    // Waits for every run handed over, so nothing is left pending, not even a failure: once one
+    // is answered, SQLite drops the transaction, and the failures of its other runs with it
+    // (left over, they would fail the next transaction).
+    int settle(int failure) {
+        const int result = handOver(true);
+        start_ = end_;
+        return failure != SQLITE_OK ? failure : result;
+    }
 
     int handOver(bool wait) {
         std::unique_lock lock(mutex_);
