@@ -346,6 +346,42 @@ TEST_F(ContextTest, ATurnReportsItsNewObjectsOnceWithoutThoseDeletedInIt) {
     EXPECT_EQ(texts(view->fetch(FetchRequest(Paper_)), title_), list({"saved"}));
 }
 
+TEST_F(ContextTest, ChangeListingsComeInIDOrderHoweverTheObjectsWereTouched) {
+    Recorder recorder(*view);
+    const auto inIDOrder = [](QList<ManagedObject*> objects) {
+        std::sort(objects.begin(), objects.end(), [](ManagedObject* left, ManagedObject* right) {
+            return left->objectID() < right->objectID();
+        });
+        return objects;
+    };
+    // Papers and their supplementary records interleave; a deletion moves the newest object
+    // into the deleted one's place.
+    QList<ManagedObject*> papers;
+    for (int i = 0; i < 6; ++i)
+        papers << insertPaper(*view, QString::number(i));
+    view->deleteObject(papers[1]);
+    view->deleteObject(papers[3]);
+    const QList<ManagedObject*> inserted = view->insertedObjects();
+    QList<ManagedObject*> insertedPapers;
+    for (ManagedObject* object : inserted)
+        if (object->entity().name() == Paper_) insertedPapers << object;
+    EXPECT_EQ(texts(insertedPapers, title_), list({"0", "2", "4", "5"}));
+    EXPECT_EQ(inserted, inIDOrder(inserted));
+    spinTurns();
+    ASSERT_EQ(recorder.changes.size(), 1u);
+    EXPECT_EQ(recorder.changes[0].inserted, inserted);
+
+    view->save();
+    for (int i : {5, 4, 2, 0})
+        papers[i]->setText(title_, QStringLiteral("edited"));
+    paper->setText(title_, QStringLiteral("edited"));
+    const QList<ManagedObject*> updated = view->updatedObjects();
+    EXPECT_EQ(updated, inIDOrder({papers[5], paper, papers[2], papers[4], papers[0]}));
+    view->save();
+    ASSERT_FALSE(recorder.saves.empty());
+    EXPECT_EQ(recorder.saves.back().updated, updated);
+}
+
 TEST_F(ContextTest, AMergingChildHearsOfItsParentsSaves) {
     auto child = view->newChildContext();
     child->setAutomaticallyMergesChangesFromParent(true);

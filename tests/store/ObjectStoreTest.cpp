@@ -294,6 +294,35 @@ TEST(ObjectStore, RelationshipsKeepTheirInversesInStep) {
     EXPECT_EQ(papers[1]->objectCount(QStringLiteral("pdfs")), 1);
 }
 
+// The join table's rows of a save go in after its other rows: one save that deletes a tag,
+// changes a saved paper's tags and tags a new paper leaves each set as the context had it.
+TEST(ObjectStore, ManyToManyChangesOfOneSaveSurviveAReopen) {
+    LibraryFile file;
+    const QString tags = QStringLiteral("tags");
+    auto context = file.open();
+    ManagedObject* kept = insertPaper(*context, QStringLiteral("kept"));
+    ManagedObject* a = insertTag(*context, QStringLiteral("a"));
+    ManagedObject* b = insertTag(*context, QStringLiteral("b"));
+    ManagedObject* c = insertTag(*context, QStringLiteral("c"));
+    kept->addObjects(tags, {a, b});
+    context->save();
+
+    context->deleteObject(a);
+    kept->removeObject(tags, b);
+    kept->addObject(tags, c);
+    ManagedObject* added = insertPaper(*context, QStringLiteral("added"));
+    added->addObjects(tags, {b, c});
+    context->save();
+
+    auto reopened = file.open();
+    const auto labels = [&](int paper) {
+        return texts(all(*reopened, Paper_)[paper]->objects(tags), QStringLiteral("label"));
+    };
+    EXPECT_EQ(labels(0), list({"c"}));
+    EXPECT_EQ(labels(1), list({"b", "c"}));
+    EXPECT_EQ(texts(all(*reopened, Tag_), QStringLiteral("label")), list({"b", "c"}));
+}
+
 TEST(ObjectStore, HooksRunOnInsertFetchSaveAndDelete) {
     LibraryFile file;
     Paper::insertHooks = 0;

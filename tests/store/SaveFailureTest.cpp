@@ -8,6 +8,10 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 using namespace platform;
 using namespace storetest;
 
@@ -106,6 +110,32 @@ TEST_F(SaveFailureTest, AStoreLockedByAnotherWriterChangesNothing) {
     context->save();
     EXPECT_EQ(storedTitles(file.path()),
               (QStringList{QStringLiteral("added"), QStringLiteral("renamed")}));
+}
+
+// The log's appends are written on a thread of their own: one that fails there (the file may
+// not grow past 1 MB) still fails the save and changes nothing.
+TEST_F(SaveFailureTest, ALogThatCannotGrowChangesNothing) {
+    auto context = file.open();
+    const PendingEdits edits = editEveryWay(*context);
+    for (int i = 0; i < 200; ++i) // about 2 MB of pages
+        insertPaper(*context, QStringLiteral("%1 ").arg(i, 5).repeated(1600));
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(context->save(), StoreError);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(edits.added->isInserted());
+    EXPECT_EQ(context->insertedObjects().size(), 402);
+    EXPECT_EQ(storedTitles(file.path()),
+              (QStringList{QStringLiteral("kept"), QStringLiteral("old")}));
+
+    context->save();
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(storedTitles(file.path()).size(), 202);
 }
 
 TEST_F(SaveFailureTest, AReadOnlyStoreReadsButRefusesToSave) {

@@ -88,11 +88,11 @@ void ManagedObject::setValue(const QString& key, const QVariant& value) {
         return;
     }
     ManagedObjectContext::Lock lock(context_->mutex_);
-    const QVariant stored = normalized(entity_->attribute(slot), value);
-    const PropertyValue current = context_->readSlot(*this, slot, false);
-    const QVariant& old = std::get<QVariant>(current);
+    QVariant stored = normalized(entity_->attribute(slot), value);
+    PropertyValue scratch;
+    const auto& old = std::get<QVariant>(context_->peekSlot(*this, slot, scratch));
     if (old.isValid() == stored.isValid() && old == stored) return;
-    context_->writeSlot(*this, slot, stored);
+    context_->writeSlot(*this, slot, std::move(stored));
 }
 
 std::optional<QString> ManagedObject::text(const QString& key) const {

@@ -174,6 +174,13 @@ PropertyValue ManagedObjectContext::readForChild(const ManagedObjectID& id, int 
     return readSlot(*object, slot, false);
 }
 
+const PropertyValue& ManagedObjectContext::peekSlot(const ManagedObject& object, int slot,
+                                                    PropertyValue& scratch) {
+    const PropertyValue* held = heldSlot(object, slot, false);
+    if (held && !std::holds_alternative<CompactText>(*held)) return *held;
+    return scratch = readSlot(object, slot, false);
+}
+
 // Marks the slot as written and answers this context's own copy of it, ready to be changed.
 PropertyValue& ManagedObjectContext::prepareWrite(ManagedObject& object, int slot) {
     ObjectState& state = object.state_;
@@ -252,8 +259,9 @@ void ManagedObjectContext::noteDependentKeys(ManagedObject& object,
             ManagedObject* related = last ? registered(id) : materialize(id);
             if (related && !related->isDeleted()) next.push_back(related);
         };
+        PropertyValue scratch;
         for (const ManagedObject* from : reached) {
-            const PropertyValue held = readSlot(*from, slot, false);
+            const PropertyValue& held = peekSlot(*from, slot, scratch);
             if (const auto* members = std::get_if<ObjectIDSet>(&held)) {
                 for (const ManagedObjectID& id : *members)
                     visit(id);
@@ -275,15 +283,16 @@ void ManagedObjectContext::link(ManagedObject& object, int slot,
     const int inverse = entity.inverseSlot(slot);
     ManagedObject* other = materialize(destination);
     if (!other) return;
+    PropertyValue scratch;
     if (isToMany(entity, slot)) {
-        if (std::get<ObjectIDSet>(readSlot(object, slot, false)).contains(destination)) return;
+        if (std::get<ObjectIDSet>(peekSlot(object, slot, scratch)).contains(destination)) return;
     } else {
-        const auto held = std::get<ManagedObjectID>(readSlot(object, slot, false));
+        const auto held = std::get<ManagedObjectID>(peekSlot(object, slot, scratch));
         if (held == destination) return;
         if (!held.isNull()) unlink(object, slot, held);
     }
     if (!isToMany(*other->entity_, inverse)) {
-        const auto held = std::get<ManagedObjectID>(readSlot(*other, inverse, false));
+        const auto held = std::get<ManagedObjectID>(peekSlot(*other, inverse, scratch));
         if (!held.isNull() && held != object.id_)
             if (ManagedObject* previous = materialize(held)) unlink(*previous, slot, destination);
     }
@@ -300,10 +309,11 @@ void ManagedObjectContext::link(ManagedObject& object, int slot,
 void ManagedObjectContext::unlink(ManagedObject& object, int slot,
                                   const ManagedObjectID& destination) {
     const auto remove = [this](ManagedObject& target, int targetSlot, const ManagedObjectID& id) {
+        PropertyValue scratch;
         if (isToMany(*target.entity_, targetSlot)) {
-            if (std::get<ObjectIDSet>(readSlot(target, targetSlot, false)).contains(id))
+            if (std::get<ObjectIDSet>(peekSlot(target, targetSlot, scratch)).contains(id))
                 changeMembership(target, targetSlot, id, false);
-        } else if (std::get<ManagedObjectID>(readSlot(target, targetSlot, false)) == id) {
+        } else if (std::get<ManagedObjectID>(peekSlot(target, targetSlot, scratch)) == id) {
             writeSlot(target, targetSlot, ManagedObjectID());
         }
     };
@@ -317,7 +327,8 @@ void ManagedObjectContext::setToOne(ManagedObject& object, int slot, ManagedObje
         link(object, slot, destination->id_);
         return;
     }
-    const auto held = std::get<ManagedObjectID>(readSlot(object, slot, false));
+    PropertyValue scratch;
+    const auto held = std::get<ManagedObjectID>(peekSlot(object, slot, scratch));
     if (!held.isNull()) unlink(object, slot, held);
 }
 

@@ -173,6 +173,9 @@ private:
     // through the parent): for loops that read many objects.
     const PropertyValue* heldSlot(const ManagedObject& object, int slot, bool saved) const;
     PropertyValue readForChild(const ManagedObjectID& id, int slot);
+    // What readSlot answers for the current value, without a copy where this context holds it
+    // (a relationship's set, a text); otherwise read into `scratch`.
+    const PropertyValue& peekSlot(const ManagedObject& object, int slot, PropertyValue& scratch);
     PropertyValue& prepareWrite(ManagedObject& object, int slot);
     void writeSlot(ManagedObject& object, int slot, PropertyValue value);
     void changeMembership(ManagedObject& object, int slot, const ManagedObjectID& member, bool add);

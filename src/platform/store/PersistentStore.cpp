@@ -459,6 +459,13 @@ PersistentStore::RowWriter& PersistentStore::rowWriter(const EntityDescription& 
 }
 
 namespace {
+// The value's own T, read in place, or null: a copy through QVariant's converter (a text per
+// column of hundreds of thousands of rows) took a tenth of a restore's save.
+template <class T> const T* heldAs(const QVariant& value) {
+    return value.metaType() == QMetaType::fromType<T>() ? static_cast<const T*>(value.constData())
+                                                        : nullptr;
+}
+
 // Binds an attribute's value as sqlValue spells it, without a QVariant or a UTF-16 copy between.
 void bindAttribute(SqliteStatement& row, int parameter, const AttributeDescription& attribute,
                    const PropertyValue& held) {
@@ -473,7 +480,10 @@ void bindAttribute(SqliteStatement& row, int parameter, const AttributeDescripti
     }
     switch (attribute.type) {
     case AttributeType::Text:
-        row.bindText(parameter, value->toString());
+        if (const auto* text = heldAs<QString>(*value))
+            row.bindText(parameter, *text);
+        else
+            row.bindText(parameter, value->toString());
         return;
     case AttributeType::URL:
         // An empty one goes the general way, which spells it as before.
@@ -486,7 +496,10 @@ void bindAttribute(SqliteStatement& row, int parameter, const AttributeDescripti
         row.bindUtf8(parameter, value->toUuid().toByteArray(QUuid::WithoutBraces).toUpper());
         return;
     case AttributeType::Date:
-        row.bindInt64(parameter, value->toDateTime().toMSecsSinceEpoch());
+        if (const auto* date = heldAs<QDateTime>(*value))
+            row.bindInt64(parameter, date->toMSecsSinceEpoch());
+        else
+            row.bindInt64(parameter, value->toDateTime().toMSecsSinceEpoch());
         return;
     case AttributeType::Boolean:
         row.bindInt64(parameter, value->toBool() ? 1 : 0);
@@ -522,8 +535,11 @@ void PersistentStore::writeRow(const Write& write) {
         throw StoreError(
             StoreError::Code::SaveFailed,
             QStringLiteral("%1 p%2 is no longer in the store").arg(entity.name()).arg(write.key));
+}
 
-    for (const RowWriter::Join& join : writer.joins) {
+// The row's members in the join tables written from its side.
+void PersistentStore::writeJoins(const Write& write) {
+    for (const RowWriter::Join& join : rowWriter(*write.entity).joins) {
         if (!write.isInsert) {
             join.clear->reset();
             join.clear->bindInt64(1, write.key);
@@ -568,8 +584,14 @@ void PersistentStore::write(const Batch& batch) {
     try {
         for (const ManagedObjectID& id : batch.deletes)
             deleteRow(id);
+        // The join tables' rows after all others: inserted between the rows of a large
+        // batch, their index on the destination (in no order) pushed its pages out of the
+        // page cache again and again, and each page written to the log twice in one
+        // transaction made the commit read back and re-checksum every frame after it.
         for (const Write& write : batch.writes)
             writeRow(write);
+        for (const Write& write : batch.writes)
+            writeJoins(write);
         SqliteStatement& mark = statement(
             QStringLiteral("INSERT OR REPLACE INTO Z_METADATA (name, value) VALUES (?, ?)"));
         for (const EntityDescription* entity : model_->entities()) {

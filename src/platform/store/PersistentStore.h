@@ -86,6 +86,7 @@ private:
     struct RowWriter;
     RowWriter& rowWriter(const EntityDescription& entity);
     void writeRow(const Write& write);
+    void writeJoins(const Write& write);
     void deleteRow(const ManagedObjectID& id);
 
     std::mutex mutex_;

@@ -1,5 +1,7 @@
 #include "platform/store/SqliteDatabase.h"
 
+#include "platform/store/LogWriteBehind.h"
+
 #include <QFile>
 #include <QStringEncoder>
 
@@ -200,8 +202,9 @@ SqliteDatabase::SqliteDatabase(const QString& path, Mode mode)
     const int flags =
         mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     // Each connection is used under its owner's lock, so SQLite's own mutexes are not needed.
+    // A writing connection appends to its log through a thread (see LogWriteBehind.cpp).
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+                        mode == Mode::ReadOnly ? nullptr : logWriteBehindVfs()) != SQLITE_OK) {
         const QString message = db_ ? errorText(db_) : QStringLiteral("out of memory");
         sqlite3_close(db_);
         db_ = nullptr;

@@ -1,0 +1,322 @@
+#include "platform/store/LogWriteBehind.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// A large save appends tens of thousands of frames to the log, one page at a time as SQLite's
+// page cache spills, and each append's pwrite (the kernel finding and filling fresh pages of a
+// growing file) cost as much as the b-tree work of the page. Here runs of appends are copied
+// into a buffer and written by a thread of the log file's own, through a descriptor of its
+// own, while the saving thread goes on.
+//
+// Nothing that could see the unwritten bytes runs before they are written: a sync (so a commit
+// is as durable as before: SQLite publishes a commit only after syncing the log), a read or an
+// overwrite of the pending range, a truncation, a size, a file control and the close all wait
+// for the thread first. A write that failed behind is answered by the next of those, which
+// fails the transaction as the write itself would have. Reads and overwrites of frames already
+// written (a page read back, a frame of the same transaction written again) go straight
+// through: the kernel orders them with the thread's writes to other ranges.
+
+namespace platform {
+
+namespace {
+
+// Where a run is handed to the thread, and how many may wait for it: a few megabytes at most.
+constexpr size_t runSize = size_t(1) << 20;
+constexpr size_t mostQueued = 4;
+
+class LogWriter {
+public:
+    explicit LogWriter(int descriptor)
+        : descriptor_(descriptor)
+        , thread_([this] { run(); }) {}
+
+    ~LogWriter() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+        ::close(descriptor_);
+    }
+
+    // An append extends the pending range (or starts one when nothing is pending).
+    bool isAppend(sqlite3_int64 offset) const { return offset == end_ || start_ == end_; }
+    bool overlapsPending(sqlite3_int64 offset, sqlite3_int64 size) const {
+        return offset < end_ && offset + size > std::max(start_, written_.load());
+    }
+
+    int append(const void* data, int size, sqlite3_int64 offset) {
+        if (start_ == end_) {
+            start_ = end_ = offset;
+            written_ = offset;
+            filling_.offset = offset;
+        }
+        if (filling_.bytes.empty()) filling_.bytes.reserve(runSize + 65536);
+        const auto* bytes = static_cast<const char*>(data);
+        filling_.bytes.insert(filling_.bytes.end(), bytes, bytes + size);
+        end_ += size;
+        if (filling_.bytes.size() < runSize) return SQLITE_OK;
+        const int result = handOver(false);
+        return result == SQLITE_OK ? result : settle(result);
+    }
+
+    // Waits until every pending byte is written; answers the first failure since the last wait.
+    int drain() { return start_ == end_ ? SQLITE_OK : settle(SQLITE_OK); }
+
+private:
+    struct Run {
+        sqlite3_int64 offset = 0;
+        std::vector<char> bytes;
+    };
+
+    // Waits for every run handed over, so nothing is left pending, not even a failure: once one
+    // is answered, SQLite drops the transaction, and the failures of its other runs with it
+    // (left over, they would fail the next transaction).
+    int settle(int failure) {
+        const int result = handOver(true);
+        start_ = end_;
+        return failure != SQLITE_OK ? failure : result;
+    }
+
+    int handOver(bool wait) {
+        std::unique_lock lock(mutex_);
+        if (!filling_.bytes.empty()) {
+            done_.wait(lock, [this] { return queued_.size() < mostQueued; });
+            const sqlite3_int64 next = filling_.offset + sqlite3_int64(filling_.bytes.size());
+            queued_.push_back(std::move(filling_));
+            filling_ = Run{next, {}};
+            wake_.notify_one();
+        }
+        if (wait) done_.wait(lock, [this] { return queued_.empty() && !writing_; });
+        return std::exchange(error_, SQLITE_OK);
+    }
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
+            if (queued_.empty()) return; // stopping, and everything written
+            Run next = std::move(queued_.front());
+            queued_.pop_front();
+            writing_ = true;
+            lock.unlock();
+            const int result = write(next);
+            lock.lock();
+            writing_ = false;
+            if (result != SQLITE_OK && error_ == SQLITE_OK) error_ = result;
+            written_ = next.offset + sqlite3_int64(next.bytes.size());
+            done_.notify_all();
+        }
+    }
+
+    int write(const Run& run) const {
+        size_t done = 0;
+        while (done < run.bytes.size()) {
+            const ssize_t wrote = ::pwrite(descriptor_, run.bytes.data() + done,
+                                           run.bytes.size() - done, off_t(run.offset + done));
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote < 0) return errno == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+            done += size_t(wrote);
+        }
+        return SQLITE_OK;
+    }
+
+    const int descriptor_;
+    // The saving thread's own: the pending range (appended since the last wait) and the run
+    // being filled.
+    sqlite3_int64 start_ = 0;
+    sqlite3_int64 end_ = 0;
+    Run filling_;
+    std::atomic<sqlite3_int64> written_ = 0; // where the thread's writes have reached
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::deque<Run> queued_;
+    bool writing_ = false;
+    bool stopping_ = false;
+    int error_ = SQLITE_OK;
+    std::thread thread_;
+};
+
+// A file of the VFS: the default VFS's file after it, and the writer of a log file.
+struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+    LogWriter* writer;
+};
+
+sqlite3_vfs* defaultVfs(sqlite3_vfs* vfs) {
+    return static_cast<sqlite3_vfs*>(vfs->pAppData);
+}
+
+File& file(sqlite3_file* handle) {
+    return *reinterpret_cast<File*>(handle);
+}
+
+const sqlite3_io_methods& real(sqlite3_file* handle) {
+    return *file(handle).real->pMethods;
+}
+
+// Waits for the writes behind, when the file has them.
+int drain(sqlite3_file* handle) {
+    return file(handle).writer ? file(handle).writer->drain() : SQLITE_OK;
+}
+
+int closeFile(sqlite3_file* handle) {
+    File& opened = file(handle);
+    const int drained = drain(handle);
+    delete opened.writer;
+    opened.writer = nullptr;
+    const int closed = real(handle).xClose(opened.real);
+    return drained != SQLITE_OK ? drained : closed;
+}
+
+int readFile(sqlite3_file* handle, void* data, int size, sqlite3_int64 offset) {
+    File& opened = file(handle);
+    if (opened.writer && opened.writer->overlapsPending(offset, size))
+        if (const int result = opened.writer->drain(); result != SQLITE_OK) return result;
+    return real(handle).xRead(opened.real, data, size, offset);
+}
+
+int writeFile(sqlite3_file* handle, const void* data, int size, sqlite3_int64 offset) {
+    File& opened = file(handle);
+    if (opened.writer) {
+        if (opened.writer->isAppend(offset)) return opened.writer->append(data, size, offset);
+        if (opened.writer->overlapsPending(offset, size))
+            if (const int result = opened.writer->drain(); result != SQLITE_OK) return result;
+    }
+    return real(handle).xWrite(opened.real, data, size, offset);
+}
+
+int truncateFile(sqlite3_file* handle, sqlite3_int64 size) {
+    if (const int result = drain(handle); result != SQLITE_OK) return result;
+    return real(handle).xTruncate(file(handle).real, size);
+}
+
+int syncFile(sqlite3_file* handle, int flags) {
+    if (const int result = drain(handle); result != SQLITE_OK) return result;
+    return real(handle).xSync(file(handle).real, flags);
+}
+
+int fileSize(sqlite3_file* handle, sqlite3_int64* size) {
+    if (const int result = drain(handle); result != SQLITE_OK) return result;
+    return real(handle).xFileSize(file(handle).real, size);
+}
+
+int lockFile(sqlite3_file* handle, int lock) {
+    return real(handle).xLock(file(handle).real, lock);
+}
+
+int unlockFile(sqlite3_file* handle, int lock) {
+    return real(handle).xUnlock(file(handle).real, lock);
+}
+
+int checkReservedLock(sqlite3_file* handle, int* reserved) {
+    return real(handle).xCheckReservedLock(file(handle).real, reserved);
+}
+
+int fileControl(sqlite3_file* handle, int operation, void* argument) {
+    if (const int result = drain(handle); result != SQLITE_OK) return result;
+    return real(handle).xFileControl(file(handle).real, operation, argument);
+}
+
+int sectorSize(sqlite3_file* handle) {
+    return real(handle).xSectorSize(file(handle).real);
+}
+
+int deviceCharacteristics(sqlite3_file* handle) {
+    return real(handle).xDeviceCharacteristics(file(handle).real);
+}
+
+int shmMap(sqlite3_file* handle, int region, int size, int extend, void volatile** mapped) {
+    return real(handle).xShmMap(file(handle).real, region, size, extend, mapped);
+}
+
+int shmLock(sqlite3_file* handle, int offset, int count, int flags) {
+    return real(handle).xShmLock(file(handle).real, offset, count, flags);
+}
+
+void shmBarrier(sqlite3_file* handle) {
+    real(handle).xShmBarrier(file(handle).real);
+}
+
+int shmUnmap(sqlite3_file* handle, int deleteFlag) {
+    return real(handle).xShmUnmap(file(handle).real, deleteFlag);
+}
+
+int fetch(sqlite3_file* handle, sqlite3_int64 offset, int size, void** pages) {
+    return real(handle).xFetch(file(handle).real, offset, size, pages);
+}
+
+int unfetch(sqlite3_file* handle, sqlite3_int64 offset, void* pages) {
+    return real(handle).xUnfetch(file(handle).real, offset, pages);
+}
+
+// The default VFS's files (unix) are of version 3: every method is there to pass on.
+const sqlite3_io_methods methods = {3,
+                                    closeFile,
+                                    readFile,
+                                    writeFile,
+                                    truncateFile,
+                                    syncFile,
+                                    fileSize,
+                                    lockFile,
+                                    unlockFile,
+                                    checkReservedLock,
+                                    fileControl,
+                                    sectorSize,
+                                    deviceCharacteristics,
+                                    shmMap,
+                                    shmLock,
+                                    shmBarrier,
+                                    shmUnmap,
+                                    fetch,
+                                    unfetch};
+
+int openFile(sqlite3_vfs* vfs, const char* name, sqlite3_file* handle, int flags, int* outFlags) {
+    File& opened = file(handle);
+    opened.real = reinterpret_cast<sqlite3_file*>(&opened + 1);
+    opened.writer = nullptr;
+    const int result = defaultVfs(vfs)->xOpen(defaultVfs(vfs), name, opened.real, flags, outFlags);
+    // SQLite closes a file that failed to open only when it has methods.
+    opened.base.pMethods = opened.real->pMethods ? &methods : nullptr;
+    if (result != SQLITE_OK) return result;
+    if ((flags & SQLITE_OPEN_WAL) && name) {
+        // Without a descriptor of its own the log is written in place, as by the default VFS.
+        if (const int descriptor = ::open(name, O_WRONLY | O_CLOEXEC); descriptor >= 0)
+            opened.writer = new LogWriter(descriptor);
+    }
+    return result;
+}
+
+} // namespace
+
+const char* logWriteBehindVfs() {
+    static const char* const name = [] {
+        static sqlite3_vfs vfs = *sqlite3_vfs_find(nullptr);
+        vfs.pAppData = sqlite3_vfs_find(nullptr);
+        vfs.zName = "log-write-behind";
+        vfs.szOsFile = int(sizeof(File)) + defaultVfs(&vfs)->szOsFile;
+        vfs.xOpen = openFile;
+        vfs.pNext = nullptr;
+        sqlite3_vfs_register(&vfs, 0);
+        return vfs.zName;
+    }();
+    return name;
+}
+
+} // namespace platform
