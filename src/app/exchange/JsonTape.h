@@ -11,9 +11,10 @@ namespace app {
 // those bytes, so that a reader can take what it needs without a QJsonDocument in between and
 // without an allocation per value. It takes only plain JSON that QJsonDocument reads the same
 // way: read() refuses (and the caller falls back to QJsonDocument) anything else, including
-// every fault, keys with escapes, numbers other than plain integers of up to 15 digits, control
-// bytes within strings, escapes outside the standard ones, malformed UTF-8 and deep nesting.
-// Duplicate keys are found by the reader (JsonTape::member), which refuses them too.
+// every fault, keys that are not plain ASCII, numbers other than plain integers of up to 15
+// digits, control bytes within strings, escapes outside the standard ones, malformed UTF-8, a
+// string that starts with a byte order mark and deep nesting. JsonTape::member tells a reader of
+// duplicate keys, which it refuses too.
 class JsonTape {
 public:
     enum class Type : quint8 { Null, False, True, Number, String, Array, Object };
