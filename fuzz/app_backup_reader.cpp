@@ -1,7 +1,8 @@
 // Library backups, which the user may pick from anywhere: the input is a backup document given
 // to the strict reader. A document it accepts must write back (with the backup's own writer)
 // to a document that reads as the same records, so nothing the reader takes is lost or
-// unreadable on the next restore.
+// unreadable on the next restore. The input is also one paper record: whatever the direct
+// reading of its bytes gives, the parser's reading must give too.
 
 #include "app/exchange/ExchangeError.h"
 #include "app/exchange/JsonWriter.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -44,6 +46,26 @@ QByteArray written(const app::LibraryBackup& backup) {
     return bytes;
 }
 
+void printDifference(const app::PaperBackup& first, const app::PaperBackup& second) {
+    std::fprintf(stderr, "%s\n%s\n", QJsonDocument(first.toJson()).toJson().constData(),
+                 QJsonDocument(second.toJson()).toJson().constData());
+}
+
+// The two readings of one record agree on every record the direct one takes.
+void compareReadings(const QByteArray& record) {
+    const std::optional<app::PaperBackup> direct = app::readPaperRecordDirectly(record);
+    if (!direct) return;
+    app::PaperBackup parsed;
+    try {
+        parsed = app::readPaperRecord(record, 0);
+    } catch (const app::ExchangeError& error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+        require(false, "the parser refuses a record read directly");
+    }
+    if (!(parsed == *direct)) printDifference(parsed, *direct);
+    require(parsed == *direct, "the readings differ");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -53,6 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    compareReadings(bytes);
     app::LibraryBackup backup;
     try {
         backup = app::readLibraryBackup(bytes);
@@ -71,9 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (again.papers != backup.papers)
         for (qsizetype i = 0; i < backup.papers.size(); ++i)
             if (!(again.papers.value(i) == backup.papers[i]))
-                std::fprintf(stderr, "read:    %s\nwritten: %s\n",
-                             QJsonDocument(backup.papers[i].toJson()).toJson().constData(),
-                             QJsonDocument(again.papers.value(i).toJson()).toJson().constData());
+                printDifference(backup.papers[i], again.papers.value(i));
     require(again.papers == backup.papers, "records changed");
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "app/exchange/ExchangeError.h"
 #include "app/exchange/ExchangeValues.h"
+#include "app/exchange/JsonTape.h"
 
 #include "common/ExchangeTexts.h"
 
@@ -68,132 +69,242 @@ QString shown(const QJsonValue& value) {
     }
 }
 
-// The member's value; nothing for an optional member that is missing or null.
-std::optional<QJsonValue> member(const QJsonObject& object, const Place& place, bool required) {
-    const QJsonValue value = object.value(place.key);
-    if (value.isUndefined()) {
-        if (required) fail(place, common::texts::requiredKeyMissing());
-        return std::nullopt;
+// A record of a parsed document. Every fault throws ExchangeError naming its place.
+class ParsedRecord {
+public:
+    explicit ParsedRecord(QJsonObject json)
+        : json_(std::move(json)) {}
+
+    std::optional<QString> optionalString(const Place& place) const {
+        const std::optional<QJsonValue> value = member(place, false);
+        if (!value) return std::nullopt;
+        return string(*value, place);
     }
-    if (value.isNull()) {
-        if (required) fail(place, common::texts::requiredKeyNull());
-        return std::nullopt;
+    bool boolean(const Place& place) const {
+        const QJsonValue value = *member(place, true);
+        if (!value.isBool()) fail(place, shown(value) + common::texts::isNotTrueOrFalse());
+        return value.toBool();
     }
-    return value;
-}
+    double number(const Place& place) const {
+        const QJsonValue value = *member(place, true);
+        if (!value.isDouble()) fail(place, shown(value) + common::texts::isNotAnInteger());
+        return value.toDouble();
+    }
+    std::optional<ParsedRecord> optionalObject(const Place& place) const {
+        const std::optional<QJsonValue> value = member(place, false);
+        if (!value) return std::nullopt;
+        return object(*value, place);
+    }
+    QStringList strings(const Place& place) const {
+        const QJsonArray values = array(place);
+        QStringList strings;
+        strings.reserve(values.size());
+        for (qsizetype i = 0; i < values.size(); ++i)
+            strings << string(values[i], place.element(i));
+        return strings;
+    }
+    template <class Each> void objects(const Place& place, Each each) const {
+        const QJsonArray values = array(place);
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const Place at = place.element(i);
+            each(object(values[i], at), at);
+        }
+    }
+    template <class Reason> [[noreturn]] static void refuse(const Place& place, Reason reason) {
+        fail(place, reason());
+    }
 
-QString string(const QJsonValue& value, const Place& place) {
-    if (!value.isString()) fail(place, shown(value) + common::texts::isNotAString());
-    return value.toString();
-}
+    static ParsedRecord object(const QJsonValue& value, const Place& place) {
+        if (!value.isObject()) fail(place, shown(value) + common::texts::isNotAnObject());
+        return ParsedRecord(value.toObject());
+    }
+    // The member's value; nothing for an optional member that is missing or null.
+    std::optional<QJsonValue> member(const Place& place, bool required) const {
+        const QJsonValue value = json_.value(place.key);
+        if (value.isUndefined()) {
+            if (required) fail(place, common::texts::requiredKeyMissing());
+            return std::nullopt;
+        }
+        if (value.isNull()) {
+            if (required) fail(place, common::texts::requiredKeyNull());
+            return std::nullopt;
+        }
+        return value;
+    }
+    QJsonArray array(const Place& place) const {
+        const QJsonValue value = *member(place, true);
+        if (!value.isArray()) fail(place, shown(value) + common::texts::isNotAnArray());
+        return value.toArray();
+    }
 
-std::optional<QString> optionalString(const QJsonObject& object, const Place& place) {
-    const std::optional<QJsonValue> value = member(object, place, false);
-    if (!value) return std::nullopt;
-    return string(*value, place);
-}
+private:
+    static QString string(const QJsonValue& value, const Place& place) {
+        if (!value.isString()) fail(place, shown(value) + common::texts::isNotAString());
+        return value.toString();
+    }
 
-bool boolean(const QJsonObject& object, const Place& place) {
-    const QJsonValue value = *member(object, place, true);
-    if (!value.isBool()) fail(place, shown(value) + common::texts::isNotTrueOrFalse());
-    return value.toBool();
-}
+    QJsonObject json_;
+};
 
-qint64 integer(const QJsonValue& value, const Place& place, qint64 lowest, qint64 highest,
+// Thrown by a TapeRecord at anything it is not sure of; the parser then reads the record.
+struct Unsure {};
+
+// A record read straight from its bytes, by the same rules as a ParsedRecord; anything but a
+// clean reading throws Unsure, never a message.
+class TapeRecord {
+public:
+    TapeRecord(const JsonTape& tape, qint32 at)
+        : tape_(tape)
+        , at_(at) {}
+
+    std::optional<QString> optionalString(const Place& place) const {
+        const JsonTape::Node* node = member(place, false);
+        if (!node) return std::nullopt;
+        return string(*node);
+    }
+    bool boolean(const Place& place) const {
+        const JsonTape::Node& node = *member(place, true);
+        if (node.type != JsonTape::Type::True && node.type != JsonTape::Type::False) throw Unsure();
+        return node.type == JsonTape::Type::True;
+    }
+    double number(const Place& place) const {
+        const JsonTape::Node& node = *member(place, true);
+        if (node.type != JsonTape::Type::Number) throw Unsure();
+        return double(JsonTape::integer(node));
+    }
+    std::optional<TapeRecord> optionalObject(const Place& place) const {
+        const JsonTape::Node* node = member(place, false);
+        if (!node) return std::nullopt;
+        return object(*node);
+    }
+    QStringList strings(const Place& place) const {
+        const JsonTape::Node& array = this->array(place);
+        QStringList strings;
+        for (qint32 at = JsonTape::firstChild(index(array)); at < array.end; at = tape_[at].end)
+            strings << string(tape_[at]);
+        return strings;
+    }
+    template <class Each> void objects(const Place& place, Each each) const {
+        const JsonTape::Node& array = this->array(place);
+        qsizetype i = 0;
+        for (qint32 at = JsonTape::firstChild(index(array)); at < array.end; at = tape_[at].end)
+            each(object(tape_[at]), place.element(i++));
+    }
+    template <class Reason> [[noreturn]] static void refuse(const Place&, Reason) {
+        throw Unsure();
+    }
+
+private:
+    qint32 index(const JsonTape::Node& node) const { return qint32(&node - &tape_[0]); }
+    // The member's node; nothing for an optional member that is missing or null.
+    const JsonTape::Node* member(const Place& place, bool required) const {
+        const qint32 at = tape_.member(at_, place.key);
+        if (at == -2 || (at == -1 && required)) throw Unsure();
+        if (at == -1) return nullptr;
+        if (tape_[at].type == JsonTape::Type::Null) {
+            if (required) throw Unsure();
+            return nullptr;
+        }
+        return &tape_[at];
+    }
+    const JsonTape::Node& array(const Place& place) const {
+        const JsonTape::Node& node = *member(place, true);
+        if (node.type != JsonTape::Type::Array) throw Unsure();
+        return node;
+    }
+    TapeRecord object(const JsonTape::Node& node) const {
+        if (node.type != JsonTape::Type::Object) throw Unsure();
+        return TapeRecord(tape_, index(node));
+    }
+    static QString string(const JsonTape::Node& node) {
+        if (node.type != JsonTape::Type::String) throw Unsure();
+        return JsonTape::text(node);
+    }
+
+    const JsonTape& tape_;
+    qint32 at_;
+};
+
+// The record's fields, read the same way from either kind of record.
+
+template <class Record>
+qint64 integer(const Record& json, const Place& place, qint64 lowest, qint64 highest,
                const QString& notInRange) {
-    if (!value.isDouble()) fail(place, shown(value) + common::texts::isNotAnInteger());
-    const double number = value.toDouble();
+    const double number = json.number(place);
     if (!std::isfinite(number) || number != std::floor(number))
-        fail(place, shown(value) + common::texts::isNotAnInteger());
-    if (number < double(lowest) || number > double(highest)) fail(place, shown(value) + notInRange);
+        Record::refuse(place,
+                       [&] { return shown(QJsonValue(number)) + common::texts::isNotAnInteger(); });
+    if (number < double(lowest) || number > double(highest))
+        Record::refuse(place, [&] { return shown(QJsonValue(number)) + notInRange; });
     return qint64(number);
 }
 
-std::optional<QDateTime> optionalDate(const QJsonObject& object, const Place& place) {
-    const std::optional<QString> text = optionalString(object, place);
+template <class Record>
+std::optional<QDateTime> optionalDate(const Record& json, const Place& place) {
+    const std::optional<QString> text = json.optionalString(place);
     if (!text) return std::nullopt;
     const std::optional<QDateTime> date = exchangeDate(*text);
-    if (!date) fail(place, shown(*text) + common::texts::isNotADate());
+    if (!date) Record::refuse(place, [&] { return shown(*text) + common::texts::isNotADate(); });
     return date;
 }
 
-std::optional<QUrl> optionalURL(const QJsonObject& object, const Place& place) {
-    const std::optional<QString> text = optionalString(object, place);
+template <class Record> std::optional<QUrl> optionalURL(const Record& json, const Place& place) {
+    const std::optional<QString> text = json.optionalString(place);
     if (!text) return std::nullopt;
     const std::optional<QUrl> url = exchangeURL(*text);
-    if (!url) fail(place, shown(*text) + common::texts::isNotAURL());
+    if (!url) Record::refuse(place, [&] { return shown(*text) + common::texts::isNotAURL(); });
     return url;
 }
 
-QJsonObject object(const QJsonValue& value, const Place& place) {
-    if (!value.isObject()) fail(place, shown(value) + common::texts::isNotAnObject());
-    return value.toObject();
-}
-
-QJsonArray array(const QJsonObject& within, const Place& place) {
-    const QJsonValue value = *member(within, place, true);
-    if (!value.isArray()) fail(place, shown(value) + common::texts::isNotAnArray());
-    return value.toArray();
-}
-
-PDFBackup pdfBackup(const QJsonObject& json, const Place& place) {
+template <class Record> PDFBackup pdfBackup(const Record& json, const Place& place) {
     PDFBackup pdf;
     const Place uuidPlace = place.member(u"uuid");
-    if (const std::optional<QString> text = optionalString(json, uuidPlace)) {
+    if (const std::optional<QString> text = json.optionalString(uuidPlace)) {
         pdf.uuid = exchangeUUID(*text);
-        if (!pdf.uuid) fail(uuidPlace, shown(*text) + common::texts::isNotAUUID());
+        if (!pdf.uuid)
+            Record::refuse(uuidPlace, [&] { return shown(*text) + common::texts::isNotAUUID(); });
     }
     pdf.dateAdded = optionalDate(json, place.member(u"dateAdded"));
-    pdf.active = boolean(json, place.member(u"active"));
-    pdf.label = optionalString(json, place.member(u"label"));
+    pdf.active = json.boolean(place.member(u"active"));
+    pdf.label = json.optionalString(place.member(u"label"));
     return pdf;
 }
 
-SupplementaryBackup supplementaryBackup(const QJsonObject& json, const Place& place) {
+template <class Record>
+SupplementaryBackup supplementaryBackup(const Record& json, const Place& place) {
     SupplementaryBackup backup;
-    backup.abstract = optionalString(json, place.member(u"abstract"));
-    backup.doi = optionalString(json, place.member(u"doi"));
-    backup.keywords = optionalString(json, place.member(u"keywords"));
+    backup.abstract = json.optionalString(place.member(u"abstract"));
+    backup.doi = json.optionalString(place.member(u"doi"));
+    backup.keywords = json.optionalString(place.member(u"keywords"));
     backup.lastOpened = optionalDate(json, place.member(u"lastOpened"));
-    backup.notes = optionalString(json, place.member(u"notes"));
-    backup.pmcID = optionalString(json, place.member(u"pmcID"));
-    backup.priorityRead = boolean(json, place.member(u"priorityRead"));
-    backup.pubMedID = optionalString(json, place.member(u"pubMedID"));
-    const Place ratingPlace = place.member(u"rating");
-    backup.rating = qint16(
-        integer(*member(json, ratingPlace, true), ratingPlace, std::numeric_limits<qint16>::min(),
-                std::numeric_limits<qint16>::max(), common::texts::isNotA16BitInteger()));
-    backup.openAccess = boolean(json, place.member(u"openAccess"));
+    backup.notes = json.optionalString(place.member(u"notes"));
+    backup.pmcID = json.optionalString(place.member(u"pmcID"));
+    backup.priorityRead = json.boolean(place.member(u"priorityRead"));
+    backup.pubMedID = json.optionalString(place.member(u"pubMedID"));
+    backup.rating =
+        qint16(integer(json, place.member(u"rating"), std::numeric_limits<qint16>::min(),
+                       std::numeric_limits<qint16>::max(), common::texts::isNotA16BitInteger()));
+    backup.openAccess = json.boolean(place.member(u"openAccess"));
     backup.readDate = optionalDate(json, place.member(u"readDate"));
     return backup;
 }
 
-PaperBackup paperBackup(const QJsonObject& json, const Place& place) {
+template <class Record> PaperBackup paperBackup(const Record& json, const Place& place) {
     PaperBackup paper;
-    paper.authors = optionalString(json, place.member(u"authors"));
+    paper.authors = json.optionalString(place.member(u"authors"));
     paper.dateAdded = optionalDate(json, place.member(u"dateAdded"));
-    paper.journal = optionalString(json, place.member(u"journal"));
+    paper.journal = json.optionalString(place.member(u"journal"));
     paper.pdfURL = optionalURL(json, place.member(u"pdfURL"));
     paper.publicationDate = optionalDate(json, place.member(u"publicationDate"));
-    paper.read = boolean(json, place.member(u"read"));
-    paper.title = optionalString(json, place.member(u"title"));
+    paper.read = json.boolean(place.member(u"read"));
+    paper.title = json.optionalString(place.member(u"title"));
     paper.url = optionalURL(json, place.member(u"url"));
-    const Place tagsPlace = place.member(u"tags");
-    const QJsonArray tags = array(json, tagsPlace);
-    paper.tags.reserve(tags.size());
-    for (qsizetype i = 0; i < tags.size(); ++i)
-        paper.tags << string(tags[i], tagsPlace.element(i));
+    paper.tags = json.strings(place.member(u"tags"));
     const Place supplementaryPlace = place.member(u"supplementaryData");
-    if (const std::optional<QJsonValue> value = member(json, supplementaryPlace, false))
-        paper.supplementaryData =
-            supplementaryBackup(object(*value, supplementaryPlace), supplementaryPlace);
-    const Place pdfsPlace = place.member(u"pdfs");
-    const QJsonArray pdfs = array(json, pdfsPlace);
-    paper.pdfs.reserve(pdfs.size());
-    for (qsizetype i = 0; i < pdfs.size(); ++i) {
-        const Place at = pdfsPlace.element(i);
-        paper.pdfs << pdfBackup(object(pdfs[i], at), at);
-    }
+    if (const std::optional<Record> supplementary = json.optionalObject(supplementaryPlace))
+        paper.supplementaryData = supplementaryBackup(*supplementary, supplementaryPlace);
+    json.objects(place.member(u"pdfs"),
+                 [&](const Record& pdf, const Place& at) { paper.pdfs << pdfBackup(pdf, at); });
     return paper;
 }
 
@@ -344,27 +455,43 @@ QJsonObject parsedObject(QByteArrayView bytes, bool& parsed) {
 }
 
 // The fields of the top level; `papers` is read by the caller.
-void readTopLevel(const QJsonObject& json, LibraryBackup& backup) {
+void readTopLevel(const ParsedRecord& json, LibraryBackup& backup) {
     const Place root;
-    const Place versionPlace = root.member(u"version");
-    backup.version = integer(*member(json, versionPlace, true), versionPlace, -largestExactInteger,
+    backup.version = integer(json, root.member(u"version"), -largestExactInteger,
                              largestExactInteger, common::texts::isNotAnInteger());
     const Place datePlace = root.member(u"date");
-    member(json, datePlace, true);
+    json.member(datePlace, true);
     backup.date = *optionalDate(json, datePlace);
 }
 
-// Decodes the records in [from, to) into their places in `papers`; false at the first that does
-// not parse or read cleanly.
+// The record read from its bytes; nothing when the tape or the record's rules are not sure.
+std::optional<PaperBackup> directPaper(JsonTape& tape, QByteArrayView record, const Place& place) {
+    if (!tape.read(record)) return std::nullopt;
+    try {
+        return paperBackup(TapeRecord(tape, 0), place);
+    } catch (const Unsure&) {
+        return std::nullopt;
+    }
+}
+
+// Decodes the records in [from, to) into their places in `papers`, each straight from its bytes
+// or else by the parser; false at the first that does not parse or read cleanly.
 bool readRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsizetype>>& records,
                  qsizetype from, qsizetype to, const Place& papersPlace, PaperBackup* papers) {
+    JsonTape tape;
     bool parsed = false;
     try {
         for (qsizetype i = from; i < to; ++i) {
-            const QJsonObject record = parsedObject(
-                QByteArrayView(data).sliced(records[i].first, records[i].second), parsed);
+            const QByteArrayView bytes =
+                QByteArrayView(data).sliced(records[i].first, records[i].second);
+            const Place place = papersPlace.element(i);
+            if (std::optional<PaperBackup> paper = directPaper(tape, bytes, place)) {
+                papers[i] = std::move(*paper);
+                continue;
+            }
+            const QJsonObject record = parsedObject(bytes, parsed);
             if (!parsed) return false;
-            papers[i] = paperBackup(record, papersPlace.element(i));
+            papers[i] = paperBackup(ParsedRecord(record), place);
         }
     } catch (const ExchangeError&) {
         return false;
@@ -415,14 +542,14 @@ std::optional<LibraryBackup> readByRecord(const QByteArray& data) {
     QList<std::pair<qsizetype, qsizetype>> records;
     if (!BackupScan(data).run(topLevel, records)) return std::nullopt;
     bool parsed = false;
-    const QJsonObject json = parsedObject(topLevel, parsed);
+    const ParsedRecord json(parsedObject(topLevel, parsed));
     if (!parsed) return std::nullopt;
     LibraryBackup backup;
     const Place root;
     const Place papersPlace = root.member(u"papers");
     try {
         readTopLevel(json, backup);
-        array(json, papersPlace);
+        json.array(papersPlace);
     } catch (const ExchangeError&) {
         return std::nullopt;
     }
@@ -431,6 +558,25 @@ std::optional<LibraryBackup> readByRecord(const QByteArray& data) {
 }
 
 } // namespace
+
+PaperBackup readPaperRecord(QByteArrayView record, qsizetype index) {
+    QJsonParseError error;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(record.constData(), record.size()), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw ExchangeError(common::texts::notJSON().arg(error.errorString()).arg(error.offset));
+    const Place root;
+    const Place papers = root.member(u"papers");
+    const Place at = papers.element(index);
+    const QJsonValue value =
+        document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+    return paperBackup(ParsedRecord::object(value, at), at);
+}
+
+std::optional<PaperBackup> readPaperRecordDirectly(QByteArrayView record) {
+    JsonTape tape;
+    return directPaper(tape, record, Place());
+}
 
 LibraryBackup readLibraryBackup(const QByteArray& data) {
     if (std::optional<LibraryBackup> backup = readByRecord(data)) return std::move(*backup);
@@ -442,16 +588,12 @@ LibraryBackup readLibraryBackup(const QByteArray& data) {
     if (!document.isObject())
         fail(root, (document.isArray() ? QStringLiteral("an array") : shown(QJsonValue())) +
                        common::texts::isNotAnObject());
-    const QJsonObject json = document.object();
+    const ParsedRecord json(document.object());
     LibraryBackup backup;
     readTopLevel(json, backup);
-    const Place papersPlace = root.member(u"papers");
-    const QJsonArray papers = array(json, papersPlace);
-    backup.papers.reserve(papers.size());
-    for (qsizetype i = 0; i < papers.size(); ++i) {
-        const Place at = papersPlace.element(i);
-        backup.papers << paperBackup(object(papers[i], at), at);
-    }
+    json.objects(root.member(u"papers"), [&](const ParsedRecord& paper, const Place& at) {
+        backup.papers << paperBackup(paper, at);
+    });
     return backup;
 }
 

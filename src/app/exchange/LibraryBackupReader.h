@@ -3,6 +3,9 @@
 #include "app/exchange/LibraryBackup.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
 
 namespace app {
 
@@ -14,5 +17,12 @@ namespace app {
 // The first fault throws ExchangeError naming its place and reason
 // ("papers[12].supplementaryData.rating: 40000 is not a 16-bit integer").
 LibraryBackup readLibraryBackup(const QByteArray& data);
+
+// The two readings of one paper record that readLibraryBackup takes in turn, for tests and the
+// fuzz target to compare. The parser's reading throws ExchangeError at the first fault, naming
+// it as a fault of the record at `index` of `papers`. The direct reading of the bytes gives
+// nothing when it is not sure of the record; whatever it gives, the parser's reading gives too.
+PaperBackup readPaperRecord(QByteArrayView record, qsizetype index);
+std::optional<PaperBackup> readPaperRecordDirectly(QByteArrayView record);
 
 } // namespace app

@@ -1,0 +1,172 @@
+#include "app/exchange/ExchangeError.h"
+#include "app/exchange/LibraryBackupReader.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <variant>
+
+namespace {
+
+// What a reading gives: the records, or the fault's message.
+using Outcome = std::variant<QList<app::PaperBackup>, QString>;
+
+std::string spelled(const Outcome& outcome) {
+    if (const QString* fault = std::get_if<QString>(&outcome)) return fault->toStdString();
+    QByteArray text;
+    for (const app::PaperBackup& paper : std::get<QList<app::PaperBackup>>(outcome))
+        text += QJsonDocument(paper.toJson()).toJson(QJsonDocument::Compact);
+    return text.toStdString();
+}
+
+template <class Read> Outcome outcome(Read read) {
+    try {
+        return read();
+    } catch (const app::ExchangeError& error) {
+        return error.message();
+    }
+}
+
+// A document of the one record, laid out so that the records are read one by one, or so that
+// the whole document goes to the parser (an escaped key the record scan does not take). Both are
+// as long, so that a fault's byte offset is the same.
+QByteArray document(const QByteArray& record, bool byRecord) {
+    return QByteArray("{\"date\": \"2024-01-01T00:00:00Z\", ") +
+           (byRecord ? "\"papers\"     " : "\"pap\\u0065rs\"") + ": [" + record +
+           "], \"version\": 1}";
+}
+
+constexpr const char* required = R"("read": false, "tags": [], "pdfs": [])";
+
+QByteArray with(const QByteArray& members) {
+    return "{" + members + ", " + required + "}";
+}
+
+struct Case {
+    const char* what;
+    QByteArray record;
+    bool direct; // read straight from the bytes, not by the parser
+};
+
+// The direct reading of a record's bytes and the parser's reading of the same record must agree
+// on everything the direct one takes; whatever it leaves, the parser reads or refuses as always.
+TEST(BackupRecordReading, TheDirectReadingAgreesWithTheParser) {
+    const QList<Case> cases = {
+        {"the required keys alone", with(R"("x": 0)"), true},
+        {"escapes", with(R"("title": "a\"b\\c\/d\b\f\n\r\t", "journal": "\/")"), true},
+        {"unicode escapes and a pair", with(R"("title": "\u00e9\u4E2D\ud83d\uDE00\u0000x")"), true},
+        {"a lone surrogate kept", with(R"("title": "a\uD800b", "authors": "\uDC00")"), true},
+        {"a lone surrogate in a URL", with(R"("url": "https://example.org/\uD800")"), false},
+        {"raw UTF-8 of every length", with("\"title\": \"\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80\""),
+         true},
+        {"noncharacters", with("\"title\": \"\xEF\xBF\xBF\xEF\xB7\x90\xF4\x8F\xBF\xBF\""), true},
+        {"a byte order mark first", with("\"title\": \"\xEF\xBB\xBF\x61\""), false},
+        {"a byte order mark within", with("\"title\": \"a\xEF\xBB\xBF\""), true},
+        {"an overlong form", with("\"title\": \"\xC0\xAF\""), false},
+        {"an encoded surrogate", with("\"title\": \"\xED\xA0\x80\""), false},
+        {"past U+10FFFF", with("\"title\": \"\xF4\x90\x80\x80\""), false},
+        {"a cut sequence", with("\"title\": \"\xE4\xB8\""), false},
+        {"a lone continuation byte", with("\"title\": \"\x80\""), false},
+        {"a raw control byte", with("\"title\": \"a\tb\x01\""), false},
+        {"an unknown escape", with(R"("title": "\x\q")"), false},
+        {"a short unicode escape", with(R"("title": "\u00G0")"), false},
+        {"whitespace everywhere",
+         " \r\n\t{ \"read\" \t: true ,\n\"tags\" : [ \"a\" , \"b\" ] ,\r\"pdfs\":[ ] ,"
+         "\"supplementaryData\" : { \"priorityRead\" : true , \"rating\" : -7 , "
+         "\"openAccess\":false } } \n",
+         true},
+        {"every field",
+         R"({"authors": "Smith J", "dateAdded": "2024-03-05T10:20:30Z", "journal": "J",
+             "pdfURL": "https:\/\/example.org\/pdf\/x.pdf?a=1&b=%20", "read": true,
+             "publicationDate": "2021-06-01T00:00:00+05:30", "title": "T", "url": "https://x.org/a/b",
+             "tags": ["Zeta", "Alpha"], "supplementaryData": {"abstract": "A", "doi": "10.1/x",
+             "keywords": "k", "lastOpened": "2024-04-01T08:00:00-01:00", "notes": "n",
+             "pmcID": "PMC1", "priorityRead": true, "pubMedID": "4", "rating": 32767,
+             "openAccess": true, "readDate": "2024-04-02T09:30:00Z"},
+             "pdfs": [{"uuid": "1234abcd-0000-4000-8000-00000000000A", "active": true,
+             "dateAdded": "2024-01-01T00:00:00Z", "label": "main"}, {"active": false}]})",
+         true},
+        {"nulls for the optional keys",
+         with(R"("title": null, "url": null, "dateAdded": null, "supplementaryData": null)"), true},
+        {"null for a required key", R"({"read": null, "tags": [], "pdfs": []})", false},
+        {"a required key missing", R"({"tags": [], "pdfs": []})", false},
+        {"a duplicate key", R"({"read": true, "read": false, "tags": [], "pdfs": []})", false},
+        {"a duplicate title", with(R"("title": "a", "title": "b")"), false},
+        {"a duplicate unknown key", with(R"("x": 1, "x": [2])"), true},
+        {"unknown keys with nested values",
+         with(R"("extra": {"a": [1, {"b": null, "c": [true, false, -12]}], "d": "\u0041"}, "": 0)"),
+         true},
+        {"deep nesting", with(QByteArray("\"deep\": ") + QByteArray(40, '[') + QByteArray(40, ']')),
+         false},
+        {"an escaped key", with(R"("ti\u0074le": "x")"), false},
+        {"a key in UTF-8", with("\"t\xC3\xADtle\": \"x\""), false},
+        {"read as 1", R"({"read": 1, "tags": [], "pdfs": []})", false},
+        {"read as a string", R"({"read": "true", "tags": [], "pdfs": []})", false},
+        {"a misspelt literal", R"({"read": tru, "tags": [], "pdfs": []})", false},
+        {"a literal run on", R"({"read": falsey, "tags": [], "pdfs": []})", false},
+        {"a tag that is no string", R"({"read": false, "tags": ["a", 3], "pdfs": []})", false},
+        {"a record that is no object", R"(["read", false])", false},
+        {"a trailing comma", R"({"read": false, "tags": [], "pdfs": [],})", false},
+        {"a trailing comma in an array", R"({"read": false, "tags": ["a",], "pdfs": []})", false},
+        {"a bad date", with(R"("dateAdded": "2024-01-01")"), false},
+        {"a bad UUID", with(R"("pdfs": [{"uuid": "../x", "active": true}])"), false},
+        {"an empty URL", with(R"("url": "")"), false},
+        {"fifteen digits", with(R"("n": -999999999999999)"), true},
+        {"sixteen digits", with(R"("n": 1000000000000000)"), false},
+        {"a huge integer", with(R"("n": 100000000000000000000000)"), false},
+        {"a huge exponent", with(R"("n": 1e400)"), false},
+        {"a lone minus", with(R"("n": -)"), false},
+        {"a leading zero", with(R"("n": 01)"), false},
+        {"a leading plus", with(R"("n": +1)"), false},
+    };
+    QList<Case> ratings;
+    for (const char* rating : {"0", "3", "-32768", "32767"})
+        ratings.append({rating,
+                        with(QByteArray(R"("supplementaryData": {"priorityRead": false, )") +
+                             R"("openAccess": false, "rating": )" + rating + "}"),
+                        true});
+    for (const char* rating :
+         {"1e2", "2.0", "-0", "-0.0", "2.5", "1E+1", "65535", "65536", "-32769", "1e400", "-1e400",
+          "1e-400", "99999999999999999999", "0.0000001e7"})
+        ratings.append({rating,
+                        with(QByteArray(R"("supplementaryData": {"priorityRead": false, )") +
+                             R"("openAccess": false, "rating": )" + rating + "}"),
+                        false});
+
+    for (const Case& c : cases + ratings) {
+        SCOPED_TRACE(c.what);
+        const std::optional<app::PaperBackup> direct = app::readPaperRecordDirectly(c.record);
+        EXPECT_EQ(direct.has_value(), c.direct);
+        const Outcome parsed =
+            outcome([&] { return QList<app::PaperBackup>{app::readPaperRecord(c.record, 0)}; });
+        if (direct) {
+            EXPECT_EQ(spelled(parsed), spelled(QList{*direct}));
+            EXPECT_EQ(parsed, Outcome(QList{*direct}));
+        }
+        // The whole document, read record by record and as one, gives the same records or names
+        // the same fault.
+        const Outcome byRecord =
+            outcome([&] { return app::readLibraryBackup(document(c.record, true)).papers; });
+        const Outcome whole =
+            outcome([&] { return app::readLibraryBackup(document(c.record, false)).papers; });
+        EXPECT_EQ(spelled(byRecord), spelled(whole));
+        EXPECT_EQ(byRecord, whole);
+        if (direct) {
+            EXPECT_EQ(byRecord, parsed);
+        }
+    }
+}
+
+// The decoded texts, spelled out, so that both readings cannot agree on a wrong one.
+TEST(BackupRecordReading, TextsComeOutAsWritten) {
+    const std::optional<app::PaperBackup> paper = app::readPaperRecordDirectly(
+        with("\"title\": \"\\u00e9\\ud83d\\ude00\\u0000\\/\\\"\xC3\xA9\xF0\x9F\x98\x80\", "
+             "\"authors\": \"\\uD800\""));
+    ASSERT_TRUE(paper);
+    EXPECT_EQ(*paper->title, QStringView(u"\u00e9\U0001F600").toString() + QChar(0) +
+                                 QStringView(u"/\"\u00e9\U0001F600").toString());
+    EXPECT_EQ(*paper->authors, QString(QChar(0xD800)));
+}
+
+} // namespace
