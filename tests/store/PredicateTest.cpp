@@ -299,10 +299,11 @@ TEST_F(PredicateTest, EveryFormSelectsTheExpectedObjects) {
 TEST_F(PredicateTest, AnInvalidPatternIsLogged) {
     LogCapture log;
     auto context = file->open();
+    // A compiled pattern, failed or not, is kept for the process and logged once: a pattern no
+    // other run has asked for keeps the test independent of what ran before it.
+    const QString pattern = QStringLiteral("(unclosed ") + QUuid::createUuid().toString();
     EXPECT_TRUE(
-        context
-            ->fetch(FetchRequest(QStringLiteral("Paper"),
-                                 compare("title", Op::Matches, QStringLiteral("(unclosed"))))
+        context->fetch(FetchRequest(QStringLiteral("Paper"), compare("title", Op::Matches, pattern)))
             .isEmpty());
     EXPECT_FALSE(log.records().isEmpty());
 }
