@@ -27,20 +27,26 @@ using Fields = std::array<std::string_view, fieldCount>;
 
 namespace detail {
 
-// Bit i set where byte i of the 16 is a comma (first) or a line break (second).
+// The separators among `count` bytes (at most 16): bit i of the first set where byte i is a
+// comma, of the second where it is a line break.
+inline std::pair<std::uint32_t, std::uint32_t> separatorsIn(const char* bytes, int count) {
+    std::uint32_t commas = 0;
+    std::uint32_t breaks = 0;
+    for (int i = 0; i < count; ++i) {
+        if (bytes[i] == ',') commas |= 1u << i;
+        if (bytes[i] == '\n') breaks |= 1u << i;
+    }
+    return {commas, breaks};
+}
+
+// The same for sixteen bytes.
 inline std::pair<std::uint32_t, std::uint32_t> separators16(const char* bytes) {
 #if defined(__SSE2__)
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
     return {std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(',')))),
             std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))))};
 #else
-    std::uint32_t commas = 0;
-    std::uint32_t breaks = 0;
-    for (int i = 0; i < 16; ++i) {
-        if (bytes[i] == ',') commas |= 1u << i;
-        if (bytes[i] == '\n') breaks |= 1u << i;
-    }
-    return {commas, breaks};
+    return separatorsIn(bytes, 16);
 #endif
 }
 
@@ -90,14 +96,7 @@ bool readRows(QIODevice& device, qint64 blockSize, qint64 byteLimit, RowHandler&
         const char* const data = buffer.data();
         const qsizetype size = kept + qsizetype(got);
         qsizetype lineStart = 0;
-        const auto separator = [&](qsizetype at) {
-            if (data[at] == ',') {
-                if (commaCount < fieldCount) {
-                    if (commaCount < fieldCount - 1) commas[size_t(commaCount)] = at;
-                    ++commaCount;
-                }
-                return;
-            }
+        const auto endLine = [&](qsizetype at) {
             handOn(data, lineStart, at);
             lineStart = at + 1;
             commaCount = 0;
@@ -109,21 +108,20 @@ bool readRows(QIODevice& device, qint64 blockSize, qint64 byteLimit, RowHandler&
                 commas[size_t(commaCount++)] = base + std::countr_zero(bits);
             if (bits) commaCount = std::min(fieldCount, commaCount + std::popcount(bits));
         };
-        qsizetype at = scanned;
-        for (; at + 16 <= size; at += 16) {
-            auto [commaBits, breakBits] = detail::separators16(data + at);
+        const auto take = [&](std::pair<std::uint32_t, std::uint32_t> found, qsizetype base) {
+            auto [commaBits, breakBits] = found;
             for (; breakBits; breakBits &= breakBits - 1) {
                 const int end = std::countr_zero(breakBits);
-                addCommas(commaBits & ((1u << end) - 1), at);
+                addCommas(commaBits & ((1u << end) - 1), base);
                 commaBits &= ~((2u << end) - 1);
-                handOn(data, lineStart, at + end);
-                lineStart = at + end + 1;
-                commaCount = 0;
+                endLine(base + end);
             }
-            addCommas(commaBits, at);
-        }
-        for (; at < size; ++at)
-            if (data[at] == ',' || data[at] == '\n') separator(at);
+            addCommas(commaBits, base);
+        };
+        qsizetype at = scanned;
+        for (; at + 16 <= size; at += 16)
+            take(detail::separators16(data + at), at);
+        if (at < size) take(detail::separatorsIn(data + at, int(size - at)), at);
         if (got == 0) {
             if (lineStart < size) handOn(data, lineStart, size);
             return true;
