@@ -446,12 +446,27 @@ private:
     const char* end_;
 };
 
-QJsonObject parsedObject(QByteArrayView bytes, bool& parsed) {
+// The bytes parsed; ExchangeError naming the parser's fault and where it lies.
+QJsonDocument parsedDocument(QByteArrayView bytes) {
     QJsonParseError error;
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray::fromRawData(bytes.constData(), bytes.size()), &error);
-    parsed = error.error == QJsonParseError::NoError && document.isObject();
-    return parsed ? document.object() : QJsonObject();
+    if (error.error != QJsonParseError::NoError)
+        throw ExchangeError(common::texts::notJSON().arg(error.errorString()).arg(error.offset));
+    return document;
+}
+
+// The bytes' object; `parsed` false when they are not one (the caller reads the whole document
+// again to name the fault).
+QJsonObject parsedObject(QByteArrayView bytes, bool& parsed) {
+    try {
+        const QJsonDocument document = parsedDocument(bytes);
+        parsed = document.isObject();
+        return document.object();
+    } catch (const ExchangeError&) {
+        parsed = false;
+        return {};
+    }
 }
 
 // The fields of the top level; `papers` is read by the caller.
@@ -560,11 +575,7 @@ std::optional<LibraryBackup> readByRecord(const QByteArray& data) {
 } // namespace
 
 PaperBackup readPaperRecord(QByteArrayView record, qsizetype index) {
-    QJsonParseError error;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromRawData(record.constData(), record.size()), &error);
-    if (error.error != QJsonParseError::NoError)
-        throw ExchangeError(common::texts::notJSON().arg(error.errorString()).arg(error.offset));
+    const QJsonDocument document = parsedDocument(record);
     const Place root;
     const Place papers = root.member(u"papers");
     const Place at = papers.element(index);
@@ -580,10 +591,7 @@ std::optional<PaperBackup> readPaperRecordDirectly(QByteArrayView record) {
 
 LibraryBackup readLibraryBackup(const QByteArray& data) {
     if (std::optional<LibraryBackup> backup = readByRecord(data)) return std::move(*backup);
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw ExchangeError(common::texts::notJSON().arg(error.errorString()).arg(error.offset));
+    const QJsonDocument document = parsedDocument(data);
     const Place root;
     if (!document.isObject())
         fail(root, (document.isArray() ? QStringLiteral("an array") : shown(QJsonValue())) +
