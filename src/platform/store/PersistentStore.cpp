@@ -470,6 +470,12 @@ template <class T> const T* heldAs(const QVariant& value) {
 void bindAttribute(SqliteStatement& row, int parameter, const AttributeDescription& attribute,
                    const PropertyValue& held) {
     const auto* value = std::get_if<QVariant>(&held);
+    if (const auto* compact = std::get_if<CompactText>(&held);
+        compact && compact->kind() == CompactText::Kind::Text) {
+        // In place when ASCII: the held value outlives the row's step.
+        row.bindUtf8(parameter, compact->toUtf8());
+        return;
+    }
     if (!value) {
         row.bind(parameter, sqlValue(attribute, std::get<QVariant>(expanded(held))));
         return;
