@@ -1,6 +1,7 @@
 #include "app/exchange/JsonTape.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace app {
 
@@ -108,6 +109,7 @@ QString JsonTape::text(const Node& node) {
 std::optional<platform::CompactText> JsonTape::latin1Text(const Node& node,
                                                           platform::TextArena& arena) {
     if (node.plain) return platform::CompactText::fromUtf8(node.text, &arena);
+    if (node.text.size() > qsizetype(std::numeric_limits<quint32>::max())) return std::nullopt;
     // Each escape, and each UTF-8 sequence, gives at most one byte per byte it has.
     char* const begin = arena.reserve(node.text.size());
     char* out = begin;
