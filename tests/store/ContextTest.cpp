@@ -300,6 +300,11 @@ TEST_F(ContextTest, ATextWrittenAsBytesIsAChangeLikeAnyOther) {
     view->save();
     EXPECT_EQ(file.open()->existingObject(data->objectID())->text(QStringLiteral("notes")),
               QStringLiteral("pushed"));
+    // The bytes the last save bound are gone with the text they were; the next save binds anew.
+    data->setText(QStringLiteral("notes"), QStringLiteral("replaced"));
+    view->save();
+    EXPECT_EQ(file.open()->existingObject(data->objectID())->text(QStringLiteral("notes")),
+              QStringLiteral("replaced"));
 }
 
 TEST_F(ContextTest, RefreshKeepsPendingChangesOnlyWhenAskedTo) {

@@ -81,13 +81,20 @@ void CompactText::decodeInto(QString& out) const {
         units[i] = bytes[i];
 }
 
+bool CompactText::isAscii() const {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data_);
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < qsizetype(size_); ++i)
+        high |= bytes[i];
+    return high < 0x80;
+}
+
 QByteArray CompactText::toUtf8() const {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data_);
     const auto size = qsizetype(size_);
     qsizetype high = 0;
     for (qsizetype i = 0; i < size; ++i)
         high += bytes[i] >> 7;
-    if (high == 0) return QByteArray::fromRawData(data_, size);
     // A character above U+007F is two bytes in UTF-8.
     QByteArray utf8(size + high, Qt::Uninitialized);
     auto* out = reinterpret_cast<unsigned char*>(utf8.data());

@@ -35,8 +35,8 @@ public:
     QString toString() const { return QString::fromLatin1(data_, qsizetype(size_)); }
     // Into a buffer kept by the caller, to decode many texts without an allocation each.
     void decodeInto(QString& out) const;
-    // The text as UTF-8 for a writer: ASCII (most texts) is already UTF-8, so those bytes come
-    // back in place, valid as long as this text; others are converted.
+    // ASCII only (most library text): the bytes are UTF-8 as they are.
+    bool isAscii() const;
     QByteArray toUtf8() const;
 
     bool operator==(const CompactText& other) const {

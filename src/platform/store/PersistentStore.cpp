@@ -472,8 +472,12 @@ void bindAttribute(SqliteStatement& row, int parameter, const AttributeDescripti
     const auto* value = std::get_if<QVariant>(&held);
     if (const auto* compact = std::get_if<CompactText>(&held);
         compact && compact->kind() == CompactText::Kind::Text) {
-        // In place when ASCII: the held value outlives the row's step.
-        row.bindUtf8(parameter, compact->toUtf8());
+        // ASCII is UTF-8 as it is, bound in place: the held value outlives the row's step.
+        if (compact->isAscii())
+            row.bindUtf8InPlace(parameter,
+                                QByteArrayView(compact->view().data(), compact->view().size()));
+        else
+            row.bindUtf8(parameter, compact->toUtf8());
         return;
     }
     if (!value) {
