@@ -87,6 +87,11 @@ TEST(BackupRecordReading, TheDirectReadingAgreesWithTheParser) {
              "pdfs": [{"uuid": "1234abcd-0000-4000-8000-00000000000A", "active": true,
              "dateAdded": "2024-01-01T00:00:00Z", "label": "main"}, {"active": false}]})",
          true},
+        {"long texts in Latin-1 and beyond",
+         with("\"supplementaryData\": {\"priorityRead\": false, \"openAccess\": false, "
+              "\"rating\": 0, \"abstract\": \"caf\xC3\xA9 \\u00e9\\n\\\"q\\\" \\u00ff\", "
+              "\"notes\": \"\xCE\xB2 \\u0100 \\uD800\"}"),
+         true},
         {"nulls for the optional keys",
          with(R"("title": null, "url": null, "dateAdded": null, "supplementaryData": null)"), true},
         {"null for a required key", R"({"read": null, "tags": [], "pdfs": []})", false},
@@ -167,6 +172,36 @@ TEST(BackupRecordReading, TextsComeOutAsWritten) {
     EXPECT_EQ(*paper->title, QStringView(u"\u00e9\U0001F600").toString() + QChar(0) +
                                  QStringView(u"/\"\u00e9\U0001F600").toString());
     EXPECT_EQ(*paper->authors, QString(QChar(0xD800)));
+}
+
+// A long text whose every character fits Latin-1 comes out as bytes, any other as a QString;
+// both spell the text the record holds.
+TEST(BackupRecordReading, LongTextsAreBytesWhenTheyFitLatin1) {
+    struct Case {
+        const char* json;
+        QStringView text;
+        bool bytes;
+    };
+    const QList<Case> cases = {
+        {"plain", u"plain", true},
+        {"", u"", true},
+        {"caf\xC3\xA9 \\u00E9\\t\\/\\\\ \\u00ff", u"café é\t/\\ \u00ff", true},
+        {"\xCE\xB2", u"\u03b2", false},
+        {"a \\u0100", u"a \u0100", false},
+        {"\xF0\x9F\x98\x80", u"\U0001F600", false},
+        {"\\uD800", u"\xD800", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const std::optional<app::PaperBackup> paper = app::readPaperRecordDirectly(with(
+            QByteArray(R"("supplementaryData": {"priorityRead": false, "openAccess": false, )") +
+            R"("rating": 0, "notes": ")" + c.json + "\"}"));
+        ASSERT_TRUE(paper && paper->supplementaryData && paper->supplementaryData->notes);
+        const app::BackupText& notes = *paper->supplementaryData->notes;
+        EXPECT_EQ(notes.toString(), c.text);
+        EXPECT_EQ(notes.compact() != nullptr, c.bytes);
+        EXPECT_EQ(notes, app::BackupText(c.text.toString())); // equal by text, whatever the form
+    }
 }
 
 } // namespace

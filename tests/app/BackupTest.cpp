@@ -305,6 +305,50 @@ TEST_F(Restore, RecordsBecomePapersAsTheyStand) {
     EXPECT_EQ(titled("Keywords").value(0)->supplementaryData()->keywords(), QString(300, u'k'));
 }
 
+// The long texts reach the file as the record spells them, whether they were read as bytes or
+// as text: the context that restored them and a reopened library read the same values.
+TEST_F(Restore, LongTextsReachTheFileAsTheRecordSpellsThem) {
+    struct Case {
+        const char* name;
+        QByteArray json; // the value in the record; empty: no key
+        std::optional<QString> stored;
+    };
+    const QList<Case> cases = {
+        {"ASCII", R"("plain words")", QStringLiteral("plain words")},
+        {"Latin-1", "\"caf\xC3\xA9\"", QStringLiteral("café")},
+        {"beyond Latin-1", "\"\xCE\xB2 \xF0\x9F\x98\x80\"", QStringLiteral("β 😀")},
+        {"empty", R"("")", QStringLiteral("")},
+        {"escaped", R"("a\nb \u00e9 \"q\" \/ \u00FF")", QStringLiteral("a\nb é \"q\" / \u00ff")},
+        {"escaped beyond Latin-1", R"("\u03b2\ud83d\ude00")", QStringLiteral("β😀")},
+        {"null", "null", std::nullopt},
+        {"absent", {}, std::nullopt},
+    };
+    QByteArray papers;
+    for (const Case& c : cases) {
+        QByteArray more = R"("priorityRead": false, "rating": 0, "openAccess": false)";
+        if (!c.json.isEmpty()) more += ", \"abstract\": " + c.json + ", \"notes\": " + c.json;
+        papers += (papers.isEmpty() ? "" : ",") +
+                  QByteArray(R"({"read": false, "tags": [], "pdfs": [], "title": ")") + c.name +
+                  R"(", "supplementaryData": {)" + more + "}}";
+    }
+    EXPECT_EQ(app::restoreLibraryBackup(
+                  *context,
+                  R"({"version": 1, "date": "2024-01-01T00:00:00Z", "papers": [)" + papers + "]}"),
+              (app::RestoreResult{cases.size(), 0, 0}));
+    const auto reopened = open();
+    for (platform::ManagedObjectContext* library : {context.get(), reopened.get()}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QList<app::Paper*> found =
+                app::typedObjects<app::Paper>(library->fetch(platform::FetchRequest(
+                    app::Paper::entityName(), platform::Predicate::equal("title", c.name))));
+            ASSERT_EQ(found.size(), 1);
+            EXPECT_EQ(found[0]->supplementaryData()->abstract(), c.stored);
+            EXPECT_EQ(found[0]->supplementaryData()->notes(), c.stored);
+        }
+    }
+}
+
 TEST_F(Restore, BadFilesChangeNothingAndSayWhereAndWhy) {
     const QJsonObject pdfRecord{{"uuid", "1234ABCD-0000-4000-8000-00000000000A"}, {"active", true}};
     const QJsonObject full = record({{"title", "Bad"},

@@ -215,6 +215,9 @@ TEST_F(ContextTest, DerivedKeysAreReportedOnTheObjectsThatReachTheChangeThroughT
         {"notes of the further data (to-one, and two steps through a to-many)",
          [&] { notes(data); },
          list({"both: notedPaperCount", "data: notes", "one: notedPaperCount", "paper: hasNotes"})},
+        {"notes written as bytes",
+         [&] { data->setCompactText(QStringLiteral("notes"), *CompactText::fromUtf8("bytes")); },
+         list({"both: notedPaperCount", "data: notes", "one: notedPaperCount", "paper: hasNotes"})},
         {"a label of a tag (to-many)",
          [&] { both->setText(QStringLiteral("label"), QStringLiteral("renamed")); },
          list({"both: label lowerCaseLabel", "other: tagLabels", "paper: tagLabels"})},
@@ -254,6 +257,54 @@ TEST_F(ContextTest, DerivedKeysAreReportedOnTheObjectsThatReachTheChangeThroughT
         EXPECT_EQ(reported, c.reported) << c.name;
         view->rollback();
     }
+}
+
+// A text written as the bytes it is held in goes through everything a written text does.
+TEST_F(ContextTest, ATextWrittenAsBytesIsAChangeLikeAnyOther) {
+    view->setUndoManager(std::make_unique<UndoManager>());
+    ManagedObject* data = paper->object(QStringLiteral("supplementaryData"));
+    const QString abstract = QStringLiteral("abstract");
+    const auto bytes = [](const char* utf8) { return *CompactText::fromUtf8(utf8); };
+
+    data->setCompactText(abstract, bytes("first abstract")); // the saved text
+    EXPECT_FALSE(view->hasChanges());
+    data->setCompactText(abstract, bytes("caf\xC3\xA9"));
+    EXPECT_TRUE(data->hasChanges());
+    EXPECT_EQ(data->text(abstract), QStringLiteral("café"));
+    EXPECT_EQ(view->fetch(FetchRequest(QStringLiteral("Supplementary"),
+                                       Predicate::compare(abstract, Predicate::Operator::Contains,
+                                                          QStringLiteral("CAFE"),
+                                                          Predicate::CaseInsensitive |
+                                                              Predicate::DiacriticInsensitive)))
+                  .size(),
+              1);
+    spinTurns();
+    view->undoManager()->undo();
+    EXPECT_EQ(data->text(abstract), QStringLiteral("first abstract"));
+    view->undoManager()->redo();
+    view->save();
+    EXPECT_EQ(file.open()->existingObject(data->objectID())->text(abstract),
+              QStringLiteral("café"));
+
+    // A child's bytes go to the parent on the push; a text changed back to the parent's is no
+    // change there.
+    auto child = view->newChildContext();
+    child->performAndWait([&] {
+        ManagedObject* mine = child->existingObject(data->objectID());
+        mine->setCompactText(abstract, bytes("changed"));
+        mine->setCompactText(abstract, bytes("caf\xC3\xA9"));
+        mine->setCompactText(QStringLiteral("notes"), bytes("pushed"));
+        child->save();
+    });
+    EXPECT_EQ(data->changedKeys(), QStringList{QStringLiteral("notes")});
+    view->save();
+    EXPECT_EQ(file.open()->existingObject(data->objectID())->text(QStringLiteral("notes")),
+              QStringLiteral("pushed"));
+    // The bytes the last save bound are gone with the text they were; the next save binds anew.
+    data->setText(QStringLiteral("notes"), QStringLiteral("replaced"));
+    view->save();
+    EXPECT_EQ(file.open()->existingObject(data->objectID())->text(QStringLiteral("notes")),
+              QStringLiteral("replaced"));
 }
 
 TEST_F(ContextTest, RefreshKeepsPendingChangesOnlyWhenAskedTo) {

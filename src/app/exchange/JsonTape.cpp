@@ -1,6 +1,7 @@
 #include "app/exchange/JsonTape.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace app {
 
@@ -22,6 +23,30 @@ char16_t hexValue(const uchar* digits) {
         value = char16_t(value << 4 | (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10));
     }
     return value;
+}
+
+// The unit of the escape whose backslash is at `in`, which then moves past the escape. A lone
+// surrogate stays one, as the parser keeps it.
+char16_t unescaped(const uchar*& in) {
+    const uchar escaped = in[1];
+    in += 2;
+    switch (escaped) {
+    case 'b':
+        return u'\b';
+    case 'f':
+        return u'\f';
+    case 'n':
+        return u'\n';
+    case 'r':
+        return u'\r';
+    case 't':
+        return u'\t';
+    case 'u':
+        in += 4;
+        return hexValue(in - 4);
+    default:
+        return escaped; // '"', '\\' and '/'
+    }
 }
 
 } // namespace
@@ -62,33 +87,7 @@ QString JsonTape::text(const Node& node) {
             *out++ = c;
             ++in;
         } else if (c == '\\') {
-            const uchar escaped = in[1];
-            in += 2;
-            switch (escaped) {
-            case 'b':
-                *out++ = u'\b';
-                break;
-            case 'f':
-                *out++ = u'\f';
-                break;
-            case 'n':
-                *out++ = u'\n';
-                break;
-            case 'r':
-                *out++ = u'\r';
-                break;
-            case 't':
-                *out++ = u'\t';
-                break;
-            case 'u':
-                // A lone surrogate stays one, as the parser keeps it.
-                *out++ = hexValue(in);
-                in += 4;
-                break;
-            default:
-                *out++ = escaped;
-                break; // '"', '\\' and '/'
-            }
+            *out++ = unescaped(in);
         } else if (c < 0xE0) {
             *out++ = char16_t((c & 0x1F) << 6 | (in[1] & 0x3F));
             in += 2;
@@ -105,6 +104,35 @@ QString JsonTape::text(const Node& node) {
     }
     text.truncate(out - begin);
     return text;
+}
+
+std::optional<platform::CompactText> JsonTape::latin1Text(const Node& node,
+                                                          platform::TextArena& arena) {
+    if (node.plain) return platform::CompactText::fromUtf8(node.text, &arena);
+    if (node.text.size() > qsizetype(std::numeric_limits<quint32>::max())) return std::nullopt;
+    // Each escape, and each UTF-8 sequence, gives at most one byte per byte it has.
+    char* const begin = arena.reserve(node.text.size());
+    char* out = begin;
+    const auto* in = reinterpret_cast<const uchar*>(node.text.data());
+    const uchar* const end = in + node.text.size();
+    while (in < end) {
+        const uchar c = *in;
+        if (c < 0x80 && c != '\\') {
+            *out++ = char(c);
+            ++in;
+        } else if (c == '\\') {
+            const char16_t unit = unescaped(in);
+            if (unit > 0xFF) return std::nullopt;
+            *out++ = char(unit);
+        } else if (c == 0xC2 || c == 0xC3) {
+            // Below U+0100 a character is C2 or C3 and one continuation byte.
+            *out++ = char((c & 0x03) << 6 | (in[1] & 0x3F));
+            in += 2;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return arena.commit(begin, out - begin);
 }
 
 qint64 JsonTape::integer(const Node& node) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/store/CompactText.h"
+
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace app {
@@ -39,6 +42,10 @@ public:
     qint32 member(qint32 object, QStringView key) const;
     // A string node's text.
     static QString text(const Node& node);
+    // A string node's text as Latin-1 bytes in the arena; nothing when a character lies beyond
+    // Latin-1.
+    static std::optional<platform::CompactText> latin1Text(const Node& node,
+                                                           platform::TextArena& arena);
     // A number node's value (a plain integer).
     static qint64 integer(const Node& node);
 

@@ -15,6 +15,10 @@ void put(QJsonObject& object, const QString& key, const std::optional<QString>& 
     if (text) object.insert(key, *text);
 }
 
+void put(QJsonObject& object, const QString& key, const std::optional<BackupText>& text) {
+    if (text) object.insert(key, text->toString());
+}
+
 void put(QJsonObject& object, const QString& key, const std::optional<QDateTime>& date) {
     if (date) put(object, key, exchangeDateString(*date));
 }
@@ -27,6 +31,10 @@ void put(JsonWriter& writer, const QString& key, const std::optional<QString>& t
     if (!text) return;
     writer.key(key);
     writer.string(*text);
+}
+
+void put(JsonWriter& writer, const QString& key, const std::optional<BackupText>& text) {
+    if (text) put(writer, key, std::optional(text->toString()));
 }
 
 void put(JsonWriter& writer, const QString& key, const std::optional<QDateTime>& date) {
@@ -43,6 +51,20 @@ void put(JsonWriter& writer, const QString& key, bool flag) {
 }
 
 } // namespace
+
+QString BackupText::toString() const {
+    if (const platform::CompactText* bytes = compact()) return bytes->toString();
+    return std::get<QString>(text_);
+}
+
+bool BackupText::operator==(const BackupText& other) const {
+    const platform::CompactText* mine = compact();
+    const platform::CompactText* theirs = other.compact();
+    if (mine && theirs) return mine->view() == theirs->view();
+    if (mine) return mine->view() == std::get<QString>(other.text_);
+    if (theirs) return std::get<QString>(text_) == theirs->view();
+    return std::get<QString>(text_) == std::get<QString>(other.text_);
+}
 
 void PDFBackup::write(JsonWriter& writer) const {
     writer.beginObject();

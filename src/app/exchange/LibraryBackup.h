@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/store/CompactText.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -8,6 +10,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <variant>
 
 // The records of a library backup: one JSON document of every paper with its further data, the
 // labels of its tags and the metadata of its PDF records (never the files: a record's uuid
@@ -17,6 +20,29 @@
 namespace app {
 
 class JsonWriter;
+
+// A long text of a record (an abstract, notes), in either of two forms: Latin-1 bytes as the
+// direct reading of a record found them, which a restore hands to the store as they are (most
+// of a backup's characters are these two texts), or a QString (a text beyond Latin-1, the
+// parser's reading, the writer's records). Equal by text, whatever the form.
+class BackupText {
+public:
+    BackupText() = default;
+    BackupText(QString text)
+        : text_(std::move(text)) {}
+    explicit BackupText(platform::CompactText text)
+        : text_(std::move(text)) {}
+
+    QString toString() const;
+    // The bytes; null when the text is held as a QString.
+    const platform::CompactText* compact() const {
+        return std::get_if<platform::CompactText>(&text_);
+    }
+    bool operator==(const BackupText& other) const;
+
+private:
+    std::variant<QString, platform::CompactText> text_;
+};
 
 struct PDFBackup {
     std::optional<QUuid> uuid;
@@ -31,11 +57,11 @@ struct PDFBackup {
 };
 
 struct SupplementaryBackup {
-    std::optional<QString> abstract;
+    std::optional<BackupText> abstract;
     std::optional<QString> doi;
     std::optional<QString> keywords;
     std::optional<QDateTime> lastOpened;
-    std::optional<QString> notes;
+    std::optional<BackupText> notes;
     std::optional<QString> pmcID;
     bool priorityRead = false;
     std::optional<QString> pubMedID;

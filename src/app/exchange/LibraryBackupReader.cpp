@@ -80,6 +80,9 @@ public:
         if (!value) return std::nullopt;
         return string(*value, place);
     }
+    std::optional<BackupText> optionalText(const Place& place) const {
+        return optionalString(place);
+    }
     bool boolean(const Place& place) const {
         const QJsonValue value = *member(place, true);
         if (!value.isBool()) fail(place, shown(value) + common::texts::isNotTrueOrFalse());
@@ -150,17 +153,27 @@ private:
 struct Unsure {};
 
 // A record read straight from its bytes, by the same rules as a ParsedRecord; anything but a
-// clean reading throws Unsure, never a message.
+// clean reading throws Unsure, never a message. Its long texts go into the arena when every
+// character fits Latin-1.
 class TapeRecord {
 public:
-    TapeRecord(const JsonTape& tape, qint32 at)
+    TapeRecord(const JsonTape& tape, qint32 at, platform::TextArena& arena)
         : tape_(tape)
-        , at_(at) {}
+        , at_(at)
+        , arena_(arena) {}
 
     std::optional<QString> optionalString(const Place& place) const {
         const JsonTape::Node* node = member(place, false);
         if (!node) return std::nullopt;
         return string(*node);
+    }
+    std::optional<BackupText> optionalText(const Place& place) const {
+        const JsonTape::Node* node = member(place, false);
+        if (!node) return std::nullopt;
+        if (node->type != JsonTape::Type::String) throw Unsure();
+        if (std::optional<platform::CompactText> bytes = JsonTape::latin1Text(*node, arena_))
+            return BackupText(*std::move(bytes));
+        return JsonTape::text(*node);
     }
     bool boolean(const Place& place) const {
         const JsonTape::Node& node = *member(place, true);
@@ -214,7 +227,7 @@ private:
     }
     TapeRecord object(const JsonTape::Node& node) const {
         if (node.type != JsonTape::Type::Object) throw Unsure();
-        return TapeRecord(tape_, index(node));
+        return TapeRecord(tape_, index(node), arena_);
     }
     static QString string(const JsonTape::Node& node) {
         if (node.type != JsonTape::Type::String) throw Unsure();
@@ -223,6 +236,7 @@ private:
 
     const JsonTape& tape_;
     qint32 at_;
+    platform::TextArena& arena_;
 };
 
 // The record's fields, read the same way from either kind of record.
@@ -273,11 +287,11 @@ template <class Record> PDFBackup pdfBackup(const Record& json, const Place& pla
 template <class Record>
 SupplementaryBackup supplementaryBackup(const Record& json, const Place& place) {
     SupplementaryBackup backup;
-    backup.abstract = json.optionalString(place.member(u"abstract"));
+    backup.abstract = json.optionalText(place.member(u"abstract"));
     backup.doi = json.optionalString(place.member(u"doi"));
     backup.keywords = json.optionalString(place.member(u"keywords"));
     backup.lastOpened = optionalDate(json, place.member(u"lastOpened"));
-    backup.notes = json.optionalString(place.member(u"notes"));
+    backup.notes = json.optionalText(place.member(u"notes"));
     backup.pmcID = json.optionalString(place.member(u"pmcID"));
     backup.priorityRead = json.boolean(place.member(u"priorityRead"));
     backup.pubMedID = json.optionalString(place.member(u"pubMedID"));
@@ -480,10 +494,11 @@ void readTopLevel(const ParsedRecord& json, LibraryBackup& backup) {
 }
 
 // The record read from its bytes; nothing when the tape or the record's rules are not sure.
-std::optional<PaperBackup> directPaper(JsonTape& tape, QByteArrayView record, const Place& place) {
+std::optional<PaperBackup> directPaper(JsonTape& tape, platform::TextArena& arena,
+                                       QByteArrayView record, const Place& place) {
     if (!tape.read(record)) return std::nullopt;
     try {
-        return paperBackup(TapeRecord(tape, 0), place);
+        return paperBackup(TapeRecord(tape, 0, arena), place);
     } catch (const Unsure&) {
         return std::nullopt;
     }
@@ -494,13 +509,14 @@ std::optional<PaperBackup> directPaper(JsonTape& tape, QByteArrayView record, co
 bool readRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsizetype>>& records,
                  qsizetype from, qsizetype to, const Place& papersPlace, PaperBackup* papers) {
     JsonTape tape;
+    platform::TextArena arena; // this thread's own
     bool parsed = false;
     try {
         for (qsizetype i = from; i < to; ++i) {
             const QByteArrayView bytes =
                 QByteArrayView(data).sliced(records[i].first, records[i].second);
             const Place place = papersPlace.element(i);
-            if (std::optional<PaperBackup> paper = directPaper(tape, bytes, place)) {
+            if (std::optional<PaperBackup> paper = directPaper(tape, arena, bytes, place)) {
                 papers[i] = std::move(*paper);
                 continue;
             }
@@ -586,7 +602,8 @@ PaperBackup readPaperRecord(QByteArrayView record, qsizetype index) {
 
 std::optional<PaperBackup> readPaperRecordDirectly(QByteArrayView record) {
     JsonTape tape;
-    return directPaper(tape, record, Place());
+    platform::TextArena arena;
+    return directPaper(tape, arena, record, Place());
 }
 
 LibraryBackup readLibraryBackup(const QByteArray& data) {

@@ -122,13 +122,24 @@ void setUnlessAbsent(Object& object, const std::optional<Value>& value, Setter s
     if (value) (object.*setter)(value);
 }
 
+// A long text goes to the store in the form the reader gave it: bytes it already holds need no
+// UTF-16 copy on the way, and the save binds them as they are.
+void setUnlessAbsent(Supplementary& supplementary, const QString& key,
+                     const std::optional<BackupText>& text) {
+    if (!text) return;
+    if (const platform::CompactText* bytes = text->compact())
+        supplementary.setCompactText(key, *bytes);
+    else
+        supplementary.setText(key, text->toString());
+}
+
 void fill(Supplementary& supplementary, const SupplementaryBackup& record) {
-    setUnlessAbsent(supplementary, record.abstract, &Supplementary::setAbstract);
+    setUnlessAbsent(supplementary, QStringLiteral("abstract"), record.abstract);
     setUnlessAbsent(supplementary, record.doi, &Supplementary::setDoi);
     // refuses 301 characters or more
     setUnlessAbsent(supplementary, record.keywords, &Supplementary::setKeywords);
     setUnlessAbsent(supplementary, record.lastOpened, &Supplementary::setLastOpened);
-    setUnlessAbsent(supplementary, record.notes, &Supplementary::setNotes);
+    setUnlessAbsent(supplementary, QStringLiteral("notes"), record.notes);
     setUnlessAbsent(supplementary, record.pmcID, &Supplementary::setPmcID);
     if (record.priorityRead) supplementary.setPriorityRead(true);
     setUnlessAbsent(supplementary, record.pubMedID, &Supplementary::setPubMedID);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QLatin1StringView>
 #include <QString>
@@ -34,6 +35,9 @@ public:
     QString toString() const { return QString::fromLatin1(data_, qsizetype(size_)); }
     // Into a buffer kept by the caller, to decode many texts without an allocation each.
     void decodeInto(QString& out) const;
+    // ASCII only (most library text): the bytes are UTF-8 as they are.
+    bool isAscii() const;
+    QByteArray toUtf8() const;
 
     bool operator==(const CompactText& other) const {
         return kind_ == other.kind_ && view() == other.view();
@@ -51,7 +55,9 @@ private:
 // Blocks that the texts of one load are written into one after another, so a load makes one
 // allocation per block instead of one per text. A block lives as long as a text in it does.
 // Blocks are whole huge pages (2 MB): a full load's text is hundreds of megabytes, and a small
-// load leaves at most one block partly used.
+// load leaves at most one block partly used. An arena belongs to one thread at a time; several
+// threads each filling an arena of their own share nothing but the blocks' source, which is
+// safe for them (HugePageBlocks), and their texts may then go to any thread.
 class TextArena {
 public:
     // Room for `size` bytes: where to write them, in the current block or a new one.

@@ -95,6 +95,19 @@ void ManagedObject::setValue(const QString& key, const QVariant& value) {
     context_->writeSlot(*this, slot, std::move(stored));
 }
 
+void ManagedObject::setCompactText(const QString& key, const CompactText& value) {
+    context_->assertOnQueue();
+    const int slot = slotOf(key);
+    Q_ASSERT(entity_->isAttributeSlot(slot) &&
+             entity_->attribute(slot).type == AttributeType::Text &&
+             value.kind() == CompactText::Kind::Text);
+    ManagedObjectContext::Lock lock(context_->mutex_);
+    PropertyValue scratch;
+    const auto& old = std::get<QVariant>(context_->peekSlot(*this, slot, scratch));
+    if (old.isValid() && old.toString() == value.view()) return;
+    context_->writeSlot(*this, slot, value);
+}
+
 std::optional<QString> ManagedObject::text(const QString& key) const {
     return optionalOf<QString>(value(key));
 }

@@ -60,6 +60,10 @@ public:
 
     std::optional<QString> text(const QString& key) const;
     void setText(const QString& key, const std::optional<QString>& value);
+    // A text attribute written as Latin-1 bytes already held (a restore's long texts): the same
+    // change as setText with the text, and the slot keeps the bytes, which a save binds as
+    // they are.
+    void setCompactText(const QString& key, const CompactText& value);
     std::optional<QDateTime> date(const QString& key) const;
     void setDate(const QString& key, const std::optional<QDateTime>& value);
     std::optional<QUrl> url(const QString& key) const;

@@ -113,7 +113,8 @@ void ManagedObjectContext::pushToParent() {
                         if (!base.contains(id)) merged.insert(id);
                     value = std::move(merged);
                 }
-                if (parent.readSlot(*target, slot, false) != value)
+                // The parent reads values expanded; a compact text is the same text.
+                if (parent.readSlot(*target, slot, false) != expanded(value))
                     parent.writeSlot(*target, slot, std::move(value));
             }
         };

@@ -15,7 +15,8 @@ namespace platform {
 
 // The value of one stored property: an attribute's QVariant, a to-one relationship's
 // destination ID (null when absent) or a to-many relationship's set of IDs. A text or URL read
-// from the file may be held as CompactText; readers get it as a QVariant (see expanded).
+// from the file, or a text written as CompactText (ManagedObject::setCompactText), may be held
+// in that form; readers get it as a QVariant (see expanded).
 using PropertyValue = std::variant<QVariant, ManagedObjectID, ObjectIDSet, CompactText>;
 // The value with compact text decoded into a QVariant holding a QString (a QUrl for a URL).
 PropertyValue expanded(const PropertyValue& held);

@@ -470,6 +470,16 @@ template <class T> const T* heldAs(const QVariant& value) {
 void bindAttribute(SqliteStatement& row, int parameter, const AttributeDescription& attribute,
                    const PropertyValue& held) {
     const auto* value = std::get_if<QVariant>(&held);
+    if (const auto* compact = std::get_if<CompactText>(&held);
+        compact && compact->kind() == CompactText::Kind::Text) {
+        // ASCII is UTF-8 as it is, bound in place: the held value outlives the row's step.
+        if (compact->isAscii())
+            row.bindUtf8InPlace(parameter,
+                                QByteArrayView(compact->view().data(), compact->view().size()));
+        else
+            row.bindUtf8(parameter, compact->toUtf8());
+        return;
+    }
     if (!value) {
         row.bind(parameter, sqlValue(attribute, std::get<QVariant>(expanded(held))));
         return;

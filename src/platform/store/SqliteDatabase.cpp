@@ -87,6 +87,12 @@ void SqliteStatement::bindUtf8(int index, QByteArray text) {
                         SQLITE_UTF8);
 }
 
+void SqliteStatement::bindUtf8InPlace(int index, QByteArrayView text) {
+    // Never a null pointer, which SQLite would bind as NULL.
+    sqlite3_bind_text64(statement_, index, text.isNull() ? "" : text.data(), quint64(text.size()),
+                        SQLITE_STATIC, SQLITE_UTF8);
+}
+
 void SqliteStatement::bindInt64(int index, qint64 value) {
     sqlite3_bind_int64(statement_, index, value);
 }

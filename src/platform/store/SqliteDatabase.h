@@ -31,6 +31,8 @@ public:
     void bindText(int index, const QString& text);
     // Bytes that are already UTF-8 text, kept by the statement until the parameter is bound again.
     void bindUtf8(int index, QByteArray text);
+    // UTF-8 bytes bound without a copy: the caller keeps them until the statement has stepped.
+    void bindUtf8InPlace(int index, QByteArrayView text);
     void bindInt64(int index, qint64 value);
     void bindNull(int index);
     // True while there is a row; throws StoreError(FetchFailed) on an error.
