@@ -68,6 +68,9 @@ public:
     }
     // Both answer whether the set changed.
     bool insert(const ManagedObjectID& id) {
+        // A new set's first members come in one allocation, not one per growth step: a paper
+        // is given its tags and PDF records one at a time.
+        if (ids_.capacity() == 0) ids_.reserve(firstCapacity);
         if (ids_.isEmpty() || ids_.constLast() < id) {
             ids_.append(id);
             return true;
@@ -94,6 +97,7 @@ public:
     bool operator==(const ObjectIDSet& other) const { return ids_ == other.ids_; }
 
 private:
+    static constexpr qsizetype firstCapacity = 4;
     QList<ManagedObjectID> ids_;
 };
 
