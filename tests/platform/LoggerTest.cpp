@@ -212,9 +212,12 @@ TEST(LogLine, DefaultPatternLineIsQtsOwn) {
     if (!qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN"))
         GTEST_SKIP() << "Qt formats with the environment's pattern here";
     const char* const categories[] = {"org.example/Order", "default", nullptr, "Caf\xc3\xa9"};
-    const QString texts[] = {QStringLiteral("plain"), QStringLiteral(""), QString(),
+    const QString texts[] = {QStringLiteral("plain"),
+                             QStringLiteral(""),
+                             QString(),
                              QStringLiteral("Ünïcode ✓ 日本 %{message} 100%"),
-                             QString(QChar(0xD800)) + u'x'};
+                             QString(QChar(0xD800)) + u'x',
+                             u'x' + QString(QChar(0xDBFF))};
     for (const char* category : categories) {
         for (const QString& text : texts) {
             SCOPED_TRACE(std::string(category ? category : "(none)") + " / " + text.toStdString());

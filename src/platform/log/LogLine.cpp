@@ -9,8 +9,9 @@ namespace platform {
 namespace {
 
 void appendEncoded(std::string& out, QStringView text) {
-    // The local 8-bit encoding of Qt on Unix, stateless as toLocal8Bit is.
-    QStringEncoder encoder(QStringEncoder::System, QStringEncoder::Flag::Stateless);
+    // Qt's local 8-bit encoding on Unix is UTF-8, and toLocal8Bit encodes statelessly. Asked
+    // for by that name, the system encoder builds a byte array per call on its way.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     const size_t before = out.size();
     out.resize(before + size_t(encoder.requiredSpace(text.size())));
     char* const end = encoder.appendToBuffer(out.data() + before, text);
