@@ -159,8 +159,29 @@ QString orNil(const std::optional<QString>& text) {
     return text.value_or(QStringLiteral("nil"));
 }
 
+// Written digit by digit: a restore spells one for every PDF record whose file is missing, and
+// the lower-case text and its upper-cased copy were two allocations each time.
 QString uuidString(const QUuid& uuid) {
-    return uuid.toString(QUuid::WithoutBraces).toUpper();
+    static constexpr char digits[] = "0123456789ABCDEF";
+    QString text(36, Qt::Uninitialized);
+    QChar* at = text.data();
+    const auto put = [&at](quint64 value, int count) {
+        for (int shift = 4 * (count - 1); shift >= 0; shift -= 4)
+            *at++ = QLatin1Char(digits[(value >> shift) & 0xF]);
+    };
+    quint64 node = 0;
+    for (int i = 2; i < 8; ++i)
+        node = node << 8 | uuid.data4[i];
+    put(uuid.data1, 8);
+    *at++ = u'-';
+    put(uuid.data2, 4);
+    *at++ = u'-';
+    put(uuid.data3, 4);
+    *at++ = u'-';
+    put(quint64(uuid.data4[0]) << 8 | uuid.data4[1], 4);
+    *at++ = u'-';
+    put(node, 12);
+    return text;
 }
 
 QString abbreviatedString(const QUuid& uuid) {

@@ -168,3 +168,14 @@ TEST(DataHelpers, UUIDTextIsUpperCase) {
     EXPECT_EQ(uuidString(uuid), "1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
     EXPECT_EQ(abbreviatedString(uuid), "1B4E28BA");
 }
+
+// The text is spelled digit by digit; Qt's own spelling, upper-cased, is the reference.
+TEST(DataHelpers, UUIDTextIsQtsSpellingUpperCased) {
+    QList<QUuid> uuids{QUuid(), QUuid("{ffffffff-ffff-ffff-ffff-ffffffffffff}"),
+                       QUuid("{00000001-0002-0003-0405-060708090a0b}"),
+                       QUuid("{f0e1d2c3-b4a5-9687-7869-5a4b3c2d1e0f}")};
+    for (int i = 0; i < 200; ++i)
+        uuids << QUuid::createUuid();
+    for (const QUuid& uuid : uuids)
+        EXPECT_EQ(uuidString(uuid), uuid.toString(QUuid::WithoutBraces).toUpper());
+}

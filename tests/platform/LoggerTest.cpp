@@ -1,4 +1,5 @@
 #include "platform/log/Logger.h"
+#include "platform/log/LogLine.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -156,12 +157,25 @@ TEST(LoggerChild, LogsAndEnds) {
 }
 
 TEST(Logger, EveryLineReachesStderrInOrder) {
-    const QByteArray prefix = "org.example/Order: ";
-    for (const QString ending : {"return", "exit", "fatal", "fork"}) {
-        SCOPED_TRACE(ending.toStdString());
+    // The last run's lines go through a pattern of the user's instead of Qt's default.
+    const struct {
+        QString ending;
+        QString pattern;
+        QByteArray prefix;
+    } runs[] = {{"return", "", "org.example/Order: "},
+                {"exit", "", "org.example/Order: "},
+                {"fatal", "", "org.example/Order: "},
+                {"fork", "", "org.example/Order: "},
+                {"return", "%{if-debug}D%{endif}<%{category}> %{message}", "<org.example/Order> "}};
+    for (const auto& [ending, pattern, prefix] : runs) {
+        SCOPED_TRACE(ending.toStdString() + " " + pattern.toStdString());
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(childVariable), ending);
+        if (pattern.isEmpty())
+            environment.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
+        else
+            environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"), pattern);
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=LoggerChild.LogsAndEnds")});
@@ -189,6 +203,31 @@ TEST(Logger, EveryLineReachesStderrInOrder) {
         EXPECT_EQ(ours.last(), "last");
         if (ending == "fatal") {
             EXPECT_GT(printed.indexOf("dying"), printed.indexOf(prefix + "last"));
+        }
+    }
+}
+
+// The line written for Qt's default pattern is the one Qt formats and encodes itself.
+TEST(LogLine, DefaultPatternLineIsQtsOwn) {
+    if (!qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN"))
+        GTEST_SKIP() << "Qt formats with the environment's pattern here";
+    const char* const categories[] = {"org.example/Order", "default", nullptr, "Caf\xc3\xa9"};
+    const QString texts[] = {QStringLiteral("plain"),
+                             QStringLiteral(""),
+                             QString(),
+                             QStringLiteral("Ünïcode ✓ 日本 %{message} 100%"),
+                             QString(QChar(0xD800)) + u'x',
+                             u'x' + QString(QChar(0xDBFF))};
+    for (const char* category : categories) {
+        for (const QString& text : texts) {
+            SCOPED_TRACE(std::string(category ? category : "(none)") + " / " + text.toStdString());
+            const QMessageLogContext context(nullptr, 0, nullptr, category);
+            const QString formatted = qFormatLogMessage(QtInfoMsg, context, text);
+            std::string line = "before|";
+            const bool made = platform::appendDefaultPatternLine(line, category, text);
+            EXPECT_EQ(made, !formatted.isNull());
+            EXPECT_EQ(line, "before|" + (made ? (formatted.toLocal8Bit() + '\n').toStdString()
+                                              : std::string()));
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/log/Logger.h"
 
+#include "platform/log/LogLine.h"
+
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
@@ -40,9 +42,19 @@ public:
     }
 
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        StderrWriter& writer = instance();
+        if (writer.defaultPattern_) {
+            writer.append(type, [&](std::string& out) {
+                return appendDefaultPatternLine(out, context.category, text);
+            });
+            return;
+        }
         const QString formatted = qFormatLogMessage(type, context, text);
         if (formatted.isNull()) return; // a pattern that made nothing prints nothing
-        instance().append(type, formatted.toLocal8Bit() + '\n');
+        writer.append(type, [&](std::string& out) {
+            appendLine(out, formatted);
+            return true;
+        });
     }
 
     void finish() {
@@ -65,10 +77,11 @@ private:
                        });
     }
 
-    void append(QtMsgType type, const QByteArray& line) {
+    // Writes the line straight into the pending bytes, so a line costs no allocation of its own.
+    template <class WriteLine> void append(QtMsgType type, const WriteLine& writeLine) {
         std::unique_lock lock(mutex_);
         const size_t before = pending_.size();
-        pending_.append(line.constData(), size_t(line.size()));
+        if (!writeLine(pending_)) return;
         if (atOnce_ || type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg ||
             pending_.size() >= mostPending)
             writePending(lock);
@@ -115,6 +128,9 @@ private:
     static constexpr auto gatherTime = std::chrono::milliseconds(5);
     static constexpr size_t mostPending = 1024 * 1024;
 
+    // Qt reads the pattern from the environment once, as this does; the program sets none of
+    // its own.
+    const bool defaultPattern_ = qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN");
     std::mutex mutex_;
     std::condition_variable wake_;    // lines are pending, or a batch is
     std::condition_variable written_; // the writer's batch is out

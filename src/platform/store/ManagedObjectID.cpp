@@ -15,7 +15,7 @@ QString ManagedObjectID::uriRepresentation() const {
         .arg(key_);
 }
 
-std::strong_ordering ManagedObjectID::operator<=>(const ManagedObjectID& other) const {
+std::strong_ordering ManagedObjectID::compareFully(const ManagedObjectID& other) const {
     const int left = entity_ ? entity_->index() : -1;
     const int right = other.entity_ ? other.entity_->index() : -1;
     if (left != right) return left <=> right;

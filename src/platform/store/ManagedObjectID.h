@@ -38,10 +38,16 @@ public:
     bool operator==(const ManagedObjectID& other) const {
         return key_ == other.key_ && entity_ == other.entity_ && store_ == other.store_;
     }
-    // Orders by entity, then key: the order unsorted fetches return.
-    std::strong_ordering operator<=>(const ManagedObjectID& other) const;
+    // Orders by entity, then key: the order unsorted fetches return. The members of a set share
+    // their entity, so most comparisons end at the key, here without a call.
+    std::strong_ordering operator<=>(const ManagedObjectID& other) const {
+        if (entity_ == other.entity_ && key_ != other.key_) return key_ <=> other.key_;
+        return compareFully(other);
+    }
 
 private:
+    std::strong_ordering compareFully(const ManagedObjectID& other) const;
+
     QUuid store_;
     const EntityDescription* entity_ = nullptr;
     qint64 key_ = 0;
@@ -68,6 +74,9 @@ public:
     }
     // Both answer whether the set changed.
     bool insert(const ManagedObjectID& id) {
+        // A new set's first members come in one allocation, not one per growth step: a paper
+        // is given its tags and PDF records one at a time.
+        if (ids_.capacity() == 0) ids_.reserve(firstCapacity);
         if (ids_.isEmpty() || ids_.constLast() < id) {
             ids_.append(id);
             return true;
@@ -94,6 +103,7 @@ public:
     bool operator==(const ObjectIDSet& other) const { return ids_ == other.ids_; }
 
 private:
+    static constexpr qsizetype firstCapacity = 4;
     QList<ManagedObjectID> ids_;
 };
 

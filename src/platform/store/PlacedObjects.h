@@ -2,7 +2,7 @@
 
 #include "platform/store/ManagedObject.h"
 
-#include <vector>
+#include <QList>
 
 namespace platform {
 
@@ -23,16 +23,16 @@ public:
     bool insert(ManagedObject* object) {
         if (contains(object)) return false;
         object->*Place = qsizetype(members_.size());
-        members_.push_back(object);
+        members_.append(object);
         return true;
     }
     bool remove(ManagedObject* object) {
         const qsizetype at = object->*Place;
         if (at < 0) return false;
-        ManagedObject* last = members_.back();
-        members_[size_t(at)] = last;
+        ManagedObject* last = members_.constLast();
+        members_[at] = last;
         last->*Place = at;
-        members_.pop_back();
+        members_.removeLast();
         object->*Place = -1;
         return true;
     }
@@ -42,13 +42,15 @@ public:
         members_.clear();
     }
 
-    bool isEmpty() const { return members_.empty(); }
-    qsizetype size() const { return qsizetype(members_.size()); }
+    bool isEmpty() const { return members_.isEmpty(); }
+    qsizetype size() const { return members_.size(); }
     auto begin() const { return members_.cbegin(); }
     auto end() const { return members_.cend(); }
 
 private:
-    std::vector<ManagedObject*> members_;
+    // A QList grows by realloc, which moves a large block by remapping its pages: a restore's
+    // hundreds of thousands of new objects are neither copied nor touched again at each growth.
+    QList<ManagedObject*> members_;
 };
 
 } // namespace platform
