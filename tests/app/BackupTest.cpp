@@ -57,6 +57,10 @@ TEST_F(BackupFormat, EmptyLibraryAndOddTextsRoundTrip) {
     const QString odd = QStringLiteral("\"\\/\u0001\u001f\u2028\U0001F600 end") + QChar(0xDC00);
     EXPECT_EQ(QJsonDocument::fromJson("[" + app::JsonWriter::toJson(odd) + "]").array()[0], odd);
     EXPECT_EQ(app::JsonWriter::toJson(QStringLiteral("a/b")), "\"a/b\"");
+    // A text that starts with a byte order mark keeps it through the parser.
+    const QString marked = QChar(0xFEFF) + QStringLiteral("Lost \u1615");
+    EXPECT_EQ(QJsonDocument::fromJson("[" + app::JsonWriter::toJson(marked) + "]").array()[0],
+              marked);
 }
 
 // The reader takes large documents record by record, on several threads; how a document is

@@ -179,7 +179,14 @@ qsizetype loneSurrogateAt(const QString& text, qsizetype from) {
 void JsonWriter::writeString(const QString& text) {
     buffer_.append('"');
     qsizetype from = 0;
-    for (qsizetype lone = loneSurrogateAt(text, 0); lone >= 0; lone = loneSurrogateAt(text, from)) {
+    // A reader that decodes a string's UTF-8 as a whole (QString::fromUtf8, as Qt's parser does)
+    // drops a leading byte order mark; escaped, it stays part of the text.
+    if (text.startsWith(QChar(0xFEFF))) {
+        buffer_.append("\\ufeff");
+        from = 1;
+    }
+    for (qsizetype lone = loneSurrogateAt(text, from); lone >= 0;
+         lone = loneSurrogateAt(text, from)) {
         writeEscaped(QStringView(text).mid(from, lone - from).toUtf8());
         buffer_.append("\\u");
         buffer_.append(QByteArray::number(text[lone].unicode(), 16).rightJustified(4, '0'));
