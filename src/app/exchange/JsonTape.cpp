@@ -49,6 +49,45 @@ char16_t unescaped(const uchar*& in) {
     }
 }
 
+// A string node's characters, escapes and UTF-8 decoded, written as units of 16 bits (every
+// character, beyond the basic plane as a surrogate pair) or of 8 bits (Latin-1: null at the
+// first character beyond it). Each escape, and each UTF-8 sequence, gives at most as many units
+// as it has bytes. Answers the end of what it wrote.
+template <class Unit> Unit* decoded(QByteArrayView text, Unit* out) {
+    const auto* in = reinterpret_cast<const uchar*>(text.data());
+    const uchar* const end = in + text.size();
+    while (in < end) {
+        const uchar c = *in;
+        char32_t u = 0;
+        if (c < 0x80 && c != '\\') {
+            u = c;
+            ++in;
+        } else if (c == '\\') {
+            u = unescaped(in);
+        } else if (c < 0xE0) {
+            u = char32_t((c & 0x1F) << 6 | (in[1] & 0x3F));
+            in += 2;
+        } else if (c < 0xF0) {
+            u = char32_t((c & 0x0F) << 12 | (in[1] & 0x3F) << 6 | (in[2] & 0x3F));
+            in += 3;
+        } else {
+            u = char32_t((c & 0x07) << 18 | (in[1] & 0x3F) << 12 | (in[2] & 0x3F) << 6 |
+                         (in[3] & 0x3F));
+            in += 4;
+        }
+        if constexpr (sizeof(Unit) == 1) {
+            if (u > 0xFF) return nullptr;
+            *out++ = Unit(u);
+        } else if (u > 0xFFFF) {
+            *out++ = QChar::highSurrogate(u);
+            *out++ = QChar::lowSurrogate(u);
+        } else {
+            *out++ = Unit(u);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 bool JsonTape::read(QByteArrayView json) {
@@ -75,34 +114,9 @@ qint32 JsonTape::member(qint32 object, QStringView key) const {
 
 QString JsonTape::text(const Node& node) {
     if (node.plain) return QString::fromLatin1(node.text);
-    // Each escape, and each UTF-8 sequence, gives at most as many UTF-16 units as it has bytes.
     QString text(node.text.size(), Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
-    char16_t* out = begin;
-    const auto* in = reinterpret_cast<const uchar*>(node.text.data());
-    const uchar* const end = in + node.text.size();
-    while (in < end) {
-        const uchar c = *in;
-        if (c < 0x80 && c != '\\') {
-            *out++ = c;
-            ++in;
-        } else if (c == '\\') {
-            *out++ = unescaped(in);
-        } else if (c < 0xE0) {
-            *out++ = char16_t((c & 0x1F) << 6 | (in[1] & 0x3F));
-            in += 2;
-        } else if (c < 0xF0) {
-            *out++ = char16_t((c & 0x0F) << 12 | (in[1] & 0x3F) << 6 | (in[2] & 0x3F));
-            in += 3;
-        } else {
-            const char32_t u = char32_t((c & 0x07) << 18 | (in[1] & 0x3F) << 12 |
-                                        (in[2] & 0x3F) << 6 | (in[3] & 0x3F));
-            *out++ = QChar::highSurrogate(u);
-            *out++ = QChar::lowSurrogate(u);
-            in += 4;
-        }
-    }
-    text.truncate(out - begin);
+    text.truncate(decoded(node.text, begin) - begin);
     return text;
 }
 
@@ -110,29 +124,10 @@ std::optional<platform::CompactText> JsonTape::latin1Text(const Node& node,
                                                           platform::TextArena& arena) {
     if (node.plain) return platform::CompactText::fromUtf8(node.text, &arena);
     if (node.text.size() > qsizetype(std::numeric_limits<quint32>::max())) return std::nullopt;
-    // Each escape, and each UTF-8 sequence, gives at most one byte per byte it has.
     char* const begin = arena.reserve(node.text.size());
-    char* out = begin;
-    const auto* in = reinterpret_cast<const uchar*>(node.text.data());
-    const uchar* const end = in + node.text.size();
-    while (in < end) {
-        const uchar c = *in;
-        if (c < 0x80 && c != '\\') {
-            *out++ = char(c);
-            ++in;
-        } else if (c == '\\') {
-            const char16_t unit = unescaped(in);
-            if (unit > 0xFF) return std::nullopt;
-            *out++ = char(unit);
-        } else if (c == 0xC2 || c == 0xC3) {
-            // Below U+0100 a character is C2 or C3 and one continuation byte.
-            *out++ = char((c & 0x03) << 6 | (in[1] & 0x3F));
-            in += 2;
-        } else {
-            return std::nullopt;
-        }
-    }
-    return arena.commit(begin, out - begin);
+    char* const end = decoded(node.text, begin);
+    if (!end) return std::nullopt;
+    return arena.commit(begin, end - begin);
 }
 
 qint64 JsonTape::integer(const Node& node) {
