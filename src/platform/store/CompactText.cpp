@@ -89,27 +89,6 @@ bool CompactText::isAscii() const {
     return high < 0x80;
 }
 
-QByteArray CompactText::toUtf8() const {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data_);
-    const auto size = qsizetype(size_);
-    qsizetype high = 0;
-    for (qsizetype i = 0; i < size; ++i)
-        high += bytes[i] >> 7;
-    // A character above U+007F is two bytes in UTF-8.
-    QByteArray utf8(size + high, Qt::Uninitialized);
-    auto* out = reinterpret_cast<unsigned char*>(utf8.data());
-    for (qsizetype i = 0; i < size; ++i) {
-        const unsigned char c = bytes[i];
-        if (c < 0x80) {
-            *out++ = c;
-        } else {
-            *out++ = static_cast<unsigned char>(0xC0 | c >> 6);
-            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        }
-    }
-    return utf8;
-}
-
 std::shared_ptr<char[]> TextArena::newBlock(qsizetype size) {
     char* const block = HugePageBlocks::take(size_t(size));
     return std::shared_ptr<char[]>(

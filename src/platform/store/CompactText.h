@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QByteArrayView>
 #include <QLatin1StringView>
 #include <QString>
@@ -37,7 +36,6 @@ public:
     void decodeInto(QString& out) const;
     // ASCII only (most library text): the bytes are UTF-8 as they are.
     bool isAscii() const;
-    QByteArray toUtf8() const;
 
     bool operator==(const CompactText& other) const {
         return kind_ == other.kind_ && view() == other.view();

@@ -477,7 +477,7 @@ void bindAttribute(SqliteStatement& row, int parameter, const AttributeDescripti
             row.bindUtf8InPlace(parameter,
                                 QByteArrayView(compact->view().data(), compact->view().size()));
         else
-            row.bindUtf8(parameter, compact->toUtf8());
+            row.bindText(parameter, compact->toString());
         return;
     }
     if (!value) {
