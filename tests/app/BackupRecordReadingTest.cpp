@@ -176,7 +176,7 @@ TEST(BackupRecordReading, TextsComeOutAsWritten) {
 
 // A long text whose every character fits Latin-1 comes out as bytes, any other as a QString;
 // both spell the text the record holds.
-TEST(BackupRecordReading, LongTextsAreBytesWhenTheyFitLatin1) {
+TEST(BackupRecordReading, TextsAreBytesWhenTheyFitLatin1) {
     struct Case {
         const char* json;
         QStringView text;

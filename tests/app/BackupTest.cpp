@@ -311,7 +311,7 @@ TEST_F(Restore, RecordsBecomePapersAsTheyStand) {
 
 // The long texts reach the file as the record spells them, whether they were read as bytes or
 // as text: the context that restored them and a reopened library read the same values.
-TEST_F(Restore, LongTextsReachTheFileAsTheRecordSpellsThem) {
+TEST_F(Restore, TextsReachTheFileAsTheRecordSpellsThem) {
     struct Case {
         const char* name;
         QByteArray json; // the value in the record; empty: no key
@@ -329,11 +329,15 @@ TEST_F(Restore, LongTextsReachTheFileAsTheRecordSpellsThem) {
     };
     QByteArray papers;
     for (const Case& c : cases) {
-        QByteArray more = R"("priorityRead": false, "rating": 0, "openAccess": false)";
-        if (!c.json.isEmpty()) more += ", \"abstract\": " + c.json + ", \"notes\": " + c.json;
-        papers += (papers.isEmpty() ? "" : ",") +
-                  QByteArray(R"({"read": false, "tags": [], "pdfs": [], "title": ")") + c.name +
-                  R"(", "supplementaryData": {)" + more + "}}";
+        QByteArray texts, more = R"("priorityRead": false, "rating": 0, "openAccess": false)";
+        if (!c.json.isEmpty()) {
+            for (const char* key : {"abstract", "notes", "doi", "pmcID", "pubMedID"})
+                more += QByteArray(", \"") + key + "\": " + c.json;
+            texts = R"("authors": )" + c.json + R"(, "journal": )" + c.json + ", ";
+        }
+        papers += (papers.isEmpty() ? "" : ",") + QByteArray(R"({"read": false, "tags": [], )") +
+                  texts + R"("pdfs": [], "title": ")" + c.name + R"(", "supplementaryData": {)" +
+                  more + "}}";
     }
     EXPECT_EQ(app::restoreLibraryBackup(
                   *context,
@@ -347,8 +351,11 @@ TEST_F(Restore, LongTextsReachTheFileAsTheRecordSpellsThem) {
                 app::typedObjects<app::Paper>(library->fetch(platform::FetchRequest(
                     app::Paper::entityName(), platform::Predicate::equal("title", c.name))));
             ASSERT_EQ(found.size(), 1);
-            EXPECT_EQ(found[0]->supplementaryData()->abstract(), c.stored);
-            EXPECT_EQ(found[0]->supplementaryData()->notes(), c.stored);
+            const app::Supplementary& data = *found[0]->supplementaryData();
+            for (const std::optional<QString>& text :
+                 {data.abstract(), data.notes(), data.doi(), data.pmcID(), data.pubMedID(),
+                  found[0]->authors(), found[0]->journal()})
+                EXPECT_EQ(text, c.stored);
         }
     }
 }

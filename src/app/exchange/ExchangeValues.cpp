@@ -75,7 +75,9 @@ std::optional<QUrl> exchangeURL(const QString& text) {
     if (!url.isValid() || url.isEmpty()) return std::nullopt;
     // QUrl takes some malformed texts (a "#" inside the fragment) that its full encoding then
     // spells differently; such a URL would not come back from the next backup as it was.
-    if (QUrl(url.toString(QUrl::FullyEncoded), QUrl::StrictMode) != url) return std::nullopt;
+    // A text that is its own full encoding (as every backup writes it) parses to this URL again.
+    const QString encoded = url.toString(QUrl::FullyEncoded);
+    if (encoded != text && QUrl(encoded, QUrl::StrictMode) != url) return std::nullopt;
     return url;
 }
 

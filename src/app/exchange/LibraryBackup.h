@@ -21,10 +21,10 @@ namespace app {
 
 class JsonWriter;
 
-// A long text of a record (an abstract, notes), in either of two forms: Latin-1 bytes as the
-// direct reading of a record found them, which a restore hands to the store as they are (most
-// of a backup's characters are these two texts), or a QString (a text beyond Latin-1, the
-// parser's reading, the writer's records). Equal by text, whatever the form.
+// A text of a record that a restore hands to the store as it is, in either of two forms:
+// Latin-1 bytes as the direct reading of a record found them, which the store holds and saves
+// as they are, or a QString (a text beyond Latin-1, the parser's reading, the writer's
+// records). Equal by text, whatever the form.
 class BackupText {
 public:
     BackupText() = default;
@@ -58,13 +58,13 @@ struct PDFBackup {
 
 struct SupplementaryBackup {
     std::optional<BackupText> abstract;
-    std::optional<QString> doi;
+    std::optional<BackupText> doi;
     std::optional<QString> keywords;
     std::optional<QDateTime> lastOpened;
     std::optional<BackupText> notes;
-    std::optional<QString> pmcID;
+    std::optional<BackupText> pmcID;
     bool priorityRead = false;
-    std::optional<QString> pubMedID;
+    std::optional<BackupText> pubMedID;
     qint16 rating = 0;
     bool openAccess = false;
     std::optional<QDateTime> readDate;
@@ -76,13 +76,13 @@ struct SupplementaryBackup {
 };
 
 struct PaperBackup {
-    std::optional<QString> authors;
+    std::optional<BackupText> authors;
     std::optional<QDateTime> dateAdded;
-    std::optional<QString> journal;
+    std::optional<BackupText> journal;
     std::optional<QUrl> pdfURL;
     std::optional<QDateTime> publicationDate;
     bool read = false;
-    std::optional<QString> title;
+    std::optional<BackupText> title;
     std::optional<QUrl> url;
     QStringList tags; // labelled tags only
     std::optional<SupplementaryBackup> supplementaryData;

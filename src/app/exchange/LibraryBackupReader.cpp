@@ -288,13 +288,13 @@ template <class Record>
 SupplementaryBackup supplementaryBackup(const Record& json, const Place& place) {
     SupplementaryBackup backup;
     backup.abstract = json.optionalText(place.member(u"abstract"));
-    backup.doi = json.optionalString(place.member(u"doi"));
+    backup.doi = json.optionalText(place.member(u"doi"));
     backup.keywords = json.optionalString(place.member(u"keywords"));
     backup.lastOpened = optionalDate(json, place.member(u"lastOpened"));
     backup.notes = json.optionalText(place.member(u"notes"));
-    backup.pmcID = json.optionalString(place.member(u"pmcID"));
+    backup.pmcID = json.optionalText(place.member(u"pmcID"));
     backup.priorityRead = json.boolean(place.member(u"priorityRead"));
-    backup.pubMedID = json.optionalString(place.member(u"pubMedID"));
+    backup.pubMedID = json.optionalText(place.member(u"pubMedID"));
     backup.rating =
         qint16(integer(json, place.member(u"rating"), std::numeric_limits<qint16>::min(),
                        std::numeric_limits<qint16>::max(), common::texts::isNotA16BitInteger()));
@@ -305,13 +305,13 @@ SupplementaryBackup supplementaryBackup(const Record& json, const Place& place) 
 
 template <class Record> PaperBackup paperBackup(const Record& json, const Place& place) {
     PaperBackup paper;
-    paper.authors = json.optionalString(place.member(u"authors"));
+    paper.authors = json.optionalText(place.member(u"authors"));
     paper.dateAdded = optionalDate(json, place.member(u"dateAdded"));
-    paper.journal = json.optionalString(place.member(u"journal"));
+    paper.journal = json.optionalText(place.member(u"journal"));
     paper.pdfURL = optionalURL(json, place.member(u"pdfURL"));
     paper.publicationDate = optionalDate(json, place.member(u"publicationDate"));
     paper.read = json.boolean(place.member(u"read"));
-    paper.title = json.optionalString(place.member(u"title"));
+    paper.title = json.optionalText(place.member(u"title"));
     paper.url = optionalURL(json, place.member(u"url"));
     paper.tags = json.strings(place.member(u"tags"));
     const Place supplementaryPlace = place.member(u"supplementaryData");

@@ -33,13 +33,14 @@ struct SavedIdentities {
     bool contains(const PaperBackup& record) const {
         for (const PDFBackup& pdf : record.pdfs)
             if (pdf.uuid && pdfUUIDs.contains(*pdf.uuid)) return true;
-        if (record.supplementaryData && record.supplementaryData->doi &&
-            !record.supplementaryData->doi->isEmpty() &&
-            dois.contains(*record.supplementaryData->doi))
-            return true;
-        return record.title && !record.title->isEmpty() && record.authors &&
-               !record.authors->isEmpty() &&
-               titlesAndAuthors.contains({*record.title, *record.authors});
+        // The record's texts are spelled out only when there is something to find them in.
+        if (!dois.isEmpty() && record.supplementaryData && record.supplementaryData->doi)
+            if (const QString doi = record.supplementaryData->doi->toString();
+                !doi.isEmpty() && dois.contains(doi))
+                return true;
+        if (titlesAndAuthors.isEmpty() || !record.title || !record.authors) return false;
+        const std::pair<QString, QString> key{record.title->toString(), record.authors->toString()};
+        return !key.first.isEmpty() && !key.second.isEmpty() && titlesAndAuthors.contains(key);
     }
 };
 
@@ -122,27 +123,27 @@ void setUnlessAbsent(Object& object, const std::optional<Value>& value, Setter s
     if (value) (object.*setter)(value);
 }
 
-// A long text goes to the store in the form the reader gave it: bytes it already holds need no
+// A text goes to the store in the form the reader gave it: bytes it already holds need no
 // UTF-16 copy on the way, and the save binds them as they are.
-void setUnlessAbsent(Supplementary& supplementary, const QString& key,
+void setUnlessAbsent(ManagedObject& object, const QString& key,
                      const std::optional<BackupText>& text) {
     if (!text) return;
     if (const platform::CompactText* bytes = text->compact())
-        supplementary.setCompactText(key, *bytes);
+        object.setCompactText(key, *bytes);
     else
-        supplementary.setText(key, text->toString());
+        object.setText(key, text->toString());
 }
 
 void fill(Supplementary& supplementary, const SupplementaryBackup& record) {
     setUnlessAbsent(supplementary, QStringLiteral("abstract"), record.abstract);
-    setUnlessAbsent(supplementary, record.doi, &Supplementary::setDoi);
+    setUnlessAbsent(supplementary, QStringLiteral("doi"), record.doi);
     // refuses 301 characters or more
     setUnlessAbsent(supplementary, record.keywords, &Supplementary::setKeywords);
     setUnlessAbsent(supplementary, record.lastOpened, &Supplementary::setLastOpened);
     setUnlessAbsent(supplementary, QStringLiteral("notes"), record.notes);
-    setUnlessAbsent(supplementary, record.pmcID, &Supplementary::setPmcID);
+    setUnlessAbsent(supplementary, QStringLiteral("pmcID"), record.pmcID);
     if (record.priorityRead) supplementary.setPriorityRead(true);
-    setUnlessAbsent(supplementary, record.pubMedID, &Supplementary::setPubMedID);
+    setUnlessAbsent(supplementary, QStringLiteral("pubMedID"), record.pubMedID);
     if (record.rating != 0) supplementary.setRating(record.rating);
     if (record.openAccess) supplementary.setOpenAccess(true);
     setUnlessAbsent(supplementary, record.readDate, &Supplementary::setReadDate);
@@ -153,13 +154,13 @@ void fill(Supplementary& supplementary, const SupplementaryBackup& record) {
 qint64 insertPaper(ManagedObjectContext& context, const PaperBackup& record, TagIndex& tags,
                    bool pdfFolderExists) {
     auto* paper = context.insertObject<Paper>(Paper::entityName());
-    setUnlessAbsent(*paper, record.authors, &Paper::setAuthors);
+    setUnlessAbsent(*paper, QStringLiteral("authors"), record.authors);
     paper->setDateAdded(record.dateAdded);
-    setUnlessAbsent(*paper, record.journal, &Paper::setJournal);
+    setUnlessAbsent(*paper, QStringLiteral("journal"), record.journal);
     setUnlessAbsent(*paper, record.pdfURL, &Paper::setPdfURL);
     setUnlessAbsent(*paper, record.publicationDate, &Paper::setPublicationDate);
     if (record.read) paper->setRead(true);
-    setUnlessAbsent(*paper, record.title, &Paper::setTitle);
+    setUnlessAbsent(*paper, QStringLiteral("title"), record.title);
     setUnlessAbsent(*paper, record.url, &Paper::setUrl);
     if (record.supplementaryData)
         if (Supplementary* supplementary = paper->supplementaryData())
@@ -197,7 +198,8 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
             if (saved.contains(record)) {
                 ++result.skipped;
                 log::backup().logPublic(common::texts::skippingExistingPaper() +
-                                        record.title.value_or(common::texts::untitledPaper()));
+                                        (record.title ? record.title->toString()
+                                                     : common::texts::untitledPaper()));
                 continue;
             }
             result.missingPDFs += insertPaper(context, record, tags, pdfFolderExists);
