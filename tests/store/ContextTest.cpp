@@ -307,6 +307,24 @@ TEST_F(ContextTest, ATextWrittenAsBytesIsAChangeLikeAnyOther) {
               QStringLiteral("replaced"));
 }
 
+TEST_F(ContextTest, AURLWrittenAsItsEncodedBytesIsThatURL) {
+    const QString key = QStringLiteral("url");
+    const auto bytes = [](const QUrl& url) {
+        return *CompactText::fromUtf8(url.toEncoded(), nullptr, CompactText::Kind::EncodedUrl);
+    };
+    const QUrl saved(QStringLiteral("https://example.org/a b/é?q=1#top"));
+    paper->setUrl(key, saved);
+    view->save();
+    paper->setCompactText(key, bytes(saved));
+    EXPECT_FALSE(view->hasChanges());
+    const QUrl other(QStringLiteral("https://example.org/other"));
+    paper->setCompactText(key, bytes(other));
+    EXPECT_EQ(paper->changedKeys(), QStringList{key});
+    EXPECT_EQ(paper->url(key), other);
+    view->save();
+    EXPECT_EQ(file.open()->existingObject(paper->objectID())->url(key), other);
+}
+
 TEST_F(ContextTest, RefreshKeepsPendingChangesOnlyWhenAskedTo) {
     auto other = file.open(); // another launch writes the journal
     other->existingObject(paper->objectID())

@@ -83,10 +83,14 @@ TEST(ObjectStore, TextsAreStoredAsTheirUtf8Bytes) {
     {
         auto context = file.open();
         for (const QString& title : titles) {
-            ManagedObject* paper = insertPaper(*context, title);
-            paper->setUrl(QStringLiteral("url"),
-                          title.isNull() ? QUrl()
-                                         : QUrl(QStringLiteral("https://a.example/é?q=") + title));
+            const QUrl url =
+                title.isNull() ? QUrl() : QUrl(QStringLiteral("https://a.example/é?q=") + title);
+            insertPaper(*context, title)->setUrl(QStringLiteral("url"), url);
+            // as a restore writes it: the encoded form, held as bytes
+            insertPaper(*context, title)
+                ->setCompactText(QStringLiteral("url"),
+                                 *CompactText::fromUtf8(url.toEncoded(), nullptr,
+                                                        CompactText::Kind::EncodedUrl));
         }
         ManagedObject* pdf = context->insertObject(QStringLiteral("PDF"));
         pdf->setUuid(QStringLiteral("uuid"), id);
@@ -104,14 +108,17 @@ TEST(ObjectStore, TextsAreStoredAsTheirUtf8Bytes) {
                           sqlite3_column_bytes(row, at));
     };
     for (const QString& title : titles) {
-        ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
-        const std::optional<QByteArray> expected =
-            title.isNull() ? std::nullopt : std::optional(title.toUtf8());
-        EXPECT_EQ(column(0), expected) << title.toStdString();
-        const QByteArray url =
-            title.isNull() ? QByteArray()
-                           : QUrl(QStringLiteral("https://a.example/é?q=") + title).toEncoded();
-        EXPECT_EQ(column(1), url) << title.toStdString();
+        for (int written = 0; written < 2; ++written) {
+            ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
+            const std::optional<QByteArray> expected =
+                title.isNull() ? std::nullopt : std::optional(title.toUtf8());
+            EXPECT_EQ(column(0), expected) << title.toStdString();
+            const QByteArray url =
+                title.isNull()
+                    ? QByteArray()
+                    : QUrl(QStringLiteral("https://a.example/é?q=") + title).toEncoded();
+            EXPECT_EQ(column(1), url) << title.toStdString();
+        }
     }
     sqlite3_finalize(row);
     ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT uuid FROM PDF", -1, &row, nullptr), SQLITE_OK);

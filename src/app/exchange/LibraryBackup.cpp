@@ -23,8 +23,8 @@ void put(QJsonObject& object, const QString& key, const std::optional<QDateTime>
     if (date) put(object, key, exchangeDateString(*date));
 }
 
-void put(QJsonObject& object, const QString& key, const std::optional<QUrl>& url) {
-    if (url) put(object, key, exchangeURLString(*url));
+void put(QJsonObject& object, const QString& key, const std::optional<BackupURL>& url) {
+    if (url) put(object, key, exchangeURLString(url->toUrl()));
 }
 
 void put(JsonWriter& writer, const QString& key, const std::optional<QString>& text) {
@@ -41,8 +41,8 @@ void put(JsonWriter& writer, const QString& key, const std::optional<QDateTime>&
     if (date) put(writer, key, exchangeDateString(*date));
 }
 
-void put(JsonWriter& writer, const QString& key, const std::optional<QUrl>& url) {
-    if (url) put(writer, key, exchangeURLString(*url));
+void put(JsonWriter& writer, const QString& key, const std::optional<BackupURL>& url) {
+    if (url) put(writer, key, exchangeURLString(url->toUrl()));
 }
 
 void put(JsonWriter& writer, const QString& key, bool flag) {
@@ -55,6 +55,13 @@ void put(JsonWriter& writer, const QString& key, bool flag) {
 QString BackupText::toString() const {
     if (const platform::CompactText* bytes = compact()) return bytes->toString();
     return std::get<QString>(text_);
+}
+
+QUrl BackupURL::toUrl() const {
+    // As the store reads a URL it holds in this form.
+    if (const platform::CompactText* bytes = compact())
+        return QUrl::fromEncoded(bytes->toString().toUtf8());
+    return std::get<QUrl>(url_);
 }
 
 bool BackupText::operator==(const BackupText& other) const {

@@ -44,6 +44,28 @@ private:
     std::variant<QString, platform::CompactText> text_;
 };
 
+// A URL of a record: its encoded form as bytes when the direct reading of a record found it
+// (every URL a backup holds is ASCII), which a restore hands to the store as they are, or a
+// QUrl. Equal by URL, whatever the form.
+class BackupURL {
+public:
+    BackupURL() = default;
+    BackupURL(QUrl url)
+        : url_(std::move(url)) {}
+    explicit BackupURL(platform::CompactText encoded)
+        : url_(std::move(encoded)) {}
+
+    QUrl toUrl() const;
+    // The encoded bytes; null when the URL is held as a QUrl.
+    const platform::CompactText* compact() const {
+        return std::get_if<platform::CompactText>(&url_);
+    }
+    bool operator==(const BackupURL& other) const { return toUrl() == other.toUrl(); }
+
+private:
+    std::variant<QUrl, platform::CompactText> url_;
+};
+
 struct PDFBackup {
     std::optional<QUuid> uuid;
     std::optional<QDateTime> dateAdded;
@@ -79,11 +101,11 @@ struct PaperBackup {
     std::optional<BackupText> authors;
     std::optional<QDateTime> dateAdded;
     std::optional<BackupText> journal;
-    std::optional<QUrl> pdfURL;
+    std::optional<BackupURL> pdfURL;
     std::optional<QDateTime> publicationDate;
     bool read = false;
     std::optional<BackupText> title;
-    std::optional<QUrl> url;
+    std::optional<BackupURL> url;
     QStringList tags; // labelled tags only
     std::optional<SupplementaryBackup> supplementaryData;
     QList<PDFBackup> pdfs;

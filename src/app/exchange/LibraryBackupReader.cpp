@@ -83,6 +83,7 @@ public:
     std::optional<BackupText> optionalText(const Place& place) const {
         return optionalString(place);
     }
+    static BackupURL held(const QUrl& url) { return url; }
     bool boolean(const Place& place) const {
         const QJsonValue value = *member(place, true);
         if (!value.isBool()) fail(place, shown(value) + common::texts::isNotTrueOrFalse());
@@ -175,6 +176,13 @@ public:
             return BackupText(*std::move(bytes));
         return JsonTape::text(*node);
     }
+    // The URL's encoded form as bytes in the arena, as the store holds a URL it reads.
+    BackupURL held(const QUrl& url) const {
+        if (std::optional<platform::CompactText> bytes = platform::CompactText::fromUtf8(
+                url.toEncoded(), &arena_, platform::CompactText::Kind::EncodedUrl))
+            return BackupURL(*std::move(bytes));
+        return url;
+    }
     bool boolean(const Place& place) const {
         const JsonTape::Node& node = *member(place, true);
         if (node.type != JsonTape::Type::True && node.type != JsonTape::Type::False) throw Unsure();
@@ -262,12 +270,13 @@ std::optional<QDateTime> optionalDate(const Record& json, const Place& place) {
     return date;
 }
 
-template <class Record> std::optional<QUrl> optionalURL(const Record& json, const Place& place) {
+template <class Record>
+std::optional<BackupURL> optionalURL(const Record& json, const Place& place) {
     const std::optional<QString> text = json.optionalString(place);
     if (!text) return std::nullopt;
     const std::optional<QUrl> url = exchangeURL(*text);
     if (!url) Record::refuse(place, [&] { return shown(*text) + common::texts::isNotAURL(); });
-    return url;
+    return json.held(*url);
 }
 
 template <class Record> PDFBackup pdfBackup(const Record& json, const Place& place) {

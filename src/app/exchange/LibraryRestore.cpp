@@ -123,8 +123,8 @@ void setUnlessAbsent(Object& object, const std::optional<Value>& value, Setter s
     if (value) (object.*setter)(value);
 }
 
-// A text goes to the store in the form the reader gave it: bytes it already holds need no
-// UTF-16 copy on the way, and the save binds them as they are.
+// A text or URL goes to the store in the form the reader gave it: bytes it already holds need
+// no UTF-16 copy or parsed URL on the way, and the save binds them as they are.
 void setUnlessAbsent(ManagedObject& object, const QString& key,
                      const std::optional<BackupText>& text) {
     if (!text) return;
@@ -132,6 +132,15 @@ void setUnlessAbsent(ManagedObject& object, const QString& key,
         object.setCompactText(key, *bytes);
     else
         object.setText(key, text->toString());
+}
+
+void setUnlessAbsent(ManagedObject& object, const QString& key,
+                     const std::optional<BackupURL>& url) {
+    if (!url) return;
+    if (const platform::CompactText* bytes = url->compact())
+        object.setCompactText(key, *bytes);
+    else
+        object.setUrl(key, url->toUrl());
 }
 
 void fill(Supplementary& supplementary, const SupplementaryBackup& record) {
@@ -157,11 +166,11 @@ qint64 insertPaper(ManagedObjectContext& context, const PaperBackup& record, Tag
     setUnlessAbsent(*paper, QStringLiteral("authors"), record.authors);
     paper->setDateAdded(record.dateAdded);
     setUnlessAbsent(*paper, QStringLiteral("journal"), record.journal);
-    setUnlessAbsent(*paper, record.pdfURL, &Paper::setPdfURL);
+    setUnlessAbsent(*paper, QStringLiteral("pdfURL"), record.pdfURL);
     setUnlessAbsent(*paper, record.publicationDate, &Paper::setPublicationDate);
     if (record.read) paper->setRead(true);
     setUnlessAbsent(*paper, QStringLiteral("title"), record.title);
-    setUnlessAbsent(*paper, record.url, &Paper::setUrl);
+    setUnlessAbsent(*paper, QStringLiteral("url"), record.url);
     if (record.supplementaryData)
         if (Supplementary* supplementary = paper->supplementaryData())
             fill(*supplementary, *record.supplementaryData);

@@ -98,13 +98,15 @@ void ManagedObject::setValue(const QString& key, const QVariant& value) {
 void ManagedObject::setCompactText(const QString& key, const CompactText& value) {
     context_->assertOnQueue();
     const int slot = slotOf(key);
+    const bool url = value.kind() == CompactText::Kind::EncodedUrl;
     Q_ASSERT(entity_->isAttributeSlot(slot) &&
-             entity_->attribute(slot).type == AttributeType::Text &&
-             value.kind() == CompactText::Kind::Text);
+             entity_->attribute(slot).type == (url ? AttributeType::URL : AttributeType::Text));
     ManagedObjectContext::Lock lock(context_->mutex_);
     PropertyValue scratch;
     const auto& old = std::get<QVariant>(context_->peekSlot(*this, slot, scratch));
-    if (old.isValid() && old.toString() == value.view()) return;
+    if (old.isValid() && (url ? old == std::get<QVariant>(expanded(value))
+                              : old.toString() == value.view()))
+        return;
     context_->writeSlot(*this, slot, value);
 }
 

@@ -60,9 +60,9 @@ public:
 
     std::optional<QString> text(const QString& key) const;
     void setText(const QString& key, const std::optional<QString>& value);
-    // A text attribute written as Latin-1 bytes already held (a restore's long texts): the same
-    // change as setText with the text, and the slot keeps the bytes, which a save binds as
-    // they are.
+    // A text attribute written as Latin-1 bytes already held (a restore's texts), or a URL
+    // attribute as its encoded form: the same change as setText with the text or setUrl with
+    // the URL, and the slot keeps the bytes, which a save binds as they are.
     void setCompactText(const QString& key, const CompactText& value);
     std::optional<QDateTime> date(const QString& key) const;
     void setDate(const QString& key, const std::optional<QDateTime>& value);

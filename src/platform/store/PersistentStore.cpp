@@ -470,15 +470,18 @@ template <class T> const T* heldAs(const QVariant& value) {
 void bindAttribute(SqliteStatement& row, int parameter, const AttributeDescription& attribute,
                    const PropertyValue& held) {
     const auto* value = std::get_if<QVariant>(&held);
-    if (const auto* compact = std::get_if<CompactText>(&held);
-        compact && compact->kind() == CompactText::Kind::Text) {
-        // ASCII is UTF-8 as it is, bound in place: the held value outlives the row's step.
-        if (compact->isAscii())
+    if (const auto* compact = std::get_if<CompactText>(&held)) {
+        // ASCII is UTF-8 as it is, bound in place: the held value outlives the row's step. A
+        // URL's encoded form is the text the store keeps for it.
+        if (compact->isAscii()) {
             row.bindUtf8InPlace(parameter,
                                 QByteArrayView(compact->view().data(), compact->view().size()));
-        else
+            return;
+        }
+        if (compact->kind() == CompactText::Kind::Text) {
             row.bindText(parameter, compact->toString());
-        return;
+            return;
+        }
     }
     if (!value) {
         row.bind(parameter, sqlValue(attribute, std::get<QVariant>(expanded(held))));
