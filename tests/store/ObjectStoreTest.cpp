@@ -121,6 +121,69 @@ TEST(ObjectStore, TextsAreStoredAsTheirUtf8Bytes) {
     sqlite3_close(db);
 }
 
+// A large save converts its rows a run at a time ahead of the statements, into buffers that are
+// reused run after run: every kind of text, held as UTF-16 or as Latin-1 bytes, short or longer
+// than all before it, must reach the file as toUtf8 spells it, in its own row.
+TEST(ObjectStore, ALargeSaveStoresEveryKindOfTextAsItsUtf8Bytes) {
+    LibraryFile file;
+    struct Kind {
+        QString text; // a number follows, unless it is null
+        bool compact; // held as Latin-1 bytes
+    };
+    const QList<Kind> kinds = {{QStringLiteral("ascii "), false},
+                               {QStringLiteral("Café "), false},
+                               {QStringLiteral("Emoji 😀 and 漢字 "), false},
+                               {QStringLiteral("lone ") + QChar(0xD83D), false},
+                               {QString(), false},
+                               {QStringLiteral("long ").repeated(3000), false},
+                               {QStringLiteral("held ascii "), true},
+                               {QStringLiteral("held Café "), true},
+                               {QString(""), true}};
+    const int count = 1500; // with their supplementary records, a dozen runs
+    QList<std::optional<QString>> titles;
+    QList<QByteArray> urls;
+    {
+        auto context = file.open();
+        for (int i = 0; i < count; ++i) {
+            const Kind& kind = kinds[i % kinds.size()];
+            const std::optional<QString> title =
+                kind.text.isNull() ? std::nullopt : std::optional(kind.text + QString::number(i));
+            ManagedObject* paper = insertPaper(*context, QString());
+            if (kind.compact)
+                paper->setCompactText(QStringLiteral("title"),
+                                      *CompactText::fromUtf8(title->toUtf8()));
+            else
+                paper->setText(QStringLiteral("title"), title);
+            const QUrl url = i % 4 == 0 ? QUrl()
+                                        : QUrl(QStringLiteral("https://a.example/é?q=%1").arg(i));
+            paper->setUrl(QStringLiteral("url"), url);
+            titles << title;
+            urls << url.toEncoded();
+        }
+        context->save();
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file.path()).constData(), &db), SQLITE_OK);
+    sqlite3_stmt* row = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "SELECT title, url FROM Paper ORDER BY Z_PK", -1, &row, nullptr),
+        SQLITE_OK);
+    const auto column = [&row](int at) -> std::optional<QByteArray> {
+        if (sqlite3_column_type(row, at) == SQLITE_NULL) return std::nullopt;
+        return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(row, at)),
+                          sqlite3_column_bytes(row, at));
+    };
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
+        EXPECT_EQ(column(0), titles[i] ? std::optional(titles[i]->toUtf8()) : std::nullopt)
+            << "row " << i;
+        EXPECT_EQ(column(1), urls[i]) << "row " << i;
+    }
+    EXPECT_EQ(sqlite3_step(row), SQLITE_DONE);
+    sqlite3_finalize(row);
+    sqlite3_close(db);
+}
+
 // A load writes its texts one after another into shared blocks: texts larger than a block,
 // texts that end a block and texts that do not fit Latin-1 (which leave their room unused)
 // must all come back as written.
