@@ -386,6 +386,26 @@ TEST(ObjectStore, ManyToManyChangesOfOneSaveSurviveAReopen) {
     EXPECT_EQ(texts(all(*reopened, Tag_), QStringLiteral("label")), list({"b", "c"}));
 }
 
+// An object that only a save hook changes is saved with the rest.
+TEST(ObjectStore, WhatASaveHookChangesIsSaved) {
+    LibraryFile file;
+    {
+        auto context = file.open();
+        ManagedObject* paper = insertPaper(*context, QStringLiteral("plain"));
+        ManagedObject* pdf = context->insertObject(QStringLiteral("PDF"));
+        pdf->setObject(QStringLiteral("paper"), paper);
+        context->save();
+        pdf->setText(QStringLiteral("label"), QStringLiteral("renamed.pdf"));
+        PDF::stampsPaper = true;
+        context->save();
+        PDF::stampsPaper = false;
+        EXPECT_FALSE(context->hasChanges());
+    }
+    auto reopened = file.open();
+    EXPECT_EQ(texts(all(*reopened, Paper_), QStringLiteral("title")),
+              QStringList{QStringLiteral("stamped")});
+}
+
 TEST(ObjectStore, HooksRunOnInsertFetchSaveAndDelete) {
     LibraryFile file;
     Paper::insertHooks = 0;
