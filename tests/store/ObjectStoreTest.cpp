@@ -64,7 +64,7 @@ TEST(ObjectStore, EveryAttributeTypeSurvivesASaveAndAReopen) {
     EXPECT_FALSE(context->hasChanges());
 }
 
-// Texts, URLs and UUIDs are bound as UTF-8 from buffers the statements keep: the file must
+// Texts, URLs and UUIDs are bound as UTF-8 from buffers the save keeps: the file must
 // hold the bytes QString::toUtf8 gives (lone surrogates included), NULL for a null text, an
 // empty text for an empty URL (as the store has always written it), and a short text after a
 // long one in the same column must not keep the long one's tail.
