@@ -14,6 +14,7 @@ std::atomic<int> Paper::insertHooks = 0;
 QStringList PDF::trashed;
 int PDF::fetchHooks = 0;
 QStringList PDF::willSaveSeen;
+bool PDF::stampsPaper = false;
 
 void Paper::awakeFromInsert() {
     ++insertHooks;
@@ -32,6 +33,8 @@ void PDF::awakeFromFetch() {
 void PDF::willSave() {
     willSaveSeen << text(QStringLiteral("label")).value_or(QStringLiteral("?")) +
                         (isDeleted() ? QStringLiteral(":deleted") : QStringLiteral(":kept"));
+    if (ManagedObject* paper = object(QStringLiteral("paper")); stampsPaper && paper && !isDeleted())
+        paper->setText(QStringLiteral("title"), QStringLiteral("stamped"));
 }
 
 void PDF::prepareForDeletion() {

@@ -32,6 +32,9 @@ public:
     static QStringList trashed;
     static int fetchHooks;
     static QStringList willSaveSeen; // "label:deleted" or "label:kept"
+    // When set, a PDF record saved while kept stamps its paper's title: a hook that changes
+    // an object the save would not otherwise write.
+    static bool stampsPaper;
 
 protected:
     void awakeFromFetch() override;

@@ -64,7 +64,7 @@ TEST(ObjectStore, EveryAttributeTypeSurvivesASaveAndAReopen) {
     EXPECT_FALSE(context->hasChanges());
 }
 
-// Texts, URLs and UUIDs are bound as UTF-8 from buffers the statements keep: the file must
+// Texts, URLs and UUIDs are bound as UTF-8 from buffers the save keeps: the file must
 // hold the bytes QString::toUtf8 gives (lone surrogates included), NULL for a null text, an
 // empty text for an empty URL (as the store has always written it), and a short text after a
 // long one in the same column must not keep the long one's tail.
@@ -124,6 +124,69 @@ TEST(ObjectStore, TextsAreStoredAsTheirUtf8Bytes) {
     ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT uuid FROM PDF", -1, &row, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
     EXPECT_EQ(column(0), id.toString(QUuid::WithoutBraces).toUpper().toUtf8());
+    sqlite3_finalize(row);
+    sqlite3_close(db);
+}
+
+// A large save converts its rows a run at a time ahead of the statements, into buffers that are
+// reused run after run: every kind of text, held as UTF-16 or as Latin-1 bytes, short or longer
+// than all before it, must reach the file as toUtf8 spells it, in its own row.
+TEST(ObjectStore, ALargeSaveStoresEveryKindOfTextAsItsUtf8Bytes) {
+    LibraryFile file;
+    struct Kind {
+        QString text; // a number follows, unless it is null
+        bool compact; // held as Latin-1 bytes
+    };
+    const QList<Kind> kinds = {{QStringLiteral("ascii "), false},
+                               {QStringLiteral("Café "), false},
+                               {QStringLiteral("Emoji 😀 and 漢字 "), false},
+                               {QStringLiteral("lone ") + QChar(0xD83D), false},
+                               {QString(), false},
+                               {QStringLiteral("long ").repeated(3000), false},
+                               {QStringLiteral("held ascii "), true},
+                               {QStringLiteral("held Café "), true},
+                               {QString(""), true}};
+    const int count = 1500; // with their supplementary records, a dozen runs
+    QList<std::optional<QString>> titles;
+    QList<QByteArray> urls;
+    {
+        auto context = file.open();
+        for (int i = 0; i < count; ++i) {
+            const Kind& kind = kinds[i % kinds.size()];
+            const std::optional<QString> title =
+                kind.text.isNull() ? std::nullopt : std::optional(kind.text + QString::number(i));
+            ManagedObject* paper = insertPaper(*context, QString());
+            if (kind.compact)
+                paper->setCompactText(QStringLiteral("title"),
+                                      *CompactText::fromUtf8(title->toUtf8()));
+            else
+                paper->setText(QStringLiteral("title"), title);
+            const QUrl url = i % 4 == 0 ? QUrl()
+                                        : QUrl(QStringLiteral("https://a.example/é?q=%1").arg(i));
+            paper->setUrl(QStringLiteral("url"), url);
+            titles << title;
+            urls << url.toEncoded();
+        }
+        context->save();
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file.path()).constData(), &db), SQLITE_OK);
+    sqlite3_stmt* row = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "SELECT title, url FROM Paper ORDER BY Z_PK", -1, &row, nullptr),
+        SQLITE_OK);
+    const auto column = [&row](int at) -> std::optional<QByteArray> {
+        if (sqlite3_column_type(row, at) == SQLITE_NULL) return std::nullopt;
+        return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(row, at)),
+                          sqlite3_column_bytes(row, at));
+    };
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
+        EXPECT_EQ(column(0), titles[i] ? std::optional(titles[i]->toUtf8()) : std::nullopt)
+            << "row " << i;
+        EXPECT_EQ(column(1), urls[i]) << "row " << i;
+    }
+    EXPECT_EQ(sqlite3_step(row), SQLITE_DONE);
     sqlite3_finalize(row);
     sqlite3_close(db);
 }
@@ -328,6 +391,26 @@ TEST(ObjectStore, ManyToManyChangesOfOneSaveSurviveAReopen) {
     EXPECT_EQ(labels(0), list({"c"}));
     EXPECT_EQ(labels(1), list({"b", "c"}));
     EXPECT_EQ(texts(all(*reopened, Tag_), QStringLiteral("label")), list({"b", "c"}));
+}
+
+// An object that only a save hook changes is saved with the rest.
+TEST(ObjectStore, WhatASaveHookChangesIsSaved) {
+    LibraryFile file;
+    {
+        auto context = file.open();
+        ManagedObject* paper = insertPaper(*context, QStringLiteral("plain"));
+        ManagedObject* pdf = context->insertObject(QStringLiteral("PDF"));
+        pdf->setObject(QStringLiteral("paper"), paper);
+        context->save();
+        pdf->setText(QStringLiteral("label"), QStringLiteral("renamed.pdf"));
+        PDF::stampsPaper = true;
+        context->save();
+        PDF::stampsPaper = false;
+        EXPECT_FALSE(context->hasChanges());
+    }
+    auto reopened = file.open();
+    EXPECT_EQ(texts(all(*reopened, Paper_), QStringLiteral("title")),
+              QStringList{QStringLiteral("stamped")});
 }
 
 TEST(ObjectStore, HooksRunOnInsertFetchSaveAndDelete) {

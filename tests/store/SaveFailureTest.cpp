@@ -112,6 +112,29 @@ TEST_F(SaveFailureTest, AStoreLockedByAnotherWriterChangesNothing) {
               (QStringList{QStringLiteral("added"), QStringLiteral("renamed")}));
 }
 
+// A large batch's rows are made ready ahead of the ones being written: a row that fails in the
+// middle still fails the save, changes nothing, and the same changes go through once mended.
+TEST_F(SaveFailureTest, AFailureInTheMiddleOfALargeSaveChangesNothing) {
+    auto context = file.open();
+    const PendingEdits edits = editEveryWay(*context);
+    ManagedObject* broken = nullptr;
+    for (int i = 0; i < 1500; ++i) {
+        ManagedObject* paper = insertPaper(*context, QStringLiteral("paper %1").arg(i));
+        if (i == 900) broken = paper;
+    }
+    broken->setValue(QStringLiteral("read"), QVariant()); // "read" may not be absent
+    EXPECT_THROW(context->save(), StoreError);
+    EXPECT_TRUE(edits.added->isInserted());
+    EXPECT_EQ(context->insertedObjects().size(), 3002);
+    EXPECT_EQ(storedTitles(file.path()),
+              (QStringList{QStringLiteral("kept"), QStringLiteral("old")}));
+
+    broken->setBoolean(QStringLiteral("read"), false);
+    context->save();
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(storedTitles(file.path()).size(), 1502);
+}
+
 // The log's appends are written on a thread of their own: one that fails there (the file may
 // not grow past 1 MB) still fails the save and changes nothing.
 TEST_F(SaveFailureTest, ALogThatCannotGrowChangesNothing) {

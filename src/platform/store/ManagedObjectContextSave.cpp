@@ -17,13 +17,24 @@ void ManagedObjectContext::saveToStore() {
     ObjectsChange change;
     {
         Lock lock(mutex_);
-        for (ManagedObject* object : ordered(inserted_, updated_, deleted_))
-            if (!(object->isInserted() && object->isDeleted())) object->willSave();
+        // Listed once, before willSave: a listing of a restore's objects walks 400,000 of them.
+        // willSave may change what is saved, if rarely; within it a set only gains members or
+        // passes them to another, so the same sizes after it mean the same members.
+        QList<ManagedObject*> inserted = ordered(inserted_);
+        QList<ManagedObject*> updated = ordered(updated_);
+        QList<ManagedObject*> deleting = ordered(deleted_);
+        for (const QList<ManagedObject*>* objects : {&inserted, &updated, &deleting})
+            for (ManagedObject* object : *objects)
+                if (!(object->isInserted() && object->isDeleted())) object->willSave();
+        if (inserted.size() != inserted_.size() || updated.size() != updated_.size() ||
+            deleting.size() != deleted_.size()) {
+            inserted = ordered(inserted_);
+            updated = ordered(updated_);
+            deleting = ordered(deleted_);
+        }
         PersistentStore::Batch batch;
-        const QList<ManagedObject*> inserted = ordered(inserted_);
-        const QList<ManagedObject*> updated = ordered(updated_);
         QList<ManagedObject*> deleted;
-        for (ManagedObject* object : ordered(deleted_))
+        for (ManagedObject* object : deleting)
             if (!object->isInserted()) deleted << object;
         for (ManagedObject* object : deleted)
             batch.deletes.push_back(object->id_);

@@ -4,6 +4,12 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <QStringEncoder>
+
+#include <array>
+#include <condition_variable>
+#include <exception>
+#include <thread>
 
 namespace platform {
 
@@ -466,88 +472,281 @@ template <class T> const T* heldAs(const QVariant& value) {
                                                         : nullptr;
 }
 
-// Binds an attribute's value as sqlValue spells it, without a QVariant or a UTF-16 copy between.
-void bindAttribute(SqliteStatement& row, int parameter, const AttributeDescription& attribute,
-                   const PropertyValue& held) {
+// One bound value of a row, as SQLite is given it.
+struct Parameter {
+    enum class Kind : quint8 { Null, Integer, HeldText, OwnText, Variant };
+    Kind kind = Kind::Null;
+    qint64 number = 0;          // an integer's value; where an own text or a variant is kept
+    qsizetype size = 0;         // a text's bytes
+    const char* held = nullptr; // a held text's own UTF-8 bytes
+};
+
+// The parameters of a run of a batch's rows, back to back, with the texts they spell out. A
+// large batch's rows are made ready on a thread of their own while SQLite steps the rows before
+// them: turning held values into UTF-8 was about a quarter of the saving thread's work.
+struct PreparedRows {
+    size_t first = 0; // the batch's writes
+    size_t end = 0;
+    std::vector<Parameter> parameters;
+    QByteArray texts; // the own texts' UTF-8, back to back; the room after `used` is scratch
+    qsizetype used = 0;
+    std::vector<QVariant> variants; // values bound the general way
+
+    void prepare(const PersistentStore::Batch& batch,
+                 const std::vector<const std::vector<int>*>& columns, size_t from, size_t to);
+    void add(const AttributeDescription& attribute, const PropertyValue& held);
+    void addText(const QString& text);
+    void addUtf8(QByteArrayView utf8);
+    void addVariant(QVariant value) {
+        parameters.push_back({Parameter::Kind::Variant, qint64(variants.size())});
+        variants.push_back(std::move(value));
+    }
+    void addInteger(qint64 value) { parameters.push_back({Parameter::Kind::Integer, value}); }
+    char* room(qsizetype size) {
+        if (texts.size() < used + size) texts.resize(std::max(used + size, texts.size() * 2));
+        return texts.data() + used;
+    }
+    void bind(SqliteStatement& row, int index, const Parameter& parameter) const;
+};
+
+void PreparedRows::prepare(const PersistentStore::Batch& batch,
+                           const std::vector<const std::vector<int>*>& columns, size_t from,
+                           size_t to) {
+    first = from;
+    end = to;
+    parameters.clear();
+    used = 0;
+    variants.clear();
+    for (size_t at = first; at < end; ++at) {
+        const PersistentStore::Write& write = batch.writes[at];
+        const EntityDescription& entity = *write.entity;
+        for (const int slot : *columns[size_t(entity.index())]) {
+            const PropertyValue& held = (*write.values)[size_t(slot)];
+            if (entity.isAttributeSlot(slot)) {
+                add(entity.attribute(slot), held);
+            } else if (const auto& destination = std::get<ManagedObjectID>(held);
+                       destination.isNull()) {
+                parameters.emplace_back();
+            } else {
+                addInteger(destination.key());
+            }
+        }
+    }
+}
+
+// An attribute's value as sqlValue spells it, without a QVariant or a UTF-16 copy between.
+void PreparedRows::add(const AttributeDescription& attribute, const PropertyValue& held) {
     const auto* value = std::get_if<QVariant>(&held);
     if (const auto* compact = std::get_if<CompactText>(&held)) {
         // ASCII is UTF-8 as it is, bound in place: the held value outlives the row's step. A
         // URL's encoded form is the text the store keeps for it.
         if (compact->isAscii()) {
-            row.bindUtf8InPlace(parameter,
-                                QByteArrayView(compact->view().data(), compact->view().size()));
+            parameters.push_back({Parameter::Kind::HeldText, 0, compact->view().size(),
+                                  compact->view().data()});
             return;
         }
         if (compact->kind() == CompactText::Kind::Text) {
-            row.bindText(parameter, compact->toString());
+            addText(compact->toString());
             return;
         }
     }
     if (!value) {
-        row.bind(parameter, sqlValue(attribute, std::get<QVariant>(expanded(held))));
+        addVariant(sqlValue(attribute, std::get<QVariant>(expanded(held))));
         return;
     }
     if (!value->isValid()) {
-        row.bindNull(parameter);
+        parameters.emplace_back();
         return;
     }
     switch (attribute.type) {
     case AttributeType::Text:
         if (const auto* text = heldAs<QString>(*value))
-            row.bindText(parameter, *text);
+            addText(*text);
         else
-            row.bindText(parameter, value->toString());
+            addText(value->toString());
         return;
     case AttributeType::URL:
         // An empty one goes the general way, which spells it as before.
-        if (QByteArray encoded = value->toUrl().toEncoded(); !encoded.isEmpty()) {
-            row.bindUtf8(parameter, std::move(encoded));
+        if (const QByteArray encoded = value->toUrl().toEncoded(); !encoded.isEmpty()) {
+            addUtf8(encoded);
             return;
         }
         break;
     case AttributeType::UUID:
-        row.bindUtf8(parameter, value->toUuid().toByteArray(QUuid::WithoutBraces).toUpper());
+        addUtf8(value->toUuid().toByteArray(QUuid::WithoutBraces).toUpper());
         return;
     case AttributeType::Date:
         if (const auto* date = heldAs<QDateTime>(*value))
-            row.bindInt64(parameter, date->toMSecsSinceEpoch());
+            addInteger(date->toMSecsSinceEpoch());
         else
-            row.bindInt64(parameter, value->toDateTime().toMSecsSinceEpoch());
+            addInteger(value->toDateTime().toMSecsSinceEpoch());
         return;
     case AttributeType::Boolean:
-        row.bindInt64(parameter, value->toBool() ? 1 : 0);
+        addInteger(value->toBool() ? 1 : 0);
         return;
     case AttributeType::Integer16:
-        row.bindInt64(parameter, value->toInt());
+        addInteger(value->toInt());
         return;
     }
-    row.bind(parameter, sqlValue(attribute, *value));
+    addVariant(sqlValue(attribute, *value));
 }
-} // namespace
 
-void PersistentStore::writeRow(const Write& write) {
-    const EntityDescription& entity = *write.entity;
-    const RowWriter& writer = rowWriter(entity);
-    SqliteStatement& row = write.isInsert ? *writer.insert : *writer.update;
-    row.reset();
-    int parameter = write.isInsert ? 2 : 1;
-    for (const int slot : writer.columns) {
-        if (entity.isAttributeSlot(slot)) {
-            bindAttribute(row, parameter++, entity.attribute(slot), (*write.values)[size_t(slot)]);
-        } else {
-            const auto& destination = std::get<ManagedObjectID>((*write.values)[size_t(slot)]);
-            if (destination.isNull())
-                row.bindNull(parameter++);
-            else
-                row.bindInt64(parameter++, destination.key());
+// A text as UTF-8; a null one as NULL.
+void PreparedRows::addText(const QString& text) {
+    if (text.isNull()) {
+        parameters.emplace_back();
+        return;
+    }
+    // UTF-8 takes at most three bytes per UTF-16 unit.
+    char* start = room(text.size() * 3);
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const char* end = encoder.appendToBuffer(start, text);
+    // A lone surrogate: toUtf8 spells it as the store always has ('?'), the encoder would not.
+    if (encoder.hasError()) {
+        addUtf8(text.toUtf8());
+        return;
+    }
+    parameters.push_back({Parameter::Kind::OwnText, qint64(used), end - start});
+    used += end - start;
+}
+
+void PreparedRows::addUtf8(QByteArrayView utf8) {
+    std::copy(utf8.begin(), utf8.end(), room(utf8.size()));
+    parameters.push_back({Parameter::Kind::OwnText, qint64(used), utf8.size()});
+    used += utf8.size();
+}
+
+// The texts are bound in place: they are kept until the row has stepped.
+void PreparedRows::bind(SqliteStatement& row, int index, const Parameter& parameter) const {
+    switch (parameter.kind) {
+    case Parameter::Kind::Null:
+        row.bindNull(index);
+        return;
+    case Parameter::Kind::Integer:
+        row.bindInt64(index, parameter.number);
+        return;
+    case Parameter::Kind::HeldText:
+        row.bindUtf8InPlace(index, QByteArrayView(parameter.held, parameter.size));
+        return;
+    case Parameter::Kind::OwnText:
+        row.bindUtf8InPlace(index,
+                            QByteArrayView(texts.constData() + parameter.number, parameter.size));
+        return;
+    case Parameter::Kind::Variant:
+        row.bind(index, variants[size_t(parameter.number)]);
+        return;
+    }
+}
+
+// Hands a batch's rows, made ready a run at a time, to the thread that steps them. A batch of
+// more than one run has them made on a thread of its own, up to `runs` ahead; a small one (an
+// edit's save) makes its one run here, without a thread. The thread only reads the batch's
+// values, which nothing changes while the store writes them, and is gone when this is.
+class RowPipeline {
+public:
+    static constexpr size_t rowsPerRun = 256;
+
+    RowPipeline(size_t rows, std::function<void(PreparedRows&, size_t, size_t)> prepare)
+        : rows_(rows)
+        , prepare_(std::move(prepare)) {
+        if (rows_ > rowsPerRun) thread_ = std::thread([this] { produce(); });
+    }
+    ~RowPipeline() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    RowPipeline(const RowPipeline&) = delete;
+    RowPipeline& operator=(const RowPipeline&) = delete;
+
+    // The next run, ready to bind; null after the last. The one before is done with.
+    const PreparedRows* next() {
+        const size_t run = taken_++;
+        if (run * rowsPerRun >= rows_) return nullptr;
+        PreparedRows& prepared = runs_[run % runs];
+        if (!thread_.joinable()) {
+            prepare_(prepared, run * rowsPerRun, std::min(rows_, (run + 1) * rowsPerRun));
+            return &prepared;
+        }
+        std::unique_lock lock(mutex_);
+        done_ = run; // the runs before this one may be made again
+        changed_.notify_all();
+        changed_.wait(lock, [this, run] { return made_ > run || failure_; });
+        if (made_ <= run) std::rethrow_exception(failure_);
+        return &prepared;
+    }
+
+private:
+    static constexpr size_t runs = 4;
+
+    void produce() {
+        try {
+            for (size_t run = 0; run * rowsPerRun < rows_; ++run) {
+                {
+                    std::unique_lock lock(mutex_);
+                    changed_.wait(lock, [this, run] { return stopping_ || run < done_ + runs; });
+                    if (stopping_) return;
+                }
+                prepare_(runs_[run % runs], run * rowsPerRun,
+                         std::min(rows_, (run + 1) * rowsPerRun));
+                std::lock_guard lock(mutex_);
+                made_ = run + 1;
+                changed_.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            failure_ = std::current_exception();
+            changed_.notify_all();
         }
     }
-    row.bindInt64(write.isInsert ? 1 : parameter, write.key);
-    row.step();
-    if (!write.isInsert && database_->changes() != 1)
-        throw StoreError(
-            StoreError::Code::SaveFailed,
-            QStringLiteral("%1 p%2 is no longer in the store").arg(entity.name()).arg(write.key));
+
+    const size_t rows_;
+    const std::function<void(PreparedRows&, size_t, size_t)> prepare_;
+    std::array<PreparedRows, runs> runs_;
+    size_t taken_ = 0; // the stepping thread's own
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t made_ = 0; // runs ready
+    size_t done_ = 0; // runs bound and stepped
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+} // namespace
+
+void PersistentStore::writeRows(const Batch& batch) {
+    // The statements are made here, before any thread reads which columns a row has.
+    std::vector<const std::vector<int>*> columns(model_->entities().size());
+    for (const Write& write : batch.writes)
+        if (!columns[size_t(write.entity->index())])
+            columns[size_t(write.entity->index())] = &rowWriter(*write.entity).columns;
+    RowPipeline pipeline(batch.writes.size(),
+                         [&batch, &columns](PreparedRows& prepared, size_t from, size_t to) {
+                             prepared.prepare(batch, columns, from, to);
+                         });
+    while (const PreparedRows* prepared = pipeline.next()) {
+        size_t parameter = 0;
+        for (size_t at = prepared->first; at < prepared->end; ++at) {
+            const Write& write = batch.writes[at];
+            const RowWriter& writer = rowWriter(*write.entity);
+            SqliteStatement& row = write.isInsert ? *writer.insert : *writer.update;
+            row.reset();
+            int index = write.isInsert ? 2 : 1;
+            for (size_t column = 0; column < writer.columns.size(); ++column)
+                prepared->bind(row, index++, prepared->parameters[parameter++]);
+            row.bindInt64(write.isInsert ? 1 : index, write.key);
+            row.step();
+            if (!write.isInsert && database_->changes() != 1)
+                throw StoreError(StoreError::Code::SaveFailed,
+                                 QStringLiteral("%1 p%2 is no longer in the store")
+                                     .arg(write.entity->name())
+                                     .arg(write.key));
+        }
+    }
 }
 
 // The row's members in the join tables written from its side.
@@ -601,8 +800,7 @@ void PersistentStore::write(const Batch& batch) {
         // batch, their index on the destination (in no order) pushed its pages out of the
         // page cache again and again, and each page written to the log twice in one
         // transaction made the commit read back and re-checksum every frame after it.
-        for (const Write& write : batch.writes)
-            writeRow(write);
+        writeRows(batch);
         for (const Write& write : batch.writes)
             writeJoins(write);
         SqliteStatement& mark = statement(

@@ -85,7 +85,7 @@ private:
                     std::optional<qint64> only);
     struct RowWriter;
     RowWriter& rowWriter(const EntityDescription& entity);
-    void writeRow(const Write& write);
+    void writeRows(const Batch& batch);
     void writeJoins(const Write& write);
     void deleteRow(const ManagedObjectID& id);
 

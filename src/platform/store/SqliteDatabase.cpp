@@ -3,7 +3,6 @@
 #include "platform/store/LogWriteBehind.h"
 
 #include <QFile>
-#include <QStringEncoder>
 
 #include <sqlite3.h>
 
@@ -57,34 +56,6 @@ void SqliteStatement::bind(int index, const QVariant& value) {
                             SQLITE_UTF8);
     }
     }
-}
-
-void SqliteStatement::bindText(int index, const QString& text) {
-    if (text.isNull()) {
-        bindNull(index);
-        return;
-    }
-    if (texts_.size() <= size_t(index)) texts_.resize(size_t(index) + 1);
-    QByteArray& buffer = texts_[size_t(index)];
-    // UTF-8 takes at most three bytes per UTF-16 unit; the buffer only grows.
-    if (buffer.size() < text.size() * 3) buffer.resize(text.size() * 3);
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    const char* end = encoder.appendToBuffer(buffer.data(), text);
-    // A lone surrogate: toUtf8 spells it as the store always has ('?'), the encoder would not.
-    if (encoder.hasError()) {
-        bindUtf8(index, text.toUtf8());
-        return;
-    }
-    sqlite3_bind_text64(statement_, index, buffer.constData(), quint64(end - buffer.constData()),
-                        SQLITE_STATIC, SQLITE_UTF8);
-}
-
-void SqliteStatement::bindUtf8(int index, QByteArray text) {
-    if (texts_.size() <= size_t(index)) texts_.resize(size_t(index) + 1);
-    QByteArray& kept = texts_[size_t(index)];
-    kept = std::move(text);
-    sqlite3_bind_text64(statement_, index, kept.constData(), quint64(kept.size()), SQLITE_STATIC,
-                        SQLITE_UTF8);
 }
 
 void SqliteStatement::bindUtf8InPlace(int index, QByteArrayView text) {

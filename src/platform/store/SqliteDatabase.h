@@ -7,7 +7,6 @@
 #include <QVariant>
 
 #include <memory>
-#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -25,12 +24,6 @@ public:
     // Binds by 1-based index: invalid QVariant → NULL, bool/int → integer, double → real,
     // QByteArray → blob, everything else → its text.
     void bind(int index, const QVariant& value);
-    // A text as UTF-8 (a null QString as NULL), encoded into a buffer the statement keeps
-    // per parameter: a large save binds millions of texts, and a temporary UTF-8 copy of
-    // each, copied once more by SQLite, was a fair part of writing a row.
-    void bindText(int index, const QString& text);
-    // Bytes that are already UTF-8 text, kept by the statement until the parameter is bound again.
-    void bindUtf8(int index, QByteArray text);
     // UTF-8 bytes bound without a copy: the caller keeps them until the statement has stepped.
     void bindUtf8InPlace(int index, QByteArrayView text);
     void bindInt64(int index, qint64 value);
@@ -50,7 +43,6 @@ public:
 private:
     sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;
-    std::vector<QByteArray> texts_; // bindText's and bindUtf8's buffers, by parameter
 };
 
 // One connection to a SQLite file. The object store writes through it, and a foreign store
