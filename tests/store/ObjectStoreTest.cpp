@@ -21,6 +21,30 @@ QList<ManagedObject*> all(ManagedObjectContext& context, const QString& entity) 
     return context.fetch(FetchRequest(entity));
 }
 
+// What a query of the file gives, read past the store: each column of each row as the bytes of
+// its text, NULL as nothing.
+using StoredRow = QList<std::optional<QByteArray>>;
+QList<StoredRow> storedRows(const QString& path, const char* query) {
+    QList<StoredRow> rows;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* row = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, query, -1, &row, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(row) == SQLITE_ROW) {
+            StoredRow& columns = rows.emplace_back();
+            for (int at = 0; at < sqlite3_column_count(row); ++at)
+                columns << (sqlite3_column_type(row, at) == SQLITE_NULL
+                                ? std::nullopt
+                                : std::optional(QByteArray(
+                                      reinterpret_cast<const char*>(sqlite3_column_text(row, at)),
+                                      sqlite3_column_bytes(row, at))));
+        }
+    }
+    sqlite3_finalize(row);
+    sqlite3_close(db);
+    return rows;
+}
+
 } // namespace
 
 TEST(ObjectStore, EveryAttributeTypeSurvivesASaveAndAReopen) {
@@ -96,36 +120,21 @@ TEST(ObjectStore, TextsAreStoredAsTheirUtf8Bytes) {
         pdf->setUuid(QStringLiteral("uuid"), id);
         context->save();
     }
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(file.path()).constData(), &db), SQLITE_OK);
-    sqlite3_stmt* row = nullptr;
-    ASSERT_EQ(
-        sqlite3_prepare_v2(db, "SELECT title, url FROM Paper ORDER BY Z_PK", -1, &row, nullptr),
-        SQLITE_OK);
-    const auto column = [&row](int at) -> std::optional<QByteArray> {
-        if (sqlite3_column_type(row, at) == SQLITE_NULL) return std::nullopt;
-        return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(row, at)),
-                          sqlite3_column_bytes(row, at));
-    };
-    for (const QString& title : titles) {
-        for (int written = 0; written < 2; ++written) {
-            ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
-            const std::optional<QByteArray> expected =
-                title.isNull() ? std::nullopt : std::optional(title.toUtf8());
-            EXPECT_EQ(column(0), expected) << title.toStdString();
-            const QByteArray url =
-                title.isNull()
-                    ? QByteArray()
-                    : QUrl(QStringLiteral("https://a.example/é?q=") + title).toEncoded();
-            EXPECT_EQ(column(1), url) << title.toStdString();
-        }
+    const QList<StoredRow> rows =
+        storedRows(file.path(), "SELECT title, url FROM Paper ORDER BY Z_PK");
+    ASSERT_EQ(rows.size(), titles.size() * 2);
+    for (qsizetype at = 0; at < rows.size(); ++at) {
+        const QString& title = titles[at / 2]; // written twice
+        const std::optional<QByteArray> expected =
+            title.isNull() ? std::nullopt : std::optional(title.toUtf8());
+        EXPECT_EQ(rows[at][0], expected) << title.toStdString();
+        const QByteArray url =
+            title.isNull() ? QByteArray()
+                           : QUrl(QStringLiteral("https://a.example/é?q=") + title).toEncoded();
+        EXPECT_EQ(rows[at][1], url) << title.toStdString();
     }
-    sqlite3_finalize(row);
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT uuid FROM PDF", -1, &row, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
-    EXPECT_EQ(column(0), id.toString(QUuid::WithoutBraces).toUpper().toUtf8());
-    sqlite3_finalize(row);
-    sqlite3_close(db);
+    EXPECT_EQ(storedRows(file.path(), "SELECT uuid FROM PDF"),
+              QList<StoredRow>{{id.toString(QUuid::WithoutBraces).toUpper().toUtf8()}});
 }
 
 // A large save converts its rows a run at a time ahead of the statements, into buffers that are
@@ -169,26 +178,14 @@ TEST(ObjectStore, ALargeSaveStoresEveryKindOfTextAsItsUtf8Bytes) {
         }
         context->save();
     }
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(file.path()).constData(), &db), SQLITE_OK);
-    sqlite3_stmt* row = nullptr;
-    ASSERT_EQ(
-        sqlite3_prepare_v2(db, "SELECT title, url FROM Paper ORDER BY Z_PK", -1, &row, nullptr),
-        SQLITE_OK);
-    const auto column = [&row](int at) -> std::optional<QByteArray> {
-        if (sqlite3_column_type(row, at) == SQLITE_NULL) return std::nullopt;
-        return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(row, at)),
-                          sqlite3_column_bytes(row, at));
-    };
+    const QList<StoredRow> rows =
+        storedRows(file.path(), "SELECT title, url FROM Paper ORDER BY Z_PK");
+    ASSERT_EQ(rows.size(), count);
     for (int i = 0; i < count; ++i) {
-        ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
-        EXPECT_EQ(column(0), titles[i] ? std::optional(titles[i]->toUtf8()) : std::nullopt)
+        EXPECT_EQ(rows[i][0], titles[i] ? std::optional(titles[i]->toUtf8()) : std::nullopt)
             << "row " << i;
-        EXPECT_EQ(column(1), urls[i]) << "row " << i;
+        EXPECT_EQ(rows[i][1], urls[i]) << "row " << i;
     }
-    EXPECT_EQ(sqlite3_step(row), SQLITE_DONE);
-    sqlite3_finalize(row);
-    sqlite3_close(db);
 }
 
 // A load writes its texts one after another into shared blocks: texts larger than a block,
