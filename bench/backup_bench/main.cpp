@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -114,8 +115,11 @@ void restore(const QString& libraryPath, const QString& file, const char* name) 
     std::fflush(stdout);
 }
 
-// Runs one phase in a new process and passes its lines on; answers the value of `name`.
+// Runs one phase in a new process and passes its lines on; answers the value of `name`. What
+// the phases before wrote (the library, the backup: 700 MB) is on the disk first: the kernel
+// writing it back half a minute later would otherwise fall inside a later phase's timer.
 double phase(const QStringList& arguments, const QString& home, const char* name) {
+    sync();
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* key : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
