@@ -198,7 +198,7 @@ TEST(BackupRecordReading, TextsAreBytesWhenTheyFitLatin1) {
             R"("rating": 0, "notes": ")" + c.json + "\"}"));
         ASSERT_TRUE(paper && paper->supplementaryData && paper->supplementaryData->notes);
         const app::BackupText& notes = *paper->supplementaryData->notes;
-        EXPECT_EQ(notes.toString(), c.text);
+        EXPECT_EQ(notes.value(), c.text);
         EXPECT_EQ(notes.compact() != nullptr, c.bytes);
         EXPECT_EQ(notes, app::BackupText(c.text.toString())); // equal by text, whatever the form
     }

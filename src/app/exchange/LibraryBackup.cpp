@@ -16,7 +16,7 @@ void put(QJsonObject& object, const QString& key, const std::optional<QString>& 
 }
 
 void put(QJsonObject& object, const QString& key, const std::optional<BackupText>& text) {
-    if (text) object.insert(key, text->toString());
+    if (text) object.insert(key, text->value());
 }
 
 void put(QJsonObject& object, const QString& key, const std::optional<QDateTime>& date) {
@@ -24,7 +24,7 @@ void put(QJsonObject& object, const QString& key, const std::optional<QDateTime>
 }
 
 void put(QJsonObject& object, const QString& key, const std::optional<BackupURL>& url) {
-    if (url) put(object, key, exchangeURLString(url->toUrl()));
+    if (url) put(object, key, exchangeURLString(url->value()));
 }
 
 void put(JsonWriter& writer, const QString& key, const std::optional<QString>& text) {
@@ -34,7 +34,7 @@ void put(JsonWriter& writer, const QString& key, const std::optional<QString>& t
 }
 
 void put(JsonWriter& writer, const QString& key, const std::optional<BackupText>& text) {
-    if (text) put(writer, key, std::optional(text->toString()));
+    if (text) put(writer, key, std::optional(text->value()));
 }
 
 void put(JsonWriter& writer, const QString& key, const std::optional<QDateTime>& date) {
@@ -42,7 +42,7 @@ void put(JsonWriter& writer, const QString& key, const std::optional<QDateTime>&
 }
 
 void put(JsonWriter& writer, const QString& key, const std::optional<BackupURL>& url) {
-    if (url) put(writer, key, exchangeURLString(url->toUrl()));
+    if (url) put(writer, key, exchangeURLString(url->value()));
 }
 
 void put(JsonWriter& writer, const QString& key, bool flag) {
@@ -51,27 +51,6 @@ void put(JsonWriter& writer, const QString& key, bool flag) {
 }
 
 } // namespace
-
-QString BackupText::toString() const {
-    if (const platform::CompactText* bytes = compact()) return bytes->toString();
-    return std::get<QString>(text_);
-}
-
-QUrl BackupURL::toUrl() const {
-    // As the store reads a URL it holds in this form.
-    if (const platform::CompactText* bytes = compact())
-        return QUrl::fromEncoded(bytes->toString().toUtf8());
-    return std::get<QUrl>(url_);
-}
-
-bool BackupText::operator==(const BackupText& other) const {
-    const platform::CompactText* mine = compact();
-    const platform::CompactText* theirs = other.compact();
-    if (mine && theirs) return mine->view() == theirs->view();
-    if (mine) return mine->view() == std::get<QString>(other.text_);
-    if (theirs) return std::get<QString>(text_) == theirs->view();
-    return std::get<QString>(text_) == std::get<QString>(other.text_);
-}
 
 void PDFBackup::write(JsonWriter& writer) const {
     writer.beginObject();

@@ -21,50 +21,37 @@ namespace app {
 
 class JsonWriter;
 
-// A text of a record that a restore hands to the store as it is, in either of two forms:
-// Latin-1 bytes as the direct reading of a record found them, which the store holds and saves
-// as they are, or a QString (a text beyond Latin-1, the parser's reading, the writer's
-// records). Equal by text, whatever the form.
-class BackupText {
+// A text or URL of a record that a restore hands to the store as it is, in either of two forms:
+// bytes as the direct reading of a record found them (a text's Latin-1, a URL's encoded form:
+// every URL a backup holds is ASCII), which the store holds and saves as they are, or the value
+// itself (a text beyond Latin-1, the parser's reading, the writer's records). Equal by value,
+// whatever the form.
+template <class Value> class BackupValue {
 public:
-    BackupText() = default;
-    BackupText(QString text)
-        : text_(std::move(text)) {}
-    explicit BackupText(platform::CompactText text)
-        : text_(std::move(text)) {}
+    BackupValue() = default;
+    BackupValue(Value value)
+        : value_(std::move(value)) {}
+    explicit BackupValue(platform::CompactText bytes)
+        : value_(std::move(bytes)) {}
 
-    QString toString() const;
-    // The bytes; null when the text is held as a QString.
-    const platform::CompactText* compact() const {
-        return std::get_if<platform::CompactText>(&text_);
+    // As the store reads the bytes.
+    Value value() const {
+        if (const platform::CompactText* bytes = compact())
+            return bytes->toVariant().template value<Value>();
+        return std::get<Value>(value_);
     }
-    bool operator==(const BackupText& other) const;
+    // The bytes; null when the value is held itself.
+    const platform::CompactText* compact() const {
+        return std::get_if<platform::CompactText>(&value_);
+    }
+    bool operator==(const BackupValue& other) const { return value() == other.value(); }
 
 private:
-    std::variant<QString, platform::CompactText> text_;
+    std::variant<Value, platform::CompactText> value_;
 };
 
-// A URL of a record: its encoded form as bytes when the direct reading of a record found it
-// (every URL a backup holds is ASCII), which a restore hands to the store as they are, or a
-// QUrl. Equal by URL, whatever the form.
-class BackupURL {
-public:
-    BackupURL() = default;
-    BackupURL(QUrl url)
-        : url_(std::move(url)) {}
-    explicit BackupURL(platform::CompactText encoded)
-        : url_(std::move(encoded)) {}
-
-    QUrl toUrl() const;
-    // The encoded bytes; null when the URL is held as a QUrl.
-    const platform::CompactText* compact() const {
-        return std::get_if<platform::CompactText>(&url_);
-    }
-    bool operator==(const BackupURL& other) const { return toUrl() == other.toUrl(); }
-
-private:
-    std::variant<QUrl, platform::CompactText> url_;
-};
+using BackupText = BackupValue<QString>;
+using BackupURL = BackupValue<QUrl>;
 
 struct PDFBackup {
     std::optional<QUuid> uuid;

@@ -35,11 +35,11 @@ struct SavedIdentities {
             if (pdf.uuid && pdfUUIDs.contains(*pdf.uuid)) return true;
         // The record's texts are spelled out only when there is something to find them in.
         if (!dois.isEmpty() && record.supplementaryData && record.supplementaryData->doi)
-            if (const QString doi = record.supplementaryData->doi->toString();
+            if (const QString doi = record.supplementaryData->doi->value();
                 !doi.isEmpty() && dois.contains(doi))
                 return true;
         if (titlesAndAuthors.isEmpty() || !record.title || !record.authors) return false;
-        const std::pair<QString, QString> key{record.title->toString(), record.authors->toString()};
+        const std::pair<QString, QString> key{record.title->value(), record.authors->value()};
         return !key.first.isEmpty() && !key.second.isEmpty() && titlesAndAuthors.contains(key);
     }
 };
@@ -125,22 +125,14 @@ void setUnlessAbsent(Object& object, const std::optional<Value>& value, Setter s
 
 // A text or URL goes to the store in the form the reader gave it: bytes it already holds need
 // no UTF-16 copy or parsed URL on the way, and the save binds them as they are.
+template <class Value>
 void setUnlessAbsent(ManagedObject& object, const QString& key,
-                     const std::optional<BackupText>& text) {
-    if (!text) return;
-    if (const platform::CompactText* bytes = text->compact())
+                     const std::optional<BackupValue<Value>>& held) {
+    if (!held) return;
+    if (const platform::CompactText* bytes = held->compact())
         object.setCompactText(key, *bytes);
     else
-        object.setText(key, text->toString());
-}
-
-void setUnlessAbsent(ManagedObject& object, const QString& key,
-                     const std::optional<BackupURL>& url) {
-    if (!url) return;
-    if (const platform::CompactText* bytes = url->compact())
-        object.setCompactText(key, *bytes);
-    else
-        object.setUrl(key, url->toUrl());
+        object.setValue(key, QVariant::fromValue(held->value()));
 }
 
 void fill(Supplementary& supplementary, const SupplementaryBackup& record) {
@@ -207,7 +199,7 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
             if (saved.contains(record)) {
                 ++result.skipped;
                 log::backup().logPublic(common::texts::skippingExistingPaper() +
-                                        (record.title ? record.title->toString()
+                                        (record.title ? record.title->value()
                                                      : common::texts::untitledPaper()));
                 continue;
             }

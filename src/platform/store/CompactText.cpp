@@ -2,6 +2,7 @@
 
 #include "platform/store/HugePageBlocks.h"
 
+#include <QUrl>
 #include <QVariant>
 
 #include <algorithm>
@@ -71,6 +72,11 @@ std::optional<CompactText> CompactText::fromUtf8(QByteArrayView utf8, TextArena*
     text.kind_ = kind;
     text.block_ = std::move(block);
     return text;
+}
+
+QVariant CompactText::toVariant() const {
+    return kind_ == Kind::EncodedUrl ? QVariant(QUrl::fromEncoded(toString().toUtf8()))
+                                     : QVariant(toString());
 }
 
 void CompactText::decodeInto(QString& out) const {

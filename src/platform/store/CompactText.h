@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QLatin1StringView>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
@@ -32,6 +33,8 @@ public:
     Kind kind() const { return kind_; }
     QLatin1StringView view() const { return QLatin1StringView(data_, qsizetype(size_)); }
     QString toString() const { return QString::fromLatin1(data_, qsizetype(size_)); }
+    // What a reader of the attribute gets: the text, or the URL parsed from its encoded form.
+    QVariant toVariant() const;
     // Into a buffer kept by the caller, to decode many texts without an allocation each.
     void decodeInto(QString& out) const;
     // ASCII only (most library text): the bytes are UTF-8 as they are.

@@ -1,14 +1,9 @@
 #include "platform/store/ObjectState.h"
 
-#include <QUrl>
-
 namespace platform {
 
 PropertyValue expanded(const PropertyValue& held) {
-    if (const auto* compact = std::get_if<CompactText>(&held))
-        return compact->kind() == CompactText::Kind::EncodedUrl
-                   ? QVariant(QUrl::fromEncoded(compact->toString().toUtf8()))
-                   : QVariant(compact->toString());
+    if (const auto* compact = std::get_if<CompactText>(&held)) return compact->toVariant();
     return held;
 }
 
