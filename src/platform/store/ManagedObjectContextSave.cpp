@@ -38,6 +38,9 @@ void ManagedObjectContext::saveToStore() {
             if (!object->isInserted()) deleted << object;
         for (ManagedObject* object : deleted)
             batch.deletes.push_back(object->id_);
+        // A restore's batch holds hundreds of thousands: grown step by step, it took a tenth
+        // of the save.
+        batch.writes.reserve(size_t(inserted.size() + updated.size()));
         for (ManagedObject* object : inserted)
             batch.writes.push_back(
                 {object->entity_, object->id_.key(), &object->state_.values(), true});
@@ -51,15 +54,18 @@ void ManagedObjectContext::saveToStore() {
         change.deleted = deleted;
         for (ManagedObject* object : updated)
             change.changedKeys.insert(object, object->changedKeys());
-        for (ManagedObject* object : inserted + updated)
-            object->state_.markSaved();
+        for (const QList<ManagedObject*>* saved : {&inserted, &updated})
+            for (ManagedObject* object : *saved)
+                object->state_.markSaved();
         for (ManagedObject* object : deleted_)
             release(object);
         inserted_.clear();
         updated_.clear();
         deleted_.clear();
-        for (ManagedObject* object : change.inserted + change.updated + change.deleted)
-            object->didSave();
+        for (const QList<ManagedObject*>* saved :
+             {&change.inserted, &change.updated, &change.deleted})
+            for (ManagedObject* object : *saved)
+                object->didSave();
     }
     emit didSave(change);
 
