@@ -25,8 +25,13 @@ bool appendDefaultPatternLine(std::string& out, const char* category, const QStr
     const bool named = category && std::strcmp(category, "default") != 0;
     if (!named && text.isNull()) return false;
     if (named) {
-        // The pattern reads the category name as Latin-1.
-        for (const char* at = category; *at; ++at) {
+        // The pattern reads the category name as Latin-1; its ASCII start (all of every
+        // category here) goes as it is, at once.
+        const char* at = category;
+        while (*at && static_cast<unsigned char>(*at) < 0x80)
+            ++at;
+        out.append(category, size_t(at - category));
+        for (; *at; ++at) {
             const auto byte = static_cast<unsigned char>(*at);
             if (byte < 0x80) {
                 out.push_back(char(byte));

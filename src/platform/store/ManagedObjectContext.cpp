@@ -345,11 +345,15 @@ ManagedObject* ManagedObjectContext::insertObject(const QString& entityName) {
     const ManagedObjectID id = store_->newObjectID(entity);
     Lock lock(mutex_);
     auto made = entity.makeObject();
-    ObjectState::Values initial(size_t(entity.propertyCount()));
-    for (int slot = 0; slot < entity.propertyCount(); ++slot)
-        initial[size_t(slot)] = entity.isAttributeSlot(slot)
-                                    ? PropertyValue(entity.attribute(slot).defaultValue)
-                                    : emptyValue(entity, slot);
+    // Built in place: a restore inserts hundreds of thousands of objects.
+    ObjectState::Values initial;
+    initial.reserve(size_t(entity.propertyCount()));
+    for (int slot = 0; slot < entity.propertyCount(); ++slot) {
+        if (entity.isAttributeSlot(slot))
+            initial.emplace_back(entity.attribute(slot).defaultValue);
+        else
+            initial.push_back(emptyValue(entity, slot));
+    }
     made->state_.markInserted(std::move(initial));
     ManagedObject* object = adopt(id, std::move(made));
     inserted_.insert(object);

@@ -7,6 +7,7 @@
 #include "platform/store/ObjectsChange.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/PlacedObjects.h"
+#include "platform/store/ReentrantMutex.h"
 #include "platform/store/SerialQueue.h"
 #include "platform/store/UndoManager.h"
 
@@ -159,7 +160,7 @@ public:
                          std::shared_ptr<ManagedObjectContext> parent, ConcurrencyType type);
 
 private:
-    using Lock = std::unique_lock<std::recursive_mutex>;
+    using Lock = std::unique_lock<ReentrantMutex>;
     const EntityDescription& entityNamed(const QString& name) const;
     bool isRoot() const { return !parent_; }
 
@@ -195,8 +196,8 @@ private:
     QList<ManagedObject*> fetchLocked(const FetchRequest& request, bool countOnly, int* count);
     // The objects the predicate accepts, in order (on several threads for a long list); with
     // `liveOnly`, only those a fetch may answer.
-    QList<ManagedObject*> matching(const QList<ManagedObject*>& objects,
-                                   const Predicate& predicate, bool saved, bool liveOnly = false);
+    QList<ManagedObject*> matching(const QList<ManagedObject*>& objects, const Predicate& predicate,
+                                   bool saved, bool liveOnly = false);
     void noteChange(ManagedObject& object, int slot);
     void noteDependentKeys(ManagedObject& object, const DependentKeys& dependent);
     void scheduleFlush();
@@ -212,7 +213,7 @@ private:
     std::shared_ptr<ManagedObjectContext> parent_;
     ConcurrencyType type_;
     std::unique_ptr<SerialQueue> queue_;
-    mutable std::recursive_mutex mutex_;
+    mutable ReentrantMutex mutex_;
 
     std::vector<ObjectRegistry> registry_; // by entity
     std::vector<bool> loadedAll_;          // root only

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace platform {
 
@@ -44,6 +45,24 @@ EntityDescription& EntityDescription::addDerivedKey(DerivedKeyDescription key) {
 EntityDescription& EntityDescription::setFactory(Factory factory) {
     factory_ = std::move(factory);
     return *this;
+}
+
+int EntityDescription::slot(const QString& key) const {
+    constexpr quint64 placeBits = (quint64(1) << 48) - 1;
+    const auto place = quint64(quintptr(key.constData()));
+    std::atomic<quint64>& recent = recentSlots_[(place >> 4) % recentSlots_.size()];
+    if (const quint64 entry = recent.load(std::memory_order_relaxed);
+        entry && (entry & placeBits) == place) {
+        const int found = int(entry >> 48) - 1;
+        const QString& name = propertyName(found);
+        if (name.size() == key.size() &&
+            std::memcmp(name.constData(), key.constData(), size_t(key.size()) * sizeof(QChar)) == 0)
+            return found;
+    }
+    const int found = slots_.value(key, -1);
+    if (found >= 0 && place <= placeBits)
+        recent.store(place | (quint64(found + 1) << 48), std::memory_order_relaxed);
+    return found;
 }
 
 const QString& EntityDescription::propertyName(int slot) const {

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -90,7 +92,7 @@ public:
     int propertyCount() const { return int(attributes_.size() + relationships_.size()); }
 
     // The slot of a stored property, or -1.
-    int slot(const QString& key) const { return slots_.value(key, -1); }
+    int slot(const QString& key) const;
     bool isAttributeSlot(int slot) const { return slot >= 0 && slot < attributes_.size(); }
     const AttributeDescription& attribute(int slot) const { return attributes_[slot]; }
     const RelationshipDescription& relationship(int slot) const {
@@ -125,6 +127,11 @@ private:
     QList<RelationshipDescription> relationships_;
     QList<DerivedKeyDescription> derivedKeys_;
     QHash<QString, int> slots_;
+    // The slots last found, by where the key's characters lie. The keys the code names are
+    // literals, the same characters in the same place on every call, and hashing them was a
+    // tenth of a restore's inserts. An entry packs the place (48 bits) and the slot + 1; a hit
+    // is checked against the name, so a place that later holds other characters only misses.
+    mutable std::array<std::atomic<quint64>, 64> recentSlots_{};
     QList<QStringList> affects_;                   // by slot
     QList<QList<DependentKeys>> affectsAcross_;    // by slot
     QStringList keyNames_;                         // sorted, each once
