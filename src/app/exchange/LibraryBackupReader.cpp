@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <latch>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -513,8 +514,8 @@ std::optional<PaperBackup> directPaper(JsonTape& tape, platform::TextArena& aren
     }
 }
 
-// Decodes the records in [from, to) into their places in `papers`, each straight from its bytes
-// or else by the parser; false at the first that does not parse or read cleanly.
+// Decodes the records in [from, to) into `papers` (the first at papers[0]), each straight from
+// its bytes or else by the parser; false at the first that does not parse or read cleanly.
 bool readRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsizetype>>& records,
                  qsizetype from, qsizetype to, const Place& papersPlace, PaperBackup* papers) {
     JsonTape tape;
@@ -526,12 +527,12 @@ bool readRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsizet
                 QByteArrayView(data).sliced(records[i].first, records[i].second);
             const Place place = papersPlace.element(i);
             if (std::optional<PaperBackup> paper = directPaper(tape, arena, bytes, place)) {
-                papers[i] = std::move(*paper);
+                papers[i - from] = std::move(*paper);
                 continue;
             }
             const QJsonObject record = parsedObject(bytes, parsed);
             if (!parsed) return false;
-            papers[i] = paperBackup(ParsedRecord(record), place);
+            papers[i - from] = paperBackup(ParsedRecord(record), place);
         }
     } catch (const ExchangeError&) {
         return false;
@@ -543,18 +544,23 @@ bool readRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsizet
 constexpr qsizetype recordsPerThread = 2000;
 
 // The records in document order, decoded in parts on several threads when there are many:
-// each record is read on its own and nothing is shared but the bytes and the list, whose
-// places each thread fills in its own range. The caller waits.
+// each record is read on its own and nothing is shared but the bytes and the list. Each thread
+// reads its share into records of its own, then moves them to their places in the list, which
+// this thread makes meanwhile: made first, the list's fresh memory (some 50 MB for 100,000
+// records) was touched by this thread alone before any record was read. The caller waits.
 bool readAllRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsizetype>>& records,
                     const Place& papersPlace, QList<PaperBackup>& papers) {
-    papers.resize(records.size());
-    PaperBackup* places = papers.data();
     const qsizetype threads =
         std::clamp<qsizetype>(records.size() / recordsPerThread, 1,
                               std::max<qsizetype>(1, std::thread::hardware_concurrency()));
-    if (threads == 1) return readRecords(data, records, 0, records.size(), papersPlace, places);
+    if (threads == 1) {
+        papers.resize(records.size());
+        return readRecords(data, records, 0, records.size(), papersPlace, papers.data());
+    }
     std::vector<char> read(static_cast<size_t>(threads), 0);
     std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
+    std::latch made(1);
+    PaperBackup* places = nullptr; // set before `made` counts down, read after it
     std::vector<std::thread> workers;
     const qsizetype share = (records.size() + threads - 1) / threads;
     for (qsizetype t = 0; t < threads; ++t) {
@@ -562,14 +568,26 @@ bool readAllRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsi
         const qsizetype to = std::min(records.size(), from + share);
         workers.emplace_back([&, t, from, to] {
             try {
-                read[size_t(t)] = readRecords(data, records, from, to, papersPlace, places);
+                std::vector<PaperBackup> own(static_cast<size_t>(to - from));
+                read[size_t(t)] = readRecords(data, records, from, to, papersPlace, own.data());
+                made.wait();
+                if (places && read[size_t(t)]) std::move(own.begin(), own.end(), places + from);
             } catch (...) {
                 failures[size_t(t)] = std::current_exception();
             }
         });
     }
+    std::exception_ptr unmade;
+    try {
+        papers.resize(records.size());
+        places = papers.data();
+    } catch (...) {
+        unmade = std::current_exception();
+    }
+    made.count_down();
     for (std::thread& worker : workers)
         worker.join();
+    if (unmade) std::rethrow_exception(unmade);
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
     return std::find(read.cbegin(), read.cend(), 0) == read.cend();
