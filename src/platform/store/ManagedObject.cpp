@@ -6,9 +6,29 @@ namespace platform {
 
 namespace {
 
+QMetaType metaTypeOf(AttributeType type) {
+    switch (type) {
+    case AttributeType::Text:
+        return QMetaType::fromType<QString>();
+    case AttributeType::Date:
+        return QMetaType::fromType<QDateTime>();
+    case AttributeType::URL:
+        return QMetaType::fromType<QUrl>();
+    case AttributeType::UUID:
+        return QMetaType::fromType<QUuid>();
+    case AttributeType::Boolean:
+        return QMetaType::fromType<bool>();
+    case AttributeType::Integer16:
+        return QMetaType::fromType<qint16>();
+    }
+    return {};
+}
+
 // A value of the attribute's own type, so stored and compared values never differ in type.
+// The typed setters already give that type (a restore makes some two million writes).
 QVariant normalized(const AttributeDescription& attribute, const QVariant& value) {
     if (!value.isValid() || value.isNull()) return {};
+    if (value.metaType() == metaTypeOf(attribute.type)) return value;
     switch (attribute.type) {
     case AttributeType::Text:
         return value.toString();
