@@ -107,11 +107,14 @@ public:
             strings << string(values[i], place.element(i));
         return strings;
     }
-    template <class Each> void objects(const Place& place, Each each) const {
+    // The array's objects, each read into `items`.
+    template <class Item, class Read>
+    void objects(const Place& place, QList<Item>& items, Read read) const {
         const QJsonArray values = array(place);
+        items.reserve(values.size());
         for (qsizetype i = 0; i < values.size(); ++i) {
             const Place at = place.element(i);
-            each(object(values[i], at), at);
+            items.append(read(object(values[i], at), at));
         }
     }
     template <class Reason> [[noreturn]] static void refuse(const Place& place, Reason reason) {
@@ -201,15 +204,19 @@ public:
     QStringList strings(const Place& place) const {
         const JsonTape::Node& array = this->array(place);
         QStringList strings;
+        strings.reserve(count(array));
         for (qint32 at = JsonTape::firstChild(index(array)); at < array.end; at = tape_[at].end)
             strings << string(tape_[at]);
         return strings;
     }
-    template <class Each> void objects(const Place& place, Each each) const {
+    // The array's objects, each read into `items`.
+    template <class Item, class Read>
+    void objects(const Place& place, QList<Item>& items, Read read) const {
         const JsonTape::Node& array = this->array(place);
+        items.reserve(count(array));
         qsizetype i = 0;
         for (qint32 at = JsonTape::firstChild(index(array)); at < array.end; at = tape_[at].end)
-            each(object(tape_[at]), place.element(i++));
+            items.append(read(object(tape_[at]), place.element(i++)));
     }
     template <class Reason> [[noreturn]] static void refuse(const Place&, Reason) {
         throw Unsure();
@@ -217,6 +224,12 @@ public:
 
 private:
     qint32 index(const JsonTape::Node& node) const { return qint32(&node - &tape_[0]); }
+    qsizetype count(const JsonTape::Node& array) const {
+        qsizetype count = 0;
+        for (qint32 at = JsonTape::firstChild(index(array)); at < array.end; at = tape_[at].end)
+            ++count;
+        return count;
+    }
     // The member's node; nothing for an optional member that is missing or null.
     const JsonTape::Node* member(const Place& place, bool required) const {
         const qint32 at = tape_.member(at_, place.key);
@@ -326,8 +339,8 @@ template <class Record> PaperBackup paperBackup(const Record& json, const Place&
     const Place supplementaryPlace = place.member(u"supplementaryData");
     if (const std::optional<Record> supplementary = json.optionalObject(supplementaryPlace))
         paper.supplementaryData = supplementaryBackup(*supplementary, supplementaryPlace);
-    json.objects(place.member(u"pdfs"),
-                 [&](const Record& pdf, const Place& at) { paper.pdfs << pdfBackup(pdf, at); });
+    json.objects(place.member(u"pdfs"), paper.pdfs,
+                 [](const Record& pdf, const Place& at) { return pdfBackup(pdf, at); });
     return paper;
 }
 
@@ -625,9 +638,8 @@ LibraryBackup readLibraryBackup(const QByteArray& data) {
     const ParsedRecord json(document.object());
     LibraryBackup backup;
     readTopLevel(json, backup);
-    json.objects(root.member(u"papers"), [&](const ParsedRecord& paper, const Place& at) {
-        backup.papers << paperBackup(paper, at);
-    });
+    json.objects(root.member(u"papers"), backup.papers,
+                 [](const ParsedRecord& paper, const Place& at) { return paperBackup(paper, at); });
     return backup;
 }
 
