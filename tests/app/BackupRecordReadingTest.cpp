@@ -115,6 +115,12 @@ TEST(BackupRecordReading, TheDirectReadingAgreesWithTheParser) {
         {"a trailing comma", R"({"read": false, "tags": [], "pdfs": [],})", false},
         {"a trailing comma in an array", R"({"read": false, "tags": ["a",], "pdfs": []})", false},
         {"a bad date", with(R"("dateAdded": "2024-01-01")"), false},
+        {"a date and a UUID spelt with escapes",
+         R"({"read": false, "tags": [], "dateAdded": "2024\u002D01-01T00:00:00Z", "pdfs":
+             [{"uuid": "1234abcd\u002D0000-4000-8000-00000000000a", "active": true}]})",
+         true},
+        {"a date ending beyond ASCII", with("\"dateAdded\": \"2024-01-01T00:00:00\xC3\xA9\""),
+         false},
         {"a bad UUID", with(R"("pdfs": [{"uuid": "../x", "active": true}])"), false},
         {"an empty URL", with(R"("url": "")"), false},
         {"fifteen digits", with(R"("n": -999999999999999)"), true},

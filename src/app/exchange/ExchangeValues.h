@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
@@ -17,7 +18,7 @@ std::optional<QString> exchangeDateString(const QDateTime& date);
 // Exactly "yyyy-MM-ddTHH:mm:ss" followed by "Z" or "+hh:mm"/"-hh:mm", a real calendar date and
 // time, landing in the years 1 to 9999 in UTC; the date in UTC. A bare date, a fraction, a
 // missing zone or any other spelling gives nothing.
-std::optional<QDateTime> exchangeDate(QStringView text);
+std::optional<QDateTime> exchangeDate(QAnyStringView text);
 
 // The URL's full text; nothing for an empty or invalid URL.
 std::optional<QString> exchangeURLString(const QUrl& url);
@@ -26,6 +27,6 @@ std::optional<QString> exchangeURLString(const QUrl& url);
 std::optional<QUrl> exchangeURL(const QString& text);
 
 // 8-4-4-4-12 hexadecimal digits (either case), nothing else.
-std::optional<QUuid> exchangeUUID(QStringView text);
+std::optional<QUuid> exchangeUUID(QAnyStringView text);
 
 } // namespace app

@@ -83,6 +83,13 @@ public:
     std::optional<BackupText> optionalText(const Place& place) const {
         return optionalString(place);
     }
+    // The member's text, held in `buffer`.
+    std::optional<QAnyStringView> optionalView(const Place& place, QString& buffer) const {
+        std::optional<QString> text = optionalString(place);
+        if (!text) return std::nullopt;
+        buffer = *std::move(text);
+        return buffer;
+    }
     static BackupURL held(const QUrl& url) { return url; }
     bool boolean(const Place& place) const {
         const QJsonValue value = *member(place, true);
@@ -178,6 +185,16 @@ public:
         if (std::optional<platform::CompactText> bytes = JsonTape::latin1Text(*node, arena_))
             return BackupText(*std::move(bytes));
         return JsonTape::text(*node);
+    }
+    // The member's text: a view of the record's bytes when they are the text, else held in
+    // `buffer`.
+    std::optional<QAnyStringView> optionalView(const Place& place, QString& buffer) const {
+        const JsonTape::Node* node = member(place, false);
+        if (!node) return std::nullopt;
+        if (node->type == JsonTape::Type::String && node->plain)
+            return QLatin1StringView(node->text);
+        buffer = string(*node);
+        return buffer;
     }
     // The URL's encoded form as bytes in the arena, as the store holds a URL it reads.
     BackupURL held(const QUrl& url) const {
@@ -276,10 +293,13 @@ qint64 integer(const Record& json, const Place& place, qint64 lowest, qint64 hig
 
 template <class Record>
 std::optional<QDateTime> optionalDate(const Record& json, const Place& place) {
-    const std::optional<QString> text = json.optionalString(place);
+    QString buffer;
+    const std::optional<QAnyStringView> text = json.optionalView(place, buffer);
     if (!text) return std::nullopt;
     const std::optional<QDateTime> date = exchangeDate(*text);
-    if (!date) Record::refuse(place, [&] { return shown(*text) + common::texts::isNotADate(); });
+    if (!date)
+        Record::refuse(place,
+                       [&] { return shown(text->toString()) + common::texts::isNotADate(); });
     return date;
 }
 
@@ -295,10 +315,12 @@ std::optional<BackupURL> optionalURL(const Record& json, const Place& place) {
 template <class Record> PDFBackup pdfBackup(const Record& json, const Place& place) {
     PDFBackup pdf;
     const Place uuidPlace = place.member(u"uuid");
-    if (const std::optional<QString> text = json.optionalString(uuidPlace)) {
+    QString buffer;
+    if (const std::optional<QAnyStringView> text = json.optionalView(uuidPlace, buffer)) {
         pdf.uuid = exchangeUUID(*text);
         if (!pdf.uuid)
-            Record::refuse(uuidPlace, [&] { return shown(*text) + common::texts::isNotAUUID(); });
+            Record::refuse(uuidPlace,
+                           [&] { return shown(text->toString()) + common::texts::isNotAUUID(); });
     }
     pdf.dateAdded = optionalDate(json, place.member(u"dateAdded"));
     pdf.active = json.boolean(place.member(u"active"));
