@@ -2,6 +2,7 @@
 
 #include <QTimeZone>
 
+#include <cstring>
 #include <type_traits>
 
 namespace app {
@@ -70,6 +71,53 @@ template <class View> bool isUUID(View text) {
     return true;
 }
 
+bool isLowerCaseLetter(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A host name QUrl keeps as it is written: labels of lower-case letters, digits and inner
+// hyphens, within the lengths of DNS. Left to QUrl: an empty label or a trailing dot, anything
+// IDNA could read as encoded (hyphens at a label's third and fourth place, as in "xn--"), and
+// every address (QUrl reads numbers in several forms as IPv4; here the last label starts with a
+// letter, which no number does).
+bool isPlainHost(QByteArrayView host) {
+    if (host.isEmpty() || host.size() > 253) return false;
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = host.indexOf('.', start);
+        if (end < 0) end = host.size();
+        const QByteArrayView label = host.sliced(start, end - start);
+        if (label.isEmpty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
+            return false;
+        if (label.size() >= 4 && label[2] == '-' && label[3] == '-') return false;
+        for (const char c : label)
+            if (!isLowerCaseLetter(c) && !isDigit(c) && c != '-') return false;
+        if (end == host.size()) return isLowerCaseLetter(label.front());
+        start = end + 1;
+    }
+}
+
+// A port QUrl spells back the same: 0 to 65535 without a leading zero.
+bool isPlainPort(QByteArrayView port) {
+    if (port.isEmpty() || port.size() > 5 || (port.front() == '0' && port.size() > 1)) return false;
+    int value = 0;
+    for (const char c : port) {
+        if (!isDigit(c)) return false;
+        value = value * 10 + (c - '0');
+    }
+    return value <= 65535;
+}
+
+// A character of a path, query or fragment that QUrl takes and its full encoding keeps
+// wherever it stands: those RFC 3986 allows in a path, less '%' (escapes are left to QUrl).
+bool isKeptInURL(char c) {
+    return isLowerCaseLetter(c) || (c >= 'A' && c <= 'Z') || isDigit(c) ||
+           (c != '\0' && std::strchr("-._~!$&'()*+,;=:@/", c));
+}
+
 } // namespace
 
 std::optional<QString> exchangeDateString(const QDateTime& date) {
@@ -102,6 +150,40 @@ std::optional<QUrl> exchangeURL(const QString& text) {
     const QString encoded = url.toString(QUrl::FullyEncoded);
     if (encoded != text && QUrl(encoded, QUrl::StrictMode) != url) return std::nullopt;
     return url;
+}
+
+bool isPlainEncodedURL(QByteArrayView text) {
+    qsizetype at = 0;
+    if (text.startsWith("http://"))
+        at = 7;
+    else if (text.startsWith("https://"))
+        at = 8;
+    else
+        return false;
+    qsizetype end = at;
+    while (end < text.size() && text[end] != ':' && text[end] != '/' && text[end] != '?' &&
+           text[end] != '#')
+        ++end;
+    if (!isPlainHost(text.sliced(at, end - at))) return false;
+    at = end;
+    if (at < text.size() && text[at] == ':') {
+        ++end;
+        while (end < text.size() && text[end] != '/' && text[end] != '?' && text[end] != '#')
+            ++end;
+        if (!isPlainPort(text.sliced(at + 1, end - at - 1))) return false;
+        at = end;
+    }
+    // The path, then the query from the first '?' and the fragment from the first '#'; the full
+    // encoding escapes any later '#'.
+    bool inFragment = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '#' && !inFragment)
+            inFragment = true;
+        else if (c != '?' && !isKeptInURL(c))
+            return false;
+    }
+    return true;
 }
 
 std::optional<QUuid> exchangeUUID(QAnyStringView text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAnyStringView>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
@@ -25,6 +26,11 @@ std::optional<QString> exchangeURLString(const QUrl& url);
 // A URL that parses strictly from valid Unicode text, is not empty and reads back the same from
 // its written text.
 std::optional<QUrl> exchangeURL(const QString& text);
+// True for a URL text of the common shape that exchangeURL takes and writes back as these very
+// bytes, told from the bytes alone: "http" or "https", a host name of lower-case ASCII labels,
+// an optional port, then a path, query and fragment of characters the full encoding keeps as
+// they are and no percent escape. False says nothing: such a text is for exchangeURL to judge.
+bool isPlainEncodedURL(QByteArrayView text);
 
 // 8-4-4-4-12 hexadecimal digits (either case), nothing else.
 std::optional<QUuid> exchangeUUID(QAnyStringView text);

@@ -90,7 +90,13 @@ public:
         buffer = *std::move(text);
         return buffer;
     }
-    static BackupURL held(const QUrl& url) { return url; }
+    std::optional<BackupURL> optionalURL(const Place& place) const {
+        const std::optional<QString> text = optionalString(place);
+        if (!text) return std::nullopt;
+        const std::optional<QUrl> url = exchangeURL(*text);
+        if (!url) fail(place, shown(*text) + common::texts::isNotAURL());
+        return *url;
+    }
     bool boolean(const Place& place) const {
         const QJsonValue value = *member(place, true);
         if (!value.isBool()) fail(place, shown(value) + common::texts::isNotTrueOrFalse());
@@ -196,12 +202,20 @@ public:
         buffer = string(*node);
         return buffer;
     }
-    // The URL's encoded form as bytes in the arena, as the store holds a URL it reads.
-    BackupURL held(const QUrl& url) const {
+    // The URL's encoded form as bytes in the arena, as the store holds a URL it reads. A text
+    // of the common shape is that form already; any other is parsed to find it.
+    std::optional<BackupURL> optionalURL(const Place& place) const {
+        const JsonTape::Node* node = member(place, false);
+        if (!node) return std::nullopt;
+        if (node->type == JsonTape::Type::String && node->plain && isPlainEncodedURL(node->text))
+            return BackupURL(*platform::CompactText::fromUtf8( // ASCII, which always fits
+                node->text, &arena_, platform::CompactText::Kind::EncodedUrl));
+        const std::optional<QUrl> url = exchangeURL(string(*node));
+        if (!url) throw Unsure();
         if (std::optional<platform::CompactText> bytes = platform::CompactText::fromUtf8(
-                url.toEncoded(), &arena_, platform::CompactText::Kind::EncodedUrl))
+                url->toEncoded(), &arena_, platform::CompactText::Kind::EncodedUrl))
             return BackupURL(*std::move(bytes));
-        return url;
+        return *url;
     }
     bool boolean(const Place& place) const {
         const JsonTape::Node& node = *member(place, true);
@@ -303,15 +317,6 @@ std::optional<QDateTime> optionalDate(const Record& json, const Place& place) {
     return date;
 }
 
-template <class Record>
-std::optional<BackupURL> optionalURL(const Record& json, const Place& place) {
-    const std::optional<QString> text = json.optionalString(place);
-    if (!text) return std::nullopt;
-    const std::optional<QUrl> url = exchangeURL(*text);
-    if (!url) Record::refuse(place, [&] { return shown(*text) + common::texts::isNotAURL(); });
-    return json.held(*url);
-}
-
 template <class Record> PDFBackup pdfBackup(const Record& json, const Place& place) {
     PDFBackup pdf;
     const Place uuidPlace = place.member(u"uuid");
@@ -352,11 +357,11 @@ template <class Record> PaperBackup paperBackup(const Record& json, const Place&
     paper.authors = json.optionalText(place.member(u"authors"));
     paper.dateAdded = optionalDate(json, place.member(u"dateAdded"));
     paper.journal = json.optionalText(place.member(u"journal"));
-    paper.pdfURL = optionalURL(json, place.member(u"pdfURL"));
+    paper.pdfURL = json.optionalURL(place.member(u"pdfURL"));
     paper.publicationDate = optionalDate(json, place.member(u"publicationDate"));
     paper.read = json.boolean(place.member(u"read"));
     paper.title = json.optionalText(place.member(u"title"));
-    paper.url = optionalURL(json, place.member(u"url"));
+    paper.url = json.optionalURL(place.member(u"url"));
     paper.tags = json.strings(place.member(u"tags"));
     const Place supplementaryPlace = place.member(u"supplementaryData");
     if (const std::optional<Record> supplementary = json.optionalObject(supplementaryPlace))
