@@ -147,8 +147,21 @@ TEST(BackupRecordReading, TheDirectReadingAgreesWithTheParser) {
                              R"("openAccess": false, "rating": )" + rating + "}"),
                         false});
 
-    for (const Case& c : cases + ratings) {
-        SCOPED_TRACE(c.what);
+    // Long texts and runs of spaces are passed over several bytes at a time: a byte that is not
+    // plain ASCII is found wherever it lies in them, and a space run ends where it ends.
+    QList<Case> placed;
+    for (qsizetype at = 0; at < 17; ++at)
+        for (const auto& [odd, direct] :
+             {std::pair{"\x01", false}, std::pair{"\x1F", false}, std::pair{"\x7F", true},
+              std::pair{"\xC3\xA9", true}, std::pair{"\\n", true}, std::pair{"\\\"", true}})
+            placed.append(
+                {"an odd byte placed",
+                 with("\"title\": \"" + QByteArray(at, 'a') + odd + QByteArray(16 - at, 'b') +
+                      "\"," + QByteArray(at, ' ') + "\"journal\": \"j\""),
+                 direct});
+
+    for (const Case& c : cases + ratings + placed) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.record.toStdString());
         const std::optional<app::PaperBackup> direct = app::readPaperRecordDirectly(c.record);
         EXPECT_EQ(direct.has_value(), c.direct);
         const Outcome parsed =
