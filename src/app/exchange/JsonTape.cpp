@@ -144,9 +144,12 @@ QString JsonTape::text(const Node& node) {
 
 std::optional<platform::CompactText> JsonTape::latin1Text(const Node& node,
                                                           platform::TextArena& arena) {
-    if (node.plain) return platform::CompactText::fromUtf8(node.text, &arena);
     if (node.text.size() > qsizetype(std::numeric_limits<quint32>::max())) return std::nullopt;
     char* const begin = arena.reserve(node.text.size());
+    if (node.plain) {
+        std::memcpy(begin, node.text.data(), size_t(node.text.size()));
+        return arena.commit(begin, node.text.size());
+    }
     char* const end = decoded(node.text, begin);
     if (!end) return std::nullopt;
     return arena.commit(begin, end - begin);
