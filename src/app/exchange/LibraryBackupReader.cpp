@@ -6,6 +6,7 @@
 
 #include "common/ExchangeTexts.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -169,15 +170,24 @@ private:
 // Thrown by a TapeRecord at anything it is not sure of; the parser then reads the record.
 struct Unsure {};
 
+// What the records one thread reads keep their texts in: the arena for long texts and URLs,
+// and each plain string of a list once, shared by every record that holds it (a library has
+// few tags and many papers carrying them). The keys are copies: near each other, not spread
+// over the whole document.
+struct RecordTexts {
+    platform::TextArena arena;
+    QHash<QByteArray, QString> listed;
+};
+
 // A record read straight from its bytes, by the same rules as a ParsedRecord; anything but a
 // clean reading throws Unsure, never a message. Its long texts go into the arena when every
 // character fits Latin-1.
 class TapeRecord {
 public:
-    TapeRecord(const JsonTape& tape, qint32 at, platform::TextArena& arena)
+    TapeRecord(const JsonTape& tape, qint32 at, RecordTexts& texts)
         : tape_(tape)
         , at_(at)
-        , arena_(arena) {}
+        , texts_(texts) {}
 
     std::optional<QString> optionalString(const Place& place) const {
         const JsonTape::Node* node = member(place, false);
@@ -188,7 +198,7 @@ public:
         const JsonTape::Node* node = member(place, false);
         if (!node) return std::nullopt;
         if (node->type != JsonTape::Type::String) throw Unsure();
-        if (std::optional<platform::CompactText> bytes = JsonTape::latin1Text(*node, arena_))
+        if (std::optional<platform::CompactText> bytes = JsonTape::latin1Text(*node, texts_.arena))
             return BackupText(*std::move(bytes));
         return JsonTape::text(*node);
     }
@@ -209,11 +219,11 @@ public:
         if (!node) return std::nullopt;
         if (node->type == JsonTape::Type::String && node->plain && isPlainEncodedURL(node->text))
             return BackupURL(*platform::CompactText::fromUtf8( // ASCII, which always fits
-                node->text, &arena_, platform::CompactText::Kind::EncodedUrl));
+                node->text, &texts_.arena, platform::CompactText::Kind::EncodedUrl));
         const std::optional<QUrl> url = exchangeURL(string(*node));
         if (!url) throw Unsure();
         if (std::optional<platform::CompactText> bytes = platform::CompactText::fromUtf8(
-                url->toEncoded(), &arena_, platform::CompactText::Kind::EncodedUrl))
+                url->toEncoded(), &texts_.arena, platform::CompactText::Kind::EncodedUrl))
             return BackupURL(*std::move(bytes));
         return *url;
     }
@@ -236,8 +246,18 @@ public:
         const JsonTape::Node& array = this->array(place);
         QStringList strings;
         strings.reserve(count(array));
-        for (qint32 at = JsonTape::firstChild(index(array)); at < array.end; at = tape_[at].end)
-            strings << string(tape_[at]);
+        for (qint32 at = JsonTape::firstChild(index(array)); at < array.end; at = tape_[at].end) {
+            const JsonTape::Node& node = tape_[at];
+            if (node.type != JsonTape::Type::String || !node.plain) {
+                strings << string(node);
+                continue;
+            }
+            auto known = texts_.listed.constFind(
+                QByteArray::fromRawData(node.text.data(), node.text.size()));
+            if (known == texts_.listed.cend())
+                known = texts_.listed.insert(node.text.toByteArray(), JsonTape::text(node));
+            strings << *known;
+        }
         return strings;
     }
     // The array's objects, each read into `items`.
@@ -279,7 +299,7 @@ private:
     }
     TapeRecord object(const JsonTape::Node& node) const {
         if (node.type != JsonTape::Type::Object) throw Unsure();
-        return TapeRecord(tape_, index(node), arena_);
+        return TapeRecord(tape_, index(node), texts_);
     }
     static QString string(const JsonTape::Node& node) {
         if (node.type != JsonTape::Type::String) throw Unsure();
@@ -288,7 +308,7 @@ private:
 
     const JsonTape& tape_;
     qint32 at_;
-    platform::TextArena& arena_;
+    RecordTexts& texts_;
 };
 
 // The record's fields, read the same way from either kind of record.
@@ -543,11 +563,11 @@ void readTopLevel(const ParsedRecord& json, LibraryBackup& backup) {
 }
 
 // The record read from its bytes; nothing when the tape or the record's rules are not sure.
-std::optional<PaperBackup> directPaper(JsonTape& tape, platform::TextArena& arena,
-                                       QByteArrayView record, const Place& place) {
+std::optional<PaperBackup> directPaper(JsonTape& tape, RecordTexts& texts, QByteArrayView record,
+                                       const Place& place) {
     if (!tape.read(record)) return std::nullopt;
     try {
-        return paperBackup(TapeRecord(tape, 0, arena), place);
+        return paperBackup(TapeRecord(tape, 0, texts), place);
     } catch (const Unsure&) {
         return std::nullopt;
     }
@@ -558,14 +578,14 @@ std::optional<PaperBackup> directPaper(JsonTape& tape, platform::TextArena& aren
 bool readRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsizetype>>& records,
                  qsizetype from, qsizetype to, const Place& papersPlace, PaperBackup* papers) {
     JsonTape tape;
-    platform::TextArena arena; // this thread's own
+    RecordTexts texts; // this thread's own
     bool parsed = false;
     try {
         for (qsizetype i = from; i < to; ++i) {
             const QByteArrayView bytes =
                 QByteArrayView(data).sliced(records[i].first, records[i].second);
             const Place place = papersPlace.element(i);
-            if (std::optional<PaperBackup> paper = directPaper(tape, arena, bytes, place)) {
+            if (std::optional<PaperBackup> paper = directPaper(tape, texts, bytes, place)) {
                 papers[i] = std::move(*paper);
                 continue;
             }
@@ -651,8 +671,8 @@ PaperBackup readPaperRecord(QByteArrayView record, qsizetype index) {
 
 std::optional<PaperBackup> readPaperRecordDirectly(QByteArrayView record) {
     JsonTape tape;
-    platform::TextArena arena;
-    return directPaper(tape, arena, record, Place());
+    RecordTexts texts;
+    return directPaper(tape, texts, record, Place());
 }
 
 LibraryBackup readLibraryBackup(const QByteArray& data) {
