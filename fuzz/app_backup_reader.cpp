@@ -2,9 +2,13 @@
 // to the strict reader. A document it accepts must write back (with the backup's own writer)
 // to a document that reads as the same records, so nothing the reader takes is lost or
 // unreadable on the next restore. The input is also one paper record: whatever the direct
-// reading of its bytes gives, the parser's reading must give too.
+// reading of its bytes gives, the parser's reading must give too, and every URL it holds as
+// bytes must be the bytes the parser's URL encodes to. And the input is one URL text: when the
+// direct reading would take it as its own encoding, parsing must take it and encode it to the
+// same bytes.
 
 #include "app/exchange/ExchangeError.h"
+#include "app/exchange/ExchangeValues.h"
 #include "app/exchange/JsonWriter.h"
 #include "app/exchange/LibraryBackupReader.h"
 
@@ -51,6 +55,16 @@ void printDifference(const app::PaperBackup& first, const app::PaperBackup& seco
                  QJsonDocument(second.toJson()).toJson().constData());
 }
 
+// A URL the direct reading holds is the encoded form of the parser's.
+void compareURLs(const std::optional<app::BackupURL>& direct,
+                 const std::optional<app::BackupURL>& parsed) {
+    if (!direct) return;
+    require(parsed && !parsed->compact(), "the parser holds no URL of its own");
+    const platform::CompactText* bytes = direct->compact();
+    require(bytes && bytes->view() == QLatin1StringView(parsed->value().toEncoded()),
+            "a URL held as other bytes than its encoding");
+}
+
 // The two readings of one record agree on every record the direct one takes.
 void compareReadings(const QByteArray& record) {
     const std::optional<app::PaperBackup> direct = app::readPaperRecordDirectly(record);
@@ -64,6 +78,15 @@ void compareReadings(const QByteArray& record) {
     }
     if (!(parsed == *direct)) printDifference(parsed, *direct);
     require(parsed == *direct, "the readings differ");
+    compareURLs(direct->url, parsed.url);
+    compareURLs(direct->pdfURL, parsed.pdfURL);
+}
+
+// A URL text taken without parsing is what parsing it gives.
+void comparePlainURL(const QByteArray& text) {
+    if (!app::isPlainEncodedURL(text)) return;
+    const std::optional<QUrl> url = app::exchangeURL(QString::fromLatin1(text));
+    require(url && url->toEncoded() == text, "a plain URL that parses to other bytes");
 }
 
 } // namespace
@@ -76,6 +99,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     compareReadings(bytes);
+    comparePlainURL(bytes);
     app::LibraryBackup backup;
     try {
         backup = app::readLibraryBackup(bytes);

@@ -1,6 +1,8 @@
 #include "app/exchange/ExchangeError.h"
+#include "app/exchange/ExchangeValues.h"
 #include "app/exchange/LibraryBackupReader.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -115,6 +117,12 @@ TEST(BackupRecordReading, TheDirectReadingAgreesWithTheParser) {
         {"a trailing comma", R"({"read": false, "tags": [], "pdfs": [],})", false},
         {"a trailing comma in an array", R"({"read": false, "tags": ["a",], "pdfs": []})", false},
         {"a bad date", with(R"("dateAdded": "2024-01-01")"), false},
+        {"a date and a UUID spelt with escapes",
+         R"({"read": false, "tags": [], "dateAdded": "2024\u002D01-01T00:00:00Z", "pdfs":
+             [{"uuid": "1234abcd\u002D0000-4000-8000-00000000000a", "active": true}]})",
+         true},
+        {"a date ending beyond ASCII", with("\"dateAdded\": \"2024-01-01T00:00:00\xC3\xA9\""),
+         false},
         {"a bad UUID", with(R"("pdfs": [{"uuid": "../x", "active": true}])"), false},
         {"an empty URL", with(R"("url": "")"), false},
         {"fifteen digits", with(R"("n": -999999999999999)"), true},
@@ -139,8 +147,21 @@ TEST(BackupRecordReading, TheDirectReadingAgreesWithTheParser) {
                              R"("openAccess": false, "rating": )" + rating + "}"),
                         false});
 
-    for (const Case& c : cases + ratings) {
-        SCOPED_TRACE(c.what);
+    // Long texts and runs of spaces are passed over several bytes at a time: a byte that is not
+    // plain ASCII is found wherever it lies in them, and a space run ends where it ends.
+    QList<Case> placed;
+    for (qsizetype at = 0; at < 17; ++at)
+        for (const auto& [odd, direct] :
+             {std::pair{"\x01", false}, std::pair{"\x1F", false}, std::pair{"\x7F", true},
+              std::pair{"\xC3\xA9", true}, std::pair{"\\n", true}, std::pair{"\\\"", true}})
+            placed.append(
+                {"an odd byte placed",
+                 with("\"title\": \"" + QByteArray(at, 'a') + odd + QByteArray(16 - at, 'b') +
+                      "\"," + QByteArray(at, ' ') + "\"journal\": \"j\""),
+                 direct});
+
+    for (const Case& c : cases + ratings + placed) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.record.toStdString());
         const std::optional<app::PaperBackup> direct = app::readPaperRecordDirectly(c.record);
         EXPECT_EQ(direct.has_value(), c.direct);
         const Outcome parsed =
@@ -201,6 +222,98 @@ TEST(BackupRecordReading, TextsAreBytesWhenTheyFitLatin1) {
         EXPECT_EQ(notes.value(), c.text);
         EXPECT_EQ(notes.compact() != nullptr, c.bytes);
         EXPECT_EQ(notes, app::BackupText(c.text.toString())); // equal by text, whatever the form
+    }
+}
+
+// A URL of the common shape is taken as its own encoded form without a QUrl; that must be what
+// parsing it gives: taken or refused alike, and the same bytes held. `plain` says which texts
+// skip the parse, so that a shortcut that takes nothing cannot pass.
+TEST(BackupRecordReading, URLsOfTheCommonShapeHoldWhatParsingGives) {
+    struct Case {
+        QByteArray text;
+        bool plain;
+    };
+    const QByteArray label63(63, 'a');
+    const QByteArray host253 = label63 + '.' + label63 + '.' + label63 + '.' + QByteArray(61, 'b');
+    const QList<Case> cases = {
+        {"https://doi.org/10.5163/37650702", true},
+        {"http://example.org", true},
+        {"http://h?", true},
+        {"http://h#", true},
+        {"http://h:0/", true},
+        {"http://h:65535/a", true},
+        {"https://a-b.a--b.x9/a/../b/./c//d", true},
+        {"http://h/p:@!$&'()*+,;=-._~?q=1&r=a+b;/?#f?g/:@", true},
+        {"http://" + label63 + ".org/", true},
+        {"http://" + host253, true},
+        {"http://" + host253 + "b", false},
+        {"http://" + label63 + "a.org/", false},
+        {"HTTP://h/", false},
+        {"Http://h/", false},
+        {"http://Example.org/", false},
+        {"ftp://h/", false},
+        {"mailto:a@h", false},
+        {"http:h", false},
+        {"http:/h", false},
+        {"http://", false},
+        {"http:///a", false},
+        {"http://1.2.3.4/", false},
+        {"http://127.1/", false},
+        {"http://0x7f.1/", false},
+        {"http://2130706433/", false},
+        {"http://a.1/", false},
+        {"http://a.0x1/", false},
+        {"http://[::1]/", false},
+        {"http://[::1/", false},
+        {"http://h:65536/", false},
+        {"http://h:080/", false},
+        {"http://h:00/", false},
+        {"http://h:/", false},
+        {"http://h:8a/", false},
+        {"http://xn--nxasmq6b.com/", false},
+        {"http://xn--abc/", false},
+        {"http://ab--cd/", false},
+        {"http://a..b/", false},
+        {"http://.a/", false},
+        {"http://a./", false},
+        {"http://-a/", false},
+        {"http://a-/", false},
+        {"http://h_x/", false},
+        {"http://u@h/", false},
+        {"http://u:p@h/", false},
+        {"http://h/a[b]", false},
+        {"http://h/{}", false},
+        {"http://h/|", false},
+        {"http://h/a\\b", false},
+        {"http://h/^", false},
+        {"http://h/`", false},
+        {"http://h/<>", false},
+        {"http://h/\"", false},
+        {"http://h/a b", false},
+        {"http://h/a#b#c", false},
+        {"http://h/%41", false},
+        {"http://h/%zz", false},
+        {"http://h/\xC3\xA9", false},
+        {"http://\xC3\xA9.com/", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(app::isPlainEncodedURL(c.text), c.plain);
+        const std::optional<QUrl> parsed = app::exchangeURL(QString::fromUtf8(c.text));
+        if (c.plain) {
+            ASSERT_TRUE(parsed);
+        }
+        const QJsonObject record{{"url", QString::fromUtf8(c.text)},
+                                 {"read", false},
+                                 {"tags", QJsonArray()},
+                                 {"pdfs", QJsonArray()}};
+        const std::optional<app::PaperBackup> paper =
+            app::readPaperRecordDirectly(QJsonDocument(record).toJson(QJsonDocument::Compact));
+        ASSERT_EQ(paper.has_value(), parsed.has_value());
+        if (!paper) continue;
+        const platform::CompactText* held = paper->url->compact();
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->toString().toStdString(), parsed->toEncoded().toStdString());
     }
 }
 

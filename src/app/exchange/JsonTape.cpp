@@ -1,6 +1,7 @@
 #include "app/exchange/JsonTape.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace app {
@@ -11,6 +12,27 @@ namespace {
 constexpr int deepestNesting = 32;
 // Every integer of this many digits has an exact double, as the parser's numbers do.
 constexpr qsizetype longestInteger = 15;
+
+// Eight bytes as one word, to pass over runs of them at once.
+quint64 word(const char* bytes) {
+    quint64 word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+constexpr quint64 eachByte(uchar byte) {
+    return 0x0101010101010101ULL * byte;
+}
+
+// True when every byte of the word is a plain string byte: ASCII from the space on, neither the
+// quote nor the backslash. Each test below is the usual one for "some byte below n".
+bool isPlainWord(quint64 word) {
+    const auto someBelow = [](quint64 w, uchar n) {
+        return ((w - eachByte(n)) & ~w & eachByte(0x80)) != 0;
+    };
+    return (word & eachByte(0x80)) == 0 && !someBelow(word, 0x20) &&
+           !someBelow(word ^ eachByte('"'), 1) && !someBelow(word ^ eachByte('\\'), 1);
+}
 
 bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -122,9 +144,12 @@ QString JsonTape::text(const Node& node) {
 
 std::optional<platform::CompactText> JsonTape::latin1Text(const Node& node,
                                                           platform::TextArena& arena) {
-    if (node.plain) return platform::CompactText::fromUtf8(node.text, &arena);
     if (node.text.size() > qsizetype(std::numeric_limits<quint32>::max())) return std::nullopt;
     char* const begin = arena.reserve(node.text.size());
+    if (node.plain) {
+        std::memcpy(begin, node.text.data(), size_t(node.text.size()));
+        return arena.commit(begin, node.text.size());
+    }
     char* const end = decoded(node.text, begin);
     if (!end) return std::nullopt;
     return arena.commit(begin, end - begin);
@@ -139,8 +164,12 @@ qint64 JsonTape::integer(const Node& node) {
 }
 
 void JsonTape::skipSpace() {
-    while (at_ < end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t'))
+    while (at_ < end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) {
         ++at_;
+        // A written backup indents its records by many spaces.
+        while (end_ - at_ >= 8 && word(at_) == eachByte(' '))
+            at_ += 8;
+    }
 }
 
 bool JsonTape::value(QByteArrayView key, int depth) {
@@ -238,6 +267,10 @@ bool JsonTape::string(QByteArrayView& text, bool& plain) {
         return false;
     plain = true;
     while (at_ < end_) {
+        // Long texts are most of a backup, and most of their bytes plain ASCII.
+        while (end_ - at_ >= 8 && isPlainWord(word(at_)))
+            at_ += 8;
+        if (at_ == end_) break;
         const auto c = uchar(*at_);
         if (c == '"') {
             text = QByteArrayView(start, at_ - start);

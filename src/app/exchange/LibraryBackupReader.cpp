@@ -6,6 +6,7 @@
 
 #include "common/ExchangeTexts.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -84,7 +85,20 @@ public:
     std::optional<BackupText> optionalText(const Place& place) const {
         return optionalString(place);
     }
-    static BackupURL held(const QUrl& url) { return url; }
+    // The member's text, held in `buffer`.
+    std::optional<QAnyStringView> optionalView(const Place& place, QString& buffer) const {
+        std::optional<QString> text = optionalString(place);
+        if (!text) return std::nullopt;
+        buffer = *std::move(text);
+        return buffer;
+    }
+    std::optional<BackupURL> optionalURL(const Place& place) const {
+        const std::optional<QString> text = optionalString(place);
+        if (!text) return std::nullopt;
+        const std::optional<QUrl> url = exchangeURL(*text);
+        if (!url) fail(place, shown(*text) + common::texts::isNotAURL());
+        return *url;
+    }
     bool boolean(const Place& place) const {
         const QJsonValue value = *member(place, true);
         if (!value.isBool()) fail(place, shown(value) + common::texts::isNotTrueOrFalse());
@@ -108,11 +122,14 @@ public:
             strings << string(values[i], place.element(i));
         return strings;
     }
-    template <class Each> void objects(const Place& place, Each each) const {
+    // The array's objects, each read into `items`.
+    template <class Item, class Read>
+    void objects(const Place& place, QList<Item>& items, Read read) const {
         const QJsonArray values = array(place);
+        items.reserve(values.size());
         for (qsizetype i = 0; i < values.size(); ++i) {
             const Place at = place.element(i);
-            each(object(values[i], at), at);
+            items.append(read(object(values[i], at), at));
         }
     }
     template <class Reason> [[noreturn]] static void refuse(const Place& place, Reason reason) {
@@ -154,15 +171,24 @@ private:
 // Thrown by a TapeRecord at anything it is not sure of; the parser then reads the record.
 struct Unsure {};
 
+// What the records one thread reads keep their texts in: the arena for long texts and URLs,
+// and each plain string of a list once, shared by every record that holds it (a library has
+// few tags and many papers carrying them). The keys are copies: near each other, not spread
+// over the whole document.
+struct RecordTexts {
+    platform::TextArena arena;
+    QHash<QByteArray, QString> listed;
+};
+
 // A record read straight from its bytes, by the same rules as a ParsedRecord; anything but a
 // clean reading throws Unsure, never a message. Its long texts go into the arena when every
 // character fits Latin-1.
 class TapeRecord {
 public:
-    TapeRecord(const JsonTape& tape, qint32 at, platform::TextArena& arena)
+    TapeRecord(const JsonTape& tape, qint32 at, RecordTexts& texts)
         : tape_(tape)
         , at_(at)
-        , arena_(arena) {}
+        , texts_(texts) {}
 
     std::optional<QString> optionalString(const Place& place) const {
         const JsonTape::Node* node = member(place, false);
@@ -173,16 +199,34 @@ public:
         const JsonTape::Node* node = member(place, false);
         if (!node) return std::nullopt;
         if (node->type != JsonTape::Type::String) throw Unsure();
-        if (std::optional<platform::CompactText> bytes = JsonTape::latin1Text(*node, arena_))
+        if (std::optional<platform::CompactText> bytes = JsonTape::latin1Text(*node, texts_.arena))
             return BackupText(*std::move(bytes));
         return JsonTape::text(*node);
     }
-    // The URL's encoded form as bytes in the arena, as the store holds a URL it reads.
-    BackupURL held(const QUrl& url) const {
+    // The member's text: a view of the record's bytes when they are the text, else held in
+    // `buffer`.
+    std::optional<QAnyStringView> optionalView(const Place& place, QString& buffer) const {
+        const JsonTape::Node* node = member(place, false);
+        if (!node) return std::nullopt;
+        if (node->type == JsonTape::Type::String && node->plain)
+            return QLatin1StringView(node->text);
+        buffer = string(*node);
+        return buffer;
+    }
+    // The URL's encoded form as bytes in the arena, as the store holds a URL it reads. A text
+    // of the common shape is that form already; any other is parsed to find it.
+    std::optional<BackupURL> optionalURL(const Place& place) const {
+        const JsonTape::Node* node = member(place, false);
+        if (!node) return std::nullopt;
+        if (node->type == JsonTape::Type::String && node->plain && isPlainEncodedURL(node->text))
+            return BackupURL(*platform::CompactText::fromUtf8( // ASCII, which always fits
+                node->text, &texts_.arena, platform::CompactText::Kind::EncodedUrl));
+        const std::optional<QUrl> url = exchangeURL(string(*node));
+        if (!url) throw Unsure();
         if (std::optional<platform::CompactText> bytes = platform::CompactText::fromUtf8(
-                url.toEncoded(), &arena_, platform::CompactText::Kind::EncodedUrl))
+                url->toEncoded(), &texts_.arena, platform::CompactText::Kind::EncodedUrl))
             return BackupURL(*std::move(bytes));
-        return url;
+        return *url;
     }
     bool boolean(const Place& place) const {
         const JsonTape::Node& node = *member(place, true);
@@ -202,15 +246,29 @@ public:
     QStringList strings(const Place& place) const {
         const JsonTape::Node& array = this->array(place);
         QStringList strings;
-        for (qint32 at = JsonTape::firstChild(index(array)); at < array.end; at = tape_[at].end)
-            strings << string(tape_[at]);
+        strings.reserve(count(array));
+        for (qint32 at = JsonTape::firstChild(index(array)); at < array.end; at = tape_[at].end) {
+            const JsonTape::Node& node = tape_[at];
+            if (node.type != JsonTape::Type::String || !node.plain) {
+                strings << string(node);
+                continue;
+            }
+            auto known = texts_.listed.constFind(
+                QByteArray::fromRawData(node.text.data(), node.text.size()));
+            if (known == texts_.listed.cend())
+                known = texts_.listed.insert(node.text.toByteArray(), JsonTape::text(node));
+            strings << *known;
+        }
         return strings;
     }
-    template <class Each> void objects(const Place& place, Each each) const {
+    // The array's objects, each read into `items`.
+    template <class Item, class Read>
+    void objects(const Place& place, QList<Item>& items, Read read) const {
         const JsonTape::Node& array = this->array(place);
+        items.reserve(count(array));
         qsizetype i = 0;
         for (qint32 at = JsonTape::firstChild(index(array)); at < array.end; at = tape_[at].end)
-            each(object(tape_[at]), place.element(i++));
+            items.append(read(object(tape_[at]), place.element(i++)));
     }
     template <class Reason> [[noreturn]] static void refuse(const Place&, Reason) {
         throw Unsure();
@@ -218,6 +276,12 @@ public:
 
 private:
     qint32 index(const JsonTape::Node& node) const { return qint32(&node - &tape_[0]); }
+    qsizetype count(const JsonTape::Node& array) const {
+        qsizetype count = 0;
+        for (qint32 at = JsonTape::firstChild(index(array)); at < array.end; at = tape_[at].end)
+            ++count;
+        return count;
+    }
     // The member's node; nothing for an optional member that is missing or null.
     const JsonTape::Node* member(const Place& place, bool required) const {
         const qint32 at = tape_.member(at_, place.key);
@@ -236,7 +300,7 @@ private:
     }
     TapeRecord object(const JsonTape::Node& node) const {
         if (node.type != JsonTape::Type::Object) throw Unsure();
-        return TapeRecord(tape_, index(node), arena_);
+        return TapeRecord(tape_, index(node), texts_);
     }
     static QString string(const JsonTape::Node& node) {
         if (node.type != JsonTape::Type::String) throw Unsure();
@@ -245,7 +309,7 @@ private:
 
     const JsonTape& tape_;
     qint32 at_;
-    platform::TextArena& arena_;
+    RecordTexts& texts_;
 };
 
 // The record's fields, read the same way from either kind of record.
@@ -264,29 +328,25 @@ qint64 integer(const Record& json, const Place& place, qint64 lowest, qint64 hig
 
 template <class Record>
 std::optional<QDateTime> optionalDate(const Record& json, const Place& place) {
-    const std::optional<QString> text = json.optionalString(place);
+    QString buffer;
+    const std::optional<QAnyStringView> text = json.optionalView(place, buffer);
     if (!text) return std::nullopt;
     const std::optional<QDateTime> date = exchangeDate(*text);
-    if (!date) Record::refuse(place, [&] { return shown(*text) + common::texts::isNotADate(); });
+    if (!date)
+        Record::refuse(place,
+                       [&] { return shown(text->toString()) + common::texts::isNotADate(); });
     return date;
-}
-
-template <class Record>
-std::optional<BackupURL> optionalURL(const Record& json, const Place& place) {
-    const std::optional<QString> text = json.optionalString(place);
-    if (!text) return std::nullopt;
-    const std::optional<QUrl> url = exchangeURL(*text);
-    if (!url) Record::refuse(place, [&] { return shown(*text) + common::texts::isNotAURL(); });
-    return json.held(*url);
 }
 
 template <class Record> PDFBackup pdfBackup(const Record& json, const Place& place) {
     PDFBackup pdf;
     const Place uuidPlace = place.member(u"uuid");
-    if (const std::optional<QString> text = json.optionalString(uuidPlace)) {
+    QString buffer;
+    if (const std::optional<QAnyStringView> text = json.optionalView(uuidPlace, buffer)) {
         pdf.uuid = exchangeUUID(*text);
         if (!pdf.uuid)
-            Record::refuse(uuidPlace, [&] { return shown(*text) + common::texts::isNotAUUID(); });
+            Record::refuse(uuidPlace,
+                           [&] { return shown(text->toString()) + common::texts::isNotAUUID(); });
     }
     pdf.dateAdded = optionalDate(json, place.member(u"dateAdded"));
     pdf.active = json.boolean(place.member(u"active"));
@@ -318,17 +378,17 @@ template <class Record> PaperBackup paperBackup(const Record& json, const Place&
     paper.authors = json.optionalText(place.member(u"authors"));
     paper.dateAdded = optionalDate(json, place.member(u"dateAdded"));
     paper.journal = json.optionalText(place.member(u"journal"));
-    paper.pdfURL = optionalURL(json, place.member(u"pdfURL"));
+    paper.pdfURL = json.optionalURL(place.member(u"pdfURL"));
     paper.publicationDate = optionalDate(json, place.member(u"publicationDate"));
     paper.read = json.boolean(place.member(u"read"));
     paper.title = json.optionalText(place.member(u"title"));
-    paper.url = optionalURL(json, place.member(u"url"));
+    paper.url = json.optionalURL(place.member(u"url"));
     paper.tags = json.strings(place.member(u"tags"));
     const Place supplementaryPlace = place.member(u"supplementaryData");
     if (const std::optional<Record> supplementary = json.optionalObject(supplementaryPlace))
         paper.supplementaryData = supplementaryBackup(*supplementary, supplementaryPlace);
-    json.objects(place.member(u"pdfs"),
-                 [&](const Record& pdf, const Place& at) { paper.pdfs << pdfBackup(pdf, at); });
+    json.objects(place.member(u"pdfs"), paper.pdfs,
+                 [](const Record& pdf, const Place& at) { return pdfBackup(pdf, at); });
     return paper;
 }
 
@@ -504,11 +564,11 @@ void readTopLevel(const ParsedRecord& json, LibraryBackup& backup) {
 }
 
 // The record read from its bytes; nothing when the tape or the record's rules are not sure.
-std::optional<PaperBackup> directPaper(JsonTape& tape, platform::TextArena& arena,
-                                       QByteArrayView record, const Place& place) {
+std::optional<PaperBackup> directPaper(JsonTape& tape, RecordTexts& texts, QByteArrayView record,
+                                       const Place& place) {
     if (!tape.read(record)) return std::nullopt;
     try {
-        return paperBackup(TapeRecord(tape, 0, arena), place);
+        return paperBackup(TapeRecord(tape, 0, texts), place);
     } catch (const Unsure&) {
         return std::nullopt;
     }
@@ -519,14 +579,14 @@ std::optional<PaperBackup> directPaper(JsonTape& tape, platform::TextArena& aren
 bool readRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsizetype>>& records,
                  qsizetype from, qsizetype to, const Place& papersPlace, PaperBackup* papers) {
     JsonTape tape;
-    platform::TextArena arena; // this thread's own
+    RecordTexts texts; // this thread's own
     bool parsed = false;
     try {
         for (qsizetype i = from; i < to; ++i) {
             const QByteArrayView bytes =
                 QByteArrayView(data).sliced(records[i].first, records[i].second);
             const Place place = papersPlace.element(i);
-            if (std::optional<PaperBackup> paper = directPaper(tape, arena, bytes, place)) {
+            if (std::optional<PaperBackup> paper = directPaper(tape, texts, bytes, place)) {
                 papers[i - from] = std::move(*paper);
                 continue;
             }
@@ -629,8 +689,8 @@ PaperBackup readPaperRecord(QByteArrayView record, qsizetype index) {
 
 std::optional<PaperBackup> readPaperRecordDirectly(QByteArrayView record) {
     JsonTape tape;
-    platform::TextArena arena;
-    return directPaper(tape, arena, record, Place());
+    RecordTexts texts;
+    return directPaper(tape, texts, record, Place());
 }
 
 LibraryBackup readLibraryBackup(const QByteArray& data) {
@@ -643,9 +703,8 @@ LibraryBackup readLibraryBackup(const QByteArray& data) {
     const ParsedRecord json(document.object());
     LibraryBackup backup;
     readTopLevel(json, backup);
-    json.objects(root.member(u"papers"), [&](const ParsedRecord& paper, const Place& at) {
-        backup.papers << paperBackup(paper, at);
-    });
+    json.objects(root.member(u"papers"), backup.papers,
+                 [](const ParsedRecord& paper, const Place& at) { return paperBackup(paper, at); });
     return backup;
 }
 
