@@ -6,43 +6,27 @@ namespace platform {
 
 namespace {
 
-QMetaType metaTypeOf(AttributeType type) {
-    switch (type) {
-    case AttributeType::Text:
-        return QMetaType::fromType<QString>();
-    case AttributeType::Date:
-        return QMetaType::fromType<QDateTime>();
-    case AttributeType::URL:
-        return QMetaType::fromType<QUrl>();
-    case AttributeType::UUID:
-        return QMetaType::fromType<QUuid>();
-    case AttributeType::Boolean:
-        return QMetaType::fromType<bool>();
-    case AttributeType::Integer16:
-        return QMetaType::fromType<qint16>();
-    }
-    return {};
-}
-
 // A value of the attribute's own type, so stored and compared values never differ in type.
-// The typed setters already give that type (a restore makes some two million writes).
+// A value of that type already (what the typed setters give) is kept as it is: a restore
+// makes some two million writes.
 QVariant normalized(const AttributeDescription& attribute, const QVariant& value) {
     if (!value.isValid() || value.isNull()) return {};
-    if (value.metaType() == metaTypeOf(attribute.type)) return value;
     switch (attribute.type) {
     case AttributeType::Text:
-        return value.toString();
+        return value.typeId() == QMetaType::QString ? value : QVariant(value.toString());
     case AttributeType::Date:
-        return value.toDateTime();
+        return value.typeId() == QMetaType::QDateTime ? value : QVariant(value.toDateTime());
     case AttributeType::URL:
         return value.typeId() == QMetaType::QUrl ? value : QVariant(QUrl(value.toString()));
     case AttributeType::UUID:
         return value.typeId() == QMetaType::QUuid ? value
                                                   : QVariant(QUuid::fromString(value.toString()));
     case AttributeType::Boolean:
-        return value.toBool();
+        return value.typeId() == QMetaType::Bool ? value : QVariant(value.toBool());
     case AttributeType::Integer16:
-        return QVariant::fromValue(qint16(value.toInt()));
+        return value.metaType() == QMetaType::fromType<qint16>()
+                   ? value
+                   : QVariant::fromValue(qint16(value.toInt()));
     }
     return {};
 }
@@ -124,8 +108,8 @@ void ManagedObject::setCompactText(const QString& key, const CompactText& value)
     ManagedObjectContext::Lock lock(context_->mutex_);
     PropertyValue scratch;
     const auto& old = std::get<QVariant>(context_->peekSlot(*this, slot, scratch));
-    if (old.isValid() && (url ? old == std::get<QVariant>(expanded(value))
-                              : old.toString() == value.view()))
+    if (old.isValid() &&
+        (url ? old == std::get<QVariant>(expanded(value)) : old.toString() == value.view()))
         return;
     context_->writeSlot(*this, slot, value);
 }
