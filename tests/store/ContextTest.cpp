@@ -461,8 +461,10 @@ TEST_F(ContextTest, AMergingChildHearsOfItsParentsSaves) {
     QObject::connect(
         child.get(), &ManagedObjectContext::objectsDidChange, child.get(),
         [&](const ObjectsChange& change) {
-            refreshed += int(change.refreshed.size());
+            // Counted before the refresh the test waits for, which the child's thread may
+            // otherwise publish first.
             inserted += int(change.inserted.size());
+            refreshed += int(change.refreshed.size());
         },
         Qt::DirectConnection);
     paper->setText(title_, QStringLiteral("saved again"));
