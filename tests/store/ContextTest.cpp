@@ -654,3 +654,25 @@ TEST_F(ContextTest, ChangedKeysOfAWideEntityComeOutSortedAndOnce) {
     EXPECT_EQ(recorder.changes[0].changedKeys.value(object).join(u' '),
               QStringLiteral("k00 k01 k35x k64 k69"));
 }
+
+// Slots are remembered by where a key's characters lie (the literals of the code): the same
+// place holding other characters later must find their slot, or none, never the old one.
+TEST(EntitySlotTest, AKeyIsFoundByItsCharactersNotByWhereTheyLie) {
+    const EntityDescription& paper = *libraryModel()->entity(QStringLiteral("Paper"));
+    QString key = QStringLiteral("title");
+    key.detach(); // characters of its own, changed in place below
+    const QChar* const place = key.constData();
+    const int title = paper.slot(key);
+    ASSERT_GE(title, 0);
+    EXPECT_EQ(paper.slot(key), title);
+    EXPECT_EQ(paper.propertyName(title), QStringLiteral("title"));
+
+    key[0] = u'x'; // "xitle": no such key
+    ASSERT_EQ(key.constData(), place);
+    EXPECT_EQ(paper.slot(key), -1);
+    key = QStringLiteral("url");
+    key.detach();
+    EXPECT_EQ(paper.propertyName(paper.slot(key)), QStringLiteral("url"));
+    for (const char* name : {"title", "authors", "journal", "url", "pdfURL", "read"})
+        EXPECT_EQ(paper.propertyName(paper.slot(QString::fromLatin1(name))), QLatin1String(name));
+}

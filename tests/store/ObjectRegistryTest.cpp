@@ -1,8 +1,5 @@
 #include "platform/store/ObjectRegistry.h"
 #include "platform/store/ManagedObject.h"
-#include "platform/store/ManagedObjectModel.h"
-
-#include "LibraryModel.h"
 
 #include <gtest/gtest.h>
 
@@ -36,26 +33,4 @@ TEST(ObjectRegistryTest, FindsEachObjectUnderItsKeyHoweverTheKeysCame) {
         EXPECT_LT(previous, key);
         previous = key;
     }
-}
-
-// Slots are remembered by where a key's characters lie (the literals of the code): the same
-// place holding other characters later must find their slot, or none, never the old one.
-TEST(EntitySlotTest, AKeyIsFoundByItsCharactersNotByWhereTheyLie) {
-    const EntityDescription& paper = *storetest::libraryModel()->entity(QStringLiteral("Paper"));
-    QString key = QStringLiteral("title");
-    key.detach(); // characters of its own, changed in place below
-    const QChar* const place = key.constData();
-    const int title = paper.slot(key);
-    ASSERT_GE(title, 0);
-    EXPECT_EQ(paper.slot(key), title);
-    EXPECT_EQ(paper.propertyName(title), QStringLiteral("title"));
-
-    key[0] = u'x'; // "xitle": no such key
-    ASSERT_EQ(key.constData(), place);
-    EXPECT_EQ(paper.slot(key), -1);
-    key = QStringLiteral("url");
-    key.detach();
-    EXPECT_EQ(paper.propertyName(paper.slot(key)), QStringLiteral("url"));
-    for (const char* name : {"title", "authors", "journal", "url", "pdfURL", "read"})
-        EXPECT_EQ(paper.propertyName(paper.slot(QString::fromLatin1(name))), QLatin1String(name));
 }
