@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <variant>
 
 namespace {
@@ -222,6 +224,32 @@ TEST(BackupRecordReading, TextsAreBytesWhenTheyFitLatin1) {
         EXPECT_EQ(notes.value(), c.text);
         EXPECT_EQ(notes.compact() != nullptr, c.bytes);
         EXPECT_EQ(notes, app::BackupText(c.text.toString())); // equal by text, whatever the form
+    }
+}
+
+// Texts may be held where they lie in the document's bytes: they must stay as read when the
+// caller then changes or frees those bytes, whether it owns them or only lent them (raw data).
+TEST(BackupRecordReading, TextsStayAsReadWhenTheDocumentChanges) {
+    const QByteArray record =
+        with(R"("title": "A plain title", "url": "https://example.org/a/b", )"
+             R"("authors": "Esc\u0061ped", )" "\"journal\": \"caf\xC3\xA9\"");
+    for (const bool lent : {false, true}) {
+        SCOPED_TRACE(lent ? "raw data" : "owned bytes");
+        std::string storage = document(record, true).toStdString();
+        QByteArray bytes = lent ? QByteArray::fromRawData(storage.data(), qsizetype(storage.size()))
+                                : QByteArray(storage.data(), qsizetype(storage.size()));
+        const QList<app::PaperBackup> papers = app::readLibraryBackup(bytes).papers;
+        bytes.fill('x');
+        std::fill(storage.begin(), storage.end(), 'x');
+        bytes.clear();
+        ASSERT_EQ(papers.size(), 1);
+        const app::PaperBackup& paper = papers[0];
+        ASSERT_TRUE(paper.title && paper.url && paper.authors && paper.journal);
+        EXPECT_TRUE(paper.title->compact());
+        EXPECT_EQ(paper.title->value(), u"A plain title");
+        EXPECT_EQ(paper.url->value(), QUrl(QStringLiteral("https://example.org/a/b")));
+        EXPECT_EQ(paper.authors->value(), u"Escaped");
+        EXPECT_EQ(paper.journal->value(), u"café");
     }
 }
 

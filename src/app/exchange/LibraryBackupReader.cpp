@@ -16,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <latch>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -171,11 +172,16 @@ private:
 // Thrown by a TapeRecord at anything it is not sure of; the parser then reads the record.
 struct Unsure {};
 
-// What the records one thread reads keep their texts in: the arena for long texts and URLs,
-// and each plain string of a list once, shared by every record that holds it (a library has
-// few tags and many papers carrying them). The keys are copies: near each other, not spread
-// over the whole document.
+// What the records one thread reads keep their texts in. A plain string (ASCII without
+// escapes: most of a library's text) of a long text or URL is held where it lies in the
+// document when the document's bytes are shared: no copy, and no fresh memory to fault in (the
+// decoding's largest cost in this kind of virtual machine). The restored objects then keep the
+// document alive as long as they hold such a text, a third more than the texts themselves. Other
+// long texts and URLs go into the arena, and each plain string of a list is read once and shared
+// by every record that holds it (a library has few tags and many papers carrying them). The
+// keys are copies: near each other, not spread over the whole document.
 struct RecordTexts {
+    std::shared_ptr<const char[]> document; // null when its bytes are not shared
     platform::TextArena arena;
     QHash<QByteArray, QString> listed;
 };
@@ -199,6 +205,8 @@ public:
         const JsonTape::Node* node = member(place, false);
         if (!node) return std::nullopt;
         if (node->type != JsonTape::Type::String) throw Unsure();
+        if (node->plain && texts_.document)
+            return BackupText(ascii(*node, platform::CompactText::Kind::Text));
         if (std::optional<platform::CompactText> bytes = JsonTape::latin1Text(*node, texts_.arena))
             return BackupText(*std::move(bytes));
         return JsonTape::text(*node);
@@ -213,14 +221,13 @@ public:
         buffer = string(*node);
         return buffer;
     }
-    // The URL's encoded form as bytes in the arena, as the store holds a URL it reads. A text
-    // of the common shape is that form already; any other is parsed to find it.
+    // The URL's encoded form as bytes, as the store holds a URL it reads. A text of the common
+    // shape is that form already; any other is parsed to find it.
     std::optional<BackupURL> optionalURL(const Place& place) const {
         const JsonTape::Node* node = member(place, false);
         if (!node) return std::nullopt;
         if (node->type == JsonTape::Type::String && node->plain && isPlainEncodedURL(node->text))
-            return BackupURL(*platform::CompactText::fromUtf8( // ASCII, which always fits
-                node->text, &texts_.arena, platform::CompactText::Kind::EncodedUrl));
+            return BackupURL(ascii(*node, platform::CompactText::Kind::EncodedUrl));
         const std::optional<QUrl> url = exchangeURL(string(*node));
         if (!url) throw Unsure();
         if (std::optional<platform::CompactText> bytes = platform::CompactText::fromUtf8(
@@ -305,6 +312,15 @@ private:
     static QString string(const JsonTape::Node& node) {
         if (node.type != JsonTape::Type::String) throw Unsure();
         return JsonTape::text(node);
+    }
+    // A plain string's bytes, which are Latin-1 and a URL's encoded form as they are: where they
+    // lie in the document when it is shared, else copied into the arena.
+    platform::CompactText ascii(const JsonTape::Node& node, platform::CompactText::Kind kind) const {
+        std::optional<platform::CompactText> bytes =
+            texts_.document ? platform::CompactText::within(texts_.document, node.text, kind)
+                            : platform::CompactText::fromUtf8(node.text, &texts_.arena, kind);
+        if (!bytes) throw Unsure(); // 4 GB or longer
+        return *std::move(bytes);
     }
 
     const JsonTape& tape_;
@@ -576,10 +592,12 @@ std::optional<PaperBackup> directPaper(JsonTape& tape, RecordTexts& texts, QByte
 
 // Decodes the records in [from, to) into `papers` (the first at papers[0]), each straight from
 // its bytes or else by the parser; false at the first that does not parse or read cleanly.
-bool readRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsizetype>>& records,
-                 qsizetype from, qsizetype to, const Place& papersPlace, PaperBackup* papers) {
+bool readRecords(const QByteArray& data, const std::shared_ptr<const char[]>& document,
+                 const QList<std::pair<qsizetype, qsizetype>>& records, qsizetype from,
+                 qsizetype to, const Place& papersPlace, PaperBackup* papers) {
     JsonTape tape;
     RecordTexts texts; // this thread's own
+    texts.document = document;
     bool parsed = false;
     try {
         for (qsizetype i = from; i < to; ++i) {
@@ -608,14 +626,16 @@ constexpr qsizetype recordsPerThread = 2000;
 // reads its share into records of its own, then moves them to their places in the list, which
 // this thread makes meanwhile: made first, the list's fresh memory (some 50 MB for 100,000
 // records) was touched by this thread alone before any record was read. The caller waits.
-bool readAllRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsizetype>>& records,
+bool readAllRecords(const QByteArray& data, const std::shared_ptr<const char[]>& document,
+                    const QList<std::pair<qsizetype, qsizetype>>& records,
                     const Place& papersPlace, QList<PaperBackup>& papers) {
     const qsizetype threads =
         std::clamp<qsizetype>(records.size() / recordsPerThread, 1,
                               std::max<qsizetype>(1, std::thread::hardware_concurrency()));
     if (threads == 1) {
         papers.resize(records.size());
-        return readRecords(data, records, 0, records.size(), papersPlace, papers.data());
+        return readRecords(data, document, records, 0, records.size(), papersPlace,
+                           papers.data());
     }
     std::vector<char> read(static_cast<size_t>(threads), 0);
     std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
@@ -629,7 +649,8 @@ bool readAllRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsi
         workers.emplace_back([&, t, from, to] {
             try {
                 std::vector<PaperBackup> own(static_cast<size_t>(to - from));
-                read[size_t(t)] = readRecords(data, records, from, to, papersPlace, own.data());
+                read[size_t(t)] =
+                    readRecords(data, document, records, from, to, papersPlace, own.data());
                 made.wait();
                 if (places && read[size_t(t)]) std::move(own.begin(), own.end(), places + from);
             } catch (...) {
@@ -653,6 +674,16 @@ bool readAllRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsi
     return std::find(read.cbegin(), read.cend(), 0) == read.cend();
 }
 
+// The document's bytes, shared with every text held where it lies in them; null when `data`
+// does not own them (raw data, which its owner may free).
+std::shared_ptr<const char[]> sharedBytes(const QByteArray& data) {
+    QByteArray shared = data; // the same bytes, not a copy
+    if (!shared.data_ptr().isMutable()) return nullptr;
+    const char* const bytes = shared.constData();
+    return std::shared_ptr<const char[]>(std::make_shared<const QByteArray>(std::move(shared)),
+                                         bytes);
+}
+
 // The records parsed one by one. Nothing when the document is not plainly laid out or holds a
 // fault: the whole parse then finds the first fault and names it exactly as always.
 std::optional<LibraryBackup> readByRecord(const QByteArray& data) {
@@ -671,7 +702,8 @@ std::optional<LibraryBackup> readByRecord(const QByteArray& data) {
     } catch (const ExchangeError&) {
         return std::nullopt;
     }
-    if (!readAllRecords(data, records, papersPlace, backup.papers)) return std::nullopt;
+    if (!readAllRecords(data, sharedBytes(data), records, papersPlace, backup.papers))
+        return std::nullopt;
     return backup;
 }
 

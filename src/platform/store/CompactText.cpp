@@ -74,6 +74,17 @@ std::optional<CompactText> CompactText::fromUtf8(QByteArrayView utf8, TextArena*
     return text;
 }
 
+std::optional<CompactText> CompactText::within(std::shared_ptr<const char[]> owner,
+                                               QByteArrayView bytes, Kind kind) {
+    if (bytes.size() > qsizetype(std::numeric_limits<quint32>::max())) return std::nullopt;
+    CompactText text;
+    text.block_ = std::move(owner);
+    text.data_ = bytes.data();
+    text.size_ = quint32(bytes.size());
+    text.kind_ = kind;
+    return text;
+}
+
 QVariant CompactText::toVariant() const {
     return kind_ == Kind::EncodedUrl ? QVariant(QUrl::fromEncoded(toString().toUtf8()))
                                      : QVariant(toString());

@@ -18,7 +18,8 @@ class TextArena;
 // A URL attribute is held the same way, in its encoded form, and parsed into a QUrl when read:
 // a parsed QUrl costs several allocations and about ten times the bytes of its text.
 // The bytes lie in a block shared with other texts read in the same load (see TextArena), kept
-// alive by every text in it, or in a block of their own.
+// alive by every text in it, in a block of their own, or within bytes the caller already holds
+// and shares (a document the texts were read from, kept alive by every text in it).
 class CompactText {
 public:
     // What the bytes hold: a text, or a URL's encoded form.
@@ -29,6 +30,10 @@ public:
     // 4 GB or longer). With an arena the bytes go into its current block.
     static std::optional<CompactText> fromUtf8(QByteArrayView utf8, TextArena* arena = nullptr,
                                                Kind kind = Kind::Text);
+    // The bytes where they lie, within the block `owner` keeps alive: Latin-1 for a text, the
+    // encoded form for a URL. Nothing when they are 4 GB or longer.
+    static std::optional<CompactText> within(std::shared_ptr<const char[]> owner,
+                                             QByteArrayView bytes, Kind kind);
 
     Kind kind() const { return kind_; }
     QLatin1StringView view() const { return QLatin1StringView(data_, qsizetype(size_)); }
