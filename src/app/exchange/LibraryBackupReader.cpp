@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -621,11 +623,20 @@ bool readRecords(const QByteArray& data, const std::shared_ptr<const char[]>& do
 // Below this many records one thread decodes them all.
 constexpr qsizetype recordsPerThread = 2000;
 
+// Writes a byte into each page of [begin, end), so that the kernel backs them now.
+void touchPages(char* begin, char* end) {
+    static const auto pageSize = std::ptrdiff_t(sysconf(_SC_PAGESIZE));
+    for (volatile char* at = begin; at < end; at += pageSize)
+        *at = 0;
+}
+
 // The records in document order, decoded in parts on several threads when there are many:
-// each record is read on its own and nothing is shared but the bytes and the list. Each thread
-// reads its share into records of its own, then moves them to their places in the list, which
-// this thread makes meanwhile: made first, the list's fresh memory (some 50 MB for 100,000
-// records) was touched by this thread alone before any record was read. The caller waits.
+// each record is read on its own and nothing is shared but the bytes and the list. The list is
+// fresh memory (some 65 MB for 100,000 records), and in this kind of virtual machine the first
+// touch of each fresh page is what makes it dear: made by this thread alone, it took longer than
+// reading all the records. So each thread first touches its share of the list's reserved room,
+// several threads doing so four times faster than one; this thread then makes the list in
+// those pages, and each thread reads its records into their places. The caller waits.
 bool readAllRecords(const QByteArray& data, const std::shared_ptr<const char[]>& document,
                     const QList<std::pair<qsizetype, qsizetype>>& records,
                     const Place& papersPlace, QList<PaperBackup>& papers) {
@@ -637,8 +648,11 @@ bool readAllRecords(const QByteArray& data, const std::shared_ptr<const char[]>&
         return readRecords(data, document, records, 0, records.size(), papersPlace,
                            papers.data());
     }
+    papers.reserve(records.size());
+    char* const room = reinterpret_cast<char*>(papers.data()); // the list is made there
     std::vector<char> read(static_cast<size_t>(threads), 0);
     std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
+    std::latch touched(threads);
     std::latch made(1);
     PaperBackup* places = nullptr; // set before `made` counts down, read after it
     std::vector<std::thread> workers;
@@ -647,20 +661,23 @@ bool readAllRecords(const QByteArray& data, const std::shared_ptr<const char[]>&
         const qsizetype from = std::min(records.size(), t * share);
         const qsizetype to = std::min(records.size(), from + share);
         workers.emplace_back([&, t, from, to] {
+            touchPages(room + from * qsizetype(sizeof(PaperBackup)),
+                       room + to * qsizetype(sizeof(PaperBackup)));
+            touched.count_down();
+            made.wait();
+            if (!places) return;
             try {
-                std::vector<PaperBackup> own(static_cast<size_t>(to - from));
                 read[size_t(t)] =
-                    readRecords(data, document, records, from, to, papersPlace, own.data());
-                made.wait();
-                if (places && read[size_t(t)]) std::move(own.begin(), own.end(), places + from);
+                    readRecords(data, document, records, from, to, papersPlace, places + from);
             } catch (...) {
                 failures[size_t(t)] = std::current_exception();
             }
         });
     }
+    touched.wait();
     std::exception_ptr unmade;
     try {
-        papers.resize(records.size());
+        papers.resize(records.size()); // in the reserved room: nothing is moved
         places = papers.data();
     } catch (...) {
         unmade = std::current_exception();
