@@ -178,10 +178,11 @@ struct Unsure {};
 // escapes: most of a library's text) of a long text or URL is held where it lies in the
 // document when the document's bytes are shared: no copy, and no fresh memory to fault in (the
 // decoding's largest cost in this kind of virtual machine). The restored objects then keep the
-// document alive as long as they hold such a text, a third more than the texts themselves. Other
-// long texts and URLs go into the arena, and each plain string of a list is read once and shared
-// by every record that holds it (a library has few tags and many papers carrying them). The
-// keys are copies: near each other, not spread over the whole document.
+// whole document alive as long as they hold such a text: about half as much again as the
+// copies would take. Other long texts and URLs go into the arena, and each plain string of a
+// list is read once and shared by every record that holds it (a library has few tags and many
+// papers carrying them). The keys are copies: near each other, not spread over the whole
+// document.
 struct RecordTexts {
     std::shared_ptr<const char[]> document; // null when its bytes are not shared
     platform::TextArena arena;
