@@ -127,6 +127,27 @@ TEST_F(BackupCommandsTest, RestoreSavesFirstThenAddsNotifiesAndReports) {
                              "on disk and were not restored.");
 }
 
+// A backup large enough to be read in parts restores as one read in one go would: a part
+// misplaced or dropped breaks the document or the long text.
+TEST_F(BackupCommandsTest, ALargeBackupRestoresWhole) {
+    QString abstract;
+    for (int i = 0; abstract.size() < 9 * 1024 * 1024; ++i)
+        abstract += QString::number(i) + u' ';
+    paper(QStringLiteral("Long"))->supplementaryData()->setAbstract(abstract);
+    write("large.json", backupBytes(*context, now));
+    chosen = folder.filePath("large.json");
+    auto empty = emptyLibrary();
+    environment.viewContext = [&]() -> platform::ManagedObjectContext& { return *empty; };
+    app::BackupCommands(environment).restoreLibrary();
+    EXPECT_EQ(events.last(), "Restore Complete | 1 paper(s) added.");
+    const QList<platform::ManagedObject*> papers =
+        empty->fetch(platform::FetchRequest(app::Paper::entityName()));
+    ASSERT_EQ(papers.size(), 1);
+    const auto* restored = dynamic_cast<app::Paper*>(papers.first());
+    ASSERT_TRUE(restored && restored->supplementaryData());
+    EXPECT_TRUE(restored->supplementaryData()->abstract() == abstract);
+}
+
 TEST_F(BackupCommandsTest, RestoreSummaryLines) {
     EXPECT_EQ(app::BackupCommands::restoreSummary(0, 0, 0), "0 paper(s) added.");
     EXPECT_EQ(app::BackupCommands::restoreSummary(2, 0, 0), "2 paper(s) added.");

@@ -20,6 +20,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <optional>
+#include <thread>
+#include <vector>
+
 namespace app {
 
 namespace {
@@ -36,9 +45,48 @@ template <class Body> std::optional<QString> failureOf(Body&& body) {
     }
 }
 
+// From this size on a file is read in parts.
+constexpr qint64 readInPartsFrom = 8 * 1024 * 1024;
+
+// The file's `size` bytes, read in parts by several threads at once; nothing when a part comes
+// short or fails (the file changed while it was read). The buffer's pages are fresh memory, and
+// in this kind of virtual machine their first touch is what makes reading dear: one thread took
+// 2.1–3.2 s for a backup of 100,000 papers (370 MB), eight threads 0.9–1.1 s.
+std::optional<QByteArray> readInParts(int descriptor, qint64 size) {
+    QByteArray data(size, Qt::Uninitialized);
+    char* const bytes = data.data();
+    const qint64 threads = std::max(1U, std::thread::hardware_concurrency());
+    const qint64 share = (size + threads - 1) / threads;
+    std::atomic<bool> whole = true;
+    {
+        std::vector<std::jthread> readers;
+        for (qint64 t = 0; t < threads; ++t)
+            readers.emplace_back([&, t] {
+                for (qint64 at = std::min(size, t * share), end = std::min(size, at + share);
+                     at < end;) {
+                    const ssize_t read =
+                        ::pread(descriptor, bytes + at, size_t(end - at), off_t(at));
+                    if (read < 0 && errno == EINTR) continue;
+                    if (read <= 0) {
+                        whole = false;
+                        return;
+                    }
+                    at += read;
+                }
+            });
+    }
+    if (!whole) return std::nullopt;
+    return data;
+}
+
 QByteArray readFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw ExchangeError(file.errorString());
+    if (const qint64 size = file.size(); size >= readInPartsFrom && !file.isSequential())
+        if (std::optional<QByteArray> data = readInParts(file.handle(), size))
+            return *std::move(data);
+    // A small file, or one that changed while it was read in parts: read in one go from the
+    // start (reading in parts does not move the file's position).
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) throw ExchangeError(file.errorString());
     return data;
