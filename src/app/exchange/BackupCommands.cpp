@@ -51,7 +51,7 @@ constexpr qint64 readInPartsFrom = 8 * 1024 * 1024;
 // The file's `size` bytes, read in parts by several threads at once; nothing when a part comes
 // short or fails (the file changed while it was read). The buffer's pages are fresh memory, and
 // in this kind of virtual machine their first touch is what makes reading dear: one thread took
-// 2.1–3.2 s for a backup of 100,000 papers (370 MB), eight threads 0.9–1.1 s.
+// 1.15–1.44 s for a backup of 100,000 papers (370 MB), eight threads 0.23–0.32 s.
 std::optional<QByteArray> readInParts(int descriptor, qint64 size) {
     QByteArray data(size, Qt::Uninitialized);
     char* const bytes = data.data();
