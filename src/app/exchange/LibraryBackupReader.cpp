@@ -5,13 +5,12 @@
 #include "app/exchange/JsonTape.h"
 
 #include "common/ExchangeTexts.h"
+#include "platform/store/HugePageBlocks.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -624,13 +623,6 @@ bool readRecords(const QByteArray& data, const std::shared_ptr<const char[]>& do
 // Below this many records one thread decodes them all.
 constexpr qsizetype recordsPerThread = 2000;
 
-// Writes a byte into each page of [begin, end), so that the kernel backs them now.
-void touchPages(char* begin, char* end) {
-    static const auto pageSize = std::ptrdiff_t(sysconf(_SC_PAGESIZE));
-    for (volatile char* at = begin; at < end; at += pageSize)
-        *at = 0;
-}
-
 // The records in document order, decoded in parts on several threads when there are many:
 // each record is read on its own and nothing is shared but the bytes and the list. The list is
 // fresh memory (some 65 MB for 100,000 records), and in this kind of virtual machine the first
@@ -662,7 +654,7 @@ bool readAllRecords(const QByteArray& data, const std::shared_ptr<const char[]>&
         const qsizetype from = std::min(records.size(), t * share);
         const qsizetype to = std::min(records.size(), from + share);
         workers.emplace_back([&, t, from, to] {
-            touchPages(room + from * qsizetype(sizeof(PaperBackup)),
+            platform::touchPages(room + from * qsizetype(sizeof(PaperBackup)),
                        room + to * qsizetype(sizeof(PaperBackup)));
             touched.count_down();
             made.wait();

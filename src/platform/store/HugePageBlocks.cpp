@@ -3,8 +3,10 @@
 #include <QThread>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -85,9 +87,7 @@ private:
                 --touching_;
                 return; // the loads map their own blocks
             }
-            auto* const touch = static_cast<volatile char*>(block);
-            for (std::size_t at = 0; at < HugePageBlocks::blockSize; at += 4096)
-                touch[at] = 0;
+            touchPages(block, block + HugePageBlocks::blockSize);
             std::lock_guard lock(mutex_);
             --touching_;
             ready_.push_back(block);
@@ -102,6 +102,12 @@ private:
 };
 
 } // namespace
+
+void touchPages(char* begin, char* end) {
+    static const auto pageSize = std::ptrdiff_t(sysconf(_SC_PAGESIZE));
+    for (volatile char* at = begin; at < end; at += pageSize)
+        *at = 0;
+}
 
 char* HugePageBlocks::take(std::size_t size) {
     const std::size_t length = rounded(size);

@@ -28,4 +28,9 @@ public:
     }
 };
 
+// Writes a byte into each page of [begin, end), so that the kernel backs them now: the first
+// touch of fresh memory (see above) then falls on the thread that calls this, and several
+// threads touching their own parts do it faster than one.
+void touchPages(char* begin, char* end);
+
 } // namespace platform
