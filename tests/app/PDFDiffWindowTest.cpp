@@ -102,7 +102,9 @@ TEST_F(PDFDiffWindowTest, MessagesWhenTheComparisonCannotBeMade) {
         EXPECT_TRUE(capture.contains("PDFDiff: One or both PDFs are not available on disk."));
     }
     PDFDiffWindow noText(side("A", text), side("B", scan));
-    EXPECT_FALSE(noText.spinner().isHidden());
+    // The spinner shows while the texts are read; a quick reading may already be done (its
+    // result then arrives before the window is made).
+    EXPECT_EQ(noText.spinner().isHidden(), noText.isFinished());
     waitFor(noText);
     EXPECT_EQ(noText.statusLabel().text(), "Could not extract text from one or both PDFs.");
     EXPECT_TRUE(noText.spinner().isHidden());
