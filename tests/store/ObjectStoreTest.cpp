@@ -390,6 +390,45 @@ TEST(ObjectStore, ManyToManyChangesOfOneSaveSurviveAReopen) {
     EXPECT_EQ(texts(all(*reopened, Tag_), QStringLiteral("label")), list({"b", "c"}));
 }
 
+// A save of more rows than one run makes its rows ready on a thread of their own, which also
+// gathers the join rows: each paper keeps its own tags, new or changed, and one without keeps
+// none.
+TEST(ObjectStore, TheTagsOfALargeSaveSurviveAReopen) {
+    LibraryFile file;
+    const QString tags = QStringLiteral("tags");
+    constexpr int papers = 700;
+    {
+        auto context = file.open();
+        const QList<ManagedObject*> labels = {insertTag(*context, QStringLiteral("a")),
+                                              insertTag(*context, QStringLiteral("b")),
+                                              insertTag(*context, QStringLiteral("c"))};
+        for (int at = 0; at < papers; ++at) {
+            ManagedObject* paper = insertPaper(*context, QString::number(at));
+            for (int label = 0; label < 3; ++label)
+                if (at % (label + 2) == 0) paper->addObject(tags, labels[label]);
+        }
+        context->save();
+        const QList<ManagedObject*> saved = all(*context, Paper_);
+        for (int at = 0; at < papers; at += 7) {
+            saved[at]->removeObjects(tags, saved[at]->objects(tags));
+            saved[at]->addObject(tags, labels[2]);
+        }
+        context->save();
+    }
+    auto reopened = file.open();
+    const QList<ManagedObject*> read = all(*reopened, Paper_);
+    ASSERT_EQ(read.size(), papers);
+    for (int at = 0; at < papers; ++at) {
+        QStringList expected;
+        if (at % 7 == 0)
+            expected = {QStringLiteral("c")};
+        else
+            for (int label = 0; label < 3; ++label)
+                if (at % (label + 2) == 0) expected << QString(QChar(u'a' + label));
+        ASSERT_EQ(texts(read[at]->objects(tags), QStringLiteral("label")), expected) << at;
+    }
+}
+
 // An object that only a save hook changes is saved with the rest.
 TEST(ObjectStore, WhatASaveHookChangesIsSaved) {
     LibraryFile file;

@@ -481,6 +481,27 @@ struct Parameter {
     const char* held = nullptr; // a held text's own UTF-8 bytes
 };
 
+// What a row of an entity writes: the slots with a column, in the statements' order, and the
+// many-to-many slots written from its side.
+struct RowShape {
+    const std::vector<int>* columns = nullptr;
+    std::vector<int> joinSlots;
+};
+
+// The members of the batch's many-to-many relationships, gathered while each row is made ready
+// and its values are in the processor's cache. Read again after the rows, each object's values
+// cost a cache miss or more.
+struct JoinRows {
+    struct Span {
+        size_t write;  // in the batch
+        size_t join;   // in the entity's join slots
+        size_t first;  // in members
+        size_t count;
+    };
+    std::vector<Span> spans;
+    std::vector<qint64> members; // destination keys
+};
+
 // The parameters of a run of a batch's rows, back to back, with the texts they spell out. A
 // large batch's rows are made ready on a thread of their own while SQLite steps the rows before
 // them: turning held values into UTF-8 was about a quarter of the saving thread's work.
@@ -492,8 +513,8 @@ struct PreparedRows {
     qsizetype used = 0;
     std::vector<QVariant> variants; // values bound the general way
 
-    void prepare(const PersistentStore::Batch& batch,
-                 const std::vector<const std::vector<int>*>& columns, size_t from, size_t to);
+    void prepare(const PersistentStore::Batch& batch, const std::vector<RowShape>& shapes,
+                 size_t from, size_t to, JoinRows& joins);
     void add(const AttributeDescription& attribute, const PropertyValue& held);
     void addText(const QString& text);
     void addUtf8(QByteArrayView utf8);
@@ -510,8 +531,8 @@ struct PreparedRows {
 };
 
 void PreparedRows::prepare(const PersistentStore::Batch& batch,
-                           const std::vector<const std::vector<int>*>& columns, size_t from,
-                           size_t to) {
+                           const std::vector<RowShape>& shapes, size_t from, size_t to,
+                           JoinRows& joins) {
     first = from;
     end = to;
     parameters.clear();
@@ -520,7 +541,16 @@ void PreparedRows::prepare(const PersistentStore::Batch& batch,
     for (size_t at = first; at < end; ++at) {
         const PersistentStore::Write& write = batch.writes[at];
         const EntityDescription& entity = *write.entity;
-        for (const int slot : *columns[size_t(entity.index())]) {
+        const RowShape& shape = shapes[size_t(entity.index())];
+        for (size_t join = 0; join < shape.joinSlots.size(); ++join) {
+            const auto& members =
+                std::get<ObjectIDSet>((*write.values)[size_t(shape.joinSlots[join])]);
+            if (write.isInsert && members.isEmpty()) continue;
+            joins.spans.push_back({at, join, joins.members.size(), size_t(members.size())});
+            for (const ManagedObjectID& member : members)
+                joins.members.push_back(member.key());
+        }
+        for (const int slot : *shape.columns) {
             const PropertyValue& held = (*write.values)[size_t(slot)];
             if (entity.isAttributeSlot(slot)) {
                 add(entity.attribute(slot), held);
@@ -720,48 +750,58 @@ private:
 
 void PersistentStore::writeRows(const Batch& batch) {
     // The statements are made here, before any thread reads which columns a row has.
-    std::vector<const std::vector<int>*> columns(model_->entities().size());
-    for (const Write& write : batch.writes)
-        if (!columns[size_t(write.entity->index())])
-            columns[size_t(write.entity->index())] = &rowWriter(*write.entity).columns;
-    RowPipeline pipeline(batch.writes.size(),
-                         [&batch, &columns](PreparedRows& prepared, size_t from, size_t to) {
-                             prepared.prepare(batch, columns, from, to);
-                         });
-    while (const PreparedRows* prepared = pipeline.next()) {
-        size_t parameter = 0;
-        for (size_t at = prepared->first; at < prepared->end; ++at) {
-            const Write& write = batch.writes[at];
-            const RowWriter& writer = rowWriter(*write.entity);
-            SqliteStatement& row = write.isInsert ? *writer.insert : *writer.update;
-            row.reset();
-            int index = write.isInsert ? 2 : 1;
-            for (size_t column = 0; column < writer.columns.size(); ++column)
-                prepared->bind(row, index++, prepared->parameters[parameter++]);
-            row.bindInt64(write.isInsert ? 1 : index, write.key);
-            row.step();
-            if (!write.isInsert && database_->changes() != 1)
-                throw StoreError(StoreError::Code::SaveFailed,
-                                 QStringLiteral("%1 p%2 is no longer in the store")
-                                     .arg(write.entity->name())
-                                     .arg(write.key));
-        }
+    std::vector<RowShape> shapes(model_->entities().size());
+    for (const Write& write : batch.writes) {
+        RowShape& shape = shapes[size_t(write.entity->index())];
+        if (shape.columns) continue;
+        const RowWriter& writer = rowWriter(*write.entity);
+        shape.columns = &writer.columns;
+        for (const RowWriter::Join& join : writer.joins)
+            shape.joinSlots.push_back(join.slot);
     }
-}
+    JoinRows joins;
+    {
+        RowPipeline pipeline(batch.writes.size(), [&](PreparedRows& prepared, size_t from,
+                                                      size_t to) {
+            prepared.prepare(batch, shapes, from, to, joins);
+        });
+        while (const PreparedRows* prepared = pipeline.next()) {
+            size_t parameter = 0;
+            for (size_t at = prepared->first; at < prepared->end; ++at) {
+                const Write& write = batch.writes[at];
+                const RowWriter& writer = rowWriter(*write.entity);
+                SqliteStatement& row = write.isInsert ? *writer.insert : *writer.update;
+                row.reset();
+                int index = write.isInsert ? 2 : 1;
+                for (size_t column = 0; column < writer.columns.size(); ++column)
+                    prepared->bind(row, index++, prepared->parameters[parameter++]);
+                row.bindInt64(write.isInsert ? 1 : index, write.key);
+                row.step();
+                if (!write.isInsert && database_->changes() != 1)
+                    throw StoreError(StoreError::Code::SaveFailed,
+                                     QStringLiteral("%1 p%2 is no longer in the store")
+                                         .arg(write.entity->name())
+                                         .arg(write.key));
+            }
+        }
+    } // the pipeline's thread is joined: the joins it gathered are complete
 
-// The row's members in the join tables written from its side.
-void PersistentStore::writeJoins(const Write& write) {
-    for (const RowWriter::Join& join : rowWriter(*write.entity).joins) {
+    // The join tables' rows after all others: inserted between the rows of a large batch, their
+    // index on the destination (in no order) pushed its pages out of the page cache again and
+    // again, and each page written to the log twice in one transaction made the commit read
+    // back and re-checksum every frame after it.
+    for (const JoinRows::Span& span : joins.spans) {
+        const Write& write = batch.writes[span.write];
+        const RowWriter::Join& join = rowWriter(*write.entity).joins[span.join];
         if (!write.isInsert) {
             join.clear->reset();
             join.clear->bindInt64(1, write.key);
             join.clear->step();
         }
-        for (const ManagedObjectID& other :
-             std::get<ObjectIDSet>((*write.values)[size_t(join.slot)])) {
+        for (size_t at = span.first; at < span.first + span.count; ++at) {
             join.add->reset();
             join.add->bindInt64(1, write.key);
-            join.add->bindInt64(2, other.key());
+            join.add->bindInt64(2, joins.members[at]);
             join.add->step();
         }
     }
@@ -796,13 +836,7 @@ void PersistentStore::write(const Batch& batch) {
     try {
         for (const ManagedObjectID& id : batch.deletes)
             deleteRow(id);
-        // The join tables' rows after all others: inserted between the rows of a large
-        // batch, their index on the destination (in no order) pushed its pages out of the
-        // page cache again and again, and each page written to the log twice in one
-        // transaction made the commit read back and re-checksum every frame after it.
         writeRows(batch);
-        for (const Write& write : batch.writes)
-            writeJoins(write);
         SqliteStatement& mark = statement(
             QStringLiteral("INSERT OR REPLACE INTO Z_METADATA (name, value) VALUES (?, ?)"));
         for (const EntityDescription* entity : model_->entities()) {

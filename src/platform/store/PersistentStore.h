@@ -85,8 +85,7 @@ private:
                     std::optional<qint64> only);
     struct RowWriter;
     RowWriter& rowWriter(const EntityDescription& entity);
-    void writeRows(const Batch& batch);
-    void writeJoins(const Write& write);
+    void writeRows(const Batch& batch); // then the join tables' rows
     void deleteRow(const ManagedObjectID& id);
 
     std::mutex mutex_;
