@@ -96,6 +96,22 @@ public:
     }
 
     Tag* tag(const QString& label) {
+        // The reader shares one copy of each label among the records a thread of it read: a
+        // copy seen before is known by where its characters lie, without hashing and comparing
+        // them. The copy kept here keeps those characters from going, or changing, while they
+        // are the key.
+        Seen& seen = bySpelling_[label.constData()];
+        if (!seen.tag) seen = {label, find(label)};
+        return seen.tag;
+    }
+
+private:
+    struct Seen {
+        QString label;
+        Tag* tag = nullptr;
+    };
+
+    Tag* find(const QString& label) {
         QList<Tag*>& tags = byLabel_[label];
         if (tags.size() == 1) return tags.first();
         Tag*& made = madeForShared_[label];
@@ -109,10 +125,10 @@ public:
         return tag;
     }
 
-private:
     ManagedObjectContext& context_;
     QHash<QString, QList<Tag*>> byLabel_;
     QHash<QString, Tag*> madeForShared_;
+    QHash<const QChar*, Seen> bySpelling_;
 };
 
 // The objects are new: every optional value starts absent, Booleans false and the rating 0, so
