@@ -16,6 +16,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <thread>
+
 namespace app {
 
 namespace {
@@ -205,7 +207,7 @@ qint64 insertPaper(ManagedObjectContext& context, const PaperBackup& record, Tag
 } // namespace
 
 RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArray& data) {
-    const LibraryBackup backup = readLibraryBackup(data);
+    LibraryBackup backup = readLibraryBackup(data);
     const SavedIdentities saved = savedIdentities(context);
     TagIndex tags(context);
     const bool pdfFolderExists = QFileInfo(PDF::defaultPDFsURL().toLocalFile()).isDir();
@@ -222,6 +224,9 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
             result.missingPDFs += insertPaper(context, record, tags, pdfFolderExists);
             ++result.added;
         }
+        // The records are done with once their objects exist: freeing them runs beside the
+        // save rather than after it. What the objects took from them is shared, not owned.
+        const std::jthread release([papers = std::move(backup.papers)]() mutable { papers = {}; });
         context.save();
     } catch (...) {
         context.rollback();
