@@ -213,17 +213,19 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
     const bool pdfFolderExists = QFileInfo(PDF::defaultPDFsURL().toLocalFile()).isDir();
     RestoreResult result;
     try {
-        for (const PaperBackup& record : backup.papers) {
-            if (saved.contains(record)) {
-                ++result.skipped;
-                log::backup().logPublic(common::texts::skippingExistingPaper() +
-                                        (record.title ? record.title->value()
-                                                     : common::texts::untitledPaper()));
-                continue;
+        context.performBatch([&] {
+            for (const PaperBackup& record : backup.papers) {
+                if (saved.contains(record)) {
+                    ++result.skipped;
+                    log::backup().logPublic(common::texts::skippingExistingPaper() +
+                                            (record.title ? record.title->value()
+                                                         : common::texts::untitledPaper()));
+                    continue;
+                }
+                result.missingPDFs += insertPaper(context, record, tags, pdfFolderExists);
+                ++result.added;
             }
-            result.missingPDFs += insertPaper(context, record, tags, pdfFolderExists);
-            ++result.added;
-        }
+        });
         // The records are done with once their objects exist: freeing them runs beside the
         // save rather than after it. What the objects took from them is shared, not owned.
         const std::jthread release([papers = std::move(backup.papers)]() mutable { papers = {}; });

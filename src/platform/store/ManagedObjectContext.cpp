@@ -78,6 +78,12 @@ void ManagedObjectContext::performAndWait(const std::function<void()>& block) {
     QMetaObject::invokeMethod(this, block, Qt::BlockingQueuedConnection);
 }
 
+void ManagedObjectContext::performBatch(const std::function<void()>& block) {
+    assertOnQueue();
+    Lock lock(mutex_);
+    block();
+}
+
 bool ManagedObjectContext::isOnQueue() const {
     if (queue_) return queue_->isCurrent();
     return QThread::currentThread() == thread();

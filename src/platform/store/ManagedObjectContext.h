@@ -71,6 +71,10 @@ public:
     void perform(std::function<void()> block);
     void performAndWait(const std::function<void()>& block);
     bool isOnQueue() const;
+    // Runs the block here, on the context's queue, with the context's lock held throughout:
+    // for a loop of very many writes (a restore's millions), each of which would otherwise take
+    // and give back the lock. Other threads that reach this context wait until it returns.
+    void performBatch(const std::function<void()>& block);
 
     // Inserts a new object of the entity (made by the entity's factory) and runs its
     // awakeFromInsert. Its ID is permanent at once. An unknown entity throws StoreError.
