@@ -230,9 +230,9 @@ TEST(BackupRecordReading, TextsAreBytesWhenTheyFitLatin1) {
 // Texts may be held where they lie in the document's bytes: they must stay as read when the
 // caller then changes or frees those bytes, whether it owns them or only lent them (raw data).
 TEST(BackupRecordReading, TextsStayAsReadWhenTheDocumentChanges) {
-    const QByteArray record =
-        with(R"("title": "A plain title", "url": "https://example.org/a/b", )"
-             R"("authors": "Esc\u0061ped", )" "\"journal\": \"caf\xC3\xA9\"");
+    const QByteArray record = with(R"("title": "A plain title", "url": "https://example.org/a/b", )"
+                                   R"("authors": "Esc\u0061ped", )"
+                                   "\"journal\": \"caf\xC3\xA9\"");
     for (const bool lent : {false, true}) {
         SCOPED_TRACE(lent ? "raw data" : "owned bytes");
         std::string storage = document(record, true).toStdString();

@@ -317,7 +317,8 @@ private:
     }
     // A plain string's bytes, which are Latin-1 and a URL's encoded form as they are: where they
     // lie in the document when it is shared, else copied into the arena.
-    platform::CompactText ascii(const JsonTape::Node& node, platform::CompactText::Kind kind) const {
+    platform::CompactText ascii(const JsonTape::Node& node,
+                                platform::CompactText::Kind kind) const {
         std::optional<platform::CompactText> bytes =
             texts_.document ? platform::CompactText::within(texts_.document, node.text, kind)
                             : platform::CompactText::fromUtf8(node.text, &texts_.arena, kind);
@@ -631,15 +632,14 @@ constexpr qsizetype recordsPerThread = 2000;
 // several threads doing so four times faster than one; this thread then makes the list in
 // those pages, and each thread reads its records into their places. The caller waits.
 bool readAllRecords(const QByteArray& data, const std::shared_ptr<const char[]>& document,
-                    const QList<std::pair<qsizetype, qsizetype>>& records,
-                    const Place& papersPlace, QList<PaperBackup>& papers) {
+                    const QList<std::pair<qsizetype, qsizetype>>& records, const Place& papersPlace,
+                    QList<PaperBackup>& papers) {
     const qsizetype threads =
         std::clamp<qsizetype>(records.size() / recordsPerThread, 1,
                               std::max<qsizetype>(1, std::thread::hardware_concurrency()));
     if (threads == 1) {
         papers.resize(records.size());
-        return readRecords(data, document, records, 0, records.size(), papersPlace,
-                           papers.data());
+        return readRecords(data, document, records, 0, records.size(), papersPlace, papers.data());
     }
     papers.reserve(records.size());
     char* const room = reinterpret_cast<char*>(papers.data()); // the list is made there
@@ -655,7 +655,7 @@ bool readAllRecords(const QByteArray& data, const std::shared_ptr<const char[]>&
         const qsizetype to = std::min(records.size(), from + share);
         workers.emplace_back([&, t, from, to] {
             platform::touchPages(room + from * qsizetype(sizeof(PaperBackup)),
-                       room + to * qsizetype(sizeof(PaperBackup)));
+                                 room + to * qsizetype(sizeof(PaperBackup)));
             touched.count_down();
             made.wait();
             if (!places) return;

@@ -217,9 +217,9 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
             for (const PaperBackup& record : backup.papers) {
                 if (saved.contains(record)) {
                     ++result.skipped;
-                    log::backup().logPublic(common::texts::skippingExistingPaper() +
-                                            (record.title ? record.title->value()
-                                                         : common::texts::untitledPaper()));
+                    log::backup().logPublic(
+                        common::texts::skippingExistingPaper() +
+                        (record.title ? record.title->value() : common::texts::untitledPaper()));
                     continue;
                 }
                 result.missingPDFs += insertPaper(context, record, tags, pdfFolderExists);

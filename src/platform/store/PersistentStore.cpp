@@ -493,9 +493,9 @@ struct RowShape {
 // cost a cache miss or more.
 struct JoinRows {
     struct Span {
-        size_t write;  // in the batch
-        size_t join;   // in the entity's join slots
-        size_t first;  // in members
+        size_t write; // in the batch
+        size_t join;  // in the entity's join slots
+        size_t first; // in members
         size_t count;
     };
     std::vector<Span> spans;
@@ -530,9 +530,8 @@ struct PreparedRows {
     void bind(SqliteStatement& row, int index, const Parameter& parameter) const;
 };
 
-void PreparedRows::prepare(const PersistentStore::Batch& batch,
-                           const std::vector<RowShape>& shapes, size_t from, size_t to,
-                           JoinRows& joins) {
+void PreparedRows::prepare(const PersistentStore::Batch& batch, const std::vector<RowShape>& shapes,
+                           size_t from, size_t to, JoinRows& joins) {
     first = from;
     end = to;
     parameters.clear();
@@ -761,10 +760,10 @@ void PersistentStore::writeRows(const Batch& batch) {
     }
     JoinRows joins;
     {
-        RowPipeline pipeline(batch.writes.size(), [&](PreparedRows& prepared, size_t from,
-                                                      size_t to) {
-            prepared.prepare(batch, shapes, from, to, joins);
-        });
+        RowPipeline pipeline(batch.writes.size(),
+                             [&](PreparedRows& prepared, size_t from, size_t to) {
+                                 prepared.prepare(batch, shapes, from, to, joins);
+                             });
         while (const PreparedRows* prepared = pipeline.next()) {
             size_t parameter = 0;
             for (size_t at = prepared->first; at < prepared->end; ++at) {
