@@ -10,7 +10,9 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -115,13 +117,32 @@ private:
         }
     }
 
+    // A pipe keeps a write of at most PIPE_BUF bytes whole; a longer one can be split by another
+    // process's write to the same pipe (a child forked without exec, a program started with our
+    // stderr), cutting a line in two. So each write holds whole lines and at most that much, as
+    // Qt's line-by-line writes did; only a line longer than that goes out alone.
     static void writeAll(const std::string& bytes) {
         for (size_t at = 0; at < bytes.size();) {
-            const ssize_t wrote = ::write(STDERR_FILENO, bytes.data() + at, bytes.size() - at);
+            size_t end = bytes.size();
+            if (end - at > PIPE_BUF) {
+                const size_t lastBreak = bytes.rfind('\n', at + PIPE_BUF - 1);
+                end = lastBreak != std::string::npos && lastBreak >= at
+                          ? lastBreak + 1
+                          : std::min(bytes.find('\n', at), bytes.size() - 1) + 1;
+            }
+            if (!writeFully(bytes.data() + at, end - at)) return;
+            at = end;
+        }
+    }
+
+    static bool writeFully(const char* bytes, size_t size) {
+        for (size_t at = 0; at < size;) {
+            const ssize_t wrote = ::write(STDERR_FILENO, bytes + at, size - at);
             if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) return; // stderr is gone: the lines are lost, as Qt's would be
+            if (wrote <= 0) return false; // stderr is gone: the lines are lost, as Qt's would be
             at += size_t(wrote);
         }
+        return true;
     }
 
     static constexpr size_t batchSize = 64 * 1024;
