@@ -27,10 +27,13 @@ TEST(Workspace, OpensAFileWithTheChosenApplicationAsItsArgument) {
                       "application/pdf;");
 
     workspaceOf({folder.path()}).open(QUrl::fromLocalFile(pdf), "recorder.desktop");
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copy), 10000);
-    QFile received(copy);
-    ASSERT_TRUE(received.open(QIODevice::ReadOnly));
-    EXPECT_EQ(received.readAll(), "%PDF-1.4 fixture");
+    // cp makes the file before it writes it: wait for the whole copy, not for the name.
+    const auto received = [&copy] {
+        QFile file(copy);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(received() == "%PDF-1.4 fixture", 10000);
+    EXPECT_EQ(received(), "%PDF-1.4 fixture");
     EXPECT_FALSE(QFile::exists(folder.filePath("injected.pdf")));
     EXPECT_FALSE(QFile::exists("injected.pdf"));
 }
