@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <thread>
 #include <tuple>
 
@@ -128,6 +129,8 @@ TEST(Logger, DebugIsOffUnlessTheRulesEnableItsSubsystemAndCategory) {
 namespace {
 const char* const childVariable = "LUMETRA_LOGGER_CHILD_ENDING";
 constexpr int linesPerThread = 20000;
+// Longer than a pipe keeps whole in one write.
+const QByteArray longLine = "long " + QByteArray(3 * PIPE_BUF, 'x');
 } // namespace
 
 TEST(LoggerChild, LogsAndEnds) {
@@ -142,6 +145,7 @@ TEST(LoggerChild, LogsAndEnds) {
     std::thread b(lines, 'b');
     a.join();
     b.join();
+    logger.logPublic(QString::fromLatin1(longLine));
     if (ending == "fork") {
         const pid_t forked = ::fork();
         if (forked == 0) {
@@ -191,6 +195,7 @@ TEST(Logger, EveryLineReachesStderrInOrder) {
         for (const QByteArray& line : printed.split('\n'))
             if (line.startsWith(prefix)) ours << line.mid(prefix.size());
         EXPECT_EQ(ours.removeAll("forked"), ending == "fork" ? 1 : 0);
+        EXPECT_EQ(ours.removeAll(longLine), 1);
         ASSERT_EQ(ours.size(), 2 * linesPerThread + 2);
         int next[2] = {0, 0};
         for (int i = 0; i < 2 * linesPerThread; ++i) {
