@@ -115,11 +115,13 @@ TEST_F(PaperOpenActionsTest, ANamedApplicationGetsTheFileAsItsArgumentWithoutASh
     const QString pdf = folder.filePath(QStringLiteral("a b;$(touch pwned)'.pdf"));
     setHandlers(QStringLiteral("Fixture Viewer"), std::nullopt);
     EXPECT_TRUE(app::openPDF(desktop, QUrl::fromLocalFile(pdf)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 20000));
-    QTest::qWait(100);
-    QFile written(record);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(written.readAll()), pdf + u'\n');
+    // The shell makes the file before it writes it: wait for the whole record, not its name.
+    const auto written = [&record] {
+        QFile file(record);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written() == pdf + u'\n'; }, 20000))
+        << written().toStdString();
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("pwned"))));
     EXPECT_FALSE(QFile::exists(QStringLiteral("pwned")));
     EXPECT_TRUE(defaultOpened.isEmpty());
