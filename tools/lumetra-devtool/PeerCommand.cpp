@@ -113,10 +113,8 @@ private:
 
     void statusChanged() {
         const Status status = model_.connectionStatus();
-        if (status == Status::Connected && !started_) {
-            started_ = true;
-            missingAtStart_ = model_.missingMediaManager().numberMissing();
-            model_.startTransfer();
+        if (status == Status::Connected) {
+            startOnceCounted();
         } else if (status == Status::Standby) {
             // Declined, timed out or cut off: report once the missing list is counted again.
             QTextStream(stdout) << "back to standby" << Qt::endl;
@@ -124,7 +122,23 @@ private:
         }
     }
 
+    // The transfer starts once the missing files are counted, as a user reading the window
+    // would: started while the count still runs (a slow start, a peer that accepts at once), it
+    // would find nothing to ask for.
+    void startOnceCounted() {
+        if (started_ || model_.connectionStatus() != Status::Connected ||
+            model_.statusString() == common::peer::checkingForMissingMedia())
+            return;
+        started_ = true;
+        missingAtStart_ = model_.missingMediaManager().numberMissing();
+        model_.startTransfer();
+    }
+
     void textChanged() {
+        if (!started_) {
+            startOnceCounted();
+            return;
+        }
         const QString& text = model_.statusString();
         if (text == common::peer::finishedTransferring()) {
             finished_ = true;
