@@ -63,9 +63,10 @@ LUMETRA_TEXT(jsonExportLog, "JSON export: ")
 LUMETRA_TEXT(papersWrittenToLog, " papers written to ")
 LUMETRA_TEXT(jsonExportFailedLog, "JSON export failed: ")
 
-
 LUMETRA_TEXT(exportPDFs, "Export PDFs…")
 LUMETRA_TEXT(exportPDFText, "Export PDF Text…")
+LUMETRA_TEXT(exportPDFsMessage, "Export PDFs")
+LUMETRA_TEXT(exportPDFTextMessage, "Export PDF Contents as Text Files")
 LUMETRA_TEXT(untitledExportName, "Untitled")
 
 LUMETRA_TEXT(importFromVerbisto4, "Import from Verbisto 4…")
