@@ -15,6 +15,7 @@
 #include "common/DetailTexts.h"
 #include "common/NotificationNames.h"
 #include "deskkit/ModifierKeys.h"
+#include "deskkit/Navigation.h"
 #include "deskkit/RatingIndicator.h"
 #include "deskkit/TokenField.h"
 #include "deskkit/Workspace.h"
@@ -217,7 +218,7 @@ bool SummaryViewController::commitEditing() {
 }
 
 void SummaryViewController::toggleNotesTab() {
-    notesTabView_->setCurrentIndex((notesTabView_->currentIndex() + 1) % notesTabView_->count());
+    deskkit::advanceTabIndex(*notesTabView_);
     if (notesTabView_->currentIndex() == 1) notesEditingView_->setFocus(Qt::OtherFocusReason);
 }
 
