@@ -110,7 +110,9 @@ TEST_F(BackupCommandsTest, RestoreSavesFirstThenAddsNotifiesAndReports) {
     paper(QStringLiteral("Typed before the restore"));
     chosen = folder.filePath("backup.json");
     app::BackupCommands commands(environment);
+    platform::LogCapture log;
     commands.restoreLibrary();
+    EXPECT_EQ(log.texts("Core Data").filter("Saving main context").size(), 1);
     EXPECT_EQ(events, QStringList({"focus cleared", "Tag_Updated", "Refresh_Library",
                                    "Restore Complete | 2 paper(s) added.\n1 paper(s) already "
                                    "existed and were skipped."}));

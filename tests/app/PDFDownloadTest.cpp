@@ -44,10 +44,11 @@ TEST_F(PDFDownload, TheJournalLinkStoresThePDFAndMarksOpenAccess) {
     EXPECT_EQ(storedBytes(*paper), pdf);
     EXPECT_TRUE(paper->supplementaryData()->openAccess());
     EXPECT_EQ(posted, (QStringList{"started", "finished"}));
-    EXPECT_TRUE(log.contains("Response: 200"));
+    const QString address = server.url("/article.pdf").toString();
+    EXPECT_EQ(log.texts("Networking"),
+              (QStringList{"Download PDF from " + address, "Start download PDF from: " + address,
+                           "Response: 200", "Finished download PDF from: " + address}));
     EXPECT_TRUE(log.contains("Got valid PDF with 1 page(s)"));
-    EXPECT_TRUE(
-        log.contains("Finished download PDF from: " + server.url("/article.pdf").toString()));
     EXPECT_TRUE(leftDownloads().isEmpty());
     const auto request = server.requests().first();
     EXPECT_EQ(request.method, "GET");
@@ -84,6 +85,11 @@ TEST_F(PDFDownload, FailuresStoreNothingAndLeaveNoFileBehind) {
         const auto records = log.records();
         EXPECT_TRUE(std::any_of(records.begin(), records.end(),
                                 [&](const auto& r) { return r.text.startsWith(c.line); }));
+        // A failure is told after the download has finished.
+        EXPECT_TRUE(
+            log.texts("Networking")
+                .last()
+                .startsWith(c.line.startsWith("Unable") ? c.line : "Finished download PDF from: "));
         EXPECT_TRUE(leftDownloads().isEmpty());
     }
 }

@@ -140,10 +140,12 @@ void BackupCommands::restoreLibrary() {
     }
     RestoreResult result;
     const std::optional<QString> failure = failureOf([&] {
-        if (environment_.saveViewContext)
+        if (environment_.saveViewContext) {
             environment_.saveViewContext();
-        else if (context.hasChanges())
+        } else if (context.hasChanges()) {
+            storagekit::log::coreData().log(QStringLiteral("Saving main context"));
             context.save();
+        }
         result = restoreLibraryBackup(context, readFile(*path));
     });
     if (failure) {

@@ -96,6 +96,8 @@ void PDFDownloader::start(Paper& paper, const QUrl& url, bool openAccess) {
     const platform::ManagedObjectID id = paper.objectID();
     pool_.start([this, id, url, openAccess] {
         QThread::currentThread()->setPriority(QThread::LowPriority);
+        basekit::log::networking().logPublic(QStringLiteral("Download PDF from ") +
+                                             absoluteString(url));
         run(id, url, openAccess);
     });
 }
@@ -110,15 +112,19 @@ void PDFDownloader::run(const platform::ManagedObjectID& paperID, const QUrl& ur
     basekit::log::networking().logPublic(QStringLiteral("Start download PDF from: ") +
                                          absoluteString(url));
     center.post(common::notification::startedAPDFDownload());
+    std::optional<QString> failure;
     try {
         download(paperID, url, openAccess);
     } catch (const std::exception& error) {
-        basekit::log::networking().errorPublic(QStringLiteral("Unable to download PDF: ") +
-                                               QString::fromUtf8(error.what()));
+        failure = QString::fromUtf8(error.what());
     }
     basekit::log::networking().logPublic(QStringLiteral("Finished download PDF from: ") +
                                          absoluteString(url));
     center.post(common::notification::finishedAPDFDownload());
+    // The task that ran the download reports its failure once the download has finished.
+    if (failure)
+        basekit::log::networking().errorPublic(QStringLiteral("Unable to download PDF: ") +
+                                               *failure);
 }
 
 std::optional<QString> PDFDownloader::fetchToTemporaryFile(const QUrl& url) {

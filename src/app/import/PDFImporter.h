@@ -46,7 +46,8 @@ public:
 
     platform::ManagedObjectContext& backgroundContext();
 
-    // On the context's queue: the papers made, in order, skipping files that gave none.
+    // On the context's queue: the papers made, in order, skipping files that gave none; logs
+    // each address it imports.
     static QList<Paper*> papersFromFiles(const QList<QUrl>& urls, bool moveToTrash,
                                          platform::ManagedObjectContext& context);
     // On the context's queue: a new paper from a local PDF file, or nothing when it is no PDF.
