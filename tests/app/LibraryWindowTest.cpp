@@ -531,6 +531,42 @@ TEST_F(LibraryWindowTest, JournalButtonShowsItsMenuOrRunsTheModifiedClick) {
     EXPECT_TRUE(menuItems.contains(QStringLiteral("Download PDF from Journal")));
 }
 
+TEST_F(LibraryWindowTest, TheJournalButtonShowsThePointingHandOnlyWhileThePointerIsOnIt) {
+    app::JournalButtonDelegate& buttons = library().journalButtons();
+    const int row = shown().indexOf(QStringLiteral("Cytokines"));
+    ASSERT_GE(row, 0);
+    const QPoint onJournal =
+        table().visualRect(model().index(row, PapersTableModel::Journal)).topLeft() + QPoint(8, 5);
+    const QPoint onTitle =
+        table().visualRect(model().index(row, PapersTableModel::Title)).topLeft() + QPoint(8, 5);
+    // Sent, not QTest::mouseMove, which sends nothing when the cursor is already there.
+    const auto moveTo = [this](QPoint point) {
+        QMouseEvent move(QEvent::MouseMove, point, table().viewport()->mapToGlobal(point),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(table().viewport(), &move);
+    };
+    QWidget& viewport = *table().viewport();
+    const struct {
+        std::function<void()> step;
+        int hovered;
+        Qt::CursorShape cursor;
+    } steps[] = {
+        {[&] { moveTo(onJournal); }, row, Qt::PointingHandCursor},
+        {[&] { moveTo(onTitle); }, -1, Qt::ArrowCursor},
+        {[&] { moveTo(onJournal); }, row, Qt::PointingHandCursor},
+        {[&] {
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(&viewport, &leave);
+         },
+         -1, Qt::ArrowCursor},
+    };
+    for (const auto& s : steps) {
+        s.step();
+        EXPECT_EQ(buttons.hoveredRow(), s.hovered);
+        EXPECT_EQ(viewport.cursor().shape(), s.cursor);
+    }
+}
+
 TEST_F(LibraryWindowTest, TitleCellButtonsShowTheRowsLinksOrNotes) {
     using Button = app::PaperCellButtonsDelegate::Button;
     QList<app::Paper*> opened, notes;
