@@ -6,15 +6,20 @@
 
 #include "common/NotificationNames.h"
 #include "common/SettingsKeys.h"
+#include "deskkit/ResponderChain.h"
+#include "hostkit/NoFocusRingStyle.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/text/ValueTransformer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using shelltest::FakeWindow;
 using shelltest::RecordingImporter;
@@ -84,10 +89,34 @@ TEST_F(AppDelegateTest, MakingItRegistersTheDefaultsAndTheSixTransformers) {
     }
 }
 
-TEST_F(AppDelegateTest, BackupAndRestoreCanBeSentByName) {
+TEST_F(AppDelegateTest, BackupAndRestoreSentByNameOpenTheirPanels) {
     const auto delegate = makeDelegate();
-    for (const char* action : {"backupLibrary()", "restoreLibrary()"})
-        EXPECT_GE(delegate->metaObject()->indexOfSlot(action), 0) << action;
+    const struct {
+        const char* action;
+        QString panelTitle;
+    } cases[] = {
+        {"backupLibrary", QStringLiteral("Save Library Backup")},
+        {"restoreLibrary", QStringLiteral("Choose Library Backup")},
+    };
+    for (const auto& c : cases) {
+        // The panel is cancelled as soon as it shows; its title tells which command opened it.
+        QString shown;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&shown] {
+            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!panel || !panel->isVisible()) return;
+            shown = panel->windowTitle();
+            panel->reject();
+        });
+        poll.start(20);
+        EXPECT_TRUE(deskkit::ResponderChain::sendAction(c.action)) << c.action;
+        EXPECT_EQ(shown, c.panelTitle) << c.action;
+    }
+}
+
+TEST_F(AppDelegateTest, TextFieldsDrawNoFocusRing) {
+    const auto delegate = makeDelegate();
+    EXPECT_TRUE(qobject_cast<hostkit::NoFocusRingStyle*>(QApplication::style()));
 }
 
 TEST_F(AppDelegateTest, TheBadgeMarksAlphaAndBetaVersions) {

@@ -30,6 +30,7 @@
 #include "deskkit/ResponderChain.h"
 #include "hostkit/BrowserRequests.h"
 #include "hostkit/FeatureFlags.h"
+#include "hostkit/NoFocusRingStyle.h"
 #include "hostkit/PDFHandlers.h"
 #include "hostkit/ValueTransformers.h"
 #include "platform/defaults/UserDefaults.h"
@@ -126,6 +127,10 @@ AppDelegate::AppDelegate(Ports ports, QObject* parent)
     , ports_(std::move(ports))
     , decision_(ports_.viewContext, *ports_.alerts, [this] { return libraryWindowController_; }) {
     registerValueTransformers();
+    // Text fields show no focus ring anywhere in the program.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+        !qobject_cast<hostkit::NoFocusRingStyle*>(QApplication::style()))
+        QApplication::setStyle(new hostkit::NoFocusRingStyle);
     QVariantMap defaults;
     for (const auto& [key, value] : registeredDefaults())
         defaults.insert(key, value);
