@@ -15,10 +15,12 @@
 #include "platform/notify/NotificationCenter.h"
 #include "platform/text/ValueTransformer.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextEdit>
 
 namespace {
@@ -120,6 +122,23 @@ TEST_F(SummaryTabTest, PreviewRendersTheNotesWithHighlighting) {
     shown->supplementaryData()->setNotes("Other");
     center.post(common::notification::notesUpdated());
     EXPECT_TRUE(page().contains("<p>Other</p>"));
+}
+
+TEST_F(SummaryTabTest, ThePreviewNeverTakesTheFocus) {
+    app::Paper* shown = paper("Previewed");
+    shown->supplementaryData()->setNotes("Some notes to read");
+    showPaper(shown);
+    QWidget* window = summary().window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    field().setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 5'000));
+    QWidget* before = QApplication::focusWidget();
+    platform::WebView* preview = summary().previewWebView();
+    QTest::mouseClick(preview->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(preview->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), before);
 }
 
 TEST_F(SummaryTabTest, EditingTheNotesWritesThemAndTellsTheEditor) {

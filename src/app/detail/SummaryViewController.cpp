@@ -112,6 +112,8 @@ void SummaryViewController::buildView() {
 
     notesTabView_ = new QTabWidget(this);
     previewWebView_ = new platform::WebView(notesTabView_);
+    // The preview is only read: a click or Tab never takes the focus from the field in use.
+    previewWebView_->setFocusPolicy(Qt::NoFocus);
     notesEditingView_ = new QPlainTextEdit(notesTabView_);
     notesEditingView_->setTabChangesFocus(false);
     notesTabView_->addTab(previewWebView_, common::texts::notesPreviewTab());
