@@ -11,7 +11,6 @@
 
 #include "common/ImportTexts.h"
 #include "common/NotificationNames.h"
-#include "common/ReferenceURLs.h"
 #include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
 
@@ -322,7 +321,7 @@ TEST(PubMedAccessory, TheButtonOpensNCBIsFolderAndTheBoxTellsItsState) {
     view.dryRunBox().click();
     EXPECT_EQ(told, (QList<bool>{true, false}));
     view.findChild<QPushButton*>()->click();
-    EXPECT_EQ(opened, QList<QUrl>{common::urls::pmcFTP()});
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://ftp.ncbi.nlm.nih.gov/pub/pmc/")});
 }
 
 } // namespace
