@@ -1,5 +1,7 @@
 #include "ImportFixture.h"
 
+#include "app/stack/PDFAdding.h"
+
 #include "app/import/DuplicateDetector.h"
 
 #include "common/ImportTexts.h"
@@ -192,6 +194,19 @@ TEST_F(FetchParseApply, APageFillsThePaperAndAPageWithoutMetadataLeavesItDated) 
     EXPECT_EQ(plain->title(), server.url("/plain").toString());
     EXPECT_EQ(plain->dateAdded(), now);
     EXPECT_EQ(downloads.size(), 1); // no PDF link: skipped
+
+    // A paper that already has a PDF gets none downloaded, whatever its page links to.
+    Paper* stored = webPaper("/article");
+    ASSERT_TRUE(app::addPDF(*stored, QByteArray("%PDF-1.4")));
+    context->save();
+    platform::LogCapture log;
+    manager.reset();
+    queue().enqueue({stored}, false);
+    ASSERT_TRUE(waitForParses(3));
+    EXPECT_EQ(stored->title(), QStringLiteral("An article"));
+    ASSERT_TRUE(
+        waitFor([&] { return log.contains(QStringLiteral("Skip automatic PDF download")); }));
+    EXPECT_EQ(downloads.size(), 1);
 }
 
 TEST_F(FetchParseApply, APaperDeletedWhileItsPageLoadsIsLeftAlone) {

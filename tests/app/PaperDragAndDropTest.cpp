@@ -231,31 +231,49 @@ TEST_F(PaperDragAndDropTest, AFolderDroppedBetweenRowsImportsEachPDFAndHTMLFileB
     EXPECT_EQ(importFlags, (QList<std::pair<bool, bool>>{{false, true}}));
 }
 
-TEST_F(PaperDragAndDropTest, APDFDroppedOnARowIsAttachedAndWithAltTrashedOnceStored) {
+TEST_F(PaperDragAndDropTest, APDFDroppedIsTrashedOnceStoredWithAltOrTheSetting) {
     Paper* target = paper(QStringLiteral("Target"));
     context->save();
     select({});
-    for (const bool alt : {false, true}) {
-        SCOPED_TRACE(alt);
-        const QString name = alt ? QStringLiteral("trashed.pdf") : QStringLiteral("kept.pdf");
+    auto& defaults = platform::UserDefaults::standard();
+    const QString setting = common::settings::automaticallyTrashImportedPDF();
+    const struct {
+        const char* name;
+        bool alt, setting, trashed;
+    } cases[] = {
+        {"kept", false, false, false},
+        {"alt", true, false, true},
+        {"setting", false, true, true},
+    };
+    int stored = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name) + QStringLiteral(".pdf");
         QFile file(QDir(folder.path()).filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(testsupport::makePdf({}, {name.toUtf8()}));
         file.close();
-        holdAlt(alt);
+        holdAlt(c.alt);
+        defaults.set(setting, c.setting);
         posts.clear();
-        std::unique_ptr<QMimeData> data = filesDrag({QUrl::fromLocalFile(file.fileName())});
+        const QUrl url = QUrl::fromLocalFile(file.fileName());
+        std::unique_ptr<QMimeData> data = filesDrag({url});
         ASSERT_TRUE(drop(*data, onRow(row(target))));
+        // Between rows the import is asked to trash them alike.
+        importFlags.clear();
+        ASSERT_TRUE(drop(*filesDrag({url}), aboveRow(0)));
+        EXPECT_EQ(importFlags, (QList<std::pair<bool, bool>>{{c.trashed, true}}));
         holdAlt(false);
+        defaults.removeObject(setting);
         ASSERT_TRUE(waitFor([&] { return posts.contains(notification::updatedPDFs()); }));
-        EXPECT_EQ(target->pdfsArray().size(), alt ? 2 : 1);
-        EXPECT_EQ(QFile::exists(file.fileName()), !alt);
+        EXPECT_EQ(target->pdfsArray().size(), ++stored);
+        EXPECT_EQ(QFile::exists(file.fileName()), !c.trashed);
         // The Trash stamps each name with the time it was trashed.
         const QString trashed = QFileInfo(name).completeBaseName() + QStringLiteral(" (*).pdf");
         EXPECT_EQ(QDir(basekit::Trash::homeTrashPath() + QStringLiteral("/files"))
                       .entryList({trashed}, QDir::Files)
                       .size(),
-                  alt ? 1 : 0);
+                  c.trashed ? 1 : 0);
     }
 }
 
