@@ -1,8 +1,7 @@
 #include "ImportFixture.h"
 
-#include "app/stack/PDFAdding.h"
-
 #include "app/import/DuplicateDetector.h"
+#include "app/stack/PDFAdding.h"
 
 #include "common/ImportTexts.h"
 #include "platform/log/Logger.h"
