@@ -90,15 +90,30 @@ struct TestHttpServer::Worker : QObject {
             out += name + ": " + value + "\r\n";
             hasLength = hasLength || name.compare("Content-Length", Qt::CaseInsensitive) == 0;
         }
-        if (!hasLength)
+        if (!hasLength && !reply.withoutLength)
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         out += "Connection: close\r\n\r\n";
         socket->write(out);
         if (reply.stall)
             return;
+        if (reply.dripMs > 0 && !head) {
+            drip(socket, reply.body, reply.dripMs);
+            return;
+        }
         if (!head)
             socket->write(reply.body);
         socket->disconnectFromHost();
+    }
+
+    // One byte now, the rest later; the timer goes with the socket when the client hangs up.
+    static void drip(QTcpSocket* socket, const QByteArray& rest, int everyMs) {
+        if (rest.isEmpty()) {
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(rest.left(1));
+        QTimer::singleShot(everyMs, socket,
+                           [socket, next = rest.mid(1), everyMs] { drip(socket, next, everyMs); });
     }
 };
 

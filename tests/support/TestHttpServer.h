@@ -27,6 +27,8 @@ public:
         QByteArray body;
         int delayMs = 0;     // wait this long before answering
         bool stall = false;  // send the status line and headers, then nothing more
+        int dripMs = 0;      // send the body a byte at a time, this long apart
+        bool withoutLength = false; // no Content-Length: the body ends when the server closes
     };
 
     struct Request {
