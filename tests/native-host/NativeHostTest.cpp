@@ -272,6 +272,29 @@ TEST_F(NativeHostTest, ChunkedTransferBecomesOneCaptureReplacingAnOlderOne) {
     EXPECT_TRUE(result.log.contains("Extension: Lumetra: finished chunked HTML transfer T-1"));
 }
 
+// Pieces that each fit a frame but together pass what one capture may hold: the capture goes at
+// the piece that would pass it, and the end hands over the page address alone.
+TEST_F(NativeHostTest, AChunkedCaptureBeyondTheCapIsRemovedAndThePageHandedOverAlone) {
+    auto message = [](const char* action, QJsonObject items) {
+        items["action"] = QString::fromLatin1(action);
+        items["transferID"] = QStringLiteral("Big");
+        return frame(items);
+    };
+    const QString piece(24 * 1024 * 1024, u'a');
+    const HostRun result = run(message("importHTMLStart", {}) +
+                               message("importHTMLChunk", {{"html", piece}}).repeated(3) +
+                               message("importHTMLEnd", {{"url", "https://example.org/big"}}));
+
+    EXPECT_EQ(result.output, replies(5));
+    EXPECT_EQ(writtenFiles(), QStringList());
+    EXPECT_TRUE(result.log.contains("Lumetra: failed to append HTML chunk: the capture would be "
+                                    "larger than 67108864 bytes"))
+        << qPrintable(result.log.left(2000));
+    EXPECT_EQ(openedLinks(1),
+              QStringList{linkStart + "https%3A%2F%2Fexample.org%2Fbig"
+                                      "&fallbackReason=native-chunk-finalise-failed"});
+}
+
 TEST_F(NativeHostTest, EndWithoutStartOpensThePageWithTheFallbackReason) {
     const HostRun result = run(frame(QJsonObject{{"action", "importHTMLEnd"},
                                                  {"transferID", "never-started"},
