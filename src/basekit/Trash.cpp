@@ -10,8 +10,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,8 +64,8 @@ bool lstatOf(const QString& path, struct stat& info) {
 }
 
 void logRefused(const QString& path, const QString& reason) {
-    log::filing().errorPublic(QStringLiteral("Not using trash folder ") + path + QStringLiteral(": ") +
-                              reason);
+    log::filing().errorPublic(QStringLiteral("Not using trash folder ") + path +
+                              QStringLiteral(": ") + reason);
 }
 
 // The user's trash folder at the path when it is absent (made later, private) or usable.

@@ -424,8 +424,9 @@ TEST_F(Restore, BadFilesChangeNothingAndSayWhereAndWhy) {
     const QString shared = "papers[1].pdfs[0].uuid: \"1234ABCD-0000-4000-8000-00000000000A\" is "
                            "also the uuid of papers[0].pdfs[0]";
     QJsonObject twoPDFs = full;
-    twoPDFs["pdfs"] = QJsonArray{pdfRecord, QJsonObject{{"uuid", "1234abcd-0000-4000-8000-00000000000a"},
-                                                        {"active", false}}};
+    twoPDFs["pdfs"] =
+        QJsonArray{pdfRecord, QJsonObject{{"uuid", "1234abcd-0000-4000-8000-00000000000a"},
+                                          {"active", false}}};
     cases.append({document({full, full}), shared});
     cases.append({document({record({{"title", "Other"}}), twoPDFs}),
                   "papers[1].pdfs[1].uuid: \"1234ABCD-0000-4000-8000-00000000000A\" is also the "
@@ -484,12 +485,13 @@ TEST_F(Restore, ASaveRefusedByAnotherWriterTakesBackOnlyTheRestoresObjects) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_THROW(restore({record({{"title", "Refused"},
-                                  {"tags", QJsonArray{"Fresh", "Bio"}},
-                                  {"pdfs", QJsonArray{QJsonObject{
-                                               {"uuid", "1234ABCD-0000-4000-8000-00000000000B"},
-                                               {"active", true}}}}})}),
-                 platform::StoreError);
+    EXPECT_THROW(
+        restore({record(
+            {{"title", "Refused"},
+             {"tags", QJsonArray{"Fresh", "Bio"}},
+             {"pdfs", QJsonArray{QJsonObject{{"uuid", "1234ABCD-0000-4000-8000-00000000000B"},
+                                             {"active", true}}}}})}),
+        platform::StoreError);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_TRUE(titled("Refused").isEmpty());

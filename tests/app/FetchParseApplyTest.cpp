@@ -147,7 +147,10 @@ TEST_F(FetchParseApply, EachOutcomeLogsRemovesTheCaptureAndEndsAsItShould) {
          false,
          {started, alert, fetched, parsed}},
         {"a dropped page",
-         [&] { return localPaper(QUrl::fromLocalFile(captureFile(articlePage("Dropped", "10.1000/d1")))); },
+         [&] {
+             return localPaper(
+                 QUrl::fromLocalFile(captureFile(articlePage("Dropped", "10.1000/d1"))));
+         },
          "Updated: ",
          false,
          {},
@@ -319,7 +322,9 @@ TEST_F(FetchParseApply, APageThatDripsOrNeverEndsFailsAtTheTimeLimitOrTheSizeCap
     testsupport::TestHttpServer::Reply drip{200, {}, articlePage("Dripped", "10.1000/dr1")};
     drip.dripMs = 50;
     testsupport::TestHttpServer::Reply huge{
-        200, {}, articlePage("Huge", "10.1000/h1") + QByteArray(app::ParsingManager::maximumPageBytes, ' ')};
+        200,
+        {},
+        articlePage("Huge", "10.1000/h1") + QByteArray(app::ParsingManager::maximumPageBytes, ' ')};
     huge.withoutLength = true;
     server.setReply("/drip", drip);
     server.setReply("/huge", huge);

@@ -160,10 +160,10 @@ TEST_F(TrashTest, AnotherMountsTrashIsTheUsersOwnPrivateFolderOrNone) {
     const std::function<void(const QString&)> none;
     const struct {
         const char* name;
-        std::function<void(const QString&)> shared;  // makes "$topdir/.Trash"
+        std::function<void(const QString&)> shared;    // makes "$topdir/.Trash"
         std::function<void(const QString&)> ownShared; // "$topdir/.Trash/$uid"
-        std::function<void(const QString&)> own;     // "$topdir/.Trash-$uid"
-        QString expected; // below the top folder; "-" for none
+        std::function<void(const QString&)> own;       // "$topdir/.Trash-$uid"
+        QString expected;                              // below the top folder; "-" for none
     } cases[] = {
         {"nothing there yet", none, none, none, ".Trash-" + uid},
         {"the user's private folder", none, none, folderOf(0700), ".Trash-" + uid},
@@ -184,7 +184,8 @@ TEST_F(TrashTest, AnotherMountsTrashIsTheUsersOwnPrivateFolderOrNone) {
         if (row.ownShared) row.ownShared(top.filePath(".Trash/" + uid));
         if (row.own) row.own(top.filePath(".Trash-" + uid));
         const QString chosen = Trash::trashPathOnMount(top.path());
-        EXPECT_EQ(chosen.isEmpty() ? QStringLiteral("-") : QDir(top.path()).relativeFilePath(chosen),
+        EXPECT_EQ(chosen.isEmpty() ? QStringLiteral("-")
+                                   : QDir(top.path()).relativeFilePath(chosen),
                   row.expected);
     }
     if (::getuid() != 0) return;

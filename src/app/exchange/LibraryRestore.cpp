@@ -231,8 +231,7 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
                         (record.title ? record.title->value() : common::texts::untitledPaper()));
                     continue;
                 }
-                result.missingPDFs +=
-                    insertPaper(context, record, tags, pdfFolderExists, made);
+                result.missingPDFs += insertPaper(context, record, tags, pdfFolderExists, made);
                 ++result.added;
             }
         });

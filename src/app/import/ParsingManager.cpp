@@ -48,7 +48,8 @@ QString absoluteString(const QUrl& url) {
 // The only local pages a paper's address may name are the HTML files dropped on the table; any
 // other file address (from a backup or an older library) is not read as an article.
 bool isDroppedPage(const QUrl& url) {
-    return url.host().isEmpty() && url.path().endsWith(QStringLiteral(".html"), Qt::CaseInsensitive);
+    return url.host().isEmpty() &&
+           url.path().endsWith(QStringLiteral(".html"), Qt::CaseInsensitive);
 }
 
 } // namespace

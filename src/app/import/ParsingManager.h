@@ -65,8 +65,7 @@ public:
 
     // Main thread. The view context must outlive the manager.
     ParsingManager(std::shared_ptr<platform::ManagedObjectContext> viewContext, Clock clock,
-                   AlertPresenter alert, std::chrono::milliseconds pause,
-                   AutoDownload autoDownload,
+                   AlertPresenter alert, std::chrono::milliseconds pause, AutoDownload autoDownload,
                    std::chrono::milliseconds pageTimeLimit = defaultPageTimeLimit);
     // Waits for running loads, the parsing context's work and duplicate checks; later
     // main-thread steps of tasks are dropped.

@@ -483,11 +483,13 @@ private:
     void updateIdentifiers(Supplementary& record, std::string_view doi, std::string_view pmcID,
                            std::string_view pubMedID) {
         if (!pubMedID.empty() && !isDigits(pubMedID)) {
-            logger().logPublic(text(doi) + QStringLiteral(": skipped a PubMed ID that is not digits"));
+            logger().logPublic(text(doi) +
+                               QStringLiteral(": skipped a PubMed ID that is not digits"));
             pubMedID = {};
         }
         if (!pmcID.empty() && !isPMCID(pmcID)) {
-            logger().logPublic(text(doi) + QStringLiteral(": skipped a PMC ID that is not PMC and digits"));
+            logger().logPublic(text(doi) +
+                               QStringLiteral(": skipped a PMC ID that is not PMC and digits"));
             pmcID = {};
         }
         if (!pubMedID.empty() && record.pubMedID().value_or(QString()).isEmpty()) {
@@ -568,8 +570,9 @@ void PubMedImporter::run(bool dryRun) {
             // Empty, cut off after its header, or something else altogether: had it been read
             // as done, the user would think the library checked against it.
             if (run.rows() == 0)
-                throw std::runtime_error(
-                    QStringLiteral("%1 holds no line of the PMC-ids file").arg(csvPath_).toStdString());
+                throw std::runtime_error(QStringLiteral("%1 holds no line of the PMC-ids file")
+                                             .arg(csvPath_)
+                                             .toStdString());
             run.finish();
             logger().log(QStringLiteral("Saving background MOC"));
             context->save();

@@ -85,11 +85,12 @@ qint64 Tag::numberOfTaggedPapers() const {
     try {
         if (others.isEmpty()) return objectCount(kPapers);
         const QList<platform::ManagedObject*> papers = objects(kPapers);
-        return std::count_if(papers.begin(), papers.end(), [&](const platform::ManagedObject* paper) {
-            return std::all_of(others.begin(), others.end(), [&](const Tag* other) {
-                return paper->containsObject(kTags, other);
+        return std::count_if(
+            papers.begin(), papers.end(), [&](const platform::ManagedObject* paper) {
+                return std::all_of(others.begin(), others.end(), [&](const Tag* other) {
+                    return paper->containsObject(kTags, other);
+                });
             });
-        });
     } catch (const platform::StoreError& error) {
         basekit::log::ui().warningPublic(QStringLiteral("Failed to count tagged papers: ") +
                                          error.message());

@@ -12,19 +12,19 @@ namespace platform {
 
 std::optional<QByteArray> HttpResponse::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers)
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
     return std::nullopt;
 }
 
 HttpError::HttpError(Kind kind, const QString& description)
-    : std::runtime_error(description.toStdString()), kind_(kind) {}
+    : std::runtime_error(description.toStdString())
+    , kind_(kind) {}
 
 HttpResponse HttpClient::send(const HttpRequest& request) {
     if (!request.url.isValid() || request.url.isRelative() ||
         (request.url.scheme() != u"http" && request.url.scheme() != u"https"))
-        throw HttpError(HttpError::Kind::InvalidUrl,
-                        QStringLiteral("Not an http or https URL: ") + request.url.toDisplayString());
+        throw HttpError(HttpError::Kind::InvalidUrl, QStringLiteral("Not an http or https URL: ") +
+                                                         request.url.toDisplayString());
 
     QNetworkRequest networkRequest(request.url);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -71,11 +71,12 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
         abortedFor = kind;
         reply->abort();
     };
-    QObject::connect(&idle, &QTimer::timeout, &loop, [&] { abortWith(HttpError::Kind::IdleTimeout); });
-    QObject::connect(&total, &QTimer::timeout, &loop, [&] { abortWith(HttpError::Kind::TotalTimeout); });
+    QObject::connect(&idle, &QTimer::timeout, &loop,
+                     [&] { abortWith(HttpError::Kind::IdleTimeout); });
+    QObject::connect(&total, &QTimer::timeout, &loop,
+                     [&] { abortWith(HttpError::Kind::TotalTimeout); });
     auto activity = [&] {
-        if (request.idleTimeoutMs > 0)
-            idle.start(request.idleTimeoutMs);
+        if (request.idleTimeoutMs > 0) idle.start(request.idleTimeoutMs);
     };
     // Qt keeps what arrives until it is read, so an unchecked body grows without bound.
     const auto tooLarge = [&](qint64 bytes) {
@@ -91,16 +92,13 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
     });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         activity();
-        if (tooLarge(reply->bytesAvailable()))
-            abortWith(HttpError::Kind::TooLarge);
+        if (tooLarge(reply->bytesAvailable())) abortWith(HttpError::Kind::TooLarge);
     });
     QObject::connect(reply, &QNetworkReply::redirected, &loop, activity);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     activity();
-    if (request.totalTimeoutMs > 0)
-        total.start(request.totalTimeoutMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (request.totalTimeoutMs > 0) total.start(request.totalTimeoutMs);
+    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
 
     if (abortedFor) {
         switch (*abortedFor) {
@@ -108,7 +106,7 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
             throw HttpError(*abortedFor, QStringLiteral("The request timed out (no data)."));
         case HttpError::Kind::TooLarge:
             throw HttpError(*abortedFor, QStringLiteral("The answer is larger than %1 bytes.")
-                                           .arg(request.maximumBodyBytes));
+                                             .arg(request.maximumBodyBytes));
         default:
             throw HttpError(*abortedFor, QStringLiteral("The request timed out."));
         }

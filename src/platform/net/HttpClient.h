@@ -15,7 +15,8 @@ using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
 struct HttpRequest {
     enum class Method { Get, Head, Post };
-    HttpRequest(QUrl url = {}) : url(std::move(url)) {}
+    HttpRequest(QUrl url = {})
+        : url(std::move(url)) {}
 
     QUrl url;
     Method method = Method::Get;
@@ -48,8 +49,16 @@ struct HttpResponse {
 // an error: it is a response.
 class HttpError : public std::runtime_error {
 public:
-    enum class Kind { InvalidUrl, IdleTimeout, TotalTimeout, TooLarge, InsecureRedirect,
-                      TooManyRedirects, Connection, Cancelled };
+    enum class Kind {
+        InvalidUrl,
+        IdleTimeout,
+        TotalTimeout,
+        TooLarge,
+        InsecureRedirect,
+        TooManyRedirects,
+        Connection,
+        Cancelled
+    };
     HttpError(Kind kind, const QString& description);
     Kind kind() const { return kind_; }
     QString description() const { return QString::fromUtf8(what()); }
