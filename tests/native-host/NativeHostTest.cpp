@@ -272,24 +272,31 @@ TEST_F(NativeHostTest, ChunkedTransferBecomesOneCaptureReplacingAnOlderOne) {
     EXPECT_TRUE(result.log.contains("Extension: Lumetra: finished chunked HTML transfer T-1"));
 }
 
-// Pieces that each fit a frame but together pass what one capture may hold: the capture goes at
-// the piece that would pass it, and the end hands over the page address alone.
+// A capture grown to the cap (a sparse file stands in for the pieces that made it): a piece that
+// just fits is taken, the next one removes the capture, and the end hands over the page alone.
 TEST_F(NativeHostTest, AChunkedCaptureBeyondTheCapIsRemovedAndThePageHandedOverAlone) {
     auto message = [](const char* action, QJsonObject items) {
         items["action"] = QString::fromLatin1(action);
         items["transferID"] = QStringLiteral("Big");
         return frame(items);
     };
-    const QString piece(24 * 1024 * 1024, u'a');
-    const HostRun result = run(message("importHTMLStart", {}) +
-                               message("importHTMLChunk", {{"html", piece}}).repeated(3) +
-                               message("importHTMLEnd", {{"url", "https://example.org/big"}}));
+    const qint64 cap = 64 * 1024 * 1024;
+    const QString partial = importFolder() + QStringLiteral("/Big.partial");
+    EXPECT_EQ(run(message("importHTMLStart", {})).output, replies(1));
+    ASSERT_TRUE(QFile::resize(partial, cap - 4));
 
-    EXPECT_EQ(result.output, replies(5));
+    HostRun result = run(message("importHTMLChunk", {{"html", "abcd"}}));
+    EXPECT_EQ(result.output, replies(1));
+    EXPECT_EQ(QFileInfo(partial).size(), cap);
+    EXPECT_FALSE(result.log.contains("failed")) << qPrintable(result.log);
+
+    result = run(message("importHTMLChunk", {{"html", "e"}}) +
+                 message("importHTMLEnd", {{"url", "https://example.org/big"}}));
+    EXPECT_EQ(result.output, replies(2));
     EXPECT_EQ(writtenFiles(), QStringList());
     EXPECT_TRUE(result.log.contains("Lumetra: failed to append HTML chunk: the capture would be "
                                     "larger than 67108864 bytes"))
-        << qPrintable(result.log.left(2000));
+        << qPrintable(result.log);
     EXPECT_EQ(openedLinks(1),
               QStringList{linkStart + "https%3A%2F%2Fexample.org%2Fbig"
                                       "&fallbackReason=native-chunk-finalise-failed"});
