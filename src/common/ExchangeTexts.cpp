@@ -47,6 +47,7 @@ LUMETRA_TEXT(isNotAURL, " is not a URL")
 LUMETRA_TEXT(isNotAUUID, " is not a UUID")
 LUMETRA_TEXT(isNotAnObject, " is not an object")
 LUMETRA_TEXT(isNotAnArray, " is not an array")
+LUMETRA_TEXT(isAlsoTheUUIDOf, " is also the uuid of ")
 
 LUMETRA_TEXT(restoreCompleteLog, "Restore complete: %1 added, %2 skipped")
 LUMETRA_TEXT(restoreCompleteWithPDFsLog, "Restore complete: %1 added, %2 skipped, %3 PDFs missing")

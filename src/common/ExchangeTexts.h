@@ -53,6 +53,7 @@ const QString& isNotAURL();
 const QString& isNotAUUID();
 const QString& isNotAnObject();
 const QString& isNotAnArray();
+const QString& isAlsoTheUUIDOf(); // then the place of the PDF record that has it first
 
 // JSON export.
 const QString& exportAsJSON();         // window and save panel title

@@ -17,6 +17,10 @@ protected:
         server.setReply("/page.pdf",
                         {200, {{"Content-Type", "text/html"}}, "<html>Sign in</html>"});
         server.setReply("/gone.pdf", {404, {}, "Not found"});
+        // Announces more than a PDF may be, then waits: only the size cap ends it in time.
+        testsupport::TestHttpServer::Reply huge{200, {{"Content-Length", "1073741824"}}, "%PDF-"};
+        huge.stall = true;
+        server.setReply("/huge.pdf", huge);
     }
 
     app::Paper* savedPaper(const std::optional<QUrl>& pdfURL) {
@@ -71,6 +75,7 @@ TEST_F(PDFDownload, FailuresStoreNothingAndLeaveNoFileBehind) {
         {QUrl::fromLocalFile(testsupport::homeFolder() + "/local.pdf"),
          "Download error - bad response"},
         {QUrl("http://127.0.0.1:1/refused.pdf"), "Unable to download PDF: "},
+        {server.url("/huge.pdf"), "Unable to download PDF: The answer is larger than"},
     };
     testsupport::writeFile(testsupport::homeFolder() + "/local.pdf", pdf);
     for (const Case& c : cases) {

@@ -117,6 +117,12 @@ TEST_F(PaperUpdate, AResolverOrPubMedAddressGivesWayOnlyToAnArticleAddressOrADOI
         {"canonical link on a PubMed subdomain is an article page", doiLink, journalPage,
          "<link rel=\"canonical\" href=\"https://www.pubmed.ncbi.nlm.nih.gov/1/\">", "",
          "https://www.pubmed.ncbi.nlm.nih.gov/1/"},
+        {"a local file named by the page is not taken", journalPage, journalPage,
+         "<link rel=\"canonical\" href=\"file://etc/passwd\">", "",
+         "https://journal.example.org/article/1"},
+        {"nor another scheme", journalPage, journalPage,
+         meta("og:url", "ftp://journal.example.org/a/9"), "",
+         "https://journal.example.org/article/1"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -140,6 +146,8 @@ TEST_F(PaperUpdate, AddressesOnTheResolverAndPubMedHostsAreNoArticlePages) {
         {"https://www.ncbi.nlm.nih.gov/pubmed/1", true},
         {"https://journal.example.org/1", true},
         {"file:///tmp/page.html", false}, // no host
+        {"file://etc/passwd", false},     // a host, but not a web page
+        {"ftp://journal.example.org/1", false},
     };
     for (const auto& row : cases)
         EXPECT_EQ(common::urls::isArticlePageURL(QUrl(QString::fromUtf8(row.url))), row.article)

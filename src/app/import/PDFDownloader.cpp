@@ -30,6 +30,8 @@ namespace {
 
 constexpr int idleTimeoutMs = 60'000;
 constexpr int totalTimeoutMs = 20'000;
+// The answer is held whole and then written to a file: a server must not fill either.
+constexpr qint64 maximumPDFBytes = 512LL * 1024 * 1024;
 
 QString absoluteString(const QUrl& url) {
     return url.toString(QUrl::FullyEncoded);
@@ -138,6 +140,7 @@ std::optional<QString> PDFDownloader::fetchToTemporaryFile(const QUrl& url) {
     request.method = platform::HttpRequest::Method::Get;
     request.idleTimeoutMs = idleTimeoutMs;
     request.totalTimeoutMs = totalTimeoutMs;
+    request.maximumBodyBytes = maximumPDFBytes;
     const platform::HttpResponse response = platform::HttpClient::send(request);
     if (response.status < 200 || response.status > 299) {
         basekit::log::networking().error(QStringLiteral("Download error - bad response"));
