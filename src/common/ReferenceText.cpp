@@ -38,6 +38,17 @@ std::optional<QString> strictlyPercentDecoded(const QString& text) {
     return platform::strictUtf8(QByteArray::fromPercentEncoding(bytes));
 }
 
+// Text that stays the text of a Markdown link: its backslashes and brackets escaped, so it
+// cannot close the link early, and "<" and ">" as entities, so it holds no HTML.
+QString markdownLinkText(const QString& text) {
+    QString escaped;
+    for (const QChar c : markdownSafe(text)) {
+        if (c == u'\\' || c == u'[' || c == u']') escaped += u'\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
 } // namespace
 
 QString highlightingWithHTML(const QString& text, const QStringList& terms) {
@@ -94,7 +105,8 @@ std::optional<QString> noteLinkFromLumetraURLString(const QString& text) {
     QString title = *doi;
     if (const auto encodedTitle = handover::value(items, QStringLiteral("title")))
         title = strictlyPercentDecoded(*encodedTitle).value_or(*doi);
-    QString link = QStringLiteral("[%1](lumetra://?doi=%2)").arg(title, encodedDOIForLink(*doi));
+    QString link = QStringLiteral("[%1](lumetra://?doi=%2)")
+                       .arg(markdownLinkText(title), encodedDOIForLink(*doi));
     const auto date = handover::value(items, QStringLiteral("date"));
     if (date && basekit::characterCount(*date) >= 4)
         link += QStringLiteral(" (%1)").arg(basekit::prefixCharacters(*date, 4));

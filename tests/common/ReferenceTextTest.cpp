@@ -146,6 +146,11 @@ TEST(ReferenceText, NoteLinkFromPaperLink) {
         {"lumetra://?doi=10.1000/a%26b%23c%25d&title=T",
          "[T](lumetra://?doi=10.1000/a%26b%23c%25d)"},
         {"other://host?doi=1&title=T", "[T](lumetra://?doi=1)"},
+        // A title cannot end the link early or carry HTML: it stays the link's text.
+        {"lumetra://?doi=10.1000/x&title=a%255Dhttps%253A%252F%252Fevil%2529%2520%255B",
+         R"([a\]https://evil) \[](lumetra://?doi=10.1000/x))"},
+        {"lumetra://?doi=10.1000/x&title=%253Cimg%2520src%253D%2522%252Fa.png%2522%253E%2520%255C",
+         R"([&lt;img src="/a.png"&gt; \\](lumetra://?doi=10.1000/x))"},
         {"lumetra://?title=T", std::nullopt},
         {"lumetra://", std::nullopt},
         {"not a url", std::nullopt},
