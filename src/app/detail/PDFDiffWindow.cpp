@@ -1,6 +1,7 @@
 #include "app/detail/PDFDiffWindow.h"
 
 #include "app/model/PDF.h"
+#include "basekit/DateFormatting.h"
 #include "basekit/Loggers.h"
 #include "common/NotesTexts.h"
 #include "platform/defaults/UserDefaults.h"
@@ -9,7 +10,6 @@
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSplitter>
@@ -94,9 +94,7 @@ PDFDiffWindow::~PDFDiffWindow() = default;
 
 QString PDFDiffWindow::headerText(const Side& side, const QString& fallback) {
     QString text = side.label.value_or(fallback);
-    if (side.dateAdded)
-        text += QStringLiteral(" · ") + QLocale().toString(side.dateAdded->toLocalTime().date(),
-                                                           QStringLiteral("d MMM yyyy"));
+    if (side.dateAdded) text += QStringLiteral(" · ") + basekit::mediumDateString(*side.dateAdded);
     return text;
 }
 
