@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMimeData>
+#include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +117,18 @@ TEST_F(NotesPageTest, MarkupInATitleShowsAsWrittenOnThePageAndWhenCopied) {
     const QString copied = QApplication::clipboard()->mimeData()->html();
     EXPECT_FALSE(copied.contains("<img")) << copied.toStdString();
     EXPECT_TRUE(copied.contains("&lt;i&gt;Drosophila&lt;/i&gt;"));
+}
+
+TEST_F(NotesPageTest, TheDeveloperToolPrintsATitlesMarkupEscaped) {
+    noted("<img src=\"/tmp/a.png\"> study", kListNote);
+    context->save();
+    QProcess devtool;
+    devtool.start(QStringLiteral(LUMETRA_DEVTOOL), {QStringLiteral("notes"), path});
+    ASSERT_TRUE(devtool.waitForFinished(90000));
+    ASSERT_EQ(devtool.exitCode(), 0) << devtool.readAllStandardError().toStdString();
+    const QString printed = QString::fromUtf8(devtool.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains("&lt;img src=\"/tmp/a.png\"&gt; study")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("<img"));
 }
 
 TEST_F(NotesPageTest, ANoteLinksTitleCannotPointItElsewhere) {

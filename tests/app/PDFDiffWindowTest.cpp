@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QThreadPool>
 
@@ -72,7 +73,7 @@ TEST_F(PDFDiffWindowTest, OlderPdfGoesLeftWithItsHeader) {
     PDFDiffWindow window(side("New", newer, day(9)), side("Old", older, day(2)));
     waitFor(window);
     EXPECT_EQ(window.windowTitle(), "Compare PDFs");
-    EXPECT_TRUE(window.leftHeader().toolTip().startsWith("Old · "));
+    EXPECT_TRUE(window.leftHeader().text().startsWith("Old · "));
     EXPECT_EQ(window.leftTextView().toPlainText(), "one two three");
     EXPECT_EQ(window.rightTextView().toPlainText(), "one three four");
     EXPECT_TRUE(window.spinner().isHidden());
@@ -94,6 +95,20 @@ TEST_F(PDFDiffWindowTest, HeaderTextsWithTheDateInTheLocalesAbbreviatedStyle) {
     QLocale::setDefault(before);
 }
 
+TEST_F(PDFDiffWindowTest, ALabelsMarkupShowsAsWritten) {
+    const QString label = QStringLiteral("<img src=\"/dev/zero\"> <b>bold</b>");
+    PDFDiffWindow window(PDFDiffWindow::Side{label, std::nullopt, std::nullopt},
+                         PDFDiffWindow::Side{"B", std::nullopt, std::nullopt});
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(window.leftHeader().textFormat(), Qt::PlainText);
+    EXPECT_EQ(window.leftHeader().text(), label);
+    // The tooltip shows the same text, not its markup.
+    QTextDocument tip;
+    tip.setHtml(window.leftHeader().toolTip());
+    EXPECT_EQ(tip.toPlainText(), label);
+}
+
 TEST_F(PDFDiffWindowTest, MessagesWhenTheComparisonCannotBeMade) {
     const QString text = pdf("text.pdf", {"words"});
     const QString scan = folder.filePath("scan.pdf");
@@ -106,7 +121,7 @@ TEST_F(PDFDiffWindowTest, MessagesWhenTheComparisonCannotBeMade) {
         EXPECT_EQ(missing.statusLabel().text(), "One or both PDFs are not available on disk.");
         EXPECT_FALSE(missing.statusLabel().isHidden());
         EXPECT_TRUE(missing.spinner().isHidden());
-        EXPECT_EQ(missing.rightHeader().toolTip(), "B");
+        EXPECT_EQ(missing.rightHeader().text(), "B");
         EXPECT_TRUE(capture.contains("PDFDiff: One or both PDFs are not available on disk."));
     }
     PDFDiffWindow noText(side("A", text), side("B", scan));

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QSplitter>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -107,8 +108,10 @@ QWidget* PDFDiffWindow::makePane(const QString& header, QLabel*& headerLabel,
     bold.setPointSizeF(bold.pointSizeF() * 0.85);
     headerLabel->setFont(bold);
     headerLabel->setForegroundRole(QPalette::PlaceholderText);
+    // A PDF's label may come from a backup or an import: it is shown as text, never as markup.
+    headerLabel->setTextFormat(Qt::PlainText);
     headerLabel->setText(headerLabel->fontMetrics().elidedText(header, Qt::ElideRight, 420));
-    headerLabel->setToolTip(header);
+    headerLabel->setToolTip(Qt::convertFromPlainText(header));
     textView = new QTextEdit(pane);
     textView->setReadOnly(true);
     textView->setAcceptRichText(true);
