@@ -38,12 +38,15 @@ std::optional<QString> strictlyPercentDecoded(const QString& text) {
     return platform::strictUtf8(QByteArray::fromPercentEncoding(bytes));
 }
 
-// Text that stays the text of a Markdown link: its backslashes and brackets escaped, so it
-// cannot close the link early, and "<" and ">" as entities, so it holds no HTML.
+// Text that stays the plain text of a Markdown link: every ASCII punctuation character is
+// escaped with a backslash, so it can neither close the link early, nor hold HTML, emphasis or
+// an address that would become a link of its own.
 QString markdownLinkText(const QString& text) {
+    static const QString punctuation = QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
     QString escaped;
-    for (const QChar c : markdownSafe(text)) {
-        if (c == u'\\' || c == u'[' || c == u']') escaped += u'\\';
+    escaped.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        if (punctuation.contains(c)) escaped += u'\\';
         escaped += c;
     }
     return escaped;

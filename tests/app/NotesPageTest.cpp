@@ -133,7 +133,8 @@ TEST_F(NotesPageTest, TheDeveloperToolPrintsATitlesMarkupEscaped) {
 
 TEST_F(NotesPageTest, ANoteLinksTitleCannotPointItElsewhere) {
     const auto line = common::noteLinkFromLumetraURLString(
-        "lumetra://?doi=10.1000/x&title=a%255Dhttps%253A%252F%252Fevil%2529%2520%255B");
+        "lumetra://?doi=10.1000/x&title=x%255D%2528https%253A%252F%252Fevil.example%2529%2520%255B"
+        "%2520www.evil.example");
     ASSERT_TRUE(line);
     const QString html = platform::MarkdownRenderer::html(*line);
     EXPECT_EQ(html.count("href="), 1) << html.toStdString();
