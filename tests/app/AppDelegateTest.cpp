@@ -1,6 +1,7 @@
 #include "Library.h"
 #include "ShellFakes.h"
 
+#include "app/detail/NotesLinks.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/Debugging.h"
 
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 using shelltest::FakeWindow;
@@ -176,6 +178,26 @@ TEST_F(AppDelegateTest, LosingFocusSavesTheLibrary) {
     delegate->applicationWillResignActive();
     EXPECT_FALSE(context->hasChanges());
     EXPECT_EQ(open()->fetch(app::Paper::fetchRequest()).size(), 1);
+}
+
+TEST_F(AppDelegateTest, NotesLinksReachTheBrowserAndTheLinkHandlerBeforeAnyNotesWindow) {
+    app::Paper* linked = paper(QStringLiteral("Linked"));
+    linked->supplementaryData()->setDoi(QStringLiteral("10.1000/x"));
+    context->save();
+    {
+        const auto delegate = makeDelegate();
+        delegate->setLibraryWindowController(&window);
+        EXPECT_TRUE(app::NotesLinks::follow(QUrl(QStringLiteral("https://example.org/a"))));
+        EXPECT_TRUE(app::NotesLinks::follow(QUrl(QStringLiteral("lumetra://?doi=10.1000/x"))));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return journal.contains(QStringLiteral("select Linked")); }, 10000))
+            << journal.join(u'|').toStdString();
+        EXPECT_TRUE(journal.contains(QStringLiteral("web https://example.org/a")));
+    }
+    // A delegate gone takes its targets along.
+    journal.clear();
+    app::NotesLinks::follow(QUrl(QStringLiteral("https://example.org/b")));
+    EXPECT_TRUE(journal.isEmpty());
 }
 
 // The Debug commands walk the chain to the papers table and stop quietly where it ends.

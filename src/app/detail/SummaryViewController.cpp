@@ -61,6 +61,11 @@ template <class View> View* makeFieldTextView(QWidget* parent, int lines) {
     return view;
 }
 
+// Qt reads "&" in an item's text as a mnemonic; doubled, a label's "&" shows as itself.
+QString menuText(const QString& text) {
+    return QString(text).replace(u'&', QStringLiteral("&&"));
+}
+
 } // namespace
 
 SummaryViewController::SummaryViewController(std::shared_ptr<DetailEnvironment> environment,
@@ -454,9 +459,9 @@ QStringList SummaryViewController::tokenFieldShouldAddTokens(deskkit::TokenField
 
 QMenu* SummaryViewController::tokenFieldMenuForToken(deskkit::TokenField&, const QString& token) {
     auto* menu = new QMenu;
-    menu->addAction(common::texts::filterToTagCommand().arg(token), this,
+    menu->addAction(menuText(common::texts::filterToTagCommand().arg(token)), this,
                     [this, token] { filterToTag(token); });
-    menu->addAction(common::texts::showNotesForTagCommand().arg(token), this,
+    menu->addAction(menuText(common::texts::showNotesForTagCommand().arg(token)), this,
                     [this, token] { showNotesForTag(token); });
     menu->addSeparator();
     menu->addAction(common::texts::searchInUntaggedCommand(), this,

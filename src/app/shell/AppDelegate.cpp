@@ -140,6 +140,11 @@ AppDelegate::AppDelegate(Ports ports, QObject* parent)
                                     [] { return hostkit::userGuideURL(); });
     // Commands sent by name that no window handles end here.
     deskkit::ResponderChain::setApplicationDelegate(this);
+    // Links clicked in any notes view, from the start: web links go to the browser, the
+    // application's own straight to its link handler.
+    NotesLinks::setTargets({[this](const QUrl& url) { opener().openWebPage(url); },
+                            [this](const QUrl& url) { openURLs({url}); }});
+    notesLinkTargets_ = std::shared_ptr<void>(nullptr, [](void*) { NotesLinks::setTargets({}); });
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -149,10 +154,6 @@ void AppDelegate::showNotesWindow(const QList<Paper*>& papers, Tag* tag) {
 }
 
 std::unique_ptr<QWidget> AppDelegate::makeNotesWindow() {
-    // Web links go to the browser, the application's own straight to its link handler.
-    NotesLinks::setTargets({[this](const QUrl& url) { opener().openWebPage(url); },
-                            [this](const QUrl& url) { openURLs({url}); }});
-    notesLinkTargets_ = std::shared_ptr<void>(nullptr, [](void*) { NotesLinks::setTargets({}); });
     // The window's refresh asks the library window to open the notes again.
     platform::NotificationCenter::defaultCenter().addObserver(
         this, common::notification::reloadNotesWindow(),
