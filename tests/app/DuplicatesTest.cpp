@@ -31,6 +31,7 @@ protected:
     void fresh() {
         path = testsupport::homeFolder() + QStringLiteral("/") +
                QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".sqlite");
+        context.reset();
         context = open();
     }
 
