@@ -177,7 +177,7 @@ TEST_F(AppDelegateTest, LosingFocusSavesTheLibrary) {
     paper(QStringLiteral("unsaved"));
     delegate->applicationWillResignActive();
     EXPECT_FALSE(context->hasChanges());
-    EXPECT_EQ(open()->fetch(app::Paper::fetchRequest()).size(), 1);
+    EXPECT_EQ(read()->fetch(app::Paper::fetchRequest()).size(), 1);
 }
 
 TEST_F(AppDelegateTest, NotesLinksReachTheBrowserAndTheLinkHandlerBeforeAnyNotesWindow) {
@@ -273,7 +273,7 @@ TEST_F(DebuggingTest, TheUserGuideIsAddedToTheOneSelectedPaperEachTime) {
 
 TEST_F(DebuggingTest, AnOrphanedFurtherDataRecordIsPlanted) {
     const auto orphans = [this] {
-        const auto reopened = open();
+        const auto reopened = read();
         const auto all = reopened->fetch(app::Supplementary::fetchRequest());
         return std::count_if(all.begin(), all.end(), [](platform::ManagedObject* object) {
             return !static_cast<app::Supplementary*>(object)->paper();

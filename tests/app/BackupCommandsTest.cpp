@@ -118,7 +118,7 @@ TEST_F(BackupCommandsTest, RestoreSavesFirstThenAddsNotifiesAndReports) {
                                    "existed and were skipped."}));
     EXPECT_FALSE(context->hasChanges());
     // The untitled paper and the one without authors have nothing a duplicate test can match.
-    EXPECT_EQ(count(*open(), app::Paper::entityName()), 6);
+    EXPECT_EQ(count(*read(), app::Paper::entityName()), 6);
 
     // Into an empty library: added papers and a missing file.
     auto empty = emptyLibrary();
@@ -172,7 +172,7 @@ TEST_F(BackupCommandsTest, AnUnreadableFileFailsAfterThePreSave) {
                          "yyyy-MM-ddTHH:mm:ssZ");
     EXPECT_TRUE(events[3].startsWith("Restore Failed | ")) << events[3].toStdString();
     EXPECT_EQ(log.texts("Backup").filter("Restore failed: ").size(), 2);
-    EXPECT_EQ(count(*open(), app::Paper::entityName()), 1); // the pre-save went through
+    EXPECT_EQ(count(*read(), app::Paper::entityName()), 1); // the pre-save went through
 }
 
 class RefusingEditor : public platform::Editor {

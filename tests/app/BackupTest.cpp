@@ -343,7 +343,7 @@ TEST_F(Restore, TextsReachTheFileAsTheRecordSpellsThem) {
                   *context,
                   R"({"version": 1, "date": "2024-01-01T00:00:00Z", "papers": [)" + papers + "]}"),
               (app::RestoreResult{cases.size(), 0, 0}));
-    const auto reopened = open();
+    const auto reopened = read();
     for (platform::ManagedObjectContext* library : {context.get(), reopened.get()}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -498,7 +498,7 @@ TEST_F(Restore, ASaveRefusedByAnotherWriterTakesBackOnlyTheRestoresObjects) {
     ASSERT_EQ(titled("Pushed").size(), 1);
     EXPECT_EQ(context->insertedObjects().size(), 2); // the pushed paper and its further data
     context->save();
-    auto reopened = open();
+    auto reopened = read();
     EXPECT_EQ(count(*reopened, app::Paper::entityName()), 2);
     EXPECT_EQ(count(*reopened, app::Tag::entityName()), 3);
     EXPECT_EQ(count(*reopened, app::PDF::entityName()), 1);

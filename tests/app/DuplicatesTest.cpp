@@ -32,6 +32,7 @@ protected:
     void fresh() {
         path = testsupport::homeFolder() + QStringLiteral("/") +
                QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".sqlite");
+        context.reset();
         context = open();
     }
 

@@ -176,6 +176,42 @@ TEST_F(PDFStorage, DeletionSavedThroughAChildAndItsParentTrashesOnce) {
     EXPECT_TRUE(QFileInfo(pdfsFolder()).isDir());
 }
 
+// A paper deleted before any save had its PDF record inserted and deleted in the same save: the
+// record is written as nothing, and its file stayed behind in the PDFs folder.
+TEST_F(PDFStorage, APaperDeletedBeforeItWasEverSavedSendsItsFileToTheTrash) {
+    struct Case {
+        const char* name;
+        bool addedInAChild; // as a download or an import adds it
+    };
+    for (const Case c : {Case{"added here", false}, Case{"added in a child", true}}) {
+        SCOPED_TRACE(c.name);
+        Paper* owner = paper();
+        PDF* pdf = nullptr;
+        if (c.addedInAChild) {
+            const auto child = context->newChildContext();
+            platform::ManagedObjectID id;
+            child->performAndWait([&] {
+                auto* copy = static_cast<Paper*>(child->existingObject(owner->objectID()));
+                id = app::addPDF(*child, copy, QByteArray("bytes"))->objectID();
+                child->save();
+            });
+            pdf = static_cast<PDF*>(context->existingObject(id));
+        } else {
+            pdf = app::addPDF(*context, owner, QByteArray("bytes"));
+        }
+        ASSERT_NE(pdf, nullptr);
+        const QString file = pdf->fileURL()->toLocalFile();
+        const QString uuid = basekit::uuidString(*pdf->uuid());
+        ASSERT_TRUE(QFileInfo::exists(file));
+
+        context->deleteObject(owner);
+        context->save();
+        drainDeletions();
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_EQ(QDir(trashFiles()).entryList({uuid + QStringLiteral(" (*).pdf")}).size(), 1);
+    }
+}
+
 TEST_F(PDFStorage, FailedStoreLeavesNoRecordAndTheSourceInPlace) {
     blockPDFsFolder();
     Paper* owner = paper();
@@ -243,6 +279,7 @@ TEST_F(PDFStorage, UntitledLabelIsClearedWhenFetched) {
     context->insertObject<PDF>(PDF::entityName());
     context->save();
 
+    context.reset();
     context = open();
     QStringList fetched;
     for (PDF* pdf : pdfRecords())

@@ -125,7 +125,8 @@ void AppDelegate::importFromVerbisto6() {
 AppDelegate::AppDelegate(Ports ports, QObject* parent)
     : QObject(parent)
     , ports_(std::move(ports))
-    , decision_(ports_.viewContext, *ports_.alerts, [this] { return libraryWindowController_; }) {
+    , decision_(ports_.viewContext, *ports_.alerts, [this] { return libraryWindowController_; },
+                ports_.unattendedSavePatience) {
     registerValueTransformers();
     // Text fields show no focus ring anywhere in the program.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&

@@ -56,6 +56,7 @@ public:
         std::shared_ptr<HandOverImporter> importer;
         std::function<void()> quit;
         std::optional<QString> version;
+        std::chrono::milliseconds unattendedSavePatience = QuitDecision::defaultUnattendedPatience;
     };
     static Ports applicationPorts();
 

@@ -28,7 +28,7 @@ void ManagedObjectContext::saveToStore() {
         QList<ManagedObject*> deleting = ordered(deleted_);
         for (const QList<ManagedObject*>* objects : {&inserted, &updated, &deleting})
             for (ManagedObject* object : *objects)
-                if (!(object->isInserted() && object->isDeleted())) object->willSave();
+                object->willSave();
         if (inserted.size() != inserted_.size() || updated.size() != updated_.size() ||
             deleting.size() != deleted_.size()) {
             inserted = ordered(inserted_);
@@ -99,7 +99,7 @@ void ManagedObjectContext::saveToStore() {
 void ManagedObjectContext::pushToParent() {
     Lock lock(mutex_);
     for (ManagedObject* object : ordered(inserted_, updated_, deleted_))
-        if (!(object->isInserted() && object->isDeleted())) object->willSave();
+        object->willSave();
     ManagedObjectContext& parent = *parent_;
     {
         Lock parentLock(parent.mutex_);
