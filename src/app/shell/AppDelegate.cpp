@@ -7,15 +7,14 @@
 #include "app/exchange/VerbistoChooser.h"
 #include "app/find/AdvancedFindWindowController.h"
 #include "app/import/LibraryHandOverImporter.h"
-#include "app/shell/ApplicationActions.h"
 #include "app/settings/SettingsWindow.h"
+#include "app/shell/ApplicationActions.h"
 #include "app/shell/Debugging.h"
 #include "app/shell/DesktopOpener.h"
 #include "app/shell/FavouritesMigration.h"
 #include "app/shell/IncomingLinks.h"
 #include "app/shell/LibraryWindowPort.h"
 #include "app/shell/MessageBoxQuitAlerts.h"
-#include "app/shell/PapersTablePort.h"
 #include "app/shell/PaperOpenActions.h"
 #include "app/stack/CoreDataStack.h"
 
@@ -31,9 +30,7 @@
 #include "hostkit/FeatureFlags.h"
 #include "hostkit/PDFHandlers.h"
 #include "hostkit/ValueTransformers.h"
-#include "common/NotificationNames.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/text/ValueTransformer.h"
 #include "storagekit/ContextHelpers.h"
@@ -102,10 +99,11 @@ void AppDelegate::restoreLibrary() {
 
 ApplicationActions& AppDelegate::applicationActions() {
     if (!applicationActions_) {
-        applicationActions_ = std::make_unique<ApplicationActions>(
-            ApplicationActions::applicationPorts(ports_.viewContext,
-                                                 [this] { return libraryWindowController_; }));
-        applicationActions_->setAdvancedFindWindowMaker([this] { return makeAdvancedFindWindow(); });
+        applicationActions_ =
+            std::make_unique<ApplicationActions>(ApplicationActions::applicationPorts(
+                ports_.viewContext, [this] { return libraryWindowController_; }));
+        applicationActions_->setAdvancedFindWindowMaker(
+            [this] { return makeAdvancedFindWindow(); });
         applicationActions_->setNotesWindow(
             [this] { return makeNotesWindow(); },
             [](QWidget& window, const QList<Paper*>& papers, Tag* tag) {
@@ -154,19 +152,8 @@ std::unique_ptr<QWidget> AppDelegate::makeNotesWindow() {
     NotesLinks::setTargets({[this](const QUrl& url) { opener().openWebPage(url); },
                             [this](const QUrl& url) { openURLs({url}); }});
     notesLinkTargets_ = std::shared_ptr<void>(nullptr, [](void*) { NotesLinks::setTargets({}); });
-    // The window's refresh asks the library window to open the notes again.
-    platform::NotificationCenter::defaultCenter().addObserver(
-        this, common::notification::reloadNotesWindow(),
-        [this](const auto&) { showNotesForSelection(); });
+    // The window's Refresh is answered by the library window, which knows what has the focus.
     return std::make_unique<NotesWindow>();
-}
-
-void AppDelegate::showNotesForSelection() {
-    LibraryWindowPort* window = libraryWindowController_;
-    PapersTablePort* table = window ? window->papersTable() : nullptr;
-    if (window) window->endEditing();
-    showNotesWindow(table ? table->selectedPapers().value_or(QList<Paper*>()) : QList<Paper*>(),
-                    nullptr);
 }
 
 void AppDelegate::showPreferencesWindow() {
@@ -185,9 +172,9 @@ void AppDelegate::showAdvancedFindWindow() {
 }
 
 AdvancedFindWindowController* AppDelegate::advancedFindWindowController() const {
-    return applicationActions_
-               ? static_cast<AdvancedFindWindowController*>(applicationActions_->advancedFindWindow())
-               : nullptr;
+    return applicationActions_ ? static_cast<AdvancedFindWindowController*>(
+                                     applicationActions_->advancedFindWindow())
+                               : nullptr;
 }
 
 std::unique_ptr<QWidget> AppDelegate::makeAdvancedFindWindow() {
