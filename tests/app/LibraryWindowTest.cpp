@@ -813,9 +813,13 @@ TEST_F(LibraryWindowTest, EditCopyFromTheMenuCopiesTheFocusedTagsEncodedLinks) {
     rated->supplementaryData()->setRating(4);
     rated->setUrl(QUrl(QStringLiteral("https://example.org/caf%C3%A9%20cells?a=1%262")));
     context->processPendingChanges();
+    // Edit › Copy asks the focused widget of the active window.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     app::LibrarySplitViewController& split = *controller->splitViewController();
     split.tagsViewController()->selectTag(*app::tag(*context, QStringLiteral("Cancer")));
     split.tagsView()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), split.tagsView());
     QAction* copy = nullptr;
     for (QAction* item : edit.actions())
         if (item->text() == common::texts::copyCommand()) copy = item;
