@@ -203,7 +203,7 @@ TEST(AdvancedFindRuleRow, DatesShowAndTakeFourDigitYears) {
         EXPECT_EQ(picker->displayFormat(), QStringLiteral("M/d/yyyy"));
         picker->setDate(QDate(2026, 3, 1));
         picker->setFocus();
-        picker->setCurrentSection(QDateTimeEdit::YearSection);
+        picker->setSelectedSection(QDateTimeEdit::YearSection);
         QTest::keyClicks(picker, QStringLiteral("1985"));
         row.commitValue();
         EXPECT_EQ(std::get<QDateTime>(row.rule()->value).date(), QDate(1985, 3, 1));
@@ -340,7 +340,7 @@ TEST_F(AdvancedFindWindowTest, BeforeATypedYearFindsThatCenturyAndShowsAbbreviat
         auto* picker = qobject_cast<QDateTimeEdit*>(row->valueControl());
         ASSERT_TRUE(picker);
         picker->setDate(QDate(2026, 1, 1));
-        picker->setCurrentSection(QDateTimeEdit::YearSection);
+        picker->setSelectedSection(QDateTimeEdit::YearSection);
         QTest::keyClicks(picker, QStringLiteral("1985"));
         window->performSearch();
         EXPECT_EQ(titles(*window), QStringList{"Old"});
