@@ -116,10 +116,7 @@ TEST_F(PDFExport, TheCommandExportsIntoTheChosenFolderOrNowhere) {
             if (!panel || answered) return;
             answered = true;
             panel->setDirectory(folder.path());
-            if (choose)
-                panel->accept();
-            else
-                panel->reject();
+            QMetaObject::invokeMethod(panel, choose ? "accept" : "reject");
         });
         poll.start(10);
         app::exportSelectedPapers(*context, {with, without}, false);

@@ -173,7 +173,7 @@ TEST_F(PaperDragAndDropTest, EqualTitlesGiveTwoPrivateCopiesAndMissingDataGivesN
               QFile::Permissions());
     EXPECT_TRUE(log.contains(QStringLiteral("Unable to find PDF URL")));
     // No paper has a DOI: no links, but the papers still travel.
-    EXPECT_TRUE(hostkit::draggedDOIs(*data).isEmpty());
+    EXPECT_EQ(hostkit::draggedDOIs(*data), QStringList());
     EXPECT_TRUE(data->data(hostkit::doiDrag()).isEmpty());
     EXPECT_TRUE(data->text().isEmpty());
     EXPECT_EQ(hostkit::dragItems(*data, hostkit::paperDrag())->size(), 3);
