@@ -178,10 +178,41 @@ TEST(AdvancedFindRuleRow, TagCompletionFoldsCaseAndAccents) {
     auto* box = qobject_cast<QComboBox*>(row.valueControl());
     ASSERT_TRUE(box);
     EXPECT_EQ(box->lineEdit()->placeholderText(), QStringLiteral("Tag"));
-    box->lineEdit()->setText(QStringLiteral("cov"));
-    emit box->lineEdit()->textEdited(QStringLiteral("cov"));
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("cov"));
     EXPECT_EQ(box->currentText(), QStringLiteral("COVID"));
     EXPECT_EQ(box->lineEdit()->selectedText(), QStringLiteral("ID"));
+    // Backspace takes the completed rest away and leaves it away; typing on completes again.
+    QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(box->currentText(), QStringLiteral("COV"));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(box->currentText(), QStringLiteral("CO"));
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("ve"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("Cover"));
+    EXPECT_EQ(box->lineEdit()->selectedText(), QStringLiteral("r"));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Delete);
+    EXPECT_EQ(box->currentText(), QStringLiteral("Cove"));
+}
+
+// The date field shows and reads whole years in a locale whose short date has two-digit years,
+// and the results table writes the date in the locale's abbreviated style.
+TEST(AdvancedFindRuleRow, DatesShowAndTakeFourDigitYears) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    {
+        AdvancedFindRuleRowView row;
+        row.setField(AdvancedFindField::publicationDate);
+        auto* picker = qobject_cast<QDateTimeEdit*>(row.valueControl());
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(picker->displayFormat(), QStringLiteral("M/d/yyyy"));
+        picker->setDate(QDate(2026, 3, 1));
+        picker->setFocus();
+        picker->setSelectedSection(QDateTimeEdit::YearSection);
+        QTest::keyClicks(picker, QStringLiteral("1985"));
+        row.commitValue();
+        EXPECT_EQ(std::get<QDateTime>(row.rule()->value).date(), QDate(1985, 3, 1));
+        EXPECT_EQ(picker->text(), QStringLiteral("3/1/1985"));
+    }
+    QLocale::setDefault(saved);
 }
 
 class AdvancedFindWindowTest : public AdvancedFindLibrary {
@@ -301,6 +332,32 @@ TEST_F(AdvancedFindWindowTest, SearchCountsAndSortsWithoutRefetching) {
     EXPECT_EQ(window->resultsModel()->rowCount(), 0);
     EXPECT_EQ(window->resultCountLabel()->text(), QString());
     EXPECT_EQ(window->compoundTypePopUp()->currentText(), QStringLiteral("Any"));
+}
+
+TEST_F(AdvancedFindWindowTest, BeforeATypedYearFindsThatCenturyAndShowsAbbreviatedDates) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    paper(QStringLiteral("Old"))->setPublicationDate(london(1984, 6, 15, 12, 0));
+    context->save();
+    {
+        auto window = makeWindow();
+        AdvancedFindRuleRowView* row = window->ruleRowViews().first();
+        row->setField(AdvancedFindField::publicationDate);
+        ASSERT_EQ(row->rule()->ruleOperator, Operator::IsBefore);
+        auto* picker = qobject_cast<QDateTimeEdit*>(row->valueControl());
+        ASSERT_TRUE(picker);
+        picker->setDate(QDate(2026, 1, 1));
+        picker->setSelectedSection(QDateTimeEdit::YearSection);
+        QTest::keyClicks(picker, QStringLiteral("1985"));
+        window->performSearch();
+        EXPECT_EQ(titles(*window), QStringList{"Old"});
+        EXPECT_EQ(window->resultsModel()
+                      ->index(0, AdvancedFindResultsModel::DateColumn)
+                      .data()
+                      .toString(),
+                  QStringLiteral("Jun 15, 1984"));
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(AdvancedFindWindowTest, FailedFetchSaysSoAndLogs) {

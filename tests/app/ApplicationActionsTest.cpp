@@ -9,8 +9,10 @@
 #include "common/NotificationNames.h"
 #include "deskkit/ModifierKeys.h"
 #include "platform/notify/NotificationCenter.h"
+#include "platform/pdf/PdfDocument.h"
 #include "storagekit/ContextHelpers.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -167,6 +169,25 @@ TEST_F(ApplicationActionsTest, HelpAndSupportOpenTheirLinksAndEmptyTagsGo) {
          storagekit::arrayOfObjects(*context, app::Tag::entityName()))
         left << object->text(QStringLiteral("label")).value_or(QString());
     EXPECT_EQ(left, QStringList{"Used"});
+}
+
+// Help opens the guide the build printed: it is there and it has pages to read.
+TEST_F(ApplicationActionsTest, TheGuideHelpOpensIsAPrintedPDF) {
+    const app::ApplicationActions::Ports ports = app::ApplicationActions::applicationPorts(
+        [this]() -> platform::ManagedObjectContext& { return *context; },
+        [this]() -> app::LibraryWindowPort* { return &window; });
+    const std::optional<QUrl> guide = ports.userGuide();
+    ASSERT_TRUE(guide);
+    EXPECT_EQ(QFileInfo(guide->toLocalFile()).fileName(), QStringLiteral("User Guide.pdf"));
+    const std::optional<platform::PdfDocument> document =
+        platform::PdfDocument::open(guide->toLocalFile());
+    ASSERT_TRUE(document) << guide->toLocalFile().toStdString();
+    EXPECT_GE(document->pageCount(), 2);
+    const QString text = document->text();
+    for (const char* section : {"Getting started", "Adding papers", "Searching and filtering",
+                                "Tags", "Notes and templates", "Advanced Find",
+                                "Backup and restore", "Sync PDFs", "Where your files live"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(section))) << section;
 }
 
 TEST_F(ApplicationActionsTest, CellActionsOpenOnlyWebPages) {

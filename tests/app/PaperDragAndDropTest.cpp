@@ -164,15 +164,16 @@ TEST_F(PaperDragAndDropTest, EqualTitlesGiveTwoPrivateCopiesAndMissingDataGivesN
     EXPECT_NE(copies[0], copies[1]);
     EXPECT_EQ(QFileInfo(copies[0]).fileName(), QFileInfo(copies[1]).fileName());
     EXPECT_FALSE(QFileInfo(copies[0]).fileName().contains(QLatin1Char('/')));
-    EXPECT_TRUE(QFileInfo(copies[0]).fileName().contains(QStringLiteral("ME-CFS")) ||
-                QFileInfo(copies[0]).fileName().size() <= 40);
+    // Cut after the last whole word within 36 characters, the slash made a dash.
+    EXPECT_EQ(QFileInfo(copies[0]).fileName(),
+              QStringLiteral("A rather long title about ME-CFS and.pdf"));
     const QFileInfo runFolder(QFileInfo(QFileInfo(copies[0]).path()).path());
     EXPECT_EQ(runFolder.permissions() &
                   (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
     EXPECT_TRUE(log.contains(QStringLiteral("Unable to find PDF URL")));
     // No paper has a DOI: no links, but the papers still travel.
-    EXPECT_FALSE(data->hasFormat(QStringLiteral("x")));
+    EXPECT_EQ(hostkit::draggedDOIs(*data), QStringList());
     EXPECT_TRUE(data->data(hostkit::doiDrag()).isEmpty());
     EXPECT_TRUE(data->text().isEmpty());
     EXPECT_EQ(hostkit::dragItems(*data, hostkit::paperDrag())->size(), 3);

@@ -34,7 +34,6 @@
 #include "hostkit/PDFHandlers.h"
 #include "hostkit/ValueTransformers.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/text/ValueTransformer.h"
 #include "storagekit/ContextHelpers.h"
@@ -155,19 +154,8 @@ void AppDelegate::showNotesWindow(const QList<Paper*>& papers, Tag* tag) {
 }
 
 std::unique_ptr<QWidget> AppDelegate::makeNotesWindow() {
-    // The window's refresh asks the library window to open the notes again.
-    platform::NotificationCenter::defaultCenter().addObserver(
-        this, common::notification::reloadNotesWindow(),
-        [this](const auto&) { showNotesForSelection(); });
+    // The window's Refresh is answered by the library window, which knows what has the focus.
     return std::make_unique<NotesWindow>();
-}
-
-void AppDelegate::showNotesForSelection() {
-    LibraryWindowPort* window = libraryWindowController_;
-    PapersTablePort* table = window ? window->papersTable() : nullptr;
-    if (window) window->endEditing();
-    showNotesWindow(table ? table->selectedPapers().value_or(QList<Paper*>()) : QList<Paper*>(),
-                    nullptr);
 }
 
 void AppDelegate::showPreferencesWindow() {
