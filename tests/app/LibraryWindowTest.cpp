@@ -17,6 +17,7 @@
 
 #include "common/NotificationNames.h"
 #include "common/SettingsKeys.h"
+#include "deskkit/ModifierKeys.h"
 #include "deskkit/RatingIndicator.h"
 #include "deskkit/ResponderChain.h"
 #include "hostkit/ImportStatusViewModel.h"
@@ -387,6 +388,21 @@ TEST_F(LibraryWindowTest, RecentMenuListsTenOpenedPapersWithADOINewestFirst) {
     EXPECT_EQ(selectedInTable(), (QStringList{*papers[2]->title()}));
     items.at(3)->trigger();
     EXPECT_EQ(opened, (QList<app::Paper*>{papers[2]}));
+
+    // Ctrl held in the opening menu turns every entry into its open-PDF alternate; Alt, which
+    // opens menus here, does not.
+    for (const auto& [modifier, alternates] :
+         {std::pair(Qt::AltModifier, false), std::pair(Qt::ControlModifier, true)}) {
+        deskkit::setModifierSource([modifier] { return Qt::KeyboardModifiers(modifier); });
+        emit updater.recentMenu()->aboutToShow();
+        const QList<QAction*> shown = updater.recentMenu()->actions();
+        ASSERT_EQ(shown.size(), 20);
+        for (int row = 0; row < shown.size(); ++row)
+            EXPECT_EQ(shown[row]->isVisible(), (row % 2 == 1) == alternates) << row;
+        emit updater.recentMenu()->aboutToHide();
+        EXPECT_TRUE(shown.first()->isVisible());
+    }
+    deskkit::resetModifierSource();
 }
 
 TEST_F(LibraryWindowTest, PaperMenuShowsTheSelectionsReadPriorityAndOpenAccess) {

@@ -1,3 +1,4 @@
+#include "FailureAlerts.h"
 #include "PDFImportFixture.h"
 
 #include "app/import/PDFImporter.h"
@@ -31,6 +32,16 @@ protected:
         importer.importPDFs(urls, moveToTrash, parse);
         importer.waitForDone();
         flush();
+    }
+
+    // The user is told, once for the batch, which files gave no paper.
+    static void expectOneAlertNaming(const QString& name) {
+        ASSERT_EQ(shownAlerts(), QStringList{"Unable to Import PDFs"});
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* alert = qobject_cast<QMessageBox*>(widget); alert && alert->isVisible())
+                EXPECT_TRUE(alert->informativeText().endsWith(u'\n' + name))
+                    << alert->informativeText().toStdString();
+        closeAlerts();
     }
 
     QList<QStringList> queued;
@@ -101,6 +112,7 @@ TEST_F(PDFImport, MovesStoredSourcesToTheTrashAndQueuesOnlyWhenAsked) {
     EXPECT_FALSE(QFile::exists(stored.toLocalFile()));
     EXPECT_TRUE(QFile::exists(junk.toLocalFile())); // unreadable: left where it is
     EXPECT_TRUE(queued.isEmpty());
+    expectOneAlertNaming("j.pdf");
     import({}, false, true);
     EXPECT_EQ(posted.size(), 4);
     EXPECT_EQ(queued, QList<QStringList>{{}});
@@ -117,6 +129,7 @@ TEST_F(PDFImport, AWebLinkIsDownloadedImportedAndItsCopyRemoved) {
     EXPECT_FALSE(made.first()->url());
     EXPECT_TRUE(leftDownloads().isEmpty());
     EXPECT_EQ(posted.count("finished"), 2);
+    expectOneAlertNaming(server.url("/gone.pdf").toString());
 }
 
 TEST(PDFImportKeywords, AListBecomesOneText) {
