@@ -20,8 +20,7 @@ LUMETRA_TEXT(fallbackApplicationName, "App")
 LUMETRA_TEXT(setupWindowTitle, "Setup")
 LUMETRA_TEXT(storageQuestion, "Where would you like to store your PDFs?")
 LUMETRA_TEXT(documentsFolderTitle, "Documents Folder")
-LUMETRA_TEXT(documentsFolderExplanation,
-             "May require a paid subscription if cloud drive syncing enabled")
+LUMETRA_TEXT(documentsFolderExplanation, "A PDFs folder inside your Documents folder")
 LUMETRA_TEXT(customLocationTitle, "Custom Location…")
 LUMETRA_TEXT(customLocationExplanation,
              "Choose if you use alternative syncing across your devices, eg Dropbox")

@@ -21,7 +21,7 @@ const QString& fallbackApplicationName();   // "App": the bundle names no applic
 const QString& setupWindowTitle();           // "Setup"
 const QString& storageQuestion();            // "Where would you like to store your PDFs?"
 const QString& documentsFolderTitle();       // "Documents Folder"
-const QString& documentsFolderExplanation(); // cloud-drive subscription note
+const QString& documentsFolderExplanation(); // where the PDFs go
 const QString& customLocationTitle();        // "Custom Location…"
 const QString& customLocationExplanation();  // alternative syncing note
 

@@ -6,6 +6,7 @@
 #include "app/shell/ApplicationActions.h"
 #include "app/shell/MainWindow.h"
 
+#include "common/SettingsTexts.h"
 #include "deskkit/ModifierKeys.h"
 
 #include <QAction>
@@ -143,6 +144,26 @@ TEST_F(MainWindowMenusTest, HelpAboutOpensTheAboutBoxOnce) {
     EXPECT_EQ(delegate.applicationActions().aboutWindow(), box);
     EXPECT_TRUE(box->isVisible());
     box->close();
+}
+
+// The Clipboard settings pane names the keys that its two templates' copy commands really have.
+TEST_F(MainWindowMenusTest, TheClipboardPaneNamesTheCopyCommandsKeys) {
+    const struct {
+        QString command, heading;
+    } pairs[] = {
+        {QStringLiteral("Copy with Template"), common::settingstexts::defaultTemplateHeading()},
+        {QStringLiteral("Copy with Alternate Template"),
+         common::settingstexts::alternateTemplateHeading()},
+    };
+    for (const auto& [command, heading] : pairs) {
+        QAction* found = nullptr;
+        for (QAction* item : window.menuBar()->findChildren<QAction*>())
+            if (item->text() == command) found = item;
+        ASSERT_NE(found, nullptr) << command.toStdString();
+        ASSERT_FALSE(found->shortcut().isEmpty());
+        EXPECT_TRUE(heading.contains(found->shortcut().toString(QKeySequence::PortableText)))
+            << heading.toStdString() << " / " << found->shortcut().toString().toStdString();
+    }
 }
 
 } // namespace

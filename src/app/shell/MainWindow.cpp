@@ -37,7 +37,9 @@
 #include "common/SharingTexts.h"
 #include "common/ShellTexts.h"
 #include "common/WindowTexts.h"
+#include "common/SettingsKeys.h"
 #include "deskkit/Alerts.h"
+#include "deskkit/AutoFrameSavingWindowController.h"
 #include "hostkit/AlternateMenuItems.h"
 
 #include <QApplication>
@@ -64,6 +66,11 @@ MainWindow::MainWindow(QWidget* parent)
     addDummyPDF_ = debugMenu_->addAction(common::texts::addDummyPDF());
     createOrphanSupplementary_ = debugMenu_->addAction(common::texts::createOrphanSupplementary());
     debugMenu_->menuAction()->setVisible(false);
+
+    // The frame and the maximised state as the last run left them, kept from now on.
+    deskkit::AutoFrameSavingWindowController::setFrameAutosaveName(
+        *this, common::settings::libraryWindowFrame());
+    (new deskkit::AutoFrameSavingWindowController(this, this))->windowDidLoad();
 }
 
 MainWindow::~MainWindow() = default;
