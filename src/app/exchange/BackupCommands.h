@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/exchange/WorkProgress.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -12,8 +14,6 @@ class ManagedObjectContext;
 }
 
 namespace app {
-
-class WorkProgress;
 
 // What the backup and restore commands need of the application, injected so the commands run
 // before the application's windows exist and tests need no dialog.
