@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -762,6 +763,26 @@ TEST_F(LibraryWindowTest, ActiveTagsListNamesTheActiveTagsSortedWithoutCase) {
     EXPECT_EQ(list->string(), QStringLiteral("Active Tags A | b | c"));
     EXPECT_EQ(line.toolTip(), list->string());
     EXPECT_FALSE(window.statusBar()->isHidden());
+}
+
+// Deleting the last paper of the active tag switches the tag off: the status line no longer names
+// it and the table shows the library again.
+TEST_F(LibraryWindowTest, DeletingTheActiveTagsLastPaperClearsTheActiveTagsList) {
+    app::Tag* only = tag(QStringLiteral("Solo"));
+    only->addPapersObject(papers[0]);
+    platform::NotificationCenter::defaultCenter().post(
+        notification::toggleTag(),
+        {{notification::key::tag(), QVariant::fromValue<platform::ManagedObject*>(only)}});
+    ASSERT_EQ(library().libraryArrayController().arrangedObjects().size(), 1);
+    ASSERT_FALSE(controller->activeTagsLabel()->text().isEmpty());
+
+    library().libraryArrayController().setRemovalConfirmation([](QMessageBox&) { return true; });
+    library().libraryArrayController().removeObjectsAtArrangedObjectIndexes({0});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(only->active());
+    EXPECT_TRUE(controller->activeTagsLabel()->text().isEmpty());
+    EXPECT_TRUE(window.statusBar()->isHidden());
+    EXPECT_EQ(library().libraryArrayController().arrangedObjects().size(), papers.size() - 1);
 }
 
 TEST_F(LibraryWindowTest, NotesEditorIsForExactlyOneSelectedPaper) {
