@@ -30,6 +30,14 @@ const QString& pdfsNotFound();      // " PDF file(s) were not found on disk and 
 const QString& restoreFailed();     // alert
 const QString& restoreLibraryLog(); // "Restore library"
 const QString& restoreFailedLog();  // "Restore failed: "
+const QString& backupTooLarge();    // "The backup file is %1, too large for this computer's …"
+const QString& notEnoughMemory();   // "There was not enough memory to finish."
+// The progress window of the backup and the restore.
+const QString& backupProgressTitle();  // "Backup Library"
+const QString& writingBackup();        // "Writing the backup… %1"
+const QString& restoreProgressTitle(); // "Restore Library"
+const QString& readingBackup();        // "Reading the backup…"
+const QString& addingBackupPapers();   // "Adding the backup's papers to the library…"
 const QString& unableToCommitEditingBeforeRestore();
 const QString& skippingExistingPaper(); // "Skipping existing paper: "
 const QString& untitledPaper();         // "untitled"

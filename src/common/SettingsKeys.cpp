@@ -35,6 +35,8 @@ LUMETRA_SETTING(legacyFavouriteTemplate, "Favourite_Template")
 LUMETRA_SETTING(advancedFindFavorites, "AdvancedFindFavorites")
 LUMETRA_SETTING(advancedFindWindowFrame, "AdvancedFindWindow")
 LUMETRA_SETTING(advancedFindResultsTable, "AdvancedFindResultsTable")
+LUMETRA_SETTING(libraryWindowFrame, "LibraryWindow")
+LUMETRA_SETTING(papersTable, "PapersTable")
 
 #undef LUMETRA_SETTING
 

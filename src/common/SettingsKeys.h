@@ -49,5 +49,8 @@ const QString& advancedFindFavorites(); // "AdvancedFindFavorites"
 // The saved frame of the Advanced Find window and the header state of its results table.
 const QString& advancedFindWindowFrame();  // "AdvancedFindWindow"
 const QString& advancedFindResultsTable(); // "AdvancedFindResultsTable"
+// The frame autosave name of the library window and the header state of its papers table.
+const QString& libraryWindowFrame(); // "LibraryWindow"
+const QString& papersTable();        // "PapersTable"
 
 } // namespace common::settings

@@ -25,6 +25,7 @@
 #include "common/PapersTableTexts.h"
 #include "common/SettingsKeys.h"
 #include "common/WindowTexts.h"
+#include "deskkit/ModifierKeys.h"
 #include "deskkit/RatingIndicator.h"
 #include "deskkit/ResponderChain.h"
 #include "hostkit/ImportStatusViewModel.h"
@@ -41,6 +42,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -407,6 +409,21 @@ TEST_F(LibraryWindowTest, RecentMenuListsTenOpenedPapersWithADOINewestFirst) {
     EXPECT_EQ(selectedInTable(), (QStringList{*papers[2]->title()}));
     items.at(3)->trigger();
     EXPECT_EQ(opened, (QList<app::Paper*>{papers[2]}));
+
+    // Ctrl held in the opening menu turns every entry into its open-PDF alternate; Alt, which
+    // opens menus here, does not.
+    for (const auto& [modifier, alternates] :
+         {std::pair(Qt::AltModifier, false), std::pair(Qt::ControlModifier, true)}) {
+        deskkit::setModifierSource([modifier] { return Qt::KeyboardModifiers(modifier); });
+        emit updater.recentMenu()->aboutToShow();
+        const QList<QAction*> shown = updater.recentMenu()->actions();
+        ASSERT_EQ(shown.size(), 20);
+        for (int row = 0; row < shown.size(); ++row)
+            EXPECT_EQ(shown[row]->isVisible(), (row % 2 == 1) == alternates) << row;
+        emit updater.recentMenu()->aboutToHide();
+        EXPECT_TRUE(shown.first()->isVisible());
+    }
+    deskkit::resetModifierSource();
 }
 
 TEST_F(LibraryWindowTest, PaperMenuShowsTheSelectionsReadPriorityAndOpenAccess) {
@@ -936,6 +953,26 @@ TEST_F(LibraryWindowTest, ActiveTagsListNamesTheActiveTagsSortedWithoutCase) {
     EXPECT_EQ(list->string(), QStringLiteral("Active Tags A | b | c"));
     EXPECT_EQ(line.toolTip(), list->string());
     EXPECT_FALSE(window.statusBar()->isHidden());
+}
+
+// Deleting the last paper of the active tag switches the tag off: the status line no longer names
+// it and the table shows the library again.
+TEST_F(LibraryWindowTest, DeletingTheActiveTagsLastPaperClearsTheActiveTagsList) {
+    app::Tag* only = tag(QStringLiteral("Solo"));
+    only->addPapersObject(papers[0]);
+    platform::NotificationCenter::defaultCenter().post(
+        notification::toggleTag(),
+        {{notification::key::tag(), QVariant::fromValue<platform::ManagedObject*>(only)}});
+    ASSERT_EQ(library().libraryArrayController().arrangedObjects().size(), 1);
+    ASSERT_FALSE(controller->activeTagsLabel()->text().isEmpty());
+
+    library().libraryArrayController().setRemovalConfirmation([](QMessageBox&) { return true; });
+    library().libraryArrayController().removeObjectsAtArrangedObjectIndexes({0});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(only->active());
+    EXPECT_TRUE(controller->activeTagsLabel()->text().isEmpty());
+    EXPECT_TRUE(window.statusBar()->isHidden());
+    EXPECT_EQ(library().libraryArrayController().arrangedObjects().size(), papers.size() - 1);
 }
 
 TEST_F(LibraryWindowTest, NotesEditorIsForExactlyOneSelectedPaper) {

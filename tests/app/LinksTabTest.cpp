@@ -1,3 +1,4 @@
+#include "FailureAlerts.h"
 #include "DetailFixture.h"
 #include "ShellFakes.h"
 #include "TestHttpServer.h"
@@ -336,6 +337,12 @@ TEST_F(LinksTabTest, LookupFillsTheAskedPaper) {
         for (const QString& text : log.texts("Networking"))
             found = found || text.startsWith(c.logged);
         EXPECT_TRUE(found) << c.name << " " << log.texts("Networking").join('|').toStdString();
+        // A failure is told to the user, not only logged.
+        EXPECT_EQ(shownAlerts(), c.logged == std::string_view("Got: ")
+                                     ? QStringList()
+                                     : QStringList{"Unable to Look Up IDs"})
+            << c.name;
+        closeAlerts();
     }
     EXPECT_TRUE(server.requests().last().target.contains("ids=1"));
     EXPECT_EQ(server.requests().size(), 5);

@@ -1,3 +1,4 @@
+#include "FailureAlerts.h"
 #include "PDFImportFixture.h"
 
 #include "app/import/PDFImporter.h"
@@ -31,6 +32,16 @@ protected:
         importer.importPDFs(urls, moveToTrash, parse);
         importer.waitForDone();
         flush();
+    }
+
+    // The user is told, once for the batch, which files gave no paper.
+    static void expectOneAlertNaming(const QString& name) {
+        ASSERT_EQ(shownAlerts(), QStringList{"Unable to Import PDFs"});
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* alert = qobject_cast<QMessageBox*>(widget); alert && alert->isVisible())
+                EXPECT_TRUE(alert->informativeText().endsWith(u'\n' + name))
+                    << alert->informativeText().toStdString();
+        closeAlerts();
     }
 
     QList<QStringList> queued;
@@ -105,6 +116,7 @@ TEST_F(PDFImport, MovesStoredSourcesToTheTrashAndQueuesOnlyWhenAsked) {
     EXPECT_FALSE(QFile::exists(stored.toLocalFile()));
     EXPECT_TRUE(QFile::exists(junk.toLocalFile())); // unreadable: left where it is
     EXPECT_TRUE(queued.isEmpty());
+    expectOneAlertNaming("j.pdf");
     import({}, false, true);
     EXPECT_EQ(posted.size(), 4);
     EXPECT_EQ(queued, QList<QStringList>{{}});
@@ -125,6 +137,7 @@ TEST_F(PDFImport, AWebLinkIsDownloadedImportedAndItsCopyRemoved) {
     EXPECT_EQ(log.texts("Filing").filter("Import "),
               (QStringList{"Import " + server.url("/article.pdf").toString(),
                            "Import " + server.url("/gone.pdf").toString()}));
+    expectOneAlertNaming(server.url("/gone.pdf").toString());
 }
 
 TEST(PDFImportKeywords, AListBecomesOneText) {

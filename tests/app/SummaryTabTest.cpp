@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -355,6 +356,22 @@ TEST_F(SummaryTabTest, FocusPutsTheCaretAfterTheLastToken) {
     EXPECT_EQ(field().tokens(), (QStringList{"one", "two"}));
     EXPECT_FALSE(field().textCursor().hasSelection());
     EXPECT_EQ(field().textCursor().position(), 2);
+}
+
+// Four long tags all show whole: the field wraps them onto a further line and grows, rather than
+// scrolling tokens out of sight at either side.
+TEST_F(SummaryTabTest, FourTagsShowWholeInTheField) {
+    showPane();
+    showPaper(taggedPaper("Shown", {"Long COVID", "Myalgic encephalomyelitis",
+                                    "Post-exertional malaise", "Orthostatic intolerance"}));
+    focus(&field()); // the caret goes after the last token
+    QCoreApplication::processEvents();
+    ASSERT_EQ(field().tokens().size(), 4);
+    const QSizeF text = field().document()->size();
+    EXPECT_LE(text.width(), field().viewport()->width());
+    EXPECT_LE(text.height(), field().viewport()->height() + 1);
+    EXPECT_EQ(field().horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(field().verticalScrollBar()->value(), 0);
 }
 
 TEST_F(SummaryTabTest, CompletionsLeaveOutTokensButNotTheTypedText) {

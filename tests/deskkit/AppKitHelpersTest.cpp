@@ -67,6 +67,14 @@ TEST(Alerts, InfoAlertHasTheMessageAndOnlyOK) {
     EXPECT_EQ(makeInfoAlert("Done", QString("All saved"))->informativeText(), "All saved");
 }
 
+// A short alert is still wide enough for its title bar to show the application's name whole.
+TEST(Alerts, AShortAlertIsWideEnoughForItsTitle) {
+    const auto alert = makeInfoAlert("Backup Saved", QString("3 papers exported to a.json."));
+    alert->show();
+    EXPECT_GE(alert->width(), 360);
+    alert->close();
+}
+
 TEST(Alerts, ModalInfoAlertReturnsOnceClosed) {
     QString shown;
     QTimer::singleShot(0, [&] {

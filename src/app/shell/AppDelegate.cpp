@@ -82,6 +82,7 @@ BackupCommands AppDelegate::backupCommands() const {
         [] {
             if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
         },
+        showBackupProgress,
     });
 }
 

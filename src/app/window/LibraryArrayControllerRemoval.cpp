@@ -2,6 +2,7 @@
 #include "app/window/LibraryArrayController.h"
 
 #include "app/model/Paper.h"
+#include "app/model/Tag.h"
 #include "app/model/TagQueries.h"
 #include "app/window/ChildContextWork.h"
 
@@ -63,9 +64,19 @@ void LibraryArrayController::removeObjectsAtArrangedObjectIndexes(const QList<in
         });
     }
     ArrayController::removeObjectsAtArrangedObjectIndexes(indexes);
+    context->processPendingChanges();
+    // An active tag whose last paper went would go on narrowing the table, and naming itself in
+    // the status line, with nothing left to show: it is switched off.
+    bool switchedOff = false;
+    for (Tag* tag : activeTags(*context))
+        if (tag->paperSet().isEmpty()) {
+            tag->setActive(false);
+            switchedOff = true;
+        }
     invalidateTagPaperCounts(*context);
     centre.post(notification::tagUpdated());
     centre.post(notification::paperDeleted());
+    if (switchedOff) centre.post(notification::tagToggled());
 }
 
 } // namespace app
