@@ -183,7 +183,8 @@ TEST_F(ApplicationActionsTest, TheGuideHelpOpensIsAPrintedPDF) {
         platform::PdfDocument::open(guide->toLocalFile());
     ASSERT_TRUE(document) << guide->toLocalFile().toStdString();
     EXPECT_GE(document->pageCount(), 2);
-    const QString text = document->text();
+    // The printed text joins "fi" into one ligature; compatibility folding splits it again.
+    const QString text = document->text().normalized(QString::NormalizationForm_KC);
     for (const char* section : {"Getting started", "Adding papers", "Searching and filtering",
                                 "Tags", "Notes and templates", "Advanced Find",
                                 "Backup and restore", "Sync PDFs", "Where your files live"})
