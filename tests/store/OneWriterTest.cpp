@@ -150,7 +150,7 @@ TEST(OneWriter, ASecondStoreInTheSameProcessIsRefusedUntilTheFirstCloses) {
     sleeper.start(QStringLiteral("sleep"), {QStringLiteral("60")});
     ASSERT_TRUE(sleeper.waitForStarted());
     first.reset();
-    EXPECT_NO_THROW(file.open());
+    EXPECT_NO_THROW(PersistentStore::open(file.path(), libraryModel()));
     sleeper.kill();
     sleeper.waitForFinished();
 }
