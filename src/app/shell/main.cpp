@@ -1,4 +1,5 @@
 #include "app/shell/AppDelegate.h"
+#include "app/shell/CommandLine.h"
 #include "app/shell/Debugging.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SaveFailureAlert.h"
@@ -19,14 +20,17 @@
 #include <QSessionManager>
 
 int main(int argc, char* argv[]) {
+    // Answered on the terminal: no display, window or library is needed.
+    if (const std::optional<int> code = app::answerInformationRequest(argc, argv, stdout))
+        return *code;
     QApplication application(argc, argv);
     const auto& bundle = basekit::Bundle::main();
     QApplication::setApplicationName(bundle.applicationName().value_or(QStringLiteral("Lumetra")));
     QApplication::setApplicationVersion(bundle.releaseVersionNumber().value_or(QString()));
     QApplication::setDesktopFileName(QStringLiteral("lumetra"));
 
-    // The program takes no options: its arguments are links, and a running instance takes them.
-    // A launch never opens the library beside a running instance.
+    // Beyond those two the program takes no options: its arguments are links, and a running
+    // instance takes them. A launch never opens the library beside a running instance.
     const QStringList arguments = QApplication::arguments().mid(1);
     app::SingleInstance instance;
     const app::SingleInstance::Role role = instance.start(arguments);
