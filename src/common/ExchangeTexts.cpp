@@ -71,7 +71,6 @@ LUMETRA_TEXT(jsonExportLog, "JSON export: ")
 LUMETRA_TEXT(papersWrittenToLog, " papers written to ")
 LUMETRA_TEXT(jsonExportFailedLog, "JSON export failed: ")
 
-
 LUMETRA_TEXT(exportPDFs, "Export PDFs…")
 LUMETRA_TEXT(exportPDFText, "Export PDF Text…")
 LUMETRA_TEXT(untitledExportName, "Untitled")

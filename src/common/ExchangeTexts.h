@@ -76,17 +76,17 @@ const QString& papersWrittenToLog();   // " papers written to "
 const QString& jsonExportFailedLog();  // "JSON export failed: "
 
 // PDF and text export.
-const QString& exportPDFs();        // menu item and folder panel title
-const QString& exportPDFText();     // menu item and folder panel title
+const QString& exportPDFs();         // menu item and folder panel title
+const QString& exportPDFText();      // menu item and folder panel title
 const QString& untitledExportName(); // "Untitled": the file name of a paper without a title
 
 // Import of Verbisto's library.
-const QString& importFromVerbisto4(); // menu item, version-4 format
-const QString& importFromVerbisto();  // menu item, current format
-const QString& choose();              // open panel prompt
+const QString& importFromVerbisto4();    // menu item, version-4 format
+const QString& importFromVerbisto();     // menu item, current format
+const QString& choose();                 // open panel prompt
 const QString& importingProgressLabel(); // "Importing"
-const QString& verbistoFolderName();  // "Verbisto"
-const QString& verbistoStoreName();   // "Database"
-const QString& verbistoPDFFolder();   // "Indexed Articles"
+const QString& verbistoFolderName();     // "Verbisto"
+const QString& verbistoStoreName();      // "Database"
+const QString& verbistoPDFFolder();      // "Indexed Articles"
 
 } // namespace common::texts

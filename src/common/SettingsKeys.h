@@ -46,7 +46,7 @@ const QString& legacyFavouriteTemplate(); // "Favourite_Template"
 // Data: the saved Advanced Find rule sets, a JSON array.
 const QString& advancedFindFavorites(); // "AdvancedFindFavorites"
 // The saved frame of the Advanced Find window and the header state of its results table.
-const QString& advancedFindWindowFrame(); // "AdvancedFindWindow"
+const QString& advancedFindWindowFrame();  // "AdvancedFindWindow"
 const QString& advancedFindResultsTable(); // "AdvancedFindResultsTable"
 // The frame autosave name of the library window and the header state of its papers table.
 const QString& libraryWindowFrame(); // "LibraryWindow"

@@ -96,7 +96,8 @@ TEST(LibraryWindowState, AtSixteenHundredPixelsEveryColumnFits) {
     app::PapersTableView& table = *window.controller().libraryViewController()->libraryTableView();
     EXPECT_EQ(table.horizontalScrollBar()->maximum(), 0);
     const QFontMetrics metrics(table.font());
-    EXPECT_GE(table.columnWidth(Column::Rating), metrics.horizontalAdvance(QString(5, QChar(0x2605))));
+    EXPECT_GE(table.columnWidth(Column::Rating),
+              metrics.horizontalAdvance(QString(5, QChar(0x2605))));
     EXPECT_GE(table.columnWidth(Column::Title), 200);
     window.close();
     QApplication::setQuitOnLastWindowClosed(true);

@@ -6,9 +6,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 

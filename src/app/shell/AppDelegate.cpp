@@ -7,22 +7,23 @@
 #include "app/exchange/VerbistoChooser.h"
 #include "app/find/AdvancedFindWindowController.h"
 #include "app/import/LibraryHandOverImporter.h"
-#include "app/shell/ApplicationActions.h"
 #include "app/settings/SettingsWindow.h"
+#include "app/shell/ApplicationActions.h"
 #include "app/shell/Debugging.h"
 #include "app/shell/DesktopOpener.h"
 #include "app/shell/FavouritesMigration.h"
 #include "app/shell/IncomingLinks.h"
 #include "app/shell/LibraryWindowPort.h"
 #include "app/shell/MessageBoxQuitAlerts.h"
-#include "app/shell/PapersTablePort.h"
 #include "app/shell/PaperOpenActions.h"
+#include "app/shell/PapersTablePort.h"
 #include "app/stack/CoreDataStack.h"
 
 #include "basekit/Bundle.h"
 #include "basekit/IntToStringTransformer.h"
 #include "basekit/URLtoStringTransformer.h"
 #include "common/HandOver.h"
+#include "common/NotificationNames.h"
 #include "common/SettingsKeys.h"
 #include "common/ShellTexts.h"
 #include "common/TemplateLiterals.h"
@@ -31,7 +32,6 @@
 #include "hostkit/FeatureFlags.h"
 #include "hostkit/PDFHandlers.h"
 #include "hostkit/ValueTransformers.h"
-#include "common/NotificationNames.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -103,10 +103,11 @@ void AppDelegate::restoreLibrary() {
 
 ApplicationActions& AppDelegate::applicationActions() {
     if (!applicationActions_) {
-        applicationActions_ = std::make_unique<ApplicationActions>(
-            ApplicationActions::applicationPorts(ports_.viewContext,
-                                                 [this] { return libraryWindowController_; }));
-        applicationActions_->setAdvancedFindWindowMaker([this] { return makeAdvancedFindWindow(); });
+        applicationActions_ =
+            std::make_unique<ApplicationActions>(ApplicationActions::applicationPorts(
+                ports_.viewContext, [this] { return libraryWindowController_; }));
+        applicationActions_->setAdvancedFindWindowMaker(
+            [this] { return makeAdvancedFindWindow(); });
         applicationActions_->setNotesWindow(
             [this] { return makeNotesWindow(); },
             [](QWidget& window, const QList<Paper*>& papers, Tag* tag) {
@@ -186,9 +187,9 @@ void AppDelegate::showAdvancedFindWindow() {
 }
 
 AdvancedFindWindowController* AppDelegate::advancedFindWindowController() const {
-    return applicationActions_
-               ? static_cast<AdvancedFindWindowController*>(applicationActions_->advancedFindWindow())
-               : nullptr;
+    return applicationActions_ ? static_cast<AdvancedFindWindowController*>(
+                                     applicationActions_->advancedFindWindow())
+                               : nullptr;
 }
 
 std::unique_ptr<QWidget> AppDelegate::makeAdvancedFindWindow() {

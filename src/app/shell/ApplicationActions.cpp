@@ -197,8 +197,9 @@ void ApplicationActions::checkLibrary() {
 }
 
 void ApplicationActions::showAboutWindow() {
-    if (!aboutWindow_) aboutWindow_ = std::make_unique<aboutkit::AboutController>(
-                           std::make_shared<AboutDelegate>());
+    if (!aboutWindow_)
+        aboutWindow_ =
+            std::make_unique<aboutkit::AboutController>(std::make_shared<AboutDelegate>());
     show(*aboutWindow_);
 }
 

@@ -3,7 +3,6 @@
 #include "deskkit/Workspace.h"
 #include "hostkit/PDFHandlers.h"
 
-
 namespace app {
 
 DesktopOpener::DesktopOpener()

@@ -25,7 +25,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(bundle.releaseVersionNumber().value_or(QString()));
     QApplication::setDesktopFileName(QStringLiteral("lumetra"));
 
-    // Beyond those two the program takes no options: its arguments are links, and a running instance takes them.
+    // Beyond those two the program takes no options: its arguments are links, and a running
+    // instance takes them.
     const QStringList arguments = QApplication::arguments().mid(1);
     app::SingleInstance instance;
     const app::SingleInstance::Role role = instance.start(arguments);
