@@ -55,6 +55,7 @@ LUMETRA_TEXT(isNotAURL, " is not a URL")
 LUMETRA_TEXT(isNotAUUID, " is not a UUID")
 LUMETRA_TEXT(isNotAnObject, " is not an object")
 LUMETRA_TEXT(isNotAnArray, " is not an array")
+LUMETRA_TEXT(isAlsoTheUUIDOf, " is also the uuid of ")
 
 LUMETRA_TEXT(restoreCompleteLog, "Restore complete: %1 added, %2 skipped")
 LUMETRA_TEXT(restoreCompleteWithPDFsLog, "Restore complete: %1 added, %2 skipped, %3 PDFs missing")
@@ -73,6 +74,8 @@ LUMETRA_TEXT(jsonExportFailedLog, "JSON export failed: ")
 
 LUMETRA_TEXT(exportPDFs, "Export PDFs…")
 LUMETRA_TEXT(exportPDFText, "Export PDF Text…")
+LUMETRA_TEXT(exportPDFsMessage, "Export PDFs")
+LUMETRA_TEXT(exportPDFTextMessage, "Export PDF Contents as Text Files")
 LUMETRA_TEXT(untitledExportName, "Untitled")
 
 LUMETRA_TEXT(importFromVerbisto4, "Import from Verbisto 4…")

@@ -61,6 +61,7 @@ const QString& isNotAURL();
 const QString& isNotAUUID();
 const QString& isNotAnObject();
 const QString& isNotAnArray();
+const QString& isAlsoTheUUIDOf(); // then the place of the PDF record that has it first
 
 // JSON export.
 const QString& exportAsJSON();         // window and save panel title
@@ -76,9 +77,11 @@ const QString& papersWrittenToLog();   // " papers written to "
 const QString& jsonExportFailedLog();  // "JSON export failed: "
 
 // PDF and text export.
-const QString& exportPDFs();         // menu item and folder panel title
-const QString& exportPDFText();      // menu item and folder panel title
-const QString& untitledExportName(); // "Untitled": the file name of a paper without a title
+const QString& exportPDFs();           // menu item and folder panel title
+const QString& exportPDFText();        // menu item and folder panel title
+const QString& exportPDFsMessage();    // folder panel message, "Export PDFs"
+const QString& exportPDFTextMessage(); // folder panel message, "Export PDF Contents as Text Files"
+const QString& untitledExportName();   // "Untitled": the file name of a paper without a title
 
 // Import of Verbisto's library.
 const QString& importFromVerbisto4();    // menu item, version-4 format

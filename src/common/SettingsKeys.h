@@ -9,6 +9,7 @@ namespace common::settings {
 // Where the PDFs folder lies: pdfLocationDocuments(), or a folder path ("~" for the home folder).
 const QString& pdfLocation();          // "PDF_Location"
 const QString& pdfLocationDocuments(); // "Documents": the user's Documents folder
+const QString& pdfLocationICloud();    // "iCloud": iCloud Drive's folder (never written here)
 // Boolean: housekeeping also retires orphaned further data.
 const QString& purgeOrphansInBackground(); // "Purge_Orphans_In_Background"
 // Boolean: a PDF file dropped for import goes to the Trash afterwards.

@@ -16,8 +16,6 @@ LUMETRA_TEXT(reformatAuthors, "Automatically Reformat Authors")
 LUMETRA_TEXT(reformatAbstracts, "Automatically Reformat Abstracts")
 LUMETRA_TEXT(requestsHeadOnly, "HTTP Requests Head Only")
 LUMETRA_TEXT(throttleToEvery, "Throttle to Every")
-LUMETRA_TEXT(updatesSection, "Updates")
-LUMETRA_TEXT(checkForBetaUpdates, "Check for Beta Updates")
 
 QString throttleSeconds(qint64 seconds) {
     return QStringLiteral("%1 s").arg(seconds);

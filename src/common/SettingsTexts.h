@@ -14,8 +14,6 @@ const QString& reformatAbstracts();
 const QString& requestsHeadOnly();
 const QString& throttleToEvery();
 QString throttleSeconds(qint64 seconds); // "20 s"
-const QString& updatesSection();
-const QString& checkForBetaUpdates();
 
 const QString& libraryTitle();
 const QString& backupAndRestoreSection();

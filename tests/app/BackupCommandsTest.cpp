@@ -119,13 +119,15 @@ TEST_F(BackupCommandsTest, RestoreSavesFirstThenAddsNotifiesAndReports) {
     paper(QStringLiteral("Typed before the restore"));
     chosen = folder.filePath("backup.json");
     app::BackupCommands commands(environment);
+    platform::LogCapture log;
     commands.restoreLibrary();
+    EXPECT_EQ(log.texts("Core Data").filter("Saving main context").size(), 1);
     EXPECT_EQ(events, QStringList({"focus cleared", "Tag_Updated", "Refresh_Library",
                                    "Restore Complete | 2 paper(s) added.\n1 paper(s) already "
                                    "existed and were skipped."}));
     EXPECT_FALSE(context->hasChanges());
     // The untitled paper and the one without authors have nothing a duplicate test can match.
-    EXPECT_EQ(count(*open(), app::Paper::entityName()), 6);
+    EXPECT_EQ(count(*read(), app::Paper::entityName()), 6);
 
     // Into an empty library: added papers and a missing file.
     auto empty = emptyLibrary();
@@ -179,7 +181,7 @@ TEST_F(BackupCommandsTest, AnUnreadableFileFailsAfterThePreSave) {
                          "yyyy-MM-ddTHH:mm:ssZ");
     EXPECT_TRUE(events[3].startsWith("Restore Failed | ")) << events[3].toStdString();
     EXPECT_EQ(log.texts("Backup").filter("Restore failed: ").size(), 2);
-    EXPECT_EQ(count(*open(), app::Paper::entityName()), 1); // the pre-save went through
+    EXPECT_EQ(count(*read(), app::Paper::entityName()), 1); // the pre-save went through
 }
 
 // Backup and restore show a modal progress window; the restore's file is read while the main

@@ -219,10 +219,12 @@ void BackupCommands::restoreLibrary() {
     RestoreResult result;
     const std::optional<QString> failure = failureOf([&] {
         step(common::texts::readingBackup());
-        if (environment_.saveViewContext)
+        if (environment_.saveViewContext) {
             environment_.saveViewContext();
-        else if (context.hasChanges())
+        } else if (context.hasChanges()) {
+            storagekit::log::coreData().log(QStringLiteral("Saving main context"));
             context.save();
+        }
         // The file alone, off the main thread: the library's objects stay with it.
         const QByteArray data = runAside<QByteArray>([file = *path] { return readFile(file); });
         step(common::texts::addingBackupPapers());

@@ -100,7 +100,7 @@ void PDFImporter::importPDFs(const QList<QUrl>& urls, bool moveToTrash, bool par
         if (!parse) return;
         QStringList names;
         for (const Paper* paper : papers)
-            names << paper->objectID().uriRepresentation();
+            names << paper->description();
         log::importing().infoPublic(QStringLiteral("Parse [") + names.join(QStringLiteral(", ")) +
                                     QStringLiteral("] on main thread"));
         if (enqueue_) enqueue_(papers);
@@ -113,9 +113,9 @@ QList<Paper*> PDFImporter::papersFromFiles(const QList<QUrl>& urls, bool moveToT
     QList<Paper*> papers;
     for (const QUrl& url : urls) {
         Paper* made = nullptr;
+        basekit::log::filing().logPublic(QStringLiteral("Import ") + absoluteString(url));
         if (isWebLink(url)) {
             // A PDF on the web is fetched like a download, then imported from its copy.
-            basekit::log::filing().logPublic(QStringLiteral("Import ") + absoluteString(url));
             try {
                 if (const std::optional<QString> path = PDFDownloader::fetchToTemporaryFile(url)) {
                     made = paperFromFile(QUrl::fromLocalFile(*path), false, context);
@@ -141,7 +141,8 @@ QList<Paper*> PDFImporter::papersFromFiles(const QList<QUrl>& urls, bool moveToT
 
 Paper* PDFImporter::paperFromFile(const QUrl& url, bool moveToTrash,
                                   platform::ManagedObjectContext& context) {
-    basekit::log::filing().logPublic(QStringLiteral("Import ") + absoluteString(url));
+    // A readable PDF without an Info dictionary (PDF 2.0 keeps its metadata elsewhere) still
+    // becomes a paper: the user asked for the file, and its text may give the DOI to complete it.
     const std::optional<platform::PdfDocument> document =
         url.isLocalFile() ? platform::PdfDocument::open(url.toLocalFile()) : std::nullopt;
     if (!document) {

@@ -47,7 +47,7 @@ public:
     platform::ManagedObjectContext& backgroundContext();
 
     // On the context's queue: the papers made, in order, skipping files that gave none, whose
-    // names go to the failed list.
+    // names go to the failed list; logs each address it imports.
     static QList<Paper*> papersFromFiles(const QList<QUrl>& urls, bool moveToTrash,
                                          platform::ManagedObjectContext& context,
                                          QStringList* failed = nullptr);

@@ -171,15 +171,10 @@ void ApplicationActions::showNotesWindow(const QList<Paper*>& papers, Tag* tag) 
         basekit::log::ui().error(QStringLiteral("Unable to get NotesWindowController"));
         return;
     }
-    if (notesRenderer_) {
+    if (notesRenderer_)
         notesRenderer_(*notesWindow_, papers, tag); // titles and shows the window itself
-        return;
-    }
-    const std::optional<QString> label = tag ? tag->label() : std::nullopt;
-    notesWindow_->setWindowTitle(label ? common::texts::notesWindowTitle() +
-                                             QStringLiteral(" \u2014 ") + *label
-                                       : common::texts::notesWindowTitle());
-    show(*notesWindow_);
+    else
+        show(*notesWindow_);
 }
 
 void ApplicationActions::checkLibrary() {

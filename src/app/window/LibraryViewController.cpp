@@ -189,10 +189,15 @@ void LibraryViewController::updateProgress(const platform::Notification& notific
     if (const QVariant label = info.value(key::label()); label.typeId() == QMetaType::QString)
         progressLabel_->setText(label.toString());
     if (const QVariant flag = info.value(key::indeterminate()); flag.typeId() == QMetaType::Bool) {
-        // A bar with no range is Qt's busy indicator; it animates while shown.
+        // A bar with no range is Qt's busy indicator; it animates while shown, so stopping it
+        // hides it. A bar that counts stays as it stands.
         progressLabel_->setVisible(flag.toBool());
-        progressIndicator_->setVisible(true);
-        if (flag.toBool()) progressIndicator_->setRange(0, 0);
+        if (flag.toBool()) {
+            progressIndicator_->setRange(0, 0);
+            progressIndicator_->setVisible(true);
+        } else if (progressIndicator_->maximum() == 0) {
+            progressIndicator_->setVisible(false);
+        }
     }
     if (const std::optional<int> current = integer(key::current())) {
         progressIndicator_->setVisible(true);
