@@ -760,7 +760,8 @@ TEST_F(LibraryWindowTest, APubMedImportLeavesNoBusyBarBehind) {
             labels << n.userInfo.value(notification::key::label(), QStringLiteral("-")).toString();
         });
     app::PubMedImporter(csv, context).run(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return labels.size() == 3; }, 10000)) << labels.join(' ');
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labels.size() == 3; }, 10000))
+        << labels.join(' ').toStdString();
     ASSERT_EQ(labels, (QStringList{"Preparing", "Processing", "-"}));
     EXPECT_EQ(library().progressLabel()->text(), QStringLiteral("Processing"));
     EXPECT_FALSE(library().progressLabel()->isVisible());
