@@ -37,11 +37,15 @@ TEST(LibraryWindowState, TheNextWindowOpensAsTheLastWasLeft) {
     QApplication::setQuitOnLastWindowClosed(false);
     QList<int> panes;
     int authorsWidth = 0;
+    QSize normal;
     {
         app::MainWindow first;
         first.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
-        first.resize(1300, 820);
+        // Within the test screen (800 by 600), where a restored frame is not moved or shrunk.
+        first.resize(720, 540);
+        QCoreApplication::processEvents();
+        normal = first.size();
         QSplitter& split = splitView(first);
         // The divider dragged as a user drags it.
         QWidget* handle = split.handle(1);
@@ -76,7 +80,7 @@ TEST(LibraryWindowState, TheNextWindowOpensAsTheLastWasLeft) {
     EXPECT_EQ(header(next).sortIndicatorOrder(), Qt::DescendingOrder);
     next.showNormal();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !next.isMaximized(); }, patience));
-    EXPECT_EQ(next.size(), QSize(1300, 820));
+    EXPECT_EQ(next.size(), normal);
     EXPECT_EQ(splitView(next).sizes(), panes);
     next.close();
     QApplication::setQuitOnLastWindowClosed(true);
