@@ -37,11 +37,15 @@ TEST(LibraryWindowState, TheNextWindowOpensAsTheLastWasLeft) {
     QApplication::setQuitOnLastWindowClosed(false);
     QList<int> panes;
     int authorsWidth = 0;
+    QSize normal;
     {
         app::MainWindow first;
         first.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
-        first.resize(1300, 820);
+        // Within the test screen (800 by 600), where a restored frame is not moved or shrunk.
+        first.resize(720, 540);
+        QCoreApplication::processEvents();
+        normal = first.size();
         QSplitter& split = splitView(first);
         // The divider dragged as a user drags it.
         QWidget* handle = split.handle(1);
@@ -76,7 +80,7 @@ TEST(LibraryWindowState, TheNextWindowOpensAsTheLastWasLeft) {
     EXPECT_EQ(header(next).sortIndicatorOrder(), Qt::DescendingOrder);
     next.showNormal();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !next.isMaximized(); }, patience));
-    EXPECT_EQ(next.size(), QSize(1300, 820));
+    EXPECT_EQ(next.size(), normal);
     EXPECT_EQ(splitView(next).sizes(), panes);
     next.close();
     QApplication::setQuitOnLastWindowClosed(true);
@@ -96,7 +100,8 @@ TEST(LibraryWindowState, AtSixteenHundredPixelsEveryColumnFits) {
     app::PapersTableView& table = *window.controller().libraryViewController()->libraryTableView();
     EXPECT_EQ(table.horizontalScrollBar()->maximum(), 0);
     const QFontMetrics metrics(table.font());
-    EXPECT_GE(table.columnWidth(Column::Rating), metrics.horizontalAdvance(QString(5, QChar(0x2605))));
+    EXPECT_GE(table.columnWidth(Column::Rating),
+              metrics.horizontalAdvance(QString(5, QChar(0x2605))));
     EXPECT_GE(table.columnWidth(Column::Title), 200);
     window.close();
     QApplication::setQuitOnLastWindowClosed(true);
