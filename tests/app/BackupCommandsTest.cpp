@@ -251,7 +251,7 @@ TEST_F(BackupCommandsTest, ABackupLargerThanMemoryIsRefusedBeforeReading) {
         << events[1].toStdString();
     EXPECT_TRUE(events[1].endsWith("). Nothing was restored.")) << events[1].toStdString();
     EXPECT_EQ(log.texts("Backup").filter("Restore failed: ").size(), 1);
-    EXPECT_EQ(count(*open(), app::Paper::entityName()), 1); // the pre-save, nothing more
+    EXPECT_EQ(count(*read(), app::Paper::entityName()), 1); // the pre-save, nothing more
 }
 
 class RefusingEditor : public platform::Editor {

@@ -227,7 +227,7 @@ TEST_F(QuitTest, AnUnattendedQuitKeepsTryingToSave) {
                                *alerts, [] { return nullptr; }, std::chrono::seconds(60));
     disk.fill();
     library->insertObject<app::Paper>(app::Paper::entityName())
-        ->setTitle(QString(100'000, u'k')); // pages the full disk has no room for
+        ->setTitle(QString(4'000'000, u'k')); // pages the full disk has no room for
     std::thread clearing([&disk] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         disk.free();
