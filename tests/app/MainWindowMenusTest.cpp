@@ -160,8 +160,10 @@ TEST_F(MainWindowMenusTest, TheClipboardPaneNamesTheCopyCommandsKeys) {
     };
     for (const auto& [command, heading] : pairs) {
         QAction* found = nullptr;
-        for (QAction* item : window.findChildren<QAction*>())
-            if (item->text() == command) found = item;
+        for (QAction* menu : window.menuBar()->actions())
+            if (menu->menu())
+                for (QAction* item : menu->menu()->actions())
+                    if (item->text() == command) found = item;
         ASSERT_NE(found, nullptr) << command.toStdString();
         ASSERT_FALSE(found->shortcut().isEmpty());
         EXPECT_TRUE(heading.contains(found->shortcut().toString(QKeySequence::PortableText)))
