@@ -3,6 +3,8 @@
 #include "basekit/StringHelpers.h"
 #include "scrubkit/Loggers.h"
 
+#include "platform/text/TextFold.h"
+
 #include <algorithm>
 
 namespace scrubkit {
@@ -16,6 +18,8 @@ struct CompiledAlternative {
     int ruleIndex;
     QString alternative; // after the style's case transform
     Regex regex;
+    QString required; // requiredText, searched for before the expression runs
+    bool caseInsensitive;
 };
 
 // Every style's expressions are compiled once, on first use, and shared by all sanitisers.
@@ -29,9 +33,11 @@ const QList<CompiledAlternative>& compiledAlternatives(HeadingStyle style) {
                 if (rules[index].excludes.contains(style)) continue;
                 for (const QString& alternative : rules[index].regex) {
                     const QString transformed = caseTransformed(alternative, style);
-                    list.append(
-                        {index, transformed,
-                         Regex(pattern(transformed, style), regexOptions(style) | Regex::Quiet)});
+                    const Regex::Options options = regexOptions(style);
+                    list.append({index, transformed,
+                                 Regex(pattern(transformed, style), options | Regex::Quiet),
+                                 requiredText(transformed, style),
+                                 options.testFlag(Regex::CaseInsensitive)});
                 }
             }
         }
@@ -73,20 +79,28 @@ QString withoutOuterLineBreaks(const QString& text) {
     return text.mid(first, last - first);
 }
 
+// Most abstracts hold few of the table's headings: a plain search for the text an expression
+// needs costs far less than the expression's try at every position of the abstract.
+bool mayMatch(const CompiledAlternative& entry, const QString& text, const QString& folded) {
+    return (entry.caseInsensitive ? folded : text).contains(entry.required);
+}
+
 } // namespace
 
 QString AbstractSanitiser::automaticallyReplace(const QString& text) const {
+    const QString folded = platform::TextFold::folded(text, platform::TextFold::CaseInsensitive);
     for (const HeadingStyle style : allHeadingStyles) {
-        if (detectHeadings(text, style)) {
+        if (detectHeadings(text, folded, style)) {
             log::abstract().log(QStringLiteral("Use ") + styleName(style) +
                                 QStringLiteral(" heading style"));
-            return replaceHeadings(text, style);
+            return replaceHeadings(text, folded, style);
         }
     }
     return text;
 }
 
-bool AbstractSanitiser::detectHeadings(const QString& text, HeadingStyle style) const {
+bool AbstractSanitiser::detectHeadings(const QString& text, const QString& folded,
+                                       HeadingStyle style) const {
     for (const CompiledAlternative& entry : compiledAlternatives(style)) {
         if (!entry.regex.isValid()) {
             log::abstract().warningPublic(QStringLiteral("Unable to form regex from '") +
@@ -95,6 +109,7 @@ bool AbstractSanitiser::detectHeadings(const QString& text, HeadingStyle style) 
                                           entry.alternative + u'\'');
             continue;
         }
+        if (!mayMatch(entry, text, folded)) continue;
         if (const auto match = entry.regex.firstMatch(text)) {
             log::abstract().log(QStringLiteral("Found with ") + styleName(style) +
                                 QStringLiteral(" at range ") +
@@ -105,7 +120,8 @@ bool AbstractSanitiser::detectHeadings(const QString& text, HeadingStyle style) 
     return false;
 }
 
-QString AbstractSanitiser::replaceHeadings(const QString& text, HeadingStyle style) const {
+QString AbstractSanitiser::replaceHeadings(const QString& text, const QString& folded,
+                                           HeadingStyle style) const {
     QList<HeadingMatch> collected;
     for (const CompiledAlternative& entry : compiledAlternatives(style)) {
         if (!entry.regex.isValid()) {
@@ -113,6 +129,7 @@ QString AbstractSanitiser::replaceHeadings(const QString& text, HeadingStyle sty
                                           entry.regex.pattern() + u'\'');
             continue;
         }
+        if (!mayMatch(entry, text, folded)) continue;
         const auto match = entry.regex.firstMatch(text);
         if (!match || splitsCharacter(text, match->start()) || splitsCharacter(text, match->end()))
             continue;

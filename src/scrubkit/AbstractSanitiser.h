@@ -31,8 +31,10 @@ private:
         int ruleIndex;
     };
 
-    bool detectHeadings(const QString& text, HeadingStyle style) const;
-    QString replaceHeadings(const QString& text, HeadingStyle style) const;
+    // `folded` is the text case-folded, for the plain searches before expressions that ignore
+    // case.
+    bool detectHeadings(const QString& text, const QString& folded, HeadingStyle style) const;
+    QString replaceHeadings(const QString& text, const QString& folded, HeadingStyle style) const;
     static QList<HeadingMatch> resolveOverlaps(QList<HeadingMatch> matches);
 };
 

@@ -1,6 +1,7 @@
 #include "scrubkit/HeadingRules.h"
 
 #include "basekit/StringHelpers.h"
+#include "platform/text/TextFold.h"
 
 namespace scrubkit {
 
@@ -299,12 +300,78 @@ QString caseTransformed(const QString& alternative, HeadingStyle style) {
     }
 }
 
+namespace {
+
+// The alternative as it stands between the style's parts of the pattern.
+QString patternBody(const QString& alternative, HeadingStyle style) {
+    if (style == HeadingStyle::inlineInitialCapitalised && !alternative.isEmpty())
+        return alternative.left(1).toUpper() + alternative.mid(1).toLower();
+    return alternative;
+}
+
+bool isPlainCharacter(QChar c) {
+    return c.isLetterOrNumber() || c == u' ';
+}
+
+bool isQuantifier(QChar c) {
+    return c == u'?' || c == u'*' || c == u'+' || c == u'{';
+}
+
+// The longest run of letters, digits and spaces outside groups and classes whose last
+// character no quantifier makes optional; empty when the body has a top-level alternation.
+QString longestRequiredRun(const QString& body) {
+    QString longest;
+    QString run;
+    const auto endRun = [&](bool quantified) {
+        if (quantified) run.chop(1);
+        if (run.size() > longest.size()) longest = run;
+        run.clear();
+    };
+    int depth = 0;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body.at(i);
+        if (c == u'\\') {
+            endRun(false);
+            ++i; // the escaped character
+        } else if (c == u'[') {
+            endRun(false);
+            while (++i < body.size() && body.at(i) != u']')
+                if (body.at(i) == u'\\') ++i;
+        } else if (c == u'(') {
+            if (depth == 0) endRun(false);
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (depth > 0) {
+            continue;
+        } else if (c == u'|') {
+            return {};
+        } else if (isPlainCharacter(c)) {
+            run += c;
+        } else if (c == u'{') {
+            endRun(true);
+            while (++i < body.size() && body.at(i) != u'}') {
+            }
+        } else {
+            endRun(isQuantifier(c));
+        }
+    }
+    endRun(false);
+    return longest;
+}
+
+} // namespace
+
 QString pattern(const QString& alternative, HeadingStyle style) {
-    QString body = alternative;
-    if (style == HeadingStyle::inlineInitialCapitalised && !body.isEmpty())
-        body = body.left(1).toUpper() + body.mid(1).toLower();
     const StyleForm parts = form(style);
-    return QString::fromUtf16(parts.before) + body + QString::fromUtf16(parts.after);
+    return QString::fromUtf16(parts.before) + patternBody(alternative, style) +
+           QString::fromUtf16(parts.after);
+}
+
+QString requiredText(const QString& alternative, HeadingStyle style) {
+    const QString run = longestRequiredRun(patternBody(alternative, style));
+    if (!(regexOptions(style) & platform::Regex::CaseInsensitive)) return run;
+    return platform::TextFold::folded(run, platform::TextFold::CaseInsensitive);
 }
 
 platform::Regex::Options regexOptions(HeadingStyle style) {

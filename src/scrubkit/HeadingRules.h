@@ -63,5 +63,10 @@ QString caseTransformed(const QString& alternative, HeadingStyle style);
 // The regular expression for an already case-transformed alternative in a style.
 QString pattern(const QString& alternative, HeadingStyle style);
 platform::Regex::Options regexOptions(HeadingStyle style);
+// A piece of text that every match of the alternative's pattern contains, folded as
+// platform::TextFold::CaseInsensitive folds when the style ignores case; empty when the
+// alternative has none. A text (folded alike) without it cannot match, so a plain search for it
+// spares the expression's run over the many abstracts that have none of the table's headings.
+QString requiredText(const QString& alternative, HeadingStyle style);
 
 } // namespace scrubkit

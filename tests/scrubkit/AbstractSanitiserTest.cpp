@@ -69,6 +69,19 @@ TEST(HeadingReformatter, LogsDetectionCollectionAndReplacement) {
     EXPECT_EQ(capture.texts(category), expected);
 }
 
+// Styles that ignore case match by full case folding, so the plain search before each
+// expression must fold the same way: "ß" is "ss" and "ſ" is "s" to them.
+TEST(HeadingReformatter, HeadingsFoundThroughFullCaseFolding) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Aßessment: we looked.", "\n\nASSESSMENT\nwe looked."},
+        {"Tea. Reſults: it helps.", "Tea.\n\nRESULTS\nit helps."},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(AbstractSanitiser().automaticallyReplace(QString::fromUtf8(text)),
+                  QString::fromUtf8(expected))
+            << text;
+}
+
 TEST(HeadingReformatter, TextWithoutHeadingsComesBackUnchangedAndUnlogged) {
     platform::LogCapture capture;
     const QString text = QStringLiteral("Tea was drunk by all twenty adults.");

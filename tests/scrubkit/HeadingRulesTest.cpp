@@ -150,3 +150,36 @@ TEST(HeadingRules, StylesMatchTheirOwnKindOfHeading) {
             << styleName(c.style).toStdString() << " on " << c.text;
     }
 }
+
+TEST(HeadingRules, RequiredTextOfAnAlternative) {
+    struct Case {
+        HeadingStyle style;
+        const char* alternative;
+        const char* required;
+    };
+    const Case cases[] = {
+        {HeadingStyle::colons, "Background", "background"},
+        {HeadingStyle::uppercase, "(Lay )?Summary", "SUMMARY"},
+        {HeadingStyle::colons, "Aims?", "aim"},
+        {HeadingStyle::colons, "Authors?['’]?s? (summary|conclusions?)", "author"},
+        {HeadingStyle::colons, "Editor['’]?s summary", "s summary"},
+        {HeadingStyle::inlineInitialCapitalised, "(Main )?(M|m)ethods?", "ethod"},
+        {HeadingStyle::noFollowingSpace, "Conclusion(\\(s\\)|s)?", "Conclusion"},
+        {HeadingStyle::colons, "Key (Take\\-Home )?(Message|Point)s?", "key "},
+        {HeadingStyle::colons, "Tri\\.al Name", "al name"},
+        {HeadingStyle::colons, "Stra[sß]e Name", "e name"},
+        {HeadingStyle::colons, "Ab{123456}", "a"},
+        {HeadingStyle::colons, "Methods|Results", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(requiredText(caseTransformed(QString::fromUtf8(c.alternative), c.style), c.style),
+                  QString::fromUtf8(c.required))
+            << styleName(c.style).toStdString() << " " << c.alternative;
+
+    // Every expression of the table is spared on texts without its required text.
+    for (const HeadingStyle style : allHeadingStyles)
+        for (const Heading& heading : headingRules())
+            for (const QString& alternative : heading.regex)
+                EXPECT_FALSE(requiredText(caseTransformed(alternative, style), style).isEmpty())
+                    << styleName(style).toStdString() << " " << alternative.toStdString();
+}
