@@ -157,8 +157,10 @@ std::optional<QString> initialS4MEMarkdownLink(const QString& text) {
 }
 
 bool containsRealNotes(const QString& text) {
-    return basekit::characterCount(text) > 200 || text.contains(QStringLiteral("- ")) ||
-           text.contains(QStringLiteral("##"));
+    // The marks are found by a plain search; counting characters walks the text's boundaries,
+    // and a text of 200 UTF-16 units or fewer cannot hold more than 200 characters.
+    return text.contains(QStringLiteral("- ")) || text.contains(QStringLiteral("##")) ||
+           (text.size() > 200 && basekit::characterCount(text) > 200);
 }
 
 qint64 numberOfOccurrencesOf(const QString& text, const QString& string) {
