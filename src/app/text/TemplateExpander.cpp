@@ -180,19 +180,32 @@ const QHash<QString, MacroValue>& macrosByName() {
 QString expandTemplate(const Paper& paper, const QString& templateText, bool withTagList,
                        const QStringList& highlighting, FieldText fields) {
     const MacroSource source{paper, paper.supplementaryData(), withTagList, highlighting, fields};
-    const QList<platform::Regex::Match> matches = macroPattern().matches(templateText);
-    QHash<QString, QString> values; // a macro named twice is made once
-    QString expanded = templateText;
-    for (auto match = matches.crbegin(); match != matches.crend(); ++match) {
-        const QString name = match->captured();
+    // The notes page expands one template for each of hundreds of papers: its macros are found
+    // once.
+    thread_local std::optional<QString> lastTemplate;
+    thread_local QList<platform::Regex::Match> lastMatches;
+    if (lastTemplate != templateText) {
+        lastMatches = macroPattern().matches(templateText);
+        lastTemplate = templateText;
+    }
+    const QList<platform::Regex::Match> matches = lastMatches; // shared, not copied
+    QHash<QString, QString> values;                            // a macro named twice is made once
+    QString expanded;
+    qsizetype copied = 0;
+    for (const platform::Regex::Match& match : matches) {
+        const QString name = match.captured();
         auto value = values.constFind(name);
         if (value == values.cend()) {
             const MacroValue make = macrosByName().value(name);
             if (!make) continue;
             value = values.insert(name, make(source));
         }
-        expanded.replace(match->start(), match->length(), *value);
+        expanded += QStringView(templateText).sliced(copied, match.start() - copied);
+        expanded += *value;
+        copied = match.end();
     }
+    if (copied == 0) return templateText;
+    expanded += QStringView(templateText).sliced(copied);
     return expanded;
 }
 

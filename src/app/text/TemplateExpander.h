@@ -21,7 +21,7 @@ class Paper;
 // own Markdown, always enter as stored.
 enum class FieldText { asStored, markdownSafe };
 
-// Macros are replaced right to left, each value inserted literally; a macro the table does not
+// Macros are replaced in one pass, each value inserted literally; a macro the table does not
 // know stays as written.
 QString expandTemplate(const Paper& paper, const QString& templateText, bool withTagList,
                        const QStringList& highlighting, FieldText fields = FieldText::asStored);
