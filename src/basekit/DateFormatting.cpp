@@ -13,7 +13,6 @@
 
 #include <map>
 #include <memory>
-#include <optional>
 #include <tuple>
 
 namespace basekit {
@@ -26,24 +25,11 @@ QString toQString(const icu::UnicodeString& text) {
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
-// A formatter with the zone it was last given. Making ICU's zone from Qt's costs more than the
-// formatting, and callers format many dates in one zone in a row (the notes page a year per
-// paper). A zone is known by its id and its offset now, all that ICU's zone is made from.
-struct Formatter {
-    std::unique_ptr<icu::DateFormat> format;
-    std::optional<std::pair<QByteArray, int>> zone;
-};
-
-QString format(Formatter& formatter, const QDateTime& date, const QTimeZone& zone) {
-    if (!formatter.format) return {};
-    std::optional<std::pair<QByteArray, int>> key;
-    if (zone.isValid()) key.emplace(zone.id(), zone.offsetFromUtc(QDateTime::currentDateTimeUtc()));
-    if (!key || key != formatter.zone) {
-        formatter.format->adoptTimeZone(icuTimeZone(zone).release());
-        formatter.zone = key;
-    }
+QString format(icu::DateFormat* formatter, const QDateTime& date, const QTimeZone& zone) {
+    if (!formatter) return {};
+    formatter->adoptTimeZone(icuTimeZone(zone).release());
     icu::UnicodeString text;
-    formatter.format->format(toUDate(date), text);
+    formatter->format(toUDate(date), text);
     return toQString(text);
 }
 
@@ -51,13 +37,13 @@ QString styled(const QDateTime& date, icu::DateFormat::EStyle dateStyle,
                icu::DateFormat::EStyle timeStyle, const QTimeZone& zone) {
     // Making an ICU formatter costs far more than formatting (imports log a date per paper), so
     // each thread keeps one per locale and style; formatters are not safe to share across threads.
-    thread_local std::map<std::tuple<QString, int, int>, Formatter> made;
+    thread_local std::map<std::tuple<QString, int, int>, std::unique_ptr<icu::DateFormat>> made;
     const QString localeName = currentLocaleName();
-    Formatter& formatter = made[{localeName, dateStyle, timeStyle}];
-    if (!formatter.format)
-        formatter.format.reset(icu::DateFormat::createDateTimeInstance(
+    std::unique_ptr<icu::DateFormat>& formatter = made[{localeName, dateStyle, timeStyle}];
+    if (!formatter)
+        formatter.reset(icu::DateFormat::createDateTimeInstance(
             dateStyle, timeStyle, icu::Locale(localeName.toUtf8().constData())));
-    return format(formatter, date, zone);
+    return format(formatter.get(), date, zone);
 }
 
 QDateTime adding(const QDateTime& date, UCalendarDateFields field, int amount,
@@ -73,15 +59,15 @@ QDateTime adding(const QDateTime& date, UCalendarDateFields field, int amount,
 QString formatDate(const QDateTime& date, const QString& pattern, const QString& locale,
                    const QTimeZone& zone) {
     // Kept like the styled formatters above; a pattern ICU refuses stays refused (no formatter).
-    thread_local std::map<std::pair<QString, QString>, Formatter> made;
+    thread_local std::map<std::pair<QString, QString>, std::unique_ptr<icu::DateFormat>> made;
     const auto [found, isNew] = made.try_emplace({pattern, locale});
     if (isNew) {
         UErrorCode status = U_ZERO_ERROR;
         auto formatter = std::make_unique<icu::SimpleDateFormat>(
             platform::toUnicode(pattern), icu::Locale(locale.toUtf8().constData()), status);
-        if (U_SUCCESS(status)) found->second.format = std::move(formatter);
+        if (U_SUCCESS(status)) found->second = std::move(formatter);
     }
-    return format(found->second, date, zone);
+    return format(found->second.get(), date, zone);
 }
 
 } // namespace
