@@ -10,6 +10,8 @@
 #include "platform/text/Regex.h"
 #include "platform/text/Utf8.h"
 
+#include <algorithm>
+
 namespace common {
 
 using platform::Regex;
@@ -157,10 +159,14 @@ std::optional<QString> initialS4MEMarkdownLink(const QString& text) {
 }
 
 bool containsRealNotes(const QString& text) {
-    // The marks are found by a plain search; counting characters walks the text's boundaries,
-    // and a text of 200 UTF-16 units or fewer cannot hold more than 200 characters.
-    return text.contains(QStringLiteral("- ")) || text.contains(QStringLiteral("##")) ||
-           (text.size() > 200 && basekit::characterCount(text) > 200);
+    // Counting characters walks the text's boundaries, so it comes last. A text of 200 UTF-16
+    // units or fewer cannot hold more; one that starts with 201 ASCII units but a carriage
+    // return holds at least 201, as there is a boundary between any two of them.
+    if (text.contains(QStringLiteral("- ")) || text.contains(QStringLiteral("##"))) return true;
+    if (text.size() <= 200) return false;
+    const bool asciiStart = std::all_of(text.cbegin(), text.cbegin() + 201,
+                                        [](QChar c) { return c.unicode() < 0x80 && c != u'\r'; });
+    return asciiStart || basekit::characterCount(text) > 200;
 }
 
 qint64 numberOfOccurrencesOf(const QString& text, const QString& string) {

@@ -186,3 +186,16 @@ TEST(ReferenceText, NotesAndForumLinks) {
     EXPECT_EQ(numberOfOccurrencesOf("aaaa", "aa"), 2);
     EXPECT_EQ(numberOfOccurrencesOf("abc", "x"), 0);
 }
+
+// More than 200 characters, not UTF-16 units, wherever the text's start is ASCII or not.
+TEST(ReferenceText, RealNotesCountCharactersNotUnits) {
+    const std::pair<QString, bool> cases[] = {
+        {QStringLiteral("\r\n").repeated(101), false}, // 202 units, 101 characters
+        {QStringLiteral("x\n").repeated(101), true},
+        {QString(200, u'x') + QString::fromUtf8("e\u0301"), true},
+        {QString(199, u'x') + QString::fromUtf8("\u0301\u0301"), false},
+        {QString(199, u'x') + QString::fromUtf8("\u00e9\u00e9"), true},
+    };
+    for (const auto& [text, real] : cases)
+        EXPECT_EQ(containsRealNotes(text), real) << text.size() << " units";
+}
