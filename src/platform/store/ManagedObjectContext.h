@@ -110,6 +110,12 @@ public:
     QList<ManagedObject*> filtered(const QList<ManagedObject*>& objects,
                                    const Predicate& predicate);
 
+    // For a sort by one date attribute: each object's value of the attribute slot as
+    // milliseconds since the epoch, the lowest number where it is absent, read in place under
+    // one lock (on the filter's threads for a long list). False, leaving `keys` unspecified,
+    // when one of the objects is another context's or another entity's, or holds no date there.
+    bool dateKeys(const QList<ManagedObject*>& objects, int slot, std::vector<qint64>& keys);
+
     // Calls `visit` with the member IDs of the to-many relationship `key` of each object of the
     // list that has it (of the named entity), read where this context holds them and not copied,
     // under one lock: for counts over many objects, on this context's queue.

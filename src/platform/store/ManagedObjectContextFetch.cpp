@@ -298,6 +298,70 @@ QList<ManagedObject*> ManagedObjectContext::matching(const QList<ManagedObject*>
     return kept;
 }
 
+bool ManagedObjectContext::dateKeys(const QList<ManagedObject*>& objects, int slot,
+                                    std::vector<qint64>& keys) {
+    assertOnQueue();
+    const qsizetype count = objects.size();
+    keys.resize(size_t(count));
+    if (count == 0) return true;
+    const EntityDescription* entity = objects.first()->entity_;
+    if (!entity->isAttributeSlot(slot)) return false;
+    constexpr qint64 absent = std::numeric_limits<qint64>::min();
+    // The key of one object: false when it is not a date or absent.
+    const auto key = [absent](const PropertyValue& value, qint64& into) {
+        const QVariant& variant = std::get<QVariant>(value);
+        if (!variant.isValid()) {
+            into = absent;
+            return true;
+        }
+        if (variant.metaType() != QMetaType::fromType<QDateTime>()) return false;
+        into = static_cast<const QDateTime*>(variant.constData())->toMSecsSinceEpoch();
+        return true;
+    };
+    Lock lock(mutex_);
+    // Read in place on the threads; an object whose value is read through the parent is left
+    // to this thread (marked by a value no date has).
+    std::atomic<bool> foreign = false;
+    const auto readPart = [&](qsizetype from, qsizetype to) {
+        constexpr qsizetype ahead = 4;
+        for (qsizetype i = from; i < to; ++i) {
+            if (i + 2 * ahead < to) __builtin_prefetch(objects[i + 2 * ahead]);
+            if (i + ahead < to && objects[i + ahead]->entity_ == entity) {
+                const ObjectState::Values& next = objects[i + ahead]->state_.values();
+                if (!next.empty()) __builtin_prefetch(&next[size_t(slot)]);
+            }
+            const ManagedObject& object = *objects[i];
+            if (object.entity_ != entity || object.context_ != this) {
+                foreign = true;
+                return;
+            }
+            const PropertyValue* held = heldSlot(object, slot, false);
+            if (!held) {
+                keys[size_t(i)] = absent + 1;
+                continue;
+            }
+            if (!key(*held, keys[size_t(i)])) {
+                foreign = true;
+                return;
+            }
+        }
+    };
+    constexpr qsizetype parallelFrom = 2048;
+    constexpr qsizetype partSize = 4096;
+    if (count < parallelFrom || WorkerPool::shared().threadCount() == 0)
+        readPart(0, count);
+    else
+        WorkerPool::shared().run(int((count + partSize - 1) / partSize), [&](int part) {
+            readPart(part * partSize, std::min(count, (part + 1) * partSize));
+        });
+    if (foreign) return false;
+    for (qsizetype i = 0; i < count; ++i)
+        if (keys[size_t(i)] == absent + 1 &&
+            !key(readSlot(*objects[i], slot, false), keys[size_t(i)]))
+            return false;
+    return true;
+}
+
 void ManagedObjectContext::visitMembers(const QList<ManagedObject*>& objects,
                                         const QString& entityName, const QString& key,
                                         const std::function<void(const ObjectIDSet&)>& visit) {
