@@ -34,7 +34,8 @@ QString mainResourcePath(const QString& executablePath) {
     const QString installed =
         QFileInfo(executablePath).absolutePath() + QStringLiteral("/../share/lumetra");
     if (QFileInfo(installed).isDir()) return QDir(installed).canonicalPath();
-    return QStringLiteral(LUMETRA_SOURCE_RESOURCES);
+    // Run from the build: its folder laid out as the installed one.
+    return QStringLiteral(LUMETRA_BUILD_RESOURCES);
 }
 
 std::optional<QDateTime> parseBuildDate(const QString& text) {

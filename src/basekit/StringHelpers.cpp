@@ -358,10 +358,11 @@ bool asVersionIsAtLeast(const QString& text, const QString& version) {
     const qsizetype n = std::min(a.size(), b.size());
     if (a.mid(0, n).join(u'.') == b.mid(0, n).join(u'.')) return true;
     for (qsizetype i = 0; i < n; ++i) {
-        if (!integer(a[i]) || !integer(b[i])) continue;
-        const int order = platform::compareNumerically(a[i], b[i]);
-        if (order > 0) return true;
-        if (order < 0) return false;
+        const std::optional<qint64> x = integer(a[i]);
+        const std::optional<qint64> y = integer(b[i]);
+        if (!x || !y) continue;
+        if (*x > *y) return true;
+        if (*x < *y) return false;
     }
     return false;
 }

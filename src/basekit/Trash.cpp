@@ -2,6 +2,7 @@
 
 #include "basekit/FileDescriptor.h"
 #include "basekit/FileError.h"
+#include "basekit/Loggers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +49,36 @@ void makePrivateFolder(const QString& path) {
         throw FileError(path, lastSystemError());
 }
 
+// Why the folder may not hold this user's trash, or nothing when it may: it must be a real
+// directory (not a link to one), the user's own, that no one else may enter.
+std::optional<QString> unusableTrash(const struct stat& info) {
+    if (S_ISLNK(info.st_mode)) return QStringLiteral("a symbolic link");
+    if (!S_ISDIR(info.st_mode)) return QStringLiteral("not a directory");
+    if (info.st_uid != ::getuid()) return QStringLiteral("owned by another user");
+    if ((info.st_mode & 07777) != 0700) return QStringLiteral("not of mode 0700");
+    return std::nullopt;
+}
+
+bool lstatOf(const QString& path, struct stat& info) {
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+void logRefused(const QString& path, const QString& reason) {
+    log::filing().errorPublic(QStringLiteral("Not using trash folder ") + path +
+                              QStringLiteral(": ") + reason);
+}
+
+// The user's trash folder at the path when it is absent (made later, private) or usable.
+std::optional<QString> usableOrAbsent(const QString& path) {
+    struct stat info {};
+    if (!lstatOf(path, info)) return path;
+    if (const std::optional<QString> reason = unusableTrash(info)) {
+        logRefused(path, *reason);
+        return std::nullopt;
+    }
+    return path;
+}
+
 } // namespace
 
 QString homeTrashPath() {
@@ -59,13 +91,30 @@ QString homeTrashPath() {
     return QDir::cleanPath(dataHome + QStringLiteral("/Trash"));
 }
 
+QString trashPathOnMount(const QString& topdir) {
+    const QString uid = QString::number(::getuid());
+    // The administrator's shared folder serves only when it is a real directory whose sticky
+    // bit keeps users from removing or renaming each other's folders in it.
+    const QString shared = QDir::cleanPath(topdir + QStringLiteral("/.Trash"));
+    struct stat info {};
+    if (lstatOf(shared, info)) {
+        if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode))
+            logRefused(shared, QStringLiteral("not a real directory"));
+        else if (!(info.st_mode & S_ISVTX))
+            logRefused(shared, QStringLiteral("its sticky bit is not set"));
+        else if (const auto own = usableOrAbsent(shared + u'/' + uid))
+            return *own;
+    }
+    return usableOrAbsent(QDir::cleanPath(topdir + QStringLiteral("/.Trash-") + uid))
+        .value_or(QString());
+}
+
 QString trashPathFor(const QString& itemPath) {
     const QString home = homeTrashPath();
     if (home.isEmpty()) return {};
     const QString absolute = QFileInfo(itemPath).absoluteFilePath();
     if (deviceOf(existingAncestor(home)) == deviceOf(absolute)) return home;
-    const QString mount = mountPointOf(absolute);
-    return QDir::cleanPath(mount + QStringLiteral("/.Trash-%1").arg(::getuid()));
+    return trashPathOnMount(mountPointOf(absolute));
 }
 
 QString moveItem(const QString& itemPath, const QString& trashedName,
@@ -77,15 +126,16 @@ QString moveItem(const QString& itemPath, const QString& trashedName,
     const bool isHomeTrash = trash == homeTrashPath();
     if (isHomeTrash) QDir().mkpath(QFileInfo(trash).absolutePath());
     makePrivateFolder(trash);
+    // Checked again once made: another user may have put a folder there meanwhile.
+    struct stat made {};
+    if (!isHomeTrash && (!lstatOf(trash, made) || unusableTrash(made)))
+        throw FileError(trash, std::make_error_code(std::errc::permission_denied));
     makePrivateFolder(trash + QStringLiteral("/files"));
     makePrivateFolder(trash + QStringLiteral("/info"));
 
     // A trash on another mount records the path relative to that mount, as the format asks.
     QString recordedPath = absolute;
-    if (!isHomeTrash) {
-        const QString mount = QFileInfo(trash).absolutePath();
-        recordedPath = QDir(mount).relativeFilePath(absolute);
-    }
+    if (!isHomeTrash) recordedPath = QDir(mountPointOf(absolute)).relativeFilePath(absolute);
     const QByteArray info =
         "[Trash Info]\nPath=" + QUrl::toPercentEncoding(recordedPath, "/") +
         "\nDeletionDate=" + deletionDate.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toUtf8() +

@@ -20,11 +20,21 @@ LUMETRA_TEXT(fallbackApplicationName, "App")
 LUMETRA_TEXT(setupWindowTitle, "Setup")
 LUMETRA_TEXT(storageQuestion, "Where would you like to store your PDFs?")
 LUMETRA_TEXT(documentsFolderTitle, "Documents Folder")
-LUMETRA_TEXT(documentsFolderExplanation,
-             "May require a paid subscription if cloud drive syncing enabled")
+LUMETRA_TEXT(documentsFolderExplanation, "A PDFs folder inside your Documents folder")
 LUMETRA_TEXT(customLocationTitle, "Custom Location…")
 LUMETRA_TEXT(customLocationExplanation,
              "Choose if you use alternative syncing across your devices, eg Dropbox")
+
+LUMETRA_TEXT(unableToOpenWebPage, "Unable to Open Web Page")
+LUMETRA_TEXT(noBrowserFor, "No web browser could show %1. Set up a default web browser for the "
+                           "desktop, then try again.")
+LUMETRA_TEXT(unableToComposeEmail, "Unable to Compose E-mail")
+LUMETRA_TEXT(noMailProgram, "No e-mail program could be started. Set up a default e-mail program "
+                            "for the desktop, then try again.")
+LUMETRA_TEXT(unableToOpenFile, "Unable to Open File")
+LUMETRA_TEXT(noApplicationFor, "No application could open \u201C%1\u201D.")
+LUMETRA_TEXT(noPDFViewerFor, "No PDF viewer could open \u201C%1\u201D. Install a PDF viewer, or "
+                             "choose one in Settings \u203A PDFs.")
 
 #undef LUMETRA_TEXT
 

@@ -30,6 +30,14 @@ const QString& pdfsNotFound();      // " PDF file(s) were not found on disk and 
 const QString& restoreFailed();     // alert
 const QString& restoreLibraryLog(); // "Restore library"
 const QString& restoreFailedLog();  // "Restore failed: "
+const QString& backupTooLarge();    // "The backup file is %1, too large for this computer's …"
+const QString& notEnoughMemory();   // "There was not enough memory to finish."
+// The progress window of the backup and the restore.
+const QString& backupProgressTitle();  // "Backup Library"
+const QString& writingBackup();        // "Writing the backup… %1"
+const QString& restoreProgressTitle(); // "Restore Library"
+const QString& readingBackup();        // "Reading the backup…"
+const QString& addingBackupPapers();   // "Adding the backup's papers to the library…"
 const QString& unableToCommitEditingBeforeRestore();
 const QString& skippingExistingPaper(); // "Skipping existing paper: "
 const QString& untitledPaper();         // "untitled"
@@ -53,6 +61,7 @@ const QString& isNotAURL();
 const QString& isNotAUUID();
 const QString& isNotAnObject();
 const QString& isNotAnArray();
+const QString& isAlsoTheUUIDOf(); // then the place of the PDF record that has it first
 
 // JSON export.
 const QString& exportAsJSON();         // window and save panel title
@@ -68,17 +77,19 @@ const QString& papersWrittenToLog();   // " papers written to "
 const QString& jsonExportFailedLog();  // "JSON export failed: "
 
 // PDF and text export.
-const QString& exportPDFs();        // menu item and folder panel title
-const QString& exportPDFText();     // menu item and folder panel title
-const QString& untitledExportName(); // "Untitled": the file name of a paper without a title
+const QString& exportPDFs();           // menu item and folder panel title
+const QString& exportPDFText();        // menu item and folder panel title
+const QString& exportPDFsMessage();    // folder panel message, "Export PDFs"
+const QString& exportPDFTextMessage(); // folder panel message, "Export PDF Contents as Text Files"
+const QString& untitledExportName();   // "Untitled": the file name of a paper without a title
 
 // Import of Verbisto's library.
-const QString& importFromVerbisto4(); // menu item, version-4 format
-const QString& importFromVerbisto();  // menu item, current format
-const QString& choose();              // open panel prompt
+const QString& importFromVerbisto4();    // menu item, version-4 format
+const QString& importFromVerbisto();     // menu item, current format
+const QString& choose();                 // open panel prompt
 const QString& importingProgressLabel(); // "Importing"
-const QString& verbistoFolderName();  // "Verbisto"
-const QString& verbistoStoreName();   // "Database"
-const QString& verbistoPDFFolder();   // "Indexed Articles"
+const QString& verbistoFolderName();     // "Verbisto"
+const QString& verbistoStoreName();      // "Database"
+const QString& verbistoPDFFolder();      // "Indexed Articles"
 
 } // namespace common::texts

@@ -20,6 +20,9 @@ LUMETRA_TEXT(choosePubMedCSVFile, "Choose PubMed CSV File")
 LUMETRA_TEXT(pubMedDryRun, "Dry run: only tag the papers that would change")
 LUMETRA_TEXT(openPubMedFolder, "Open PMC Folder")
 
+LUMETRA_TEXT(unableToImportPDFs, "Unable to Import PDFs")
+LUMETRA_TEXT(unreadablePDFsFollow, "These files could not be read or downloaded as PDFs:\n%1")
+
 #undef LUMETRA_TEXT
 
 } // namespace common::texts

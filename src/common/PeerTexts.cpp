@@ -8,7 +8,7 @@ const QString& serviceType() {
 }
 
 const QString& peerName() {
-    static const QString text = QStringLiteral("Lumetra Mac");
+    static const QString text = QStringLiteral("Lumetra Linux");
     return text;
 }
 

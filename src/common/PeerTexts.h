@@ -6,7 +6,7 @@
 namespace common::peer {
 
 const QString& serviceType();          // "lumetra-peer"
-const QString& peerName();             // "Lumetra Mac": the start of this device's peer name
+const QString& peerName();             // "Lumetra Linux": the start of this device's peer name
 const QString& deviceTypeKey();        // "deviceType": the discovery information's one key
 const QString& deviceTypeThisDevice(); // "Mac": what this application advertises under it
 

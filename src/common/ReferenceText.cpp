@@ -38,6 +38,20 @@ std::optional<QString> strictlyPercentDecoded(const QString& text) {
     return platform::strictUtf8(QByteArray::fromPercentEncoding(bytes));
 }
 
+// Text that stays the plain text of a Markdown link: every ASCII punctuation character is
+// escaped with a backslash, so it can neither close the link early, nor hold HTML, emphasis or
+// an address that would become a link of its own.
+QString markdownLinkText(const QString& text) {
+    static const QString punctuation = QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+    QString escaped;
+    escaped.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        if (punctuation.contains(c)) escaped += u'\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
 } // namespace
 
 QString highlightingWithHTML(const QString& text, const QStringList& terms) {
@@ -94,7 +108,8 @@ std::optional<QString> noteLinkFromLumetraURLString(const QString& text) {
     QString title = *doi;
     if (const auto encodedTitle = handover::value(items, QStringLiteral("title")))
         title = strictlyPercentDecoded(*encodedTitle).value_or(*doi);
-    QString link = QStringLiteral("[%1](lumetra://?doi=%2)").arg(title, encodedDOIForLink(*doi));
+    QString link = QStringLiteral("[%1](lumetra://?doi=%2)")
+                       .arg(markdownLinkText(title), encodedDOIForLink(*doi));
     const auto date = handover::value(items, QStringLiteral("date"));
     if (date && basekit::characterCount(*date) >= 4)
         link += QStringLiteral(" (%1)").arg(basekit::prefixCharacters(*date, 4));

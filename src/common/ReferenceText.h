@@ -30,7 +30,8 @@ bool doiIsInvalid(const QString& doi);
 const QString& doiPattern();
 // The first DOI after "doi", "doi:" or the resolver's https address.
 std::optional<QString> doiString(const QString& text);
-// "[title](lumetra://?doi=…) (year)" from a paper link's text.
+// "[title](lumetra://?doi=…) (year)" from a paper link's text; the title's ASCII punctuation
+// is escaped with backslashes, so it stays the link's plain text.
 std::optional<QString> noteLinkFromLumetraURLString(const QString& text);
 
 QString initialCapitalised(const QString& text);

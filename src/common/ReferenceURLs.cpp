@@ -61,6 +61,9 @@ QUrl doi(const QString& doi) {
 }
 
 bool isArticlePageURL(const QUrl& url) {
+    // A page names its own address, so anything but a web address (file:, ftp:, data:) could
+    // make a later refresh read what the page chose.
+    if (url.scheme() != u"http" && url.scheme() != u"https") return false;
     const QString host = url.host(QUrl::FullyEncoded);
     if (host.isEmpty()) return false;
     for (const QUrl* base : {&urls::doi(), &urls::dxDOI(), &urls::pubMed()})

@@ -25,7 +25,8 @@ QUrl sciHubPDF();
 QUrl doi(const QString& doi);
 
 // False for an address on the DOI resolver's or PubMed's own host (exact host text), which names
-// no article page of its own, and for an address without a host.
+// no article page of its own, for an address without a host and for one that is not http or
+// https.
 bool isArticlePageURL(const QUrl& url);
 
 // The address without its fragment and without the tracking items "rts", "via=ihub" and

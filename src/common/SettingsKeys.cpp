@@ -10,6 +10,7 @@ namespace common::settings {
 
 LUMETRA_SETTING(pdfLocation, "PDF_Location")
 LUMETRA_SETTING(pdfLocationDocuments, "Documents")
+LUMETRA_SETTING(pdfLocationICloud, "iCloud")
 LUMETRA_SETTING(purgeOrphansInBackground, "Purge_Orphans_In_Background")
 LUMETRA_SETTING(automaticallyTrashImportedPDF, "Automatically_Trash_Imported_PDF")
 LUMETRA_SETTING(useBetaChannelForUpdates, "Use_Beta_Channel_For_Updates")
@@ -34,6 +35,8 @@ LUMETRA_SETTING(legacyFavouriteTemplate, "Favourite_Template")
 LUMETRA_SETTING(advancedFindFavorites, "AdvancedFindFavorites")
 LUMETRA_SETTING(advancedFindWindowFrame, "AdvancedFindWindow")
 LUMETRA_SETTING(advancedFindResultsTable, "AdvancedFindResultsTable")
+LUMETRA_SETTING(libraryWindowFrame, "LibraryWindow")
+LUMETRA_SETTING(papersTable, "PapersTable")
 
 #undef LUMETRA_SETTING
 

@@ -9,6 +9,7 @@ namespace common::settings {
 // Where the PDFs folder lies: pdfLocationDocuments(), or a folder path ("~" for the home folder).
 const QString& pdfLocation();          // "PDF_Location"
 const QString& pdfLocationDocuments(); // "Documents": the user's Documents folder
+const QString& pdfLocationICloud();    // "iCloud": iCloud Drive's folder (never written here)
 // Boolean: housekeeping also retires orphaned further data.
 const QString& purgeOrphansInBackground(); // "Purge_Orphans_In_Background"
 // Boolean: a PDF file dropped for import goes to the Trash afterwards.
@@ -46,7 +47,10 @@ const QString& legacyFavouriteTemplate(); // "Favourite_Template"
 // Data: the saved Advanced Find rule sets, a JSON array.
 const QString& advancedFindFavorites(); // "AdvancedFindFavorites"
 // The saved frame of the Advanced Find window and the header state of its results table.
-const QString& advancedFindWindowFrame(); // "AdvancedFindWindow"
+const QString& advancedFindWindowFrame();  // "AdvancedFindWindow"
 const QString& advancedFindResultsTable(); // "AdvancedFindResultsTable"
+// The frame autosave name of the library window and the header state of its papers table.
+const QString& libraryWindowFrame(); // "LibraryWindow"
+const QString& papersTable();        // "PapersTable"
 
 } // namespace common::settings

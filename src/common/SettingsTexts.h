@@ -14,8 +14,6 @@ const QString& reformatAbstracts();
 const QString& requestsHeadOnly();
 const QString& throttleToEvery();
 QString throttleSeconds(qint64 seconds); // "20 s"
-const QString& updatesSection();
-const QString& checkForBetaUpdates();
 
 const QString& libraryTitle();
 const QString& backupAndRestoreSection();
@@ -51,8 +49,9 @@ const QString& emailRemoveRecipients();
 const QString& clipboardTitle();
 const QString& defaultTemplateTab();
 const QString& alternateTemplateTab();
-const QString& defaultTemplateHeading();   // "Template For Alt Copy"
-const QString& alternateTemplateHeading(); // "Template For Shift-Alt Copy"
+// Each names the key of its copy command in the Paper menu.
+const QString& defaultTemplateHeading();   // "Template For Ctrl+Shift+C Copy"
+const QString& alternateTemplateHeading(); // "Template For Ctrl+Alt+C Copy"
 const QString& availableMacros();
 const QString& appendMacroTip();
 const QString& favourites();

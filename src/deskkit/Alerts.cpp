@@ -1,8 +1,17 @@
 #include "deskkit/Alerts.h"
 
+#include <QGridLayout>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 namespace deskkit {
+
+namespace {
+
+constexpr int minimumAlertWidth = 360;
+
+} // namespace
 
 std::unique_ptr<QMessageBox> makeInfoAlert(const QString& message,
                                            const std::optional<QString>& information) {
@@ -10,6 +19,31 @@ std::unique_ptr<QMessageBox> makeInfoAlert(const QString& message,
     alert->setText(message);
     if (information) alert->setInformativeText(*information);
     addButton(*alert, QStringLiteral("OK"), QMessageBox::AcceptRole);
+    // Wide enough for the window manager to show the application's name in the title bar; a
+    // message box otherwise shrinks to its shortest text.
+    if (auto* grid = qobject_cast<QGridLayout*>(alert->layout()))
+        grid->addItem(new QSpacerItem(minimumAlertWidth, 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    return alert;
+}
+
+QMessageBox* showFailureAlert(const QString& message, const std::optional<QString>& information) {
+    static QList<QPointer<QMessageBox>> shown;
+    shown.removeIf([](const QPointer<QMessageBox>& alert) { return !alert; });
+    for (const QPointer<QMessageBox>& alert : shown)
+        if (alert->isVisible() && alert->text() == message) return alert;
+    QMessageBox* alert = makeInfoAlert(message, information).release();
+    // Names of files and pages come from outside: shown as they are, never as markup.
+    alert->setTextFormat(Qt::PlainText);
+    if (auto* label = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    // Not modal: it waits for the user without holding up the work that found the failure.
+    alert->setWindowModality(Qt::NonModal);
+    alert->show();
+    shown.append(alert);
     return alert;
 }
 

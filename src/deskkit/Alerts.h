@@ -14,6 +14,12 @@ std::unique_ptr<QMessageBox> makeInfoAlert(const QString& message,
 // Shows that alert modally and ignores how it was closed.
 void showModalInfoAlert(const QString& message, const std::optional<QString>& information = {});
 
+// Tells that an action the user asked for failed, without waiting for the answer. While an alert
+// with the same message is on screen another is not added: a command over many papers, or
+// failures that follow one another, show one alert and never a cascade.
+QMessageBox* showFailureAlert(const QString& message,
+                              const std::optional<QString>& information = {});
+
 // Adds the button "Delete" marked as destructive. As on every alert of the program, the first
 // button added is the default one.
 QPushButton* addDeleteButton(QMessageBox& alert);

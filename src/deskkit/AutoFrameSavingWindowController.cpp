@@ -43,6 +43,7 @@ bool AutoFrameSavingWindowController::eventFilter(QObject* watched, QEvent* even
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
+        case QEvent::WindowStateChange: // maximised and back
         case QEvent::Close:
             saveFrame();
             break;

@@ -16,6 +16,7 @@
 #include <QTextObjectInterface>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace deskkit {
@@ -35,8 +36,10 @@ QString tokenText(const QTextFormat& format) {
 TokenField::TokenField(QWidget* parent)
     : QTextEdit(parent) {
     setAcceptRichText(false);
-    setLineWrapMode(QTextEdit::NoWrap);
-    setWordWrapMode(QTextOption::NoWrap);
+    // Tokens that do not fit go to a further line, which the field grows to show: on one line
+    // they would scroll sideways out of sight.
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -54,13 +57,16 @@ TokenField::TokenField(QWidget* parent)
         insertNewline();
     });
     connect(this, &QTextEdit::textChanged, this, &TokenField::textChangedByUser);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { updateGeometry(); });
 }
 
 TokenField::~TokenField() = default;
 
 QSize TokenField::sizeHint() const {
-    const int height = fontMetrics().height() + 14;
-    return {QTextEdit::sizeHint().width(), height};
+    const int oneLine = fontMetrics().height() + 14;
+    const int lines = int(std::ceil(document()->size().height())) + 2 * frameWidth();
+    return {QTextEdit::sizeHint().width(), std::max(oneLine, lines)};
 }
 
 QSize TokenField::minimumSizeHint() const {

@@ -1,6 +1,8 @@
 #include "deskkit/Workspace.h"
 
 #include "basekit/Loggers.h"
+#include "common/DesktopTexts.h"
+#include "deskkit/Alerts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -161,8 +163,14 @@ bool DesktopEntryDirectory::launch(const QString& identifier, const QList<QUrl>&
 }
 
 Workspace& Workspace::shared() {
-    static Workspace workspace(std::make_shared<DesktopEntryDirectory>(), openWithDefault,
-                               showItemsOverDBus);
+    static Workspace workspace(
+        std::make_shared<DesktopEntryDirectory>(),
+        [](const QUrl& url) {
+            if (openWithDefault(url)) return true;
+            reportOpenFailure(url);
+            return false;
+        },
+        showItemsOverDBus);
     return workspace;
 }
 
@@ -180,9 +188,10 @@ void Workspace::open(const QUrl& url, const QString& identifier) const {
     if (!applications_->name(identifier)) {
         basekit::log::filing().errorPublic(QStringLiteral("Unable to find app for bundle '") +
                                            identifier + u'\'');
+        reportOpenFailure(url);
         return;
     }
-    applications_->launch(identifier, {url});
+    if (!applications_->launch(identifier, {url})) reportOpenFailure(url);
 }
 
 QStringList Workspace::identifiersFor(const QString& mimeType) const {
@@ -200,6 +209,25 @@ void Workspace::searchInGoogle(const QString& text) const {
 bool Workspace::showInFileManager(const QUrl& file) const {
     if (fileRevealer_ && fileRevealer_(file)) return true;
     return open(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
+}
+
+void reportOpenFailure(const QUrl& url) {
+    namespace texts = common::texts;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"mailto") {
+        showFailureAlert(texts::unableToComposeEmail(), texts::noMailProgram());
+    } else if (url.isLocalFile()) {
+        const QString name = QFileInfo(url.toLocalFile()).fileName();
+        showFailureAlert(texts::unableToOpenFile(),
+                         (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)
+                              ? texts::noPDFViewerFor()
+                              : texts::noApplicationFor())
+                             .arg(name));
+    } else {
+        showFailureAlert(texts::unableToOpenWebPage(),
+                         texts::noBrowserFor().arg(url.host().isEmpty() ? url.toString().left(100)
+                                                                        : url.host()));
+    }
 }
 
 QByteArray encodedSearchText(const QString& text) {

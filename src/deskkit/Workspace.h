@@ -76,6 +76,10 @@ private:
     UrlOpener fileRevealer_;
 };
 
+// Tells the user, once however often it fails in a row, that the desktop could not open the URL:
+// a web page (no browser), a mail link (no e-mail program) or a file (no application for it).
+void reportOpenFailure(const QUrl& url);
+
 // The value of a search query item: each byte that is not a plain letter, digit or "-._~"
 // percent-encoded once, spaces written as "+".
 QByteArray encodedSearchText(const QString& text);

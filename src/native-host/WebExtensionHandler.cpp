@@ -140,17 +140,30 @@ void WebExtensionHandler::handleChunkAppend(const QJsonObject& message) const {
         logError("Lumetra: invalid HTML chunk message");
         return;
     }
-    // A chunk whose start never came must not create the file.
+    // A page with a piece missing is no page: the capture goes, and the end message then hands
+    // over the page address alone. Nor may a page without end fill the disk.
     QFile file(*partial);
+    const auto fail = [&](const QString& reason) {
+        logError("Lumetra: failed to append HTML chunk: %s", reason);
+        file.close();
+        QFile::remove(*partial);
+    };
     const QByteArray piece = html->toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly) ||
-        file.write(piece) != piece.size() || !file.flush()) {
-        logError("Lumetra: failed to append HTML chunk: %s", file.errorString());
+    // A chunk whose start never came must not create the file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
+        fail(file.errorString());
+        return;
+    }
+    if (file.size() + piece.size() > maximumCaptureBytes) {
+        fail(QStringLiteral("the capture would be larger than %1 bytes").arg(maximumCaptureBytes));
+        return;
+    }
+    if (file.write(piece) != piece.size() || !file.flush()) {
+        fail(file.errorString());
         return;
     }
     file.close();
-    if (file.error() != QFileDevice::NoError)
-        logError("Lumetra: failed to append HTML chunk: %s", file.errorString());
+    if (file.error() != QFileDevice::NoError) fail(file.errorString());
 }
 
 void WebExtensionHandler::handleChunkedEnd(const QJsonObject& message) const {
@@ -168,6 +181,7 @@ void WebExtensionHandler::handleChunkedEnd(const QJsonObject& message) const {
     if (std::rename(QFile::encodeName(*partial).constData(),
                     QFile::encodeName(*html).constData()) != 0) {
         logError("Lumetra: failed to finish chunked HTML transfer: %s", qt_error_string(errno));
+        QFile::remove(*partial);
         openAppForImport(*url, std::nullopt, QStringLiteral("native-chunk-finalise-failed"));
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FrameChannel.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -18,6 +20,10 @@ std::optional<QJsonObject> messageFrom(const QByteArray& payload);
 
 class WebExtensionHandler {
 public:
+    // A chunked capture may grow no larger than a single one can be; one that would is
+    // removed, as is a capture whose piece could not be written.
+    static constexpr qint64 maximumCaptureBytes = FrameChannel::maximumLength;
+
     // `opener` is the program given the hand-over link as its one argument.
     explicit WebExtensionHandler(QString opener = QStringLiteral("xdg-open"));
 

@@ -160,6 +160,8 @@ public:
     void didSendMedia(MultiPeerManager& manager) override;
     void didReceiveData(MultiPeerManager& manager, const QByteArray& data,
                         const platform::peer::PeerID& from) override;
+    bool shouldReceiveResource(MultiPeerManager& manager, const QString& name, qint64 size,
+                               const platform::peer::PeerID& from) override;
     void didStartReceivingResource(MultiPeerManager& manager, const QString& name,
                                    const platform::peer::PeerID& from,
                                    std::shared_ptr<platform::peer::Progress> progress) override;

@@ -77,6 +77,12 @@ void MediaTransferViewModel::stopMultipeer() {
     multiPeerManager_->stopBrowsing();
     multiPeerManager_->stopAdvertising();
     setRemoteLibraries({});
+    // The connect watchdog is gone and an invitation still on its way reports nothing: the
+    // attempt ends here, so the window opens again ready to connect.
+    if (connectionStatus_ == ConnectionStatus::Connecting) {
+        setConnectionStatus(ConnectionStatus::Standby);
+        setConnectedRemote(std::nullopt);
+    }
 }
 
 void MediaTransferViewModel::connect(const RemoteMediaLibrary& remote) {
@@ -148,6 +154,7 @@ void MediaTransferViewModel::requestMissingMedia() {
             common::peer::remainingStatus(missingMediaManager_->numberMissing(),
                                           missingMediaManager_->initialNumberOfMissingFiles()));
         multiPeerManager_->sendData(*request);
+        missingMediaManager_->setAskedPeers(multiPeerManager_->connectedPeers());
         return;
     }
     setConnectionStatus(ConnectionStatus::Connected);

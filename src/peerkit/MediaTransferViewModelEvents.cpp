@@ -6,6 +6,7 @@
 
 #include "basekit/Loggers.h"
 #include "common/PeerTexts.h"
+#include "platform/peer/FreeSpace.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -123,6 +124,26 @@ void MediaTransferViewModel::didReceiveData(MultiPeerManager& manager, const QBy
         ++self->transferFailureCount_;
         self->requestMissingMedia();
     });
+}
+
+bool MediaTransferViewModel::shouldReceiveResource(MultiPeerManager&, const QString& name,
+                                                   qint64 size, const PeerID&) {
+    // Only the answer to this side's open request is written to disk.
+    if (missingMediaManager_->openRequest() != name) {
+        log::multipeer().logPublic(QStringLiteral("Refused unrequested resource: ") + name);
+        return false;
+    }
+    const std::optional<QString>& folder = missingMediaManager_->baseDirectoryURL();
+    if (folder && !platform::peer::hasRoomFor(*folder, size)) {
+        // The file asked for cannot be stored: the run ends as with a file that failed.
+        missingMediaManager_->clearOpenRequest();
+        QMetaObject::invokeMethod(
+            this,
+            [this, name] { resourceFailed(name, QStringLiteral("Not enough free disk space")); },
+            Qt::QueuedConnection);
+        return false;
+    }
+    return true;
 }
 
 void MediaTransferViewModel::didStartReceivingResource(MultiPeerManager&, const QString& name,

@@ -29,6 +29,7 @@ std::optional<QByteArray> MissingMediaManager::nextMissingMediaData() {
         return std::nullopt;
     }
     const MissingMedia next = missingMediaArray_.takeLast();
+    clearOpenRequest();
     openRequest_ = next.uuidString;
     return mediamessage::encode({{mediamessage::uuidKey(), next.uuidString},
                                  {mediamessage::fileExtensionKey(), next.pathExtension}});
@@ -50,17 +51,28 @@ void MissingMediaManager::receiveData(const QByteArray& data, MultiPeerManager& 
     if (uuid == dictionary->cend() || extension == dictionary->cend()) return;
     if (uuid->isEmpty()) {
         log::multipeer().error(QStringLiteral("Empty file UUID - file does not exist on peer"));
-        openRequest_.reset();
+        if (openRequest_ && !askedPeers_.isEmpty()) {
+            // Counted once per peer asked; another peer may still send the file.
+            if (!askedPeers_.removeOne(peer) || !askedPeers_.isEmpty()) return;
+        }
+        clearOpenRequest();
         if (onFailure) onFailure();
         return;
     }
-    if (const std::optional<QString> file = servableFile(baseDirectoryURL_, *uuid, *extension)) {
-        from.sendFile(*file, *uuid, peer);
-        return;
+    if (holdsMedia(*uuid, *extension)) {
+        if (const std::optional<QString> file =
+                servableFile(baseDirectoryURL_, *uuid, *extension)) {
+            from.sendFile(*file, *uuid, peer);
+            return;
+        }
     }
-    mediamessage::Dictionary answer = *dictionary;
-    answer.insert(mediamessage::uuidKey(), QString());
+    const mediamessage::Dictionary answer{{mediamessage::uuidKey(), QString()},
+                                          {mediamessage::fileExtensionKey(), *extension}};
     from.sendData(mediamessage::encode(answer), peer);
+}
+
+bool MissingMediaManager::holdsMedia(const QString&, const QString&) const {
+    return true;
 }
 
 void MissingMediaManager::receiveResource(const QString&, const QString& path,

@@ -24,10 +24,14 @@ struct MissingMedia {
 // file or with the request's "UUID" emptied. The application's subclass fills the list and
 // stores received files. Main thread only.
 //
-// A request is served only when its UUID is in canonical upper-case form, its extension is 1 to
-// 8 ASCII letters or digits and the file is a regular file whose real path lies inside the base
-// folder; anything else, or no base folder, gets the negative answer. Answers go to the peer
-// that asked.
+// A request is served only when the library holds that media (holdsMedia), its UUID is in
+// canonical upper-case form, its extension is 1 to 8 ASCII letters or digits and the file is a
+// regular file whose real path lies inside the base folder; anything else, or no base folder,
+// gets the negative answer, which carries the two keys of the protocol and nothing else of the
+// request. Answers go to the peer that asked.
+//
+// A request goes to every connected peer; a refusal clears it only once every peer it went to
+// has refused, so another peer's file for it is still taken.
 class MissingMediaManager : public QObject {
     Q_OBJECT
 public:
@@ -66,9 +70,18 @@ public:
     // (initial − missing) ÷ initial in single precision; 0 when nothing was missing.
     virtual float fractionTransferred() const;
 
+    // Whether this library holds the media a peer asks for; only those are served. The base
+    // knows no library and serves any file of its folder.
+    virtual bool holdsMedia(const QString& uuidString, const QString& pathExtension) const;
+
     // The UUID of the last request made and not yet answered, if any.
     const std::optional<QString>& openRequest() const { return openRequest_; }
-    void clearOpenRequest() { openRequest_.reset(); }
+    // The peers the open request went to.
+    void setAskedPeers(QList<platform::peer::PeerID> peers) { askedPeers_ = std::move(peers); }
+    void clearOpenRequest() {
+        openRequest_.reset();
+        askedPeers_.clear();
+    }
 
     // The file of a request, when it may be served: see the class comment.
     static std::optional<QString> servableFile(const std::optional<QString>& baseDirectory,
@@ -81,6 +94,7 @@ private:
     QList<MissingMedia> missingMediaArray_;
     std::optional<QString> baseDirectoryURL_;
     std::optional<QString> openRequest_;
+    QList<platform::peer::PeerID> askedPeers_; // those that may still answer the open request
 };
 
 } // namespace peerkit

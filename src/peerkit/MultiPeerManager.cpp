@@ -51,6 +51,7 @@ MultiPeerManager::~MultiPeerManager() {
         browser_->setDelegate(nullptr);
         browser_.reset();
     }
+    previousBrowser_.reset();
     session_->setDelegate(nullptr);
     session_.reset();
     holds_.clear();
@@ -89,6 +90,7 @@ void MultiPeerManager::startBrowsing() {
     if (browser_) {
         browser_->stopBrowsingForPeers();
         browser_->setDelegate(nullptr);
+        previousBrowser_ = browser_;
         hold(std::exchange(browser_, nullptr));
     }
     browser_ = laterDeleted(new Browser(peerID_, serviceType_, clock_));
@@ -101,13 +103,15 @@ void MultiPeerManager::stopBrowsing() {
     if (!browser_) return;
     browser_->stopBrowsingForPeers();
     browser_->setDelegate(nullptr);
+    previousBrowser_ = browser_;
     hold(std::exchange(browser_, nullptr));
 }
 
 void MultiPeerManager::invite(const PeerID& peer, double timeoutSeconds) {
     if (!browser_) return;
     const auto timeout = std::chrono::milliseconds(qint64(std::max(timeoutSeconds, 0.0) * 1000));
-    browser_->invitePeer(peer, *session_, timeout);
+    if (!browser_->invitePeer(peer, *session_, timeout) && previousBrowser_)
+        previousBrowser_->invitePeer(peer, *session_, timeout);
 }
 
 void MultiPeerManager::sendData(const QByteArray& data) {
@@ -203,6 +207,11 @@ void MultiPeerManager::didReceiveData(Session&, const QByteArray& data, const Pe
     post([this, data, peer](MultiPeerManagerDelegate& delegate) {
         delegate.didReceiveData(*this, data, peer);
     });
+}
+
+bool MultiPeerManager::shouldReceiveResource(Session&, const QString& name, qint64 size,
+                                             const PeerID& peer) {
+    return delegate_ && delegate_->shouldReceiveResource(*this, name, size, peer);
 }
 
 void MultiPeerManager::didStartReceivingResource(Session&, const QString& name, const PeerID& peer,

@@ -70,6 +70,8 @@ private:
                             platform::peer::SessionState state) override;
     void didReceiveData(platform::peer::Session& session, const QByteArray& data,
                         const platform::peer::PeerID& peer) override;
+    bool shouldReceiveResource(platform::peer::Session& session, const QString& name, qint64 size,
+                               const platform::peer::PeerID& peer) override;
     void didStartReceivingResource(platform::peer::Session& session, const QString& name,
                                    const platform::peer::PeerID& peer,
                                    std::shared_ptr<platform::peer::Progress> progress) override;
@@ -105,6 +107,9 @@ private:
     std::unique_ptr<platform::peer::Session> session_;
     std::shared_ptr<platform::peer::Advertiser> advertiser_;
     std::shared_ptr<platform::peer::Browser> browser_;
+    // The browser stopped last: a restarted browser has not heard every peer yet, and an
+    // invitation in that second goes to the address the old one heard.
+    std::shared_ptr<platform::peer::Browser> previousBrowser_;
     std::list<platform::peer::TaskHandle> holds_;
 };
 

@@ -37,6 +37,10 @@ public:
     virtual void didSendMedia(MultiPeerManager& manager) = 0;
     virtual void didReceiveData(MultiPeerManager& manager, const QByteArray& data,
                                 const platform::peer::PeerID& from) = 0;
+    // Asked, synchronously, before the first byte of a file a peer announces is written: whether
+    // to take it. Files refused here are not reported.
+    virtual bool shouldReceiveResource(MultiPeerManager& manager, const QString& name, qint64 size,
+                                       const platform::peer::PeerID& from) = 0;
     virtual void didStartReceivingResource(MultiPeerManager& manager, const QString& name,
                                            const platform::peer::PeerID& from,
                                            std::shared_ptr<platform::peer::Progress> progress) = 0;

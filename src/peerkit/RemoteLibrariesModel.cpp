@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QSet>
+#include <QTextDocument>
 
 namespace peerkit {
 
@@ -41,8 +43,10 @@ QVariant RemoteLibrariesModel::data(const QModelIndex& index, int role) const {
     if (!remote || !viewModel_) return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return remote->label;
+    case Qt::ToolTipRole:
+        // A tooltip that looks like markup is rendered as markup: the name is shown as text.
+        return Qt::convertFromPlainText(remote->label, Qt::WhiteSpaceNoWrap);
     case Qt::DecorationRole:
         return panekit::symbolIcon(imageName(remote->device));
     case Qt::FontRole: {
@@ -67,15 +71,36 @@ QVariant RemoteLibrariesModel::data(const QModelIndex& index, int role) const {
 
 void RemoteLibrariesModel::refresh() {
     const QList<RemoteMediaLibrary> next = viewModel_->remoteLibraries();
-    if (next == rows_) {
-        // The same peers in the same places: labels, kinds and dates may have moved.
+    // Rows come and go one by one, so the view keeps its selection and redraws little.
+    QSet<platform::peer::PeerID> kept;
+    for (const RemoteMediaLibrary& library : next)
+        kept.insert(library.id);
+    for (qsizetype row = rows_.size() - 1; row >= 0; --row) {
+        if (kept.contains(rows_[row].id)) continue;
+        beginRemoveRows({}, int(row), int(row));
+        rows_.removeAt(row);
+        endRemoveRows();
+    }
+    QSet<platform::peer::PeerID> present;
+    for (const RemoteMediaLibrary& library : std::as_const(rows_))
+        present.insert(library.id);
+    for (qsizetype row = 0; row < next.size(); ++row) {
+        if (present.contains(next[row].id)) continue;
+        const int at = int(std::min(row, rows_.size()));
+        beginInsertRows({}, at, at);
+        rows_.insert(at, next[row]);
+        endInsertRows();
+    }
+    if (rows_ != next) {
+        // The same peers in another order.
+        beginResetModel();
         rows_ = next;
-        if (!rows_.isEmpty()) emit dataChanged(index(0), index(int(rows_.size()) - 1));
+        endResetModel();
         return;
     }
-    beginResetModel();
+    // Labels, kinds and dates may have moved.
     rows_ = next;
-    endResetModel();
+    if (!rows_.isEmpty()) emit dataChanged(index(0), index(int(rows_.size()) - 1));
 }
 
 void RemoteLibrariesModel::refreshMarks() {

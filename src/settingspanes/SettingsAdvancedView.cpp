@@ -56,13 +56,9 @@ SettingsAdvancedView::SettingsAdvancedView(platform::UserDefaults& defaults, QWi
                                 platform::UserDefaults::truncatedInteger(seconds)));
                         });
 
-    auto* updates = new FormSection(texts::updatesSection(), this);
-    updates->addRow(SpacedToggle::bound(texts::checkForBetaUpdates(), defaults,
-                                        keys::useBetaChannelForUpdates(), false, this));
-
+    // No update channel on Linux (see the README), so no "Updates" section to choose one in.
     auto* form = new QVBoxLayout(this);
     form->addWidget(importing);
-    form->addWidget(updates);
     form->addStretch(1);
 }
 

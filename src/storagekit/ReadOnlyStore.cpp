@@ -13,6 +13,9 @@
 #include <QTimeZone>
 #include <QUrl>
 
+#include <cmath>
+#include <optional>
+
 namespace storagekit {
 
 namespace {
@@ -32,25 +35,40 @@ QString quoted(const QString& identifier) {
     return u'"' + escaped + u'"';
 }
 
-// The column's value when SQLite holds it as the model's type; an invalid QVariant otherwise.
-QVariant value(const SqliteStatement& row, int typeColumn, StoreModel::Type type) {
+// The number's whole part when it has one a 64-bit integer can hold: converting any other
+// (infinity, 1e300) is undefined.
+std::optional<qint64> wholePart(double number) {
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (!std::isfinite(number) || number >= limit || number < -limit) return std::nullopt;
+    return qint64(number);
+}
+
+// The column's value when SQLite holds it as the model's type; an invalid QVariant otherwise;
+// nothing when it is a number out of the type's range.
+std::optional<QVariant> value(const SqliteStatement& row, int typeColumn, StoreModel::Type type) {
     const QString stored = row.text(typeColumn);
     const bool number = stored == u"integer" || stored == u"real";
     switch (type) {
     case StoreModel::Type::String:
         return stored == u"text" ? QVariant(row.text(typeColumn + 1)) : QVariant();
-    case StoreModel::Type::Date:
-        if (!number) return {};
-        return QDateTime::fromMSecsSinceEpoch(
-            qint64((row.real(typeColumn + 1) + double(referenceDateOffset)) * 1000.0),
-            QTimeZone::utc());
-    case StoreModel::Type::Integer:
+    case StoreModel::Type::Date: {
+        if (!number) return QVariant();
+        const std::optional<qint64> msecs =
+            wholePart((row.real(typeColumn + 1) + double(referenceDateOffset)) * 1000.0);
+        if (!msecs) return std::nullopt;
+        return QDateTime::fromMSecsSinceEpoch(*msecs, QTimeZone::utc());
+    }
+    case StoreModel::Type::Integer: {
         if (stored == u"integer") return row.int64(typeColumn + 1);
-        return number ? QVariant(qint64(row.real(typeColumn + 1))) : QVariant();
+        if (!number) return QVariant();
+        const std::optional<qint64> whole = wholePart(row.real(typeColumn + 1));
+        if (!whole) return std::nullopt;
+        return QVariant(*whole);
+    }
     case StoreModel::Type::Boolean:
         return number ? QVariant(row.real(typeColumn + 1) != 0.0) : QVariant();
     }
-    return {};
+    return QVariant();
 }
 
 } // namespace
@@ -129,12 +147,22 @@ QMap<qint64, QVariantMap> ReadOnlyStore::rows(const StoreModel::Entity& entity) 
     while (statement->step()) {
         QVariantMap values;
         int column = 1;
+        bool readable = true;
         for (auto attribute = entity.attributes.begin(); attribute != entity.attributes.end();
              ++attribute, column += 2) {
-            const QVariant read = value(*statement, column, attribute->type);
-            if (read.isValid()) values.insert(attribute.key(), read);
+            const std::optional<QVariant> read = value(*statement, column, attribute->type);
+            if (!read) {
+                // A crafted store is outside input: one bad row costs only itself.
+                log::coreData().errorPublic(
+                    QStringLiteral("Skipping row %1 of %2: %3 is a number out of range")
+                        .arg(statement->int64(0))
+                        .arg(entity.table, attribute->column));
+                readable = false;
+                break;
+            }
+            if (read->isValid()) values.insert(attribute.key(), *read);
         }
-        found.insert(statement->int64(0), values);
+        if (readable) found.insert(statement->int64(0), values);
     }
     return found;
 }

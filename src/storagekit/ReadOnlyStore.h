@@ -29,8 +29,9 @@ public:
 
     // Every object of the entity, fully read, in key order: each attribute whose stored value
     // has the model's type under its key (other values are absent), each to-one under its key
-    // as the other object's attributes, each to-many as a list of them. An unknown entity or a
-    // failed read gives an empty list, logged.
+    // as the other object's attributes, each to-many as a list of them. A row with a number its
+    // type cannot hold (an integer or date of infinity or 1e300) is left out, logged. An
+    // unknown entity or a failed read gives an empty list, logged.
     QList<QVariantMap> objects(const QString& entityName) const;
 
 private:

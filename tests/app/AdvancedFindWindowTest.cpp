@@ -4,8 +4,10 @@
 #include "app/find/AdvancedFindResultsModel.h"
 #include "app/find/AdvancedFindRuleRowView.h"
 #include "app/find/AdvancedFindViewController.h"
+#include "app/find/AdvancedFindWindowController.h"
 
 #include "common/NotificationNames.h"
+#include "deskkit/Colors.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
@@ -17,8 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -174,10 +178,41 @@ TEST(AdvancedFindRuleRow, TagCompletionFoldsCaseAndAccents) {
     auto* box = qobject_cast<QComboBox*>(row.valueControl());
     ASSERT_TRUE(box);
     EXPECT_EQ(box->lineEdit()->placeholderText(), QStringLiteral("Tag"));
-    box->lineEdit()->setText(QStringLiteral("cov"));
-    emit box->lineEdit()->textEdited(QStringLiteral("cov"));
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("cov"));
     EXPECT_EQ(box->currentText(), QStringLiteral("COVID"));
     EXPECT_EQ(box->lineEdit()->selectedText(), QStringLiteral("ID"));
+    // Backspace takes the completed rest away and leaves it away; typing on completes again.
+    QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(box->currentText(), QStringLiteral("COV"));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(box->currentText(), QStringLiteral("CO"));
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("ve"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("Cover"));
+    EXPECT_EQ(box->lineEdit()->selectedText(), QStringLiteral("r"));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Delete);
+    EXPECT_EQ(box->currentText(), QStringLiteral("Cove"));
+}
+
+// The date field shows and reads whole years in a locale whose short date has two-digit years,
+// and the results table writes the date in the locale's abbreviated style.
+TEST(AdvancedFindRuleRow, DatesShowAndTakeFourDigitYears) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    {
+        AdvancedFindRuleRowView row;
+        row.setField(AdvancedFindField::publicationDate);
+        auto* picker = qobject_cast<QDateTimeEdit*>(row.valueControl());
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(picker->displayFormat(), QStringLiteral("M/d/yyyy"));
+        picker->setDate(QDate(2026, 3, 1));
+        picker->setFocus();
+        picker->setSelectedSection(QDateTimeEdit::YearSection);
+        QTest::keyClicks(picker, QStringLiteral("1985"));
+        row.commitValue();
+        EXPECT_EQ(std::get<QDateTime>(row.rule()->value).date(), QDate(1985, 3, 1));
+        EXPECT_EQ(picker->text(), QStringLiteral("3/1/1985"));
+    }
+    QLocale::setDefault(saved);
 }
 
 class AdvancedFindWindowTest : public AdvancedFindLibrary {
@@ -186,6 +221,10 @@ protected:
         : defaults(folder.filePath(QStringLiteral("Lumetra.conf"))) {}
 
     std::unique_ptr<AdvancedFindViewController> makeWindow() {
+        return std::make_unique<AdvancedFindViewController>(makeEnvironment());
+    }
+
+    app::AdvancedFindEnvironment makeEnvironment() {
         app::AdvancedFindEnvironment environment;
         environment.viewContext = [this]() -> platform::ManagedObjectContext& { return *context; };
         environment.fetch = [this](const platform::FetchRequest& request) {
@@ -200,7 +239,7 @@ protected:
         environment.askLabel = [this](QWidget*) { return answer; };
         environment.openPDF = [this](app::Paper& paper) { opened << &paper; };
         environment.now = [] { return now(); };
-        return std::make_unique<AdvancedFindViewController>(std::move(environment));
+        return environment;
     }
 
     static void type(AdvancedFindRuleRowView* row, const QString& text) {
@@ -293,6 +332,32 @@ TEST_F(AdvancedFindWindowTest, SearchCountsAndSortsWithoutRefetching) {
     EXPECT_EQ(window->resultsModel()->rowCount(), 0);
     EXPECT_EQ(window->resultCountLabel()->text(), QString());
     EXPECT_EQ(window->compoundTypePopUp()->currentText(), QStringLiteral("Any"));
+}
+
+TEST_F(AdvancedFindWindowTest, BeforeATypedYearFindsThatCenturyAndShowsAbbreviatedDates) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    paper(QStringLiteral("Old"))->setPublicationDate(london(1984, 6, 15, 12, 0));
+    context->save();
+    {
+        auto window = makeWindow();
+        AdvancedFindRuleRowView* row = window->ruleRowViews().first();
+        row->setField(AdvancedFindField::publicationDate);
+        ASSERT_EQ(row->rule()->ruleOperator, Operator::IsBefore);
+        auto* picker = qobject_cast<QDateTimeEdit*>(row->valueControl());
+        ASSERT_TRUE(picker);
+        picker->setDate(QDate(2026, 1, 1));
+        picker->setSelectedSection(QDateTimeEdit::YearSection);
+        QTest::keyClicks(picker, QStringLiteral("1985"));
+        window->performSearch();
+        EXPECT_EQ(titles(*window), QStringList{"Old"});
+        EXPECT_EQ(window->resultsModel()
+                      ->index(0, AdvancedFindResultsModel::DateColumn)
+                      .data()
+                      .toString(),
+                  QStringLiteral("Jun 15, 1984"));
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(AdvancedFindWindowTest, FailedFetchSaysSoAndLogs) {
@@ -393,6 +458,71 @@ TEST_F(AdvancedFindWindowTest, FavouritesSaveApplyAndRemove) {
     EXPECT_TRUE(window->favorites().isEmpty());
     EXPECT_EQ(defaults.data(QStringLiteral("AdvancedFindFavorites")), QByteArray("[]"));
     EXPECT_EQ(window->favoritesMenu()->actions().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Drags the right edge of the header's section by dx, as a user's pointer would.
+void dragSectionEdge(QHeaderView* header, int column, int dx) {
+    const int edge = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
+    const int y = header->height() / 2;
+    QTest::mouseMove(header->viewport(), QPoint(edge, y));
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + dx, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + dx, y));
+}
+
+TEST_F(AdvancedFindWindowTest, ColumnsKeepTheirMinimumsAndOnlyTheTitleTakesUpTheWidth) {
+    app::AdvancedFindWindowController window(makeEnvironment());
+    window.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QHeaderView* header = window.viewController()->resultsTableView()->horizontalHeader();
+    using M = AdvancedFindResultsModel;
+    const auto widths = [header] {
+        QList<int> found;
+        for (int column = 0; column < M::ColumnCount; ++column)
+            found << header->sectionSize(column);
+        return found;
+    };
+
+    // The user narrows the title and then every column as far as it goes.
+    const int title = header->sectionSize(M::TitleColumn);
+    dragSectionEdge(header, M::TitleColumn, -60);
+    EXPECT_EQ(header->sectionSize(M::TitleColumn), title - 60);
+    for (int column : {M::TitleColumn, M::DateColumn, M::JournalColumn, M::ReadColumn})
+        dragSectionEdge(header, column, -400);
+    EXPECT_EQ(widths(), (QList<int>{120, 70, 60, 44, 40}));
+
+    // A wider window widens the title column alone.
+    header->resizeSection(M::TitleColumn, 280);
+    const QList<int> before = widths();
+    window.resize(window.width() + 100, window.height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widths() != before; }, 5'000));
+    EXPECT_EQ(widths(), (QList<int>{380, 70, 60, 44, 40}));
+
+    EXPECT_EQ(window.viewController()->searchButton()->palette().color(QPalette::ButtonText),
+              deskkit::systemOrange());
+}
+
+TEST_F(AdvancedFindWindowTest, TheNextWindowOpensWithTheSavedFrameAndColumns) {
+    using M = AdvancedFindResultsModel;
+    {
+        app::AdvancedFindWindowController window(makeEnvironment());
+        window.showWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.resize(900, 640);
+        QHeaderView* header = window.viewController()->resultsTableView()->horizontalHeader();
+        dragSectionEdge(header, M::DateColumn, 50);
+        header->moveSection(header->visualIndex(M::JournalColumn), 0);
+        QCoreApplication::processEvents();
+    }
+    app::AdvancedFindWindowController again(makeEnvironment());
+    EXPECT_EQ(again.size(), QSize(900, 640));
+    QHeaderView* header = again.viewController()->resultsTableView()->horizontalHeader();
+    EXPECT_EQ(header->sectionSize(M::DateColumn), 150);
+    EXPECT_EQ(header->visualIndex(M::JournalColumn), 0);
 }
 
 } // namespace

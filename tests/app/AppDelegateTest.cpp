@@ -1,20 +1,27 @@
 #include "Library.h"
 #include "ShellFakes.h"
 
+#include "app/detail/NotesLinks.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/Debugging.h"
 
 #include "common/NotificationNames.h"
 #include "common/SettingsKeys.h"
+#include "deskkit/ResponderChain.h"
+#include "hostkit/NoFocusRingStyle.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/text/ValueTransformer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 using shelltest::FakeWindow;
 using shelltest::RecordingImporter;
@@ -84,10 +91,34 @@ TEST_F(AppDelegateTest, MakingItRegistersTheDefaultsAndTheSixTransformers) {
     }
 }
 
-TEST_F(AppDelegateTest, BackupAndRestoreCanBeSentByName) {
+TEST_F(AppDelegateTest, BackupAndRestoreSentByNameOpenTheirPanels) {
     const auto delegate = makeDelegate();
-    for (const char* action : {"backupLibrary()", "restoreLibrary()"})
-        EXPECT_GE(delegate->metaObject()->indexOfSlot(action), 0) << action;
+    const struct {
+        const char* action;
+        QString panelTitle;
+    } cases[] = {
+        {"backupLibrary", QStringLiteral("Save Library Backup")},
+        {"restoreLibrary", QStringLiteral("Choose Library Backup")},
+    };
+    for (const auto& c : cases) {
+        // The panel is cancelled as soon as it shows; its title tells which command opened it.
+        QString shown;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&shown] {
+            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!panel || !panel->isVisible()) return;
+            shown = panel->windowTitle();
+            panel->reject();
+        });
+        poll.start(20);
+        EXPECT_TRUE(deskkit::ResponderChain::sendAction(c.action)) << c.action;
+        EXPECT_EQ(shown, c.panelTitle) << c.action;
+    }
+}
+
+TEST_F(AppDelegateTest, TextFieldsDrawNoFocusRing) {
+    const auto delegate = makeDelegate();
+    EXPECT_TRUE(qobject_cast<hostkit::NoFocusRingStyle*>(QApplication::style()));
 }
 
 TEST_F(AppDelegateTest, TheBadgeMarksAlphaAndBetaVersions) {
@@ -146,7 +177,27 @@ TEST_F(AppDelegateTest, LosingFocusSavesTheLibrary) {
     paper(QStringLiteral("unsaved"));
     delegate->applicationWillResignActive();
     EXPECT_FALSE(context->hasChanges());
-    EXPECT_EQ(open()->fetch(app::Paper::fetchRequest()).size(), 1);
+    EXPECT_EQ(read()->fetch(app::Paper::fetchRequest()).size(), 1);
+}
+
+TEST_F(AppDelegateTest, NotesLinksReachTheBrowserAndTheLinkHandlerBeforeAnyNotesWindow) {
+    app::Paper* linked = paper(QStringLiteral("Linked"));
+    linked->supplementaryData()->setDoi(QStringLiteral("10.1000/x"));
+    context->save();
+    {
+        const auto delegate = makeDelegate();
+        delegate->setLibraryWindowController(&window);
+        EXPECT_TRUE(app::NotesLinks::follow(QUrl(QStringLiteral("https://example.org/a"))));
+        EXPECT_TRUE(app::NotesLinks::follow(QUrl(QStringLiteral("lumetra://?doi=10.1000/x"))));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return journal.contains(QStringLiteral("select Linked")); }, 10000))
+            << journal.join(u'|').toStdString();
+        EXPECT_TRUE(journal.contains(QStringLiteral("web https://example.org/a")));
+    }
+    // A delegate gone takes its targets along.
+    journal.clear();
+    app::NotesLinks::follow(QUrl(QStringLiteral("https://example.org/b")));
+    EXPECT_TRUE(journal.isEmpty());
 }
 
 // The Debug commands walk the chain to the papers table and stop quietly where it ends.
@@ -222,7 +273,7 @@ TEST_F(DebuggingTest, TheUserGuideIsAddedToTheOneSelectedPaperEachTime) {
 
 TEST_F(DebuggingTest, AnOrphanedFurtherDataRecordIsPlanted) {
     const auto orphans = [this] {
-        const auto reopened = open();
+        const auto reopened = read();
         const auto all = reopened->fetch(app::Supplementary::fetchRequest());
         return std::count_if(all.begin(), all.end(), [](platform::ManagedObject* object) {
             return !static_cast<app::Supplementary*>(object)->paper();

@@ -1,8 +1,6 @@
 #include "Library.h"
 #include "ShellFakes.h"
 
-#include "app/exchange/JSONExportCommand.h"
-#include "app/exchange/JSONExportOptions.h"
 #include "app/integrity/LibraryIntegrityWindow.h"
 #include "app/model/Tag.h"
 #include "app/shell/ApplicationActions.h"
@@ -11,12 +9,10 @@
 #include "common/NotificationNames.h"
 #include "deskkit/ModifierKeys.h"
 #include "platform/notify/NotificationCenter.h"
+#include "platform/pdf/PdfDocument.h"
 #include "storagekit/ContextHelpers.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -112,16 +108,31 @@ TEST_F(ApplicationActionsTest, DuplicateDetectionTagsOrSaysNoneWereFound) {
 }
 
 TEST_F(ApplicationActionsTest, SecondaryWindowsAreMadeOnceAndTitled) {
-    actions->showNotesWindow({}, nullptr);
+    // The notes window is made once; each request renders what it asks for (the window titles
+    // itself, as its own tests show).
+    int notesMade = 0;
+    QList<std::pair<QList<app::Paper*>, app::Tag*>> rendered;
+    actions->setNotesWindow(
+        [&notesMade] {
+            ++notesMade;
+            return std::make_unique<QWidget>();
+        },
+        [&rendered](QWidget& window, const QList<app::Paper*>& papers, app::Tag* tag) {
+            rendered.append({papers, tag});
+            window.show();
+        });
+    app::Paper* shown = paper();
+    actions->showNotesWindow({shown}, nullptr);
     QWidget* notes = actions->notesWindow();
     ASSERT_TRUE(notes);
-    EXPECT_EQ(notes->windowTitle(), QStringLiteral("Notes"));
     app::Tag* reviews = tag(QStringLiteral("Reviews"));
     notes->close();
     actions->showNotesWindow({}, reviews);
     EXPECT_EQ(actions->notesWindow(), notes);
     EXPECT_TRUE(notes->isVisible());
-    EXPECT_EQ(notes->windowTitle(), QStringLiteral("Notes \u2014 Reviews"));
+    EXPECT_EQ(notesMade, 1);
+    using Request = std::pair<QList<app::Paper*>, app::Tag*>;
+    EXPECT_EQ(rendered, (QList<Request>{{{shown}, nullptr}, {{}, reviews}}));
 
     // A maker given later stands in only for a window not yet made.
     int made = 0;
@@ -160,6 +171,26 @@ TEST_F(ApplicationActionsTest, HelpAndSupportOpenTheirLinksAndEmptyTagsGo) {
     EXPECT_EQ(left, QStringList{"Used"});
 }
 
+// Help opens the guide the build printed: it is there and it has pages to read.
+TEST_F(ApplicationActionsTest, TheGuideHelpOpensIsAPrintedPDF) {
+    const app::ApplicationActions::Ports ports = app::ApplicationActions::applicationPorts(
+        [this]() -> platform::ManagedObjectContext& { return *context; },
+        [this]() -> app::LibraryWindowPort* { return &window; });
+    const std::optional<QUrl> guide = ports.userGuide();
+    ASSERT_TRUE(guide);
+    EXPECT_EQ(QFileInfo(guide->toLocalFile()).fileName(), QStringLiteral("User Guide.pdf"));
+    const std::optional<platform::PdfDocument> document =
+        platform::PdfDocument::open(guide->toLocalFile());
+    ASSERT_TRUE(document) << guide->toLocalFile().toStdString();
+    EXPECT_GE(document->pageCount(), 2);
+    // The printed text joins "fi" into one ligature; compatibility folding splits it again.
+    const QString text = document->text().normalized(QString::NormalizationForm_KC);
+    for (const char* section : {"Getting started", "Adding papers", "Searching and filtering",
+                                "Tags", "Notes and templates", "Advanced Find",
+                                "Backup and restore", "Sync PDFs", "Where your files live"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(section))) << section;
+}
+
 TEST_F(ApplicationActionsTest, CellActionsOpenOnlyWebPages) {
     // The journal button's open commands go through the one web-page gate.
     QStringList journal;
@@ -171,79 +202,4 @@ TEST_F(ApplicationActionsTest, CellActionsOpenOnlyWebPages) {
     item->setUrl(QUrl(QStringLiteral("https://journal.org/a")));
     app::openURL(opener, *item);
     EXPECT_EQ(journal, QStringList{"web https://journal.org/a"});
-}
-
-namespace {
-
-class JSONExportCommandTest : public Library {
-protected:
-    app::JSONExportEnvironment environment() {
-        return {
-            [this]() -> platform::ManagedObjectContext& { return *context; },
-            [this] { return arranged; },
-            [this] { return selected; },
-            [this](app::JSONExportOptions& options) {
-                hadSelection = options.hasSelection();
-                if (sheet) sheet(options);
-                return exportChosen;
-            },
-            [this](const QString& proposed) -> std::optional<QString> {
-                proposedName = proposed;
-                return destination;
-            },
-            [this](const QString& message, const QString&) { alerts << message; },
-            [] { return QDateTime(QDate(2026, 12, 12), QTime(23, 30), Qt::UTC); },
-        };
-    }
-
-    QList<platform::ManagedObject*> arranged, selected;
-    std::function<void(app::JSONExportOptions&)> sheet;
-    bool exportChosen = true;
-    bool hadSelection = false;
-    QString proposedName;
-    std::optional<QString> destination;
-    QStringList alerts;
-};
-
-} // namespace
-
-TEST_F(JSONExportCommandTest, WritesTheChosenScopeOrStopsSilently) {
-    app::Paper* first = paper(QStringLiteral("First"));
-    app::Paper* second = paper(QStringLiteral("Second"));
-    context->save();
-    arranged = {second, first};
-    selected = {second};
-    const QString path = testsupport::homeFolder() + QStringLiteral("/export.json");
-    destination = path;
-
-    exportChosen = false; // cancelled sheet
-    app::exportAsJSON(environment());
-    EXPECT_TRUE(hadSelection);
-    EXPECT_TRUE(proposedName.isEmpty());
-
-    exportChosen = true;
-    sheet = [](app::JSONExportOptions& options) {
-        options.setScope(app::JSONExportScope::selectedPapers);
-        options.setSelectedFields({app::JSONExportField::title});
-    };
-    app::exportAsJSON(environment());
-    EXPECT_EQ(proposedName, QStringLiteral("Lumetra Export 2026-12-12.json"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QJsonArray records = QJsonDocument::fromJson(file.readAll()).array();
-    ASSERT_EQ(records.size(), 1);
-    EXPECT_EQ(records.at(0).toObject().keys(), QStringList{"title"});
-    EXPECT_EQ(records.at(0).toObject().value("title").toString(), QStringLiteral("Second"));
-    file.close();
-
-    // No field, or a folder where the file should go: nothing written, an alert for the folder.
-    sheet = [](app::JSONExportOptions& options) { options.setSelectedFields({}); };
-    proposedName.clear();
-    app::exportAsJSON(environment());
-    EXPECT_TRUE(proposedName.isEmpty());
-    sheet = {};
-    destination = testsupport::homeFolder();
-    app::exportAsJSON(environment());
-    EXPECT_EQ(alerts, QStringList{"Export Failed"});
-    QFile::remove(path);
 }

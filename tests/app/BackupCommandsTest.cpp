@@ -2,15 +2,24 @@
 
 #include "app/exchange/BackupCommands.h"
 #include "app/exchange/LibraryBackupReader.h"
+#include "app/exchange/WorkProgress.h"
 
 #include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/Editor.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTimeZone>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <stdexcept>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -110,13 +119,15 @@ TEST_F(BackupCommandsTest, RestoreSavesFirstThenAddsNotifiesAndReports) {
     paper(QStringLiteral("Typed before the restore"));
     chosen = folder.filePath("backup.json");
     app::BackupCommands commands(environment);
+    platform::LogCapture log;
     commands.restoreLibrary();
+    EXPECT_EQ(log.texts("Core Data").filter("Saving main context").size(), 1);
     EXPECT_EQ(events, QStringList({"focus cleared", "Tag_Updated", "Refresh_Library",
                                    "Restore Complete | 2 paper(s) added.\n1 paper(s) already "
                                    "existed and were skipped."}));
     EXPECT_FALSE(context->hasChanges());
     // The untitled paper and the one without authors have nothing a duplicate test can match.
-    EXPECT_EQ(count(*open(), app::Paper::entityName()), 6);
+    EXPECT_EQ(count(*read(), app::Paper::entityName()), 6);
 
     // Into an empty library: added papers and a missing file.
     auto empty = emptyLibrary();
@@ -170,7 +181,77 @@ TEST_F(BackupCommandsTest, AnUnreadableFileFailsAfterThePreSave) {
                          "yyyy-MM-ddTHH:mm:ssZ");
     EXPECT_TRUE(events[3].startsWith("Restore Failed | ")) << events[3].toStdString();
     EXPECT_EQ(log.texts("Backup").filter("Restore failed: ").size(), 2);
-    EXPECT_EQ(count(*open(), app::Paper::entityName()), 1); // the pre-save went through
+    EXPECT_EQ(count(*read(), app::Paper::entityName()), 1); // the pre-save went through
+}
+
+// Backup and restore show a modal progress window; the restore's file is read while the main
+// thread goes on with its events (the windows stay drawn), and the window is gone before the
+// result's alert.
+TEST_F(BackupCommandsTest, BackupAndRestoreShowTheirProgressAndKeepTheWindowsDrawn) {
+    plantFixture();
+    QStringList seen;
+    QPointer<app::WorkProgress> shown;
+    environment.showProgress = [&](const QString& title) {
+        auto progress = std::make_unique<app::WorkProgress>(title);
+        shown = progress.get();
+        seen << title;
+        // Runs only when the main thread comes back to its events during the work.
+        QTimer::singleShot(0, progress.get(), [&] {
+            if (shown && shown->isVisible() && shown->isModal()) seen << shown->text();
+        });
+        return progress;
+    };
+    environment.showAlert = [&](const QString& message, const QString&) {
+        seen << message + (shown ? " over the progress" : "");
+    };
+    chosen = folder.filePath("backup.json");
+    app::BackupCommands commands(environment);
+    commands.backupLibrary();
+    auto empty = emptyLibrary();
+    environment.viewContext = [&]() -> platform::ManagedObjectContext& { return *empty; };
+    app::BackupCommands(environment).restoreLibrary();
+    EXPECT_EQ(seen, QStringList({"Backup Library", "Writing the backup\u2026 ", "Backup Saved",
+                                 "Restore Library", "Reading the backup\u2026",
+                                 "Restore Complete"}));
+}
+
+// Work run aside leaves the main thread to its events until it ends, and hands back its result
+// or its exception.
+TEST(WorkProgress, WorkRunAsideLetsTheMainThreadRun) {
+    std::atomic<bool> mainThreadRan = false;
+    QTimer::singleShot(0, [&] { mainThreadRan = true; });
+    const bool seen = app::runAside<bool>([&] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!mainThreadRan && waited.elapsed() < 20000)
+            QThread::msleep(5);
+        return mainThreadRan.load();
+    });
+    EXPECT_TRUE(seen);
+    EXPECT_THROW(app::runAside<int>([]() -> int { throw std::runtime_error("no"); }),
+                 std::runtime_error);
+}
+
+// A backup larger than this machine's memory (a sparse file: no disk is spent) is refused before
+// it is read: "Restore Failed" with the reason, the library as it was, the process alive.
+TEST_F(BackupCommandsTest, ABackupLargerThanMemoryIsRefusedBeforeReading) {
+    paper(QStringLiteral("Kept"));
+    const qint64 memory = qint64(::sysconf(_SC_PHYS_PAGES)) * qint64(::sysconf(_SC_PAGESIZE));
+    {
+        QFile huge(folder.filePath("huge.json"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.write("{\"papers\": [") > 0);
+        if (!huge.resize(memory + 1024 * 1024)) GTEST_SKIP() << "no sparse files here";
+    }
+    chosen = folder.filePath("huge.json");
+    platform::LogCapture log;
+    app::BackupCommands(environment).restoreLibrary();
+    ASSERT_EQ(events.size(), 2) << events.join('\n').toStdString();
+    EXPECT_TRUE(events[1].startsWith("Restore Failed | The backup file is "))
+        << events[1].toStdString();
+    EXPECT_TRUE(events[1].endsWith("). Nothing was restored.")) << events[1].toStdString();
+    EXPECT_EQ(log.texts("Backup").filter("Restore failed: ").size(), 1);
+    EXPECT_EQ(count(*open(), app::Paper::entityName()), 1); // the pre-save, nothing more
 }
 
 class RefusingEditor : public platform::Editor {

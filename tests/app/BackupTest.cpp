@@ -343,7 +343,7 @@ TEST_F(Restore, TextsReachTheFileAsTheRecordSpellsThem) {
                   *context,
                   R"({"version": 1, "date": "2024-01-01T00:00:00Z", "papers": [)" + papers + "]}"),
               (app::RestoreResult{cases.size(), 0, 0}));
-    const auto reopened = open();
+    const auto reopened = read();
     for (platform::ManagedObjectContext* library : {context.get(), reopened.get()}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -420,6 +420,17 @@ TEST_F(Restore, BadFilesChangeNothingAndSayWhereAndWhy) {
         {changed({"papers", "0", "supplementaryData"}, "x"),
          "papers[0].supplementaryData: \"x\" is not an object"},
     };
+    // One file under two records: deleting either paper would trash the other's PDF.
+    const QString shared = "papers[1].pdfs[0].uuid: \"1234ABCD-0000-4000-8000-00000000000A\" is "
+                           "also the uuid of papers[0].pdfs[0]";
+    QJsonObject twoPDFs = full;
+    twoPDFs["pdfs"] =
+        QJsonArray{pdfRecord, QJsonObject{{"uuid", "1234abcd-0000-4000-8000-00000000000a"},
+                                          {"active", false}}};
+    cases.append({document({full, full}), shared});
+    cases.append({document({record({{"title", "Other"}}), twoPDFs}),
+                  "papers[1].pdfs[1].uuid: \"1234ABCD-0000-4000-8000-00000000000A\" is also the "
+                  "uuid of papers[1].pdfs[0]"});
     for (const char* date :
          {"2024-01-01", "2024-01-01T00:00:00", "2024-01-01T00:00:00.000Z", "2024-01-01 00:00:00Z",
           "2024-02-30T00:00:00Z", "2024-01-01T24:00:00Z", "2024-01-01T00:00:00+0100",
@@ -462,19 +473,39 @@ TEST_F(Restore, BadFilesChangeNothingAndSayWhereAndWhy) {
               (app::RestoreResult{0, 1, 0}));
 }
 
-TEST_F(Restore, ASaveRefusedByAnotherWriterRollsBack) {
+// A background import pushes its paper into the view context while the restore runs; the
+// restore's failed save takes back its own objects and leaves that paper to the next save.
+TEST_F(Restore, ASaveRefusedByAnotherWriterTakesBackOnlyTheRestoresObjects) {
+    const auto background = context->newChildContext();
+    background->performAndWait([&] {
+        auto* pushed = background->insertObject<app::Paper>(app::Paper::entityName());
+        pushed->setTitle(QStringLiteral("Pushed"));
+        background->save();
+    });
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_THROW(restore({record({{"title", "Refused"}, {"tags", QJsonArray{"Fresh"}}})}),
-                 platform::StoreError);
+    EXPECT_THROW(
+        restore({record(
+            {{"title", "Refused"},
+             {"tags", QJsonArray{"Fresh", "Bio"}},
+             {"pdfs", QJsonArray{QJsonObject{{"uuid", "1234ABCD-0000-4000-8000-00000000000B"},
+                                             {"active", true}}}}})}),
+        platform::StoreError);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    EXPECT_FALSE(context->hasChanges());
+    EXPECT_TRUE(titled("Refused").isEmpty());
+    ASSERT_EQ(titled("Pushed").size(), 1);
+    EXPECT_EQ(context->insertedObjects().size(), 2); // the pushed paper and its further data
     context->save();
-    auto reopened = open();
-    EXPECT_EQ(count(*reopened, app::Paper::entityName()), 1);
+    auto reopened = read();
+    EXPECT_EQ(count(*reopened, app::Paper::entityName()), 2);
     EXPECT_EQ(count(*reopened, app::Tag::entityName()), 3);
+    EXPECT_EQ(count(*reopened, app::PDF::entityName()), 1);
+    const auto bio = app::typedObjects<app::Tag>(reopened->fetch(platform::FetchRequest(
+        app::Tag::entityName(), platform::Predicate::equal("label", QStringLiteral("Bio")))));
+    ASSERT_EQ(bio.size(), 1);
+    EXPECT_TRUE(bio.first()->paperSet().isEmpty());
 }
 
 } // namespace

@@ -106,13 +106,14 @@ TEST_F(DetailPaneTest, CtrlDigitsChooseTabsWhereverTheFocusIs) {
         {"Ctrl+keypad 4", Qt::Key_4, keypad, 83, std::nullopt},
         {"plain 1", Qt::Key_1, Qt::NoModifier, 10, std::nullopt},
     };
-    // In a text field too: the title view would otherwise type the digit.
-    focus(summary().titleView());
+    // Typed in a text field of the tab shown, which would otherwise take the key.
     for (const Case& c : cases) {
-        pane->tabView()->setCurrentIndex(2);
-        if (c.tab == 2) pane->tabView()->setCurrentIndex(0);
+        pane->tabView()->setCurrentIndex(c.tab == 2 ? 0 : 2);
         const int before = tab();
-        focus(pane->tabView()->currentWidget());
+        QWidget* field = before == 0 ? static_cast<QWidget*>(summary().titleView())
+                                     : pane->linksViewController()->doiField();
+        focus(field);
+        ASSERT_EQ(pane->window()->focusWidget(), field) << c.name;
         press(c.key, c.modifiers, c.scanCode, QString());
         EXPECT_EQ(tab(), c.tab.value_or(before)) << c.name;
     }
@@ -172,6 +173,26 @@ TEST_F(DetailPaneTest, CtrlFInTheTabsOwnFieldsGoesToTheSearchField) {
     }
 }
 
+TEST_F(DetailPaneTest, CtrlFInAnotherWindowLeavesTheSearchFieldAlone) {
+    showPane();
+    showPaper(paper("Find"));
+    focus(summary().titleView());
+    QWidget other;
+    auto* field = new QLineEdit(&other);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    field->setFocus();
+    ASSERT_EQ(pane->window()->focusWidget(), summary().titleView()); // remembered while inactive
+    QTest::keyClick(field, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(searchFieldFocused, 0);
+    // Back in the pane's window the shortcut works again.
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    QTest::keyClick(summary().titleView(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(searchFieldFocused, 1);
+}
+
 TEST_F(DetailPaneTest, TabMovesOnFromTheTitleButTypesInTheNotes) {
     showPane();
     showPaper(paper("Tabbing"));
@@ -199,17 +220,6 @@ TEST_F(DetailPaneTest, ShortcutsWorkOnlyWhileThePaneIsShown) {
     showPane();
     QApplication::sendEvent(&other, &event);
     EXPECT_EQ(tab(), 2);
-}
-
-TEST_F(DetailPaneTest, ShowNotesOpensTheNotesWindowForThePaper) {
-    pane->showNotes();
-    EXPECT_TRUE(notesShown.isEmpty());
-    app::Paper* shown = paper("Noted");
-    showPaper(shown);
-    pane->showNotes();
-    ASSERT_EQ(notesShown.size(), 1);
-    EXPECT_EQ(notesShown.first().first, QList<app::Paper*>{shown});
-    EXPECT_EQ(notesShown.first().second, nullptr);
 }
 
 } // namespace

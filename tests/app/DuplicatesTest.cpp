@@ -4,6 +4,7 @@
 
 #include "common/ImportTexts.h"
 #include "common/NotificationNames.h"
+#include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,7 @@ protected:
     void fresh() {
         path = testsupport::homeFolder() + QStringLiteral("/") +
                QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".sqlite");
+        context.reset();
         context = open();
     }
 
@@ -82,6 +84,15 @@ protected:
 TEST_F(Duplicates, TheLabelIsTheWarningSignAndTheWord) {
     EXPECT_EQ(common::texts::duplicatesTagLabel().toUtf8(), QByteArray("\xE2\x9A\xA0\xEF\xB8\x8F"
                                                                        "Duplicates"));
+}
+
+TEST_F(Duplicates, ACheckNamesThePaperInTheLog) {
+    Paper* subject = withKeys("Sleep and memory", "10.1000/abc1");
+    subject->setJournal("Neuron");
+    platform::LogCapture log;
+    check(subject);
+    EXPECT_TRUE(
+        log.contains("Detect duplicate for paper: Sleep and memory ()\nNeuron\n10.1000/abc1"));
 }
 
 TEST_F(Duplicates, CheckingOnePaperTagsTheGroupsItBelongsTo) {

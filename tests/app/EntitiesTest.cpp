@@ -20,7 +20,7 @@ TEST_F(Library, AnInsertedPaperComesWithItsFurtherDataAndModelDefaults) {
               QStringList{"Creating supplementary object via insert"});
     context->save();
 
-    auto reopened = open();
+    auto reopened = read();
     const QList<platform::ManagedObject*> papers = reopened->fetch(Paper::fetchRequest());
     ASSERT_EQ(papers.size(), 1);
     const auto* stored = dynamic_cast<Paper*>(papers[0]);
@@ -147,7 +147,7 @@ TEST_F(Library, APaperIsFoundInAnotherContextByItsID) {
     app::Tag* label = tag(QStringLiteral("not a paper"));
     context->save();
 
-    auto other = open();
+    auto other = read();
     Paper* mapped = original->paper(*other);
     ASSERT_NE(mapped, nullptr);
     EXPECT_EQ(mapped->title(), QStringLiteral("stored"));
@@ -157,6 +157,6 @@ TEST_F(Library, APaperIsFoundInAnotherContextByItsID) {
 
     context->deleteObject(doomed);
     context->save();
-    EXPECT_EQ(doomed->paper(*open()), nullptr);
+    EXPECT_EQ(doomed->paper(*read()), nullptr);
     EXPECT_EQ(app::paper(*other, label->objectID()), nullptr);
 }

@@ -1,6 +1,7 @@
 #include "ImportFixture.h"
 
 #include "app/import/DuplicateDetector.h"
+#include "app/stack/PDFAdding.h"
 
 #include "common/ImportTexts.h"
 #include "platform/log/Logger.h"
@@ -50,6 +51,21 @@ protected:
         made->setUrl(server.url(path));
         context->save();
         return made;
+    }
+
+    Paper* localPaper(const QUrl& url) {
+        Paper* made = paper("a local page");
+        made->setUrl(url);
+        context->save();
+        return made;
+    }
+
+    // A file that is not a page but holds what would pass for one.
+    QString secretFile() {
+        const QString path = folder + "/secret.txt";
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) file.write(articlePage("Secret", "10.1000/s1"));
+        return path;
     }
 
     QStringList endSequence() const {
@@ -131,6 +147,33 @@ TEST_F(FetchParseApply, EachOutcomeLogsRemovesTheCaptureAndEndsAsItShould) {
          false,
          false,
          {started, alert, fetched, parsed}},
+        {"a dropped page",
+         [&] {
+             return localPaper(
+                 QUrl::fromLocalFile(captureFile(articlePage("Dropped", "10.1000/d1"))));
+         },
+         "Updated: ",
+         false,
+         {},
+         true,
+         true,
+         {started, fetched, parsed}},
+        {"a local file no drop made",
+         [&] { return localPaper(QUrl::fromLocalFile(secretFile())); },
+         "Will not read a local file: ",
+         false,
+         {},
+         true,
+         false,
+         {fetched}},
+        {"a file address with a host",
+         [&] { return localPaper(QUrl("file://etc" + secretFile())); },
+         "Will not read a local file: ",
+         false,
+         {},
+         true,
+         false,
+         {fetched}},
         {"capture file missing",
          [&] { return webPaper("/never-fetched"); },
          "Parsing task completed with error: ",
@@ -192,6 +235,19 @@ TEST_F(FetchParseApply, APageFillsThePaperAndAPageWithoutMetadataLeavesItDated) 
     EXPECT_EQ(plain->title(), server.url("/plain").toString());
     EXPECT_EQ(plain->dateAdded(), now);
     EXPECT_EQ(downloads.size(), 1); // no PDF link: skipped
+
+    // A paper that already has a PDF gets none downloaded, whatever its page links to.
+    Paper* stored = webPaper("/article");
+    ASSERT_TRUE(app::addPDF(*stored, QByteArray("%PDF-1.4")));
+    context->save();
+    platform::LogCapture log;
+    manager.reset();
+    queue().enqueue({stored}, false);
+    ASSERT_TRUE(waitForParses(3));
+    EXPECT_EQ(stored->title(), QStringLiteral("An article"));
+    ASSERT_TRUE(
+        waitFor([&] { return log.contains(QStringLiteral("Skip automatic PDF download")); }));
+    EXPECT_EQ(downloads.size(), 1);
 }
 
 TEST_F(FetchParseApply, APaperDeletedWhileItsPageLoadsIsLeftAlone) {
@@ -272,6 +328,34 @@ TEST_F(FetchParseApply, AStalledPageHoldsUpNoOtherPaper) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen(parsed) == 2; }, 25'000));
     EXPECT_TRUE(logged(log, QStringLiteral("Parsing task completed with error: ")));
     EXPECT_EQ(stalled->title(), server.url("/stall").toString());
+}
+
+// Neither trips the idle limit: the dripping page sends a byte every 50 ms, the huge one at
+// full speed. Each ends as a failed fetch, and a loader is free again for the next paper.
+TEST_F(FetchParseApply, APageThatDripsOrNeverEndsFailsAtTheTimeLimitOrTheSizeCap) {
+    testsupport::TestHttpServer::Reply drip{200, {}, articlePage("Dripped", "10.1000/dr1")};
+    drip.dripMs = 50;
+    testsupport::TestHttpServer::Reply huge{
+        200,
+        {},
+        articlePage("Huge", "10.1000/h1") + QByteArray(app::ParsingManager::maximumPageBytes, ' ')};
+    huge.withoutLength = true;
+    server.setReply("/drip", drip);
+    server.setReply("/huge", huge);
+    manager = std::make_unique<app::ParsingManager>(
+        context, [this] { return now; }, [](const QString&, const QString&) {},
+        std::chrono::milliseconds(20), [](Paper&) {}, std::chrono::milliseconds(1500));
+    for (const char* path : {"/drip", "/huge"}) {
+        SCOPED_TRACE(path);
+        posted.clear();
+        platform::LogCapture log;
+        Paper* subject = webPaper(path);
+        now = now.addSecs(120); // past the quiet minute: parsed at once
+        queue().enqueue({subject}, false);
+        ASSERT_TRUE(waitFor([&] { return seen(parsed) == 1; }));
+        EXPECT_TRUE(logged(log, QStringLiteral("Parsing task completed with error: ")));
+        EXPECT_EQ(subject->title(), server.url(path).toString());
+    }
 }
 
 TEST_F(FetchParseApply, ParsedPapersSharingADOIAreTaggedAsDuplicates) {

@@ -23,9 +23,10 @@ protected:
             [this] { return arranged; },
             [this] { return selected; },
             [this](app::JSONExportOptions& options) {
+                hadSelection = options.hasSelection();
                 options.setScope(scope);
                 options.setSelectedFields(fields);
-                return true;
+                return exportChosen;
             },
             [this](const QString& proposed) -> std::optional<QString> {
                 proposals << proposed;
@@ -46,6 +47,8 @@ protected:
     QSet<JSONExportField> fields;
     QString destination = testsupport::homeFolder() + QStringLiteral("/json-export.json");
     QStringList proposals, alerts;
+    bool exportChosen = true; // false: the sheet's Cancel
+    bool hadSelection = false;
 };
 
 TEST_F(ExportAsJSON, ChosenFieldsOnlySortedAndTheTablesOrder) {
@@ -68,6 +71,27 @@ TEST_F(ExportAsJSON, ChosenFieldsOnlySortedAndTheTablesOrder) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("\"https://example.org/a/b\"")); // "/" not escaped
     EXPECT_TRUE(alerts.isEmpty());
+    QFile::remove(destination);
+}
+
+TEST_F(ExportAsJSON, TheSelectionIsExportedAndACancelledSheetAsksForNoFile) {
+    app::Paper* first = paper(QStringLiteral("First"));
+    app::Paper* second = paper(QStringLiteral("Second"));
+    context->save();
+    arranged = {second, first};
+    selected = {second};
+    fields = {JSONExportField::title};
+    exportChosen = false;
+    run();
+    EXPECT_TRUE(hadSelection);
+    EXPECT_TRUE(proposals.isEmpty());
+
+    exportChosen = true;
+    scope = JSONExportScope::selectedPapers;
+    run();
+    const QJsonArray records = written();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].toObject()["title"], "Second");
     QFile::remove(destination);
 }
 

@@ -36,6 +36,11 @@ protected:
         return platform::ManagedObjectContext::create(
             platform::PersistentStore::open(path, app::libraryModel()));
     }
+    // What the file holds, read beside the writing context (only one may write).
+    std::shared_ptr<platform::ManagedObjectContext> read() const {
+        return platform::ManagedObjectContext::create(platform::PersistentStore::open(
+            path, app::libraryModel(), platform::SqliteDatabase::Mode::ReadOnly));
+    }
 
     app::Paper* paper(const QString& title = QStringLiteral("A paper")) {
         auto* made = context->insertObject<app::Paper>(app::Paper::entityName());

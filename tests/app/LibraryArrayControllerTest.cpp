@@ -4,8 +4,11 @@
 #include "app/window/LibraryArrayController.h"
 
 #include "common/NotificationNames.h"
+#include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/UndoManager.h"
+
+#include <QMessageBox>
 
 #include <functional>
 
@@ -291,4 +294,15 @@ TEST_F(LibraryArrayControllerTest, TypingOnNarrowsToWhatAFullEvaluationKeeps) {
     EXPECT_TRUE(arranged().contains("Sleep fatigue"));
     controller->search(QStringLiteral("fat"));
     EXPECT_EQ(arranged(), full());
+}
+
+TEST(LibraryArrayControllerRemoval, WithoutAContextItOnlyLogs) {
+    LibraryArrayController controller(nullptr);
+    bool asked = false;
+    controller.setRemovalConfirmation([&](QMessageBox&) { return asked = true; });
+    platform::LogCapture log;
+    controller.removeObjectsAtArrangedObjectIndexes({0});
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(log.texts("UI"),
+              QStringList{"NSArrayController unable to get MOC when removing papers"});
 }

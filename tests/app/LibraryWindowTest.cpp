@@ -1,7 +1,10 @@
 #include "FilterLibrary.h"
 
 #include "app/detail/DetailTabViewController.h"
+#include "app/import/PubMedImporter.h"
 #include "app/model/Tag.h"
+#include "app/model/TagQueries.h"
+#include "app/shell/PapersTableWiring.h"
 #include "app/text/ClipboardFavoritesStore.h"
 #include "app/window/FilterMenus.h"
 #include "app/window/JournalButtonDelegate.h"
@@ -14,9 +17,15 @@
 #include "app/window/PaperCellButtonsDelegate.h"
 #include "app/window/PapersTableModel.h"
 #include "app/window/PapersTableView.h"
+#include "app/window/TagsArrayController.h"
+#include "app/window/TagsViewController.h"
 
+#include "common/NotesTexts.h"
 #include "common/NotificationNames.h"
+#include "common/PapersTableTexts.h"
 #include "common/SettingsKeys.h"
+#include "common/WindowTexts.h"
+#include "deskkit/ModifierKeys.h"
 #include "deskkit/RatingIndicator.h"
 #include "deskkit/ResponderChain.h"
 #include "hostkit/ImportStatusViewModel.h"
@@ -25,17 +34,22 @@
 #include "platform/notify/NotificationCenter.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 using app::LibraryWindowController;
@@ -103,12 +117,11 @@ TEST_F(LibraryWindowTest, TypingFiltersTheTableInTheChosenScope) {
     controller->searchScopeMenu()->actions().at(int(app::SearchScope::journal))->trigger();
     EXPECT_EQ(controller->searchField()->text(), QStringLiteral("Cell"));
     EXPECT_EQ(controller->searchField()->placeholderText(), QStringLiteral("Journal"));
-    ASSERT_FALSE(shown().isEmpty());
-    EXPECT_LT(shown().size(), papers.size());
-    for (const QString& title : shown())
-        EXPECT_TRUE(byTitle(title)->journal().value_or(QString()).contains(QStringLiteral("cell"),
-                                                                           Qt::CaseInsensitive))
-            << title.toStdString();
+    // The journal is matched whole: "Cell" finds Cell, whatever the case.
+    found = shown();
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"Ageing mice", "Cancer and ageing", "Cancer cells",
+                                  "Exercise physiology", "Fatigue with ageing", "Réseau fatigué"}));
 
     // Clearing the field brings every paper back.
     controller->searchField()->selectAll();
@@ -209,13 +222,15 @@ TEST_F(LibraryWindowTest, ReturnOpensAtMostTenPapers) {
     library().setOpenHandler([&](app::Paper& paper) { opened << &paper; });
     struct Case {
         int selected;
+        Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         int opened;
     };
-    const Case cases[] = {{1, Qt::NoModifier, 1},
-                          {10, Qt::NoModifier, 10},
-                          {11, Qt::NoModifier, 0},
-                          {1, Qt::KeypadModifier, 0}};
+    // The keypad's Enter is another key, which the table passes on.
+    const Case cases[] = {{1, Qt::Key_Return, Qt::NoModifier, 1},
+                          {10, Qt::Key_Return, Qt::NoModifier, 10},
+                          {11, Qt::Key_Return, Qt::NoModifier, 0},
+                          {1, Qt::Key_Enter, Qt::KeypadModifier, 0}};
     for (const Case& c : cases) {
         opened.clear();
         table().clearSelection();
@@ -223,7 +238,7 @@ TEST_F(LibraryWindowTest, ReturnOpensAtMostTenPapers) {
             table().selectionModel()->select(model().index(row, 0), QItemSelectionModel::Select |
                                                                         QItemSelectionModel::Rows);
         ASSERT_EQ(library().selectedPapers()->size(), c.selected);
-        QTest::keyClick(&table(), Qt::Key_Return, c.modifiers);
+        QTest::keyClick(&table(), c.key, c.modifiers);
         EXPECT_EQ(opened.size(), c.opened) << c.selected << " selected";
     }
 }
@@ -272,6 +287,10 @@ TEST_F(LibraryWindowTest, EachFilterItemFiltersOnceAndChecksItself) {
             if (item->isChecked()) tags << item->data().toInt();
         return tags;
     };
+    // The papers each item leaves, counted from the library's rows; read in the last year
+    // depends on today's date and leaves some of the two read papers.
+    const int leaves[] = {1, 2, 10, 4, 8, 3, 9, 1, 2, 9, -1, 11, 11, 2, 1, 1};
+    static_assert(std::size(leaves) == app::FilterMenus::filterItemCount);
     for (int tag = 1; tag <= app::FilterMenus::filterItemCount; ++tag) {
         arrayController.setPredicates({});
         posted.clear();
@@ -279,7 +298,10 @@ TEST_F(LibraryWindowTest, EachFilterItemFiltersOnceAndChecksItself) {
         EXPECT_EQ(posted.size(), 1) << "item " << tag;
         // Read in the last year also turns the read filter on.
         EXPECT_EQ(checked(), tag == 11 ? QList<int>({2, 11}) : QList<int>({tag})) << "item " << tag;
-        EXPECT_LE(shown().size(), papers.size());
+        if (leaves[tag - 1] >= 0)
+            EXPECT_EQ(shown().size(), leaves[tag - 1]) << "item " << tag;
+        else
+            EXPECT_LE(shown().size(), 2) << "item " << tag;
         menus.filterMenu()->actions().at(tag - 1)->trigger();
         EXPECT_EQ(checked(), tag == 11 ? QList<int>({2}) : QList<int>()) << "item " << tag;
     }
@@ -387,6 +409,21 @@ TEST_F(LibraryWindowTest, RecentMenuListsTenOpenedPapersWithADOINewestFirst) {
     EXPECT_EQ(selectedInTable(), (QStringList{*papers[2]->title()}));
     items.at(3)->trigger();
     EXPECT_EQ(opened, (QList<app::Paper*>{papers[2]}));
+
+    // Ctrl held in the opening menu turns every entry into its open-PDF alternate; Alt, which
+    // opens menus here, does not.
+    for (const auto& [modifier, alternates] :
+         {std::pair(Qt::AltModifier, false), std::pair(Qt::ControlModifier, true)}) {
+        deskkit::setModifierSource([modifier] { return Qt::KeyboardModifiers(modifier); });
+        emit updater.recentMenu()->aboutToShow();
+        const QList<QAction*> shown = updater.recentMenu()->actions();
+        ASSERT_EQ(shown.size(), 20);
+        for (int row = 0; row < shown.size(); ++row)
+            EXPECT_EQ(shown[row]->isVisible(), (row % 2 == 1) == alternates) << row;
+        emit updater.recentMenu()->aboutToHide();
+        EXPECT_TRUE(shown.first()->isVisible());
+    }
+    deskkit::resetModifierSource();
 }
 
 TEST_F(LibraryWindowTest, PaperMenuShowsTheSelectionsReadPriorityAndOpenAccess) {
@@ -531,6 +568,42 @@ TEST_F(LibraryWindowTest, JournalButtonShowsItsMenuOrRunsTheModifiedClick) {
     EXPECT_TRUE(menuItems.contains(QStringLiteral("Download PDF from Journal")));
 }
 
+TEST_F(LibraryWindowTest, TheJournalButtonShowsThePointingHandOnlyWhileThePointerIsOnIt) {
+    app::JournalButtonDelegate& buttons = library().journalButtons();
+    const int row = shown().indexOf(QStringLiteral("Cytokines"));
+    ASSERT_GE(row, 0);
+    const QPoint onJournal =
+        table().visualRect(model().index(row, PapersTableModel::Journal)).topLeft() + QPoint(8, 5);
+    const QPoint onTitle =
+        table().visualRect(model().index(row, PapersTableModel::Title)).topLeft() + QPoint(8, 5);
+    // Sent, not QTest::mouseMove, which sends nothing when the cursor is already there.
+    const auto moveTo = [this](QPoint point) {
+        QMouseEvent move(QEvent::MouseMove, point, table().viewport()->mapToGlobal(point),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(table().viewport(), &move);
+    };
+    QWidget& viewport = *table().viewport();
+    const struct {
+        std::function<void()> step;
+        int hovered;
+        Qt::CursorShape cursor;
+    } steps[] = {
+        {[&] { moveTo(onJournal); }, row, Qt::PointingHandCursor},
+        {[&] { moveTo(onTitle); }, -1, Qt::ArrowCursor},
+        {[&] { moveTo(onJournal); }, row, Qt::PointingHandCursor},
+        {[&] {
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(&viewport, &leave);
+         },
+         -1, Qt::ArrowCursor},
+    };
+    for (const auto& s : steps) {
+        s.step();
+        EXPECT_EQ(buttons.hoveredRow(), s.hovered);
+        EXPECT_EQ(viewport.cursor().shape(), s.cursor);
+    }
+}
+
 TEST_F(LibraryWindowTest, TitleCellButtonsShowTheRowsLinksOrNotes) {
     using Button = app::PaperCellButtonsDelegate::Button;
     QList<app::Paper*> opened, notes;
@@ -623,23 +696,20 @@ TEST_F(LibraryWindowTest, FilteringToTheJournalSearchesItAndSkipsPapersWithoutOn
                                                               [&](const auto&) { ++searches; });
     const app::PaperCellChoice filter{app::PaperCellAction::filterToJournal,
                                       app::PaperCellTarget::none};
+    // A journal whose name only begins with the text is not that journal.
+    paper(QStringLiteral("Organoids"))->setJournal(QStringLiteral("Cell Reports"));
+    context->processPendingChanges();
     app::performCellAction(filter, *byTitle(QStringLiteral("Sleep")), {});
     EXPECT_EQ(searches, 0);
     app::performCellAction(filter, *byTitle(QStringLiteral("Exercise physiology")), {});
     EXPECT_EQ(searches, 1);
     EXPECT_EQ(controller->searchField()->text(), QStringLiteral("Cell"));
     EXPECT_EQ(controller->searchField()->placeholderText(), QStringLiteral("Journal"));
-    // The table shows exactly the papers whose journal holds the text.
-    QStringList expected;
-    for (const app::Paper* paper : papers)
-        if (paper->journal().value_or(QString()).contains(QStringLiteral("cell"),
-                                                          Qt::CaseInsensitive))
-            expected << *paper->title();
+    // The table shows exactly the papers of that journal.
     QStringList found = shown();
     found.sort();
-    expected.sort();
-    EXPECT_EQ(found, expected);
-    EXPECT_LT(found.size(), papers.size());
+    EXPECT_EQ(found, (QStringList{"Ageing mice", "Cancer and ageing", "Cancer cells",
+                                  "Exercise physiology", "Fatigue with ageing", "Réseau fatigué"}));
 }
 
 TEST_F(LibraryWindowTest, ImportCountersAndProgressFollowTheirNotifications) {
@@ -669,11 +739,149 @@ TEST_F(LibraryWindowTest, ImportCountersAndProgressFollowTheirNotifications) {
     EXPECT_EQ(bar.maximum(), 0); // busy
     centre.post(notification::updateProgress(), {{key::indeterminate(), false}});
     EXPECT_FALSE(label.isVisible());
+    EXPECT_FALSE(bar.isVisible()); // a stopped busy bar is not left spinning
     centre.post(notification::updateProgress(), {{key::maximum(), 10}, {key::current(), 3}});
     EXPECT_EQ(std::pair(bar.value(), bar.maximum()), std::pair(3, 10));
     EXPECT_TRUE(label.isVisible());
     centre.post(notification::updateProgress(), {{key::maximum(), 0}});
     EXPECT_FALSE(label.isVisible());
+}
+
+TEST_F(LibraryWindowTest, APubMedImportLeavesNoBusyBarBehind) {
+    QTemporaryDir folder;
+    const QString csv = folder.filePath(QStringLiteral("PMC-ids.csv"));
+    ASSERT_TRUE(testsupport::writeFile(
+        csv, "Journal Title,ISSN,eISSN,Year,Volume,Issue,Page,DOI,PMCID,PMID,Manuscript Id,"
+             "Release Date\nJ One,1,2,2011,1,1,1,10.1/none,PMC1,5,,live\n"));
+    QStringList labels;
+    QObject observer;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        &observer, notification::updateProgress(), [&](const platform::Notification& n) {
+            labels << n.userInfo.value(notification::key::label(), QStringLiteral("-")).toString();
+        });
+    app::PubMedImporter(csv, context).run(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labels.size() == 3; }, 10000))
+        << labels.join(' ').toStdString();
+    ASSERT_EQ(labels, (QStringList{"Preparing", "Processing", "-"}));
+    EXPECT_EQ(library().progressLabel()->text(), QStringLiteral("Processing"));
+    EXPECT_FALSE(library().progressLabel()->isVisible());
+    EXPECT_FALSE(library().progressIndicator()->isVisible());
+}
+
+TEST_F(LibraryWindowTest, CtrlTAndCtrlFMoveTheFocusWhenPressed) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    app::TagsViewController& sidebar = *controller->splitViewController()->tagsViewController();
+    QTableView* tags = controller->splitViewController()->tagsView();
+    sidebar.arrayController().setSelectionIndexes({});
+    table().setFocus();
+    QTest::keyClick(&table(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(window.focusWidget(), tags);
+    // The first tag is selected when none was.
+    ASSERT_NE(sidebar.selectedTag(), nullptr);
+    EXPECT_EQ(sidebar.arrayController().selectionIndexes(), QList<int>{0});
+
+    controller->searchField()->setText(QStringLiteral("fatigue"));
+    QTest::keyClick(tags, Qt::Key_F, Qt::ControlModifier);
+    QTest::qWaitFor([&] { return window.focusWidget() == controller->searchField(); }, 5000);
+    EXPECT_EQ(window.focusWidget(), controller->searchField());
+    EXPECT_EQ(controller->searchField()->selectedText(), QStringLiteral("fatigue"));
+}
+
+TEST_F(LibraryWindowTest, DeferredRefreshWaitsForTheNextClickInTheTable) {
+    controller->filterMenus()->filterMenu()->actions().at(2)->trigger(); // Unread
+    ASSERT_TRUE(shown().contains(QStringLiteral("Cytokines")));
+    byTitle(QStringLiteral("Cytokines"))->setRead(true);
+    context->processPendingChanges();
+    platform::NotificationCenter::defaultCenter().post(notification::deferRefreshLibrary());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown().contains(QStringLiteral("Cytokines"))); // nothing visible yet
+
+    const int row = int(shown().indexOf(QStringLiteral("Sleep")));
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(table().viewport(), Qt::LeftButton, {},
+                      table().visualRect(model().index(row, PapersTableModel::Title)).center());
+    EXPECT_FALSE(shown().contains(QStringLiteral("Cytokines")));
+    EXPECT_EQ(selectedInTable(), QStringList{"Sleep"});
+}
+
+TEST_F(LibraryWindowTest, NotesRefreshShowsTheTagsNotesWhileTheTagListHasTheFocus) {
+    app::LibrarySplitViewController& split = *controller->splitViewController();
+    QStringList shownNotes;
+    split.tagsViewController()->setNotesHandler(
+        [&](const QList<app::Paper*>& shownPapers, app::Tag* tag) {
+            shownNotes << QStringLiteral("tag %1 (%2)")
+                              .arg(tag ? *tag->label() : QStringLiteral("-"))
+                              .arg(shownPapers.size());
+        });
+    library().setNotesHandler([&](const QList<app::Paper*>& shownPapers) {
+        shownNotes << QStringLiteral("papers (%1)").arg(shownPapers.size());
+    });
+    split.tagsViewController()->selectTag(*app::tag(*context, QStringLiteral("Reviewed")));
+    split.tagsView()->setFocus();
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    centre.post(notification::reloadNotesWindow());
+    table().setFocus();
+    centre.post(notification::reloadNotesWindow());
+    EXPECT_EQ(shownNotes, (QStringList{"tag Reviewed (0)", "papers (1)"}));
+}
+
+TEST_F(LibraryWindowTest, PaperMenuSelectionCommandsAreOfferedOnlyWithASelection) {
+    QMenu edit;
+    app::wirePapersTable(library(), *controller->menuUpdater(), edit);
+    namespace texts = common::texts;
+    const QStringList needSelection = {texts::paperItem(1),
+                                       texts::paperItem(2),
+                                       texts::paperItem(3),
+                                       texts::refreshPapersCommand(),
+                                       texts::resetDateAddedCommand(),
+                                       texts::resetPublishedCommand(),
+                                       texts::reformatAuthorsCommand(),
+                                       texts::deleteKeywordsCommand()};
+    const auto enabled = [&] {
+        QStringList found;
+        for (const QAction* item : controller->menuUpdater()->paperMenu()->actions())
+            if (!item->isSeparator() && item->isEnabled()) found << item->text();
+        return found;
+    };
+    const QStringList all = enabled();
+    for (const QString& title : needSelection)
+        EXPECT_TRUE(all.contains(title)) << title.toStdString();
+
+    table().clearSelection();
+    ASSERT_TRUE(library().libraryArrayController().selectionIndexes().isEmpty());
+    QStringList always = all;
+    for (const QString& title : needSelection)
+        always.removeAll(title);
+    EXPECT_EQ(enabled(), always);
+    EXPECT_TRUE(always.contains(texts::clearTagsCommand()));
+
+    table().selectRow(0);
+    EXPECT_EQ(enabled(), all);
+}
+
+TEST_F(LibraryWindowTest, EditCopyFromTheMenuCopiesTheFocusedTagsEncodedLinks) {
+    QMenu edit;
+    app::wirePapersTable(library(), *controller->menuUpdater(), edit);
+    app::Paper* rated = byTitle(QStringLiteral("Cancer and ageing"));
+    rated->supplementaryData()->setRating(4);
+    rated->setUrl(QUrl(QStringLiteral("https://example.org/caf%C3%A9%20cells?a=1%262")));
+    context->processPendingChanges();
+    // Edit › Copy asks the focused widget of the active window.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    app::LibrarySplitViewController& split = *controller->splitViewController();
+    split.tagsViewController()->selectTag(*app::tag(*context, QStringLiteral("Cancer")));
+    split.tagsView()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), split.tagsView());
+    QAction* copy = nullptr;
+    for (QAction* item : edit.actions())
+        if (item->text() == common::texts::copyCommand()) copy = item;
+    ASSERT_TRUE(copy);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    copy->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("https://example.org/caf%C3%A9%20cells?a=1%262"));
 }
 
 TEST_F(LibraryWindowTest, ToggleTagInvertsTheTagAndPostsOnce) {
@@ -746,6 +954,26 @@ TEST_F(LibraryWindowTest, ActiveTagsListNamesTheActiveTagsSortedWithoutCase) {
     EXPECT_EQ(list->string(), QStringLiteral("Active Tags A | b | c"));
     EXPECT_EQ(line.toolTip(), list->string());
     EXPECT_FALSE(window.statusBar()->isHidden());
+}
+
+// Deleting the last paper of the active tag switches the tag off: the status line no longer names
+// it and the table shows the library again.
+TEST_F(LibraryWindowTest, DeletingTheActiveTagsLastPaperClearsTheActiveTagsList) {
+    app::Tag* only = tag(QStringLiteral("Solo"));
+    only->addPapersObject(papers[0]);
+    platform::NotificationCenter::defaultCenter().post(
+        notification::toggleTag(),
+        {{notification::key::tag(), QVariant::fromValue<platform::ManagedObject*>(only)}});
+    ASSERT_EQ(library().libraryArrayController().arrangedObjects().size(), 1);
+    ASSERT_FALSE(controller->activeTagsLabel()->text().isEmpty());
+
+    library().libraryArrayController().setRemovalConfirmation([](QMessageBox&) { return true; });
+    library().libraryArrayController().removeObjectsAtArrangedObjectIndexes({0});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(only->active());
+    EXPECT_TRUE(controller->activeTagsLabel()->text().isEmpty());
+    EXPECT_TRUE(window.statusBar()->isHidden());
+    EXPECT_EQ(library().libraryArrayController().arrangedObjects().size(), papers.size() - 1);
 }
 
 TEST_F(LibraryWindowTest, NotesEditorIsForExactlyOneSelectedPaper) {

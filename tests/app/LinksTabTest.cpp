@@ -1,12 +1,16 @@
+#include "FailureAlerts.h"
 #include "DetailFixture.h"
+#include "ShellFakes.h"
 #include "TestHttpServer.h"
 #include "TestPdf.h"
 
 #include "app/detail/LinksViewController.h"
 #include "app/detail/PDFDiffWindow.h"
 #include "app/detail/PDFTableModel.h"
+#include "app/shell/MainWindow.h"
 #include "app/stack/PDFAdding.h"
 #include "app/window/LibrarySplitViewController.h"
+#include "app/window/LibraryWindowController.h"
 #include "common/NotificationNames.h"
 #include "hostkit/DragTypes.h"
 #include "platform/log/Logger.h"
@@ -15,10 +19,14 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -203,6 +211,95 @@ TEST_F(LinksTabTest, DuplicateDeleteAndActivate) {
     EXPECT_FALSE(context->undoManager()->canUndo());
 }
 
+// The library window hands each button's page to the browser.
+TEST_F(LinksTabTest, EachButtonOpensThePageOfItsRow) {
+    auto* data = item->supplementaryData();
+    data->setDoi("10.1000/x");
+    data->setPubMedID("42");
+    data->setPmcID("1234567");
+    item->setUrl(QUrl("https://journal.org/a"));
+    item->setPdfURL(QUrl("https://journal.org/a.pdf"));
+    QStringList journal;
+    shelltest::RecordingOpener opener(&journal);
+    app::MainWindow window;
+    window.setOpener(opener);
+    window.resize(1400, 900);
+    window.show();
+    app::DetailTabViewController& detail = *window.controller().splitViewController()->detailView();
+    detail.setRepresentedObject(item);
+    detail.selectTab(app::DetailTabViewController::DetailTabIndex::links);
+    QApplication::processEvents();
+
+    // Each button by the label of its row, as the user reads them.
+    QWidget& tab = *detail.linksViewController();
+    const auto rowLabel = [&tab](const QWidget& button) {
+        const int middle = button.mapTo(&tab, button.rect().center()).y();
+        for (const QLabel* label : tab.findChildren<QLabel*>()) {
+            const QRect area(label->mapTo(&tab, QPoint()), label->size());
+            if (label->isVisible() && middle >= area.top() && middle <= area.bottom())
+                return label->text();
+        }
+        return QString();
+    };
+    QMap<QString, QString> opened;
+    for (QPushButton* button : tab.findChildren<QPushButton*>()) {
+        if (button->text() == "Look Up IDs") continue;
+        journal.clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        opened.insert(rowLabel(*button) + " " + button->text(), journal.join('|'));
+    }
+    const QMap<QString, QString> expected = {
+        {"DOI Open", "web https://doi.org/10.1000/x"},
+        {"PubMed ID Open", "web https://pubmed.ncbi.nlm.nih.gov/42"},
+        {"PubMed ID Cited By",
+         "web "
+         "https://pubmed.ncbi.nlm.nih.gov/?sort=date&linkname=pubmed_pubmed_citedin&from_uid=42"},
+        {"PMC ID Open", "web https://pmc.ncbi.nlm.nih.gov/articles/PMC1234567/pdf"},
+        {"URL Open", "web https://journal.org/a"},
+        {"PDF URL Open", "web https://journal.org/a.pdf"},
+    };
+    EXPECT_EQ(opened, expected);
+}
+
+TEST_F(LinksTabTest, TheRealDeleteAlertAnswersCancelOnEscapeAndOnClosing) {
+    environment->confirmDeletePDF = nullptr; // the alert a user sees
+    storedPDF("text", 3, "kept");
+    showPaper(item);
+    // Answers the alert once it is up, the way the case says.
+    const auto answerWith = [](std::function<void(QMessageBox&)> answer) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+            auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!alert || !alert->isVisible()) return;
+            poll->deleteLater();
+            EXPECT_EQ(alert->text(), "Delete PDF?");
+            answer(*alert);
+        });
+        poll->start(20);
+    };
+    const auto click = [](const QString& title) {
+        return [title](QMessageBox& alert) {
+            for (QAbstractButton* button : alert.buttons())
+                if (button->text() == title) button->click();
+        };
+    };
+    const std::pair<const char*, std::function<void(QMessageBox&)>> refusals[] = {
+        {"Escape", [](QMessageBox& alert) { QTest::keyClick(&alert, Qt::Key_Escape); }},
+        {"closed", [](QMessageBox& alert) { alert.close(); }},
+        {"Cancel", click("Cancel")},
+    };
+    for (const auto& [name, refuse] : refusals) {
+        answerWith(refuse);
+        links().deletePDF(0);
+        QApplication::processEvents();
+        EXPECT_EQ(rowLabels(), QStringList{"kept"}) << name;
+    }
+    answerWith(click("Delete"));
+    links().deletePDF(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(rowLabels().isEmpty());
+}
+
 TEST_F(LinksTabTest, LookupFillsTheAskedPaper) {
     TestHttpServer server;
     lookUpThrough(server);
@@ -240,6 +337,12 @@ TEST_F(LinksTabTest, LookupFillsTheAskedPaper) {
         for (const QString& text : log.texts("Networking"))
             found = found || text.startsWith(c.logged);
         EXPECT_TRUE(found) << c.name << " " << log.texts("Networking").join('|').toStdString();
+        // A failure is told to the user, not only logged.
+        EXPECT_EQ(shownAlerts(), c.logged == std::string_view("Got: ")
+                                     ? QStringList()
+                                     : QStringList{"Unable to Look Up IDs"})
+            << c.name;
+        closeAlerts();
     }
     EXPECT_TRUE(server.requests().last().target.contains("ids=1"));
     EXPECT_EQ(server.requests().size(), 5);

@@ -1,4 +1,5 @@
 #include "Library.h"
+#include "WebViewClicks.h"
 
 #include "app/detail/NotesEditorWindow.h"
 #include "app/detail/NotesLinks.h"
@@ -138,13 +139,18 @@ TEST_F(NotesEditorTest, PreviewLinksLeaveThePreviewAlone) {
     QList<QUrl> incoming;
     app::NotesLinks::setTargets(
         {[&](const QUrl& url) { browser << url; }, [&](const QUrl& url) { incoming << url; }});
+    item->supplementaryData()->setNotes(
+        "- [web](https://example.org)\n- [own](lumetra://?doi=10.1/a)\n- [local](file:///tmp/x)");
     auto window = open();
-    const QString before = window->preview().pageHTML();
-    for (const char* url : {"https://example.org", "lumetra://?doi=10.1/a", "file:///tmp/x"})
-        emit window->preview().anchorClicked(QUrl(QString::fromLatin1(url)));
+    window->show();
+    QApplication::processEvents();
+    const QString before = window->preview().toPlainText();
+    for (const char* text : {"web", "own", "local"})
+        clickText(window->preview(), QString::fromLatin1(text));
     EXPECT_EQ(browser, QList<QUrl>{QUrl("https://example.org")});
     EXPECT_EQ(incoming, QList<QUrl>{QUrl("lumetra://?doi=10.1/a")});
-    EXPECT_EQ(window->preview().pageHTML(), before);
+    EXPECT_EQ(window->preview().toPlainText(), before);
+    EXPECT_TRUE(window->preview().source().isEmpty());
 }
 
 TEST_F(NotesEditorTest, OneWindowPerPaperTitledByThePaper) {
@@ -160,6 +166,26 @@ TEST_F(NotesEditorTest, OneWindowPerPaperTitledByThePaper) {
     app::NotesEditorWindow* second = app::openNotesEditor(item);
     EXPECT_NE(second, nullptr);
     second->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(NotesEditorTest, OpeningAgainShowsTheStoredNotesAndTheCurrentTitle) {
+    app::NotesEditorWindow* window = app::openNotesEditor(item);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->editor().toPlainText(), "- stored");
+    // Changed elsewhere while the editor stayed open.
+    item->setTitle("Renamed paper");
+    item->supplementaryData()->setNotes("- changed in the summary");
+    EXPECT_EQ(app::openNotesEditor(item), window);
+    EXPECT_EQ(window->windowTitle(), "Edit Notes - Renamed paper");
+    EXPECT_EQ(window->editor().toPlainText(), "- changed in the summary");
+    EXPECT_TRUE(window->preview().pageHTML().contains("changed in the summary"));
+    // Text typed and not yet saved is kept.
+    type(*window, "\n- typed");
+    app::openNotesEditor(item);
+    EXPECT_EQ(item->supplementaryData()->notes(), "- changed in the summary\n- typed");
+    EXPECT_EQ(window->editor().toPlainText(), "- changed in the summary\n- typed");
+    window->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

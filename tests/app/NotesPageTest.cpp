@@ -1,4 +1,5 @@
 #include "Library.h"
+#include "WebViewClicks.h"
 
 #include "app/detail/NotesCSS.h"
 #include "app/detail/NotesLinks.h"
@@ -6,8 +7,10 @@
 #include "app/detail/NotesWindow.h"
 #include "app/text/TemplateExpander.h"
 #include "common/NotificationNames.h"
+#include "common/ReferenceText.h"
 #include "platform/desktop/WebView.h"
 #include "platform/log/Logger.h"
+#include "platform/markdown/MarkdownRenderer.h"
 #include "platform/notify/NotificationCenter.h"
 
 #include <QAction>
@@ -17,8 +20,10 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMimeData>
+#include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -38,8 +43,7 @@ protected:
         app::Paper* made = paper(title);
         made->supplementaryData()->setNotes(notes);
         made->supplementaryData()->setRating(qint16(rating));
-        if (year)
-            made->setPublicationDate(QDateTime(QDate(year, 6, 1), QTime(12, 0), Qt::UTC));
+        if (year) made->setPublicationDate(QDateTime(QDate(year, 6, 1), QTime(12, 0), Qt::UTC));
         return made;
     }
 
@@ -99,6 +103,44 @@ TEST_F(NotesPageTest, PageStringsForEachCase) {
     }
 }
 
+TEST_F(NotesPageTest, MarkupInATitleShowsAsWrittenOnThePageAndWhenCopied) {
+    const QString title = QStringLiteral("<i>Drosophila</i> sleep <img src=\"/tmp/a.png\">");
+    app::Paper* item = noted(title, kListNote);
+    item->setUrl(QUrl("https://example.org/a"));
+    NotesPage notes;
+    notes.setPapers(QList<app::Paper*>{item});
+    const QString html = rendered(notes);
+    EXPECT_FALSE(html.contains("<img")) << html.toStdString();
+    EXPECT_FALSE(html.contains("<i>"));
+    EXPECT_TRUE(notes.webView().toPlainText().contains(title));
+    notes.copy();
+    const QString copied = QApplication::clipboard()->mimeData()->html();
+    EXPECT_FALSE(copied.contains("<img")) << copied.toStdString();
+    EXPECT_TRUE(copied.contains("&lt;i&gt;Drosophila&lt;/i&gt;"));
+}
+
+TEST_F(NotesPageTest, TheDeveloperToolPrintsATitlesMarkupEscaped) {
+    noted("<img src=\"/tmp/a.png\"> study", kListNote);
+    context->save();
+    QProcess devtool;
+    devtool.start(QStringLiteral(LUMETRA_DEVTOOL), {QStringLiteral("notes"), path});
+    ASSERT_TRUE(devtool.waitForFinished(90000));
+    ASSERT_EQ(devtool.exitCode(), 0) << devtool.readAllStandardError().toStdString();
+    const QString printed = QString::fromUtf8(devtool.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains("&lt;img src=\"/tmp/a.png\"&gt; study")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("<img"));
+}
+
+TEST_F(NotesPageTest, ANoteLinksTitleCannotPointItElsewhere) {
+    const auto line = common::noteLinkFromLumetraURLString(
+        "lumetra://?doi=10.1000/x&title=x%255D%2528https%253A%252F%252Fevil.example%2529%2520%255B"
+        "%2520www.evil.example");
+    ASSERT_TRUE(line);
+    const QString html = platform::MarkdownRenderer::html(*line);
+    EXPECT_EQ(html.count("href="), 1) << html.toStdString();
+    EXPECT_TRUE(html.contains(R"(href="lumetra://?doi=10.1000/x")")) << html.toStdString();
+}
+
 TEST_F(NotesPageTest, RatingFilterSnapsLowValuesToOffAndHidesLowerRatings) {
     app::Paper* low = noted("Low", kListNote, 0);
     app::Paper* three = noted("Three", kListNote, 3);
@@ -131,7 +173,8 @@ TEST_F(NotesPageTest, HighlightsTheTagsLabelVariantsOnlyWhenATagIsSet) {
         EXPECT_FALSE(capture.contains("Highlight: sleep, fatigue"));
         notes.setTag(label);
         const QString html = rendered(notes);
-        EXPECT_TRUE(html.contains("<strong>sleep</strong> and <strong>fatigue</strong>")) << html.toStdString();
+        EXPECT_TRUE(html.contains("<strong>sleep</strong> and <strong>fatigue</strong>"))
+            << html.toStdString();
         EXPECT_TRUE(capture.contains("Highlight: sleep, fatigue"));
     }
     QLoggingCategory::setFilterRules(QString());
@@ -211,26 +254,34 @@ TEST_F(NotesPageTest, LinksGoToTheBrowserOrTheLinkHandlerAndNeverReplaceThePage)
     QList<QUrl> incoming;
     app::NotesLinks::setTargets(
         {[&](const QUrl& url) { browser << url; }, [&](const QUrl& url) { incoming << url; }});
-    NotesPage notes;
-    notes.setPapers(QList<app::Paper*>{noted("Links", kListNote)});
-    notes.renderNotes();
-    const QString before = notes.webView().pageHTML();
-
     struct Case {
+        const char* text;
         const char* url;
         int browser;
         int incoming;
     };
-    const Case cases[] = {{"https://example.org/x", 1, 0}, {"http://example.org/y", 1, 0},
-                          {"lumetra://?doi=10.1/x", 0, 1}, {"file:///etc/passwd", 0, 0},
-                          {"javascript:alert(1)", 0, 0},   {"httpfoo://x", 0, 0}};
+    const Case cases[] = {
+        {"secure", "https://example.org/x", 1, 0}, {"plain", "http://example.org/y", 1, 0},
+        {"own", "lumetra://?doi=10.1/x", 0, 1},    {"local", "file:///etc/passwd", 0, 0},
+        {"script", "javascript:alert(1)", 0, 0},   {"odd", "httpfoo://x", 0, 0}};
+    QStringList items;
+    for (const Case& c : cases)
+        items << QStringLiteral("- [%1](%2)").arg(c.text, c.url);
+    NotesPage notes;
+    notes.resize(600, 500);
+    notes.setPapers(QList<app::Paper*>{noted("Links", items.join(u'\n'))});
+    notes.renderNotes();
+    notes.show();
+    QApplication::processEvents();
+    const QString before = notes.webView().toPlainText();
+
     for (const Case& c : cases) {
         browser.clear();
         incoming.clear();
-        emit notes.webView().anchorClicked(QUrl(QString::fromLatin1(c.url)));
-        EXPECT_EQ(browser.size(), c.browser) << c.url;
-        EXPECT_EQ(incoming.size(), c.incoming) << c.url;
-        EXPECT_EQ(notes.webView().pageHTML(), before) << c.url;
+        clickText(notes.webView(), c.text);
+        EXPECT_EQ(browser, QList<QUrl>(c.browser, QUrl(c.url))) << c.url;
+        EXPECT_EQ(incoming, QList<QUrl>(c.incoming, QUrl(c.url))) << c.url;
+        EXPECT_EQ(notes.webView().toPlainText(), before) << c.url;
         EXPECT_TRUE(notes.webView().source().isEmpty()) << c.url;
     }
 }
@@ -248,6 +299,26 @@ TEST_F(NotesPageTest, FindCommandsFocusTheFieldOrOnlyLog) {
     EXPECT_FALSE(window.page().webView().textCursor().hasSelection());
     window.page().find("ALPHA");
     EXPECT_EQ(window.page().webView().textCursor().selectedText(), "alpha");
+}
+
+TEST_F(NotesPageTest, TypingInTheSearchFieldSearchesAsItGoesAndReturnMovesOn) {
+    app::NotesWindow window;
+    window.showNotes({noted("Typed", "- alpha beta ALPHA gamma")}, nullptr);
+    const platform::WebView& view = window.page().webView();
+    const int first = int(view.toPlainText().indexOf("alpha"));
+    const int second = int(view.toPlainText().indexOf("ALPHA"));
+    QTest::keyClicks(&window.searchField(), "al");
+    EXPECT_EQ(view.textCursor().selectedText(), "al");
+    EXPECT_EQ(view.textCursor().selectionStart(), first);
+    QTest::keyClicks(&window.searchField(), "pha"); // typing on keeps the match in place
+    EXPECT_EQ(view.textCursor().selectedText(), "alpha");
+    EXPECT_EQ(view.textCursor().selectionStart(), first);
+    QTest::keyClick(&window.searchField(), Qt::Key_Return);
+    EXPECT_EQ(view.textCursor().selectionStart(), second);
+    QTest::keyClick(&window.searchField(), Qt::Key_Backspace);
+    EXPECT_EQ(view.textCursor().selectedText(), "ALPH");
+    QTest::keyClicks(&window.searchField(), "x"); // found nowhere: the match stays
+    EXPECT_EQ(view.textCursor().selectionStart(), second);
 }
 
 TEST_F(NotesPageTest, RefreshAsksForTheNotesAgain) {

@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QThreadPool>
 
@@ -71,19 +73,40 @@ TEST_F(PDFDiffWindowTest, OlderPdfGoesLeftWithItsHeader) {
     PDFDiffWindow window(side("New", newer, day(9)), side("Old", older, day(2)));
     waitFor(window);
     EXPECT_EQ(window.windowTitle(), "Compare PDFs");
-    EXPECT_TRUE(window.leftHeader().toolTip().startsWith("Old · "));
+    EXPECT_TRUE(window.leftHeader().text().startsWith("Old · "));
     EXPECT_EQ(window.leftTextView().toPlainText(), "one two three");
     EXPECT_EQ(window.rightTextView().toPlainText(), "one three four");
     EXPECT_TRUE(window.spinner().isHidden());
     EXPECT_TRUE(window.statusLabel().isHidden());
 }
 
-TEST_F(PDFDiffWindowTest, HeaderTexts) {
+TEST_F(PDFDiffWindowTest, HeaderTextsWithTheDateInTheLocalesAbbreviatedStyle) {
     EXPECT_EQ(PDFDiffWindow::headerText(side(nullptr, {}), "PDF 1"), "PDF 1");
     EXPECT_EQ(PDFDiffWindow::headerText(side("Preprint", {}), "PDF 2"), "Preprint");
-    const QString dated = PDFDiffWindow::headerText(side(nullptr, {}, day(7)), "PDF 2");
-    EXPECT_TRUE(dated.startsWith("PDF 2 · ")) << dated.toStdString();
-    EXPECT_TRUE(dated.contains("2024")) << dated.toStdString();
+    const QLocale before;
+    for (const auto& [locale, date] :
+         {std::pair{"en_US", "May 7, 2024"}, std::pair{"en_GB", "7 May 2024"},
+          std::pair{"de_DE", "07.05.2024"}}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        EXPECT_EQ(PDFDiffWindow::headerText(side(nullptr, {}, day(7)), "PDF 2"),
+                  QStringLiteral("PDF 2 · ") + QString::fromLatin1(date))
+            << locale;
+    }
+    QLocale::setDefault(before);
+}
+
+TEST_F(PDFDiffWindowTest, ALabelsMarkupShowsAsWritten) {
+    const QString label = QStringLiteral("<img src=\"/dev/zero\"> <b>bold</b>");
+    PDFDiffWindow window(PDFDiffWindow::Side{label, std::nullopt, std::nullopt},
+                         PDFDiffWindow::Side{"B", std::nullopt, std::nullopt});
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(window.leftHeader().textFormat(), Qt::PlainText);
+    EXPECT_EQ(window.leftHeader().text(), label);
+    // The tooltip shows the same text, not its markup.
+    QTextDocument tip;
+    tip.setHtml(window.leftHeader().toolTip());
+    EXPECT_EQ(tip.toPlainText(), label);
 }
 
 TEST_F(PDFDiffWindowTest, MessagesWhenTheComparisonCannotBeMade) {
@@ -98,7 +121,7 @@ TEST_F(PDFDiffWindowTest, MessagesWhenTheComparisonCannotBeMade) {
         EXPECT_EQ(missing.statusLabel().text(), "One or both PDFs are not available on disk.");
         EXPECT_FALSE(missing.statusLabel().isHidden());
         EXPECT_TRUE(missing.spinner().isHidden());
-        EXPECT_EQ(missing.rightHeader().toolTip(), "B");
+        EXPECT_EQ(missing.rightHeader().text(), "B");
         EXPECT_TRUE(capture.contains("PDFDiff: One or both PDFs are not available on disk."));
     }
     PDFDiffWindow noText(side("A", text), side("B", scan));
@@ -141,10 +164,17 @@ TEST_F(PDFDiffWindowTest, ClosingBeforeTheResultDropsIt) {
     const QString a = pdf("a.pdf", lines);
     const QString b = pdf("b.pdf", lines.mid(3));
     auto window = std::make_unique<PDFDiffWindow>(side("A", a), side("B", b));
+    // The result reaches the window only through the event loop, so it is still to come here.
+    ASSERT_FALSE(window->isFinished());
     window.reset();
     QThreadPool::globalInstance()->waitForDone();
-    QApplication::processEvents(); // the result arrives for nobody
-    SUCCEED();
+    // The result arrives for nobody: it must not touch the window that is gone (the address
+    // sanitizer reports it if it does).
+    QApplication::processEvents();
+    // A window kept open gets its result the same way.
+    PDFDiffWindow kept(side("A", a), side("B", b));
+    waitFor(kept);
+    EXPECT_TRUE(kept.leftTextView().toPlainText().startsWith("word0 another"));
 }
 
 } // namespace

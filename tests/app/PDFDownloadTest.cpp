@@ -17,6 +17,10 @@ protected:
         server.setReply("/page.pdf",
                         {200, {{"Content-Type", "text/html"}}, "<html>Sign in</html>"});
         server.setReply("/gone.pdf", {404, {}, "Not found"});
+        // Announces more than a PDF may be, then waits: only the size cap ends it in time.
+        testsupport::TestHttpServer::Reply huge{200, {{"Content-Length", "1073741824"}}, "%PDF-"};
+        huge.stall = true;
+        server.setReply("/huge.pdf", huge);
     }
 
     app::Paper* savedPaper(const std::optional<QUrl>& pdfURL) {
@@ -44,10 +48,11 @@ TEST_F(PDFDownload, TheJournalLinkStoresThePDFAndMarksOpenAccess) {
     EXPECT_EQ(storedBytes(*paper), pdf);
     EXPECT_TRUE(paper->supplementaryData()->openAccess());
     EXPECT_EQ(posted, (QStringList{"started", "finished"}));
-    EXPECT_TRUE(log.contains("Response: 200"));
+    const QString address = server.url("/article.pdf").toString();
+    EXPECT_EQ(log.texts("Networking"),
+              (QStringList{"Download PDF from " + address, "Start download PDF from: " + address,
+                           "Response: 200", "Finished download PDF from: " + address}));
     EXPECT_TRUE(log.contains("Got valid PDF with 1 page(s)"));
-    EXPECT_TRUE(
-        log.contains("Finished download PDF from: " + server.url("/article.pdf").toString()));
     EXPECT_TRUE(leftDownloads().isEmpty());
     const auto request = server.requests().first();
     EXPECT_EQ(request.method, "GET");
@@ -70,6 +75,7 @@ TEST_F(PDFDownload, FailuresStoreNothingAndLeaveNoFileBehind) {
         {QUrl::fromLocalFile(testsupport::homeFolder() + "/local.pdf"),
          "Download error - bad response"},
         {QUrl("http://127.0.0.1:1/refused.pdf"), "Unable to download PDF: "},
+        {server.url("/huge.pdf"), "Unable to download PDF: The answer is larger than"},
     };
     testsupport::writeFile(testsupport::homeFolder() + "/local.pdf", pdf);
     for (const Case& c : cases) {
@@ -84,6 +90,11 @@ TEST_F(PDFDownload, FailuresStoreNothingAndLeaveNoFileBehind) {
         const auto records = log.records();
         EXPECT_TRUE(std::any_of(records.begin(), records.end(),
                                 [&](const auto& r) { return r.text.startsWith(c.line); }));
+        // A failure is told after the download has finished.
+        EXPECT_TRUE(
+            log.texts("Networking")
+                .last()
+                .startsWith(c.line.startsWith("Unable") ? c.line : "Finished download PDF from: "));
         EXPECT_TRUE(leftDownloads().isEmpty());
     }
 }

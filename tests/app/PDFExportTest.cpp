@@ -2,15 +2,19 @@
 #include "TestPdf.h"
 #include "TextPdf.h"
 
+#include "app/exchange/ExchangeCommands.h"
 #include "app/exchange/PDFExport.h"
 
 #include "platform/log/Logger.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 
@@ -97,6 +101,35 @@ TEST_F(PDFExport, NamesEachCopyAfterItsPaperAndNeverReplacesAFile) {
         EXPECT_EQ(contents(folder.filePath(cases[i].expected)),
                   "%PDF-copy " + QByteArray::number(i))
             << cases[i].expected.toStdString();
+}
+
+// The menu command: the folder panel, then the selection's PDFs into the chosen folder.
+TEST_F(PDFExport, TheCommandExportsIntoTheChosenFolderOrNowhere) {
+    app::Paper* with = paper(QStringLiteral("With a PDF"));
+    pdfWithFile(with, QByteArray("%PDF-with"));
+    app::Paper* without = paper(QStringLiteral("Without"));
+    for (const bool choose : {false, true}) {
+        bool answered = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!panel || answered) return;
+            answered = true;
+            panel->setDirectory(folder.path());
+            QMetaObject::invokeMethod(panel, choose ? "accept" : "reject");
+        });
+        poll.start(10);
+        app::exportSelectedPapers(*context, {with, without}, false);
+        poll.stop();
+        EXPECT_TRUE(answered);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !files().isEmpty(); }, 30'000));
+    EXPECT_EQ(files(), QStringList{"With a PDF.pdf"});
+    EXPECT_EQ(contents(folder.filePath("With a PDF.pdf")), "%PDF-with");
+    int logged = 0;
+    for (const platform::LogRecord& record : log.records())
+        logged += record.text.startsWith(QStringLiteral("Export current selection as PDF to "));
+    EXPECT_EQ(logged, 1);
 }
 
 TEST_F(PDFExport, AMissingSourceIsPresentedOnceLeavesNothingAndTheRestGoOn) {

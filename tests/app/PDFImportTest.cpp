@@ -1,3 +1,4 @@
+#include "FailureAlerts.h"
 #include "PDFImportFixture.h"
 
 #include "app/import/PDFImporter.h"
@@ -31,6 +32,16 @@ protected:
         importer.importPDFs(urls, moveToTrash, parse);
         importer.waitForDone();
         flush();
+    }
+
+    // The user is told, once for the batch, which files gave no paper.
+    static void expectOneAlertNaming(const QString& name) {
+        ASSERT_EQ(shownAlerts(), QStringList{"Unable to Import PDFs"});
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* alert = qobject_cast<QMessageBox*>(widget); alert && alert->isVisible())
+                EXPECT_TRUE(alert->informativeText().endsWith(u'\n' + name))
+                    << alert->informativeText().toStdString();
+        closeAlerts();
     }
 
     QList<QStringList> queued;
@@ -86,6 +97,10 @@ TEST_F(PDFImport, TheDocumentsInfoAndTextFillThePaper) {
     EXPECT_EQ(posted, (QStringList{"started", "started", "started", "started", "started",
                                    "finished", "finished", "finished", "finished", "finished"}));
     EXPECT_TRUE(log.contains("Unable to parse PDF"));
+    // The papers handed to parsing are named as people read them.
+    EXPECT_TRUE(log.texts("Importing")
+                    .first()
+                    .startsWith("Parse [From the subject (2019)\n\n10.1234/abc.5, "));
     EXPECT_EQ(queued,
               (QList<QStringList>{{"From the subject", "Modified only", "Upper case", "-"}}));
     EXPECT_FALSE(context->fetch(app::Paper::fetchRequest()).isEmpty());
@@ -101,6 +116,7 @@ TEST_F(PDFImport, MovesStoredSourcesToTheTrashAndQueuesOnlyWhenAsked) {
     EXPECT_FALSE(QFile::exists(stored.toLocalFile()));
     EXPECT_TRUE(QFile::exists(junk.toLocalFile())); // unreadable: left where it is
     EXPECT_TRUE(queued.isEmpty());
+    expectOneAlertNaming("j.pdf");
     import({}, false, true);
     EXPECT_EQ(posted.size(), 4);
     EXPECT_EQ(queued, QList<QStringList>{{}});
@@ -117,6 +133,11 @@ TEST_F(PDFImport, AWebLinkIsDownloadedImportedAndItsCopyRemoved) {
     EXPECT_FALSE(made.first()->url());
     EXPECT_TRUE(leftDownloads().isEmpty());
     EXPECT_EQ(posted.count("finished"), 2);
+    // Each address is named once, not again as its downloaded copy.
+    EXPECT_EQ(log.texts("Filing").filter("Import "),
+              (QStringList{"Import " + server.url("/article.pdf").toString(),
+                           "Import " + server.url("/gone.pdf").toString()}));
+    expectOneAlertNaming(server.url("/gone.pdf").toString());
 }
 
 TEST(PDFImportKeywords, AListBecomesOneText) {

@@ -63,7 +63,6 @@ protected:
 
 TEST_F(PDFStorage, FolderFollowsTheLocationSettingFromTheNextLaunch) {
     const QString home = testsupport::homeFolder();
-    const QString current = QDir::currentPath();
     const QUrl fixed = PDF::defaultPDFsURL();
     EXPECT_EQ(fixed.toLocalFile(), home + QStringLiteral("/Local/Lumetra/PDFs"));
 
@@ -76,9 +75,13 @@ TEST_F(PDFStorage, FolderFollowsTheLocationSettingFromTheNextLaunch) {
         {QStringLiteral("Documents"), home + QStringLiteral("/Documents/Lumetra/PDFs")},
         {QStringLiteral("~/Papers"), home + QStringLiteral("/Papers/PDFs")},
         {QStringLiteral("/srv/library"), QStringLiteral("/srv/library/PDFs")},
-        {QStringLiteral("documents"), current + QStringLiteral("/documents/PDFs")},
-        {QStringLiteral("iCloud"), current + QStringLiteral("/iCloud/PDFs")},
+        // Where the program was started from never matters.
+        {QStringLiteral("documents"), home + QStringLiteral("/documents/PDFs")},
+        {QStringLiteral("./Papers/../Library"), home + QStringLiteral("/Library/PDFs")},
+        {QStringLiteral("iCloud"),
+         home + QStringLiteral("/Library/Mobile Documents/com~apple~CloudDocs/Lumetra/PDFs")},
     };
+    platform::LogCapture log;
     for (const auto& c : cases) {
         if (c.location)
             defaults.set(common::settings::pdfLocation(), *c.location);
@@ -87,6 +90,8 @@ TEST_F(PDFStorage, FolderFollowsTheLocationSettingFromTheNextLaunch) {
         EXPECT_EQ(app::pdfFolderURL().toLocalFile(), c.folder)
             << qPrintable(c.location.value_or(QStringLiteral("absent")));
     }
+    EXPECT_TRUE(log.contains(QStringLiteral("PDF location is not an absolute folder, using ") +
+                             home + QStringLiteral("/documents")));
     EXPECT_EQ(PDF::defaultPDFsURL(), fixed);
     defaults.removeObject(common::settings::pdfLocation());
 }
@@ -171,6 +176,42 @@ TEST_F(PDFStorage, DeletionSavedThroughAChildAndItsParentTrashesOnce) {
     EXPECT_TRUE(QFileInfo(pdfsFolder()).isDir());
 }
 
+// A paper deleted before any save had its PDF record inserted and deleted in the same save: the
+// record is written as nothing, and its file stayed behind in the PDFs folder.
+TEST_F(PDFStorage, APaperDeletedBeforeItWasEverSavedSendsItsFileToTheTrash) {
+    struct Case {
+        const char* name;
+        bool addedInAChild; // as a download or an import adds it
+    };
+    for (const Case c : {Case{"added here", false}, Case{"added in a child", true}}) {
+        SCOPED_TRACE(c.name);
+        Paper* owner = paper();
+        PDF* pdf = nullptr;
+        if (c.addedInAChild) {
+            const auto child = context->newChildContext();
+            platform::ManagedObjectID id;
+            child->performAndWait([&] {
+                auto* copy = static_cast<Paper*>(child->existingObject(owner->objectID()));
+                id = app::addPDF(*child, copy, QByteArray("bytes"))->objectID();
+                child->save();
+            });
+            pdf = static_cast<PDF*>(context->existingObject(id));
+        } else {
+            pdf = app::addPDF(*context, owner, QByteArray("bytes"));
+        }
+        ASSERT_NE(pdf, nullptr);
+        const QString file = pdf->fileURL()->toLocalFile();
+        const QString uuid = basekit::uuidString(*pdf->uuid());
+        ASSERT_TRUE(QFileInfo::exists(file));
+
+        context->deleteObject(owner);
+        context->save();
+        drainDeletions();
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_EQ(QDir(trashFiles()).entryList({uuid + QStringLiteral(" (*).pdf")}).size(), 1);
+    }
+}
+
 TEST_F(PDFStorage, FailedStoreLeavesNoRecordAndTheSourceInPlace) {
     blockPDFsFolder();
     Paper* owner = paper();
@@ -211,9 +252,12 @@ TEST_F(PDFStorage, ContentsOfAFileAreAddedAndTheSourceTrashed) {
     const QString missing = testsupport::homeFolder() + QStringLiteral("/missing.pdf");
     app::addPDFContentsOf(*owner, missing, true);
     EXPECT_EQ(owner->pdfsArray().size(), 1);
-    EXPECT_FALSE(log.texts(QStringLiteral("Filing"))
-                     .filter(QStringLiteral("Failed to import PDF ") + missing)
-                     .isEmpty());
+    const QStringList failures =
+        log.texts(QStringLiteral("Filing")).filter(QStringLiteral("Unable to import PDF at URL: "));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.first().startsWith(QStringLiteral("Unable to import PDF at URL: ") +
+                                            missing + QStringLiteral(" (")));
+    EXPECT_TRUE(failures.first().endsWith(u')'));
 }
 
 TEST_F(PDFStorage, AddingFromTheMainThreadLeavesNothingToUndo) {
@@ -235,6 +279,7 @@ TEST_F(PDFStorage, UntitledLabelIsClearedWhenFetched) {
     context->insertObject<PDF>(PDF::entityName());
     context->save();
 
+    context.reset();
     context = open();
     QStringList fetched;
     for (PDF* pdf : pdfRecords())

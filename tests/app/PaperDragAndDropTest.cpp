@@ -164,15 +164,16 @@ TEST_F(PaperDragAndDropTest, EqualTitlesGiveTwoPrivateCopiesAndMissingDataGivesN
     EXPECT_NE(copies[0], copies[1]);
     EXPECT_EQ(QFileInfo(copies[0]).fileName(), QFileInfo(copies[1]).fileName());
     EXPECT_FALSE(QFileInfo(copies[0]).fileName().contains(QLatin1Char('/')));
-    EXPECT_TRUE(QFileInfo(copies[0]).fileName().contains(QStringLiteral("ME-CFS")) ||
-                QFileInfo(copies[0]).fileName().size() <= 40);
+    // Cut after the last whole word within 36 characters, the slash made a dash.
+    EXPECT_EQ(QFileInfo(copies[0]).fileName(),
+              QStringLiteral("A rather long title about ME-CFS and.pdf"));
     const QFileInfo runFolder(QFileInfo(QFileInfo(copies[0]).path()).path());
     EXPECT_EQ(runFolder.permissions() &
                   (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
     EXPECT_TRUE(log.contains(QStringLiteral("Unable to find PDF URL")));
     // No paper has a DOI: no links, but the papers still travel.
-    EXPECT_FALSE(data->hasFormat(QStringLiteral("x")));
+    EXPECT_EQ(hostkit::draggedDOIs(*data), QStringList());
     EXPECT_TRUE(data->data(hostkit::doiDrag()).isEmpty());
     EXPECT_TRUE(data->text().isEmpty());
     EXPECT_EQ(hostkit::dragItems(*data, hostkit::paperDrag())->size(), 3);
@@ -231,31 +232,49 @@ TEST_F(PaperDragAndDropTest, AFolderDroppedBetweenRowsImportsEachPDFAndHTMLFileB
     EXPECT_EQ(importFlags, (QList<std::pair<bool, bool>>{{false, true}}));
 }
 
-TEST_F(PaperDragAndDropTest, APDFDroppedOnARowIsAttachedAndWithAltTrashedOnceStored) {
+TEST_F(PaperDragAndDropTest, APDFDroppedIsTrashedOnceStoredWithAltOrTheSetting) {
     Paper* target = paper(QStringLiteral("Target"));
     context->save();
     select({});
-    for (const bool alt : {false, true}) {
-        SCOPED_TRACE(alt);
-        const QString name = alt ? QStringLiteral("trashed.pdf") : QStringLiteral("kept.pdf");
+    auto& defaults = platform::UserDefaults::standard();
+    const QString setting = common::settings::automaticallyTrashImportedPDF();
+    const struct {
+        const char* name;
+        bool alt, setting, trashed;
+    } cases[] = {
+        {"kept", false, false, false},
+        {"alt", true, false, true},
+        {"setting", false, true, true},
+    };
+    int stored = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name) + QStringLiteral(".pdf");
         QFile file(QDir(folder.path()).filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(testsupport::makePdf({}, {name.toUtf8()}));
         file.close();
-        holdAlt(alt);
+        holdAlt(c.alt);
+        defaults.set(setting, c.setting);
         posts.clear();
-        std::unique_ptr<QMimeData> data = filesDrag({QUrl::fromLocalFile(file.fileName())});
+        const QUrl url = QUrl::fromLocalFile(file.fileName());
+        std::unique_ptr<QMimeData> data = filesDrag({url});
         ASSERT_TRUE(drop(*data, onRow(row(target))));
+        // Between rows the import is asked to trash them alike.
+        importFlags.clear();
+        ASSERT_TRUE(drop(*filesDrag({url}), aboveRow(0)));
+        EXPECT_EQ(importFlags, (QList<std::pair<bool, bool>>{{c.trashed, true}}));
         holdAlt(false);
+        defaults.removeObject(setting);
         ASSERT_TRUE(waitFor([&] { return posts.contains(notification::updatedPDFs()); }));
-        EXPECT_EQ(target->pdfsArray().size(), alt ? 2 : 1);
-        EXPECT_EQ(QFile::exists(file.fileName()), !alt);
+        EXPECT_EQ(target->pdfsArray().size(), ++stored);
+        EXPECT_EQ(QFile::exists(file.fileName()), !c.trashed);
         // The Trash stamps each name with the time it was trashed.
         const QString trashed = QFileInfo(name).completeBaseName() + QStringLiteral(" (*).pdf");
         EXPECT_EQ(QDir(basekit::Trash::homeTrashPath() + QStringLiteral("/files"))
                       .entryList({trashed}, QDir::Files)
                       .size(),
-                  alt ? 1 : 0);
+                  c.trashed ? 1 : 0);
     }
 }
 

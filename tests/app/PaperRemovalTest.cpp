@@ -10,11 +10,14 @@
 #include "common/ImportTexts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 
 using app::Paper;
 namespace notification = common::notification;
@@ -64,6 +67,44 @@ TEST_F(PaperRemovalTest, TheAlertNamesTheCountAndCancelChangesNothing) {
     EXPECT_TRUE(dequeued.isEmpty());
     EXPECT_TRUE(cleanedUp.isEmpty());
     EXPECT_TRUE(context->deletedObjects().isEmpty());
+}
+
+// The alert as the user meets it: Escape and closing the window keep the papers; only Delete
+// removes them.
+TEST_F(PaperRemovalTest, TheRealAlertDeletesOnlyWhenDeleteIsClicked) {
+    const QList<Paper*> two = papers(2);
+    struct Case {
+        const char* name;
+        std::function<void(QMessageBox&)> answer;
+        qsizetype left;
+    };
+    const Case cases[] = {
+        {"Escape", [](QMessageBox& alert) { QTest::keyClick(&alert, Qt::Key_Escape); }, 2},
+        {"close", [](QMessageBox& alert) { alert.close(); }, 2},
+        {"Delete",
+         [](QMessageBox& alert) {
+             for (QAbstractButton* button : alert.buttons())
+                 if (button->text() == QStringLiteral("Delete")) button->click();
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        select({two[0]});
+        bool answered = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!alert || answered) return;
+            answered = true;
+            c.answer(*alert);
+        });
+        poll.start(10);
+        library->removeSelectedPapers();
+        poll.stop();
+        EXPECT_TRUE(answered) << c.name;
+        EXPECT_EQ(array().arrangedObjects().size(), c.left) << c.name;
+    }
+    EXPECT_EQ(array().arrangedObjects(), QList<platform::ManagedObject*>{two[1]});
 }
 
 TEST_F(PaperRemovalTest, DeleteDequeuesCleansUpPostsInOrderAndTrashesPDFsOnSave) {

@@ -46,7 +46,8 @@ TEST_F(PaperUpdate, APageFillsWhatItYieldsAndKeepsStoredIdentifiers) {
                          meta("citation_doi", "10.1000/new1") + meta("citation_pmid", "222") +
                          meta("citation_keywords", "a") + meta("citation_keywords", "b") +
                          meta("citation_pdf_url", "https://journal.example.org/a.pdf") +
-                         meta("citation_abstract", "Abstract: Some text.");
+                         meta("citation_abstract", "Abstract: Some text.") +
+                         meta("citation_publication_date", "2019-02-03");
     const struct {
         const char* name;
         QString head;
@@ -56,12 +57,14 @@ TEST_F(PaperUpdate, APageFillsWhatItYieldsAndKeepsStoredIdentifiers) {
         const char* pubMedID;
         const char* title;
         bool openAccess;
+        bool fromPage; // journal, date and keywords taken from the page, else kept
     } cases[] = {
-        {"everything new", full, "", "", "10.1000/new1", "222", "Title", false},
-        {"identifiers stay", full, "10.1000/old1", "111", "10.1000/old1", "111", "Title", false},
-        {"nothing on the page", "<title>x</title>", "", "", "-", "-", "stored title", true},
+        {"everything new", full, "", "", "10.1000/new1", "222", "Title", false, true},
+        {"identifiers stay", full, "10.1000/old1", "111", "10.1000/old1", "111", "Title", false,
+         true},
+        {"nothing on the page", "<title>x</title>", "", "", "-", "-", "stored title", true, false},
         {"a DOI the paper would call invalid", meta("citation_doi", "10.123/x"), "", "", "-", "-",
-         "stored title", true},
+         "stored title", true, false},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -70,7 +73,13 @@ TEST_F(PaperUpdate, APageFillsWhatItYieldsAndKeepsStoredIdentifiers) {
         if (*row.storedDOI) data->setDoi(QString::fromUtf8(row.storedDOI));
         if (*row.storedPubMedID) data->setPubMedID(QString::fromUtf8(row.storedPubMedID));
         data->setOpenAccess(true);
+        subject->setJournal(QStringLiteral("stored journal"));
+        subject->setPublicationDate(QDateTime(QDate(2000, 1, 1), QTime(12, 0), Qt::UTC));
+        data->setKeywords(QStringLiteral("stored"));
         subject->update(pageAt(journalPage, row.head));
+        EXPECT_EQ(shown(subject->journal()), row.fromPage ? "J" : "stored journal");
+        EXPECT_EQ(subject->publicationDate()->date().year(), row.fromPage ? 2019 : 2000);
+        EXPECT_EQ(shown(data->keywords()), row.fromPage ? "a, b" : "stored");
         EXPECT_EQ(shown(data->doi()), QString::fromUtf8(row.doi));
         EXPECT_EQ(shown(data->pubMedID()), QString::fromUtf8(row.pubMedID));
         EXPECT_EQ(shown(subject->title()), QString::fromUtf8(row.title));
@@ -108,6 +117,12 @@ TEST_F(PaperUpdate, AResolverOrPubMedAddressGivesWayOnlyToAnArticleAddressOrADOI
         {"canonical link on a PubMed subdomain is an article page", doiLink, journalPage,
          "<link rel=\"canonical\" href=\"https://www.pubmed.ncbi.nlm.nih.gov/1/\">", "",
          "https://www.pubmed.ncbi.nlm.nih.gov/1/"},
+        {"a local file named by the page is not taken", journalPage, journalPage,
+         "<link rel=\"canonical\" href=\"file://etc/passwd\">", "",
+         "https://journal.example.org/article/1"},
+        {"nor another scheme", journalPage, journalPage,
+         meta("og:url", "ftp://journal.example.org/a/9"), "",
+         "https://journal.example.org/article/1"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -131,6 +146,8 @@ TEST_F(PaperUpdate, AddressesOnTheResolverAndPubMedHostsAreNoArticlePages) {
         {"https://www.ncbi.nlm.nih.gov/pubmed/1", true},
         {"https://journal.example.org/1", true},
         {"file:///tmp/page.html", false}, // no host
+        {"file://etc/passwd", false},     // a host, but not a web page
+        {"ftp://journal.example.org/1", false},
     };
     for (const auto& row : cases)
         EXPECT_EQ(common::urls::isArticlePageURL(QUrl(QString::fromUtf8(row.url))), row.article)

@@ -219,7 +219,7 @@ TEST_F(PapersTableCommandsTest, AuthorsKeywordsAndGenesWorkOnEachSelectedPaper) 
     commands().reformatAuthors();
     commands().deleteKeywords();
     commands().extractGenesToNotes();
-    EXPECT_NE(with->authors(), QStringLiteral("SMITH J, JONES K"));
+    EXPECT_EQ(with->authors(), QStringLiteral("Smith J; Jones K"));
     EXPECT_FALSE(without->authors().has_value());
     EXPECT_FALSE(with->supplementaryData()->keywords().has_value());
     EXPECT_EQ(genesExtracted, (QList<Paper*>{with, without}));

@@ -4,13 +4,42 @@
 
 #include "basekit/DataHelpers.h"
 #include "basekit/StringHelpers.h"
+#include "peerkit/MediaMessage.h"
+#include "peerkit/MultiPeerManager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+
 namespace {
+
+// Records the answers a served request gets instead of sending them.
+class Answers : public peerkit::MultiPeerManager {
+public:
+    Answers()
+        : MultiPeerManager(QStringLiteral("Test"), QStringLiteral("lumetra-binding-test")) {}
+    void sendData(const QByteArray&, const platform::peer::PeerID&) override { ++refusals; }
+    void sendFile(const QString& path, const QString&, const platform::peer::PeerID&) override {
+        files << path;
+    }
+    int refusals = 0;
+    QStringList files;
+};
+
+// A PDFs folder on a file system without hard links, as FAT, exFAT or many network shares.
+class WithoutHardLinks : public app::LumetraMissingMediaManager {
+public:
+    using LumetraMissingMediaManager::LumetraMissingMediaManager;
+
+protected:
+    bool linkFile(const QByteArray&, const QByteArray&) override {
+        errno = EPERM;
+        return false;
+    }
+};
 
 // The library's side of the transfer over a fixture library and the test home's PDFs folder.
 class PeerBinding : public Library {
@@ -43,9 +72,10 @@ protected:
         return path;
     }
 
-    void load() {
+    void load() { load(manager); }
+    void load(app::LumetraMissingMediaManager& loading) {
         bool done = false;
-        manager.getMissingMedia([&] { done = true; });
+        loading.getMissingMedia([&] { done = true; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
     }
 
@@ -147,6 +177,68 @@ TEST_F(PeerBinding, NeverOverwritesAndReportsTheFailure) {
     EXPECT_EQ(kept.readAll(), "already here");
     EXPECT_FALSE(QFile::exists(incomingFile));
     EXPECT_EQ(QDir(QFileInfo(kept).path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(PeerBinding, ServesOnlyTheFilesOfItsPDFRecords) {
+    app::PDF* held = pdf(paper(), true);
+    const QString heldFile = held->fileURL()->toLocalFile();
+    const QString stray = basekit::uuidString(QUuid::createUuid());
+    const QString strayFolder = base + u'/' + basekit::folderPathFromUUID(stray, false);
+    // Files in the PDFs folder that no record names as its PDF.
+    write(strayFolder + u'/' + stray + QStringLiteral(".sqlite"), "SQLite format 3");
+    write(strayFolder + u'/' + stray + QStringLiteral(".pdf"), "%PDF stray");
+    write(QFileInfo(heldFile).path() + u'/' + id(held) + QStringLiteral(".sqlite"), "SQLite");
+    const struct {
+        const char* name;
+        QString uuid;
+        QString extension;
+        bool served;
+    } cases[] = {
+        {"the record's PDF", id(held), QStringLiteral("pdf"), true},
+        {"a file no record names", stray, QStringLiteral("sqlite"), false},
+        {"a PDF no record names", stray, QStringLiteral("pdf"), false},
+        {"another kind beside a record's PDF", id(held), QStringLiteral("sqlite"), false},
+    };
+    const platform::peer::PeerID asker(QStringLiteral("Asker"));
+    for (const auto& c : cases) {
+        Answers answers;
+        manager.receiveData(
+            peerkit::mediamessage::encode({{QStringLiteral("UUID"), c.uuid},
+                                           {QStringLiteral("File_Extension"), c.extension}}),
+            answers, asker, [] {});
+        EXPECT_EQ(answers.files.size(), c.served ? 1 : 0) << c.name;
+        EXPECT_EQ(answers.refusals, c.served ? 0 : 1) << c.name;
+    }
+}
+
+TEST_F(PeerBinding, StoresWithoutHardLinksAndStillNeverOverwrites) {
+    WithoutHardLinks plain{context.get(), base};
+    app::PDF* wanted = pdf(paper(), false);
+    app::PDF* present = pdf(paper(), false);
+    load(plain);
+    int successes = 0, failures = 0;
+    for (int asked = 0; asked < 2; ++asked) {
+        ASSERT_TRUE(plain.nextMissingMediaData());
+        const QString name = *plain.openRequest();
+        // One of them turned up meanwhile, by another way.
+        if (name == id(present)) write(present->fileURL()->toLocalFile(), "already here");
+        plain.receiveResource(
+            name, received("from the peer"), [&] { ++successes; }, [&] { ++failures; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return successes + failures > asked; }, 5000));
+    }
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(failures, 1);
+    const auto content = [](const app::PDF* record) {
+        QFile file(record->fileURL()->toLocalFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_EQ(content(wanted), "from the peer");
+    EXPECT_EQ(content(present), "already here");
+    for (const app::PDF* record : {wanted, present})
+        EXPECT_EQ(QDir(QFileInfo(record->fileURL()->toLocalFile()).path())
+                      .entryList(QDir::Files | QDir::Hidden)
+                      .size(),
+                  1);
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 
 #include "common/ImportTexts.h"
 #include "common/NotificationNames.h"
-#include "common/ReferenceURLs.h"
 #include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
 
@@ -143,6 +142,45 @@ TEST_F(PubMedImport, AnUnreadableFileSavesNothing) {
     EXPECT_THROW(PubMedImporter(path, context).run(false), std::exception);
     EXPECT_FALSE(a->journal());
     EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(PubMedImport, IdentifiersOfAnotherFormAreLeftOutAndTheRestOfTheLineTaken) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("J One,1,2,2011,1,1,1,10.1/a,PMCX1,55a,,live\n"
+               "J Two,1,2,2015,1,1,1,10.1/b,1234567," +
+               QByteArray(13, '7') +
+               ",,live\n"
+               "J Three,1,2,2015,1,1,1,10.1/c,PMC" +
+               QByteArray(100'000, '9') + ",12,,live\n");
+    file.close();
+    run(false);
+    EXPECT_FALSE(a->supplementaryData()->pubMedID());
+    EXPECT_EQ(a->supplementaryData()->pmcID(), "999");
+    EXPECT_EQ(a->journal(), "J One");
+    EXPECT_FALSE(b->supplementaryData()->pmcID());
+    EXPECT_FALSE(b->supplementaryData()->pubMedID());
+    EXPECT_FALSE(c->supplementaryData()->pmcID());
+    EXPECT_EQ(c->supplementaryData()->pubMedID(), "12");
+    EXPECT_TRUE(log.contains("10.1/a: skipped a PubMed ID that is not digits"));
+}
+
+TEST_F(PubMedImport, AFileWithoutOneLineOfItsFormFailsAndSavesNothing) {
+    const QByteArray header =
+        "Journal Title,ISSN,eISSN,Year,Volume,Issue,Page,DOI,PMCID,PMID,Manuscript Id,Release "
+        "Date\n";
+    const QByteArray junk("\x7f"
+                          "ELF\x02\x01\x01\0\0\0,\n\xff\xfe",
+                          16);
+    for (const QByteArray& contents : {QByteArray(), header, junk, junk.repeated(10'000)}) {
+        SCOPED_TRACE(contents.left(20).toHex().toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(contents);
+        file.close();
+        EXPECT_THROW(PubMedImporter(path, context).run(false), std::runtime_error);
+        EXPECT_FALSE(context->hasChanges());
+    }
 }
 
 TEST_F(PubMedImport, ReportsProgressEveryHalfMillionRows) {
@@ -322,7 +360,7 @@ TEST(PubMedAccessory, TheButtonOpensNCBIsFolderAndTheBoxTellsItsState) {
     view.dryRunBox().click();
     EXPECT_EQ(told, (QList<bool>{true, false}));
     view.findChild<QPushButton*>()->click();
-    EXPECT_EQ(opened, QList<QUrl>{common::urls::pmcFTP()});
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://ftp.ncbi.nlm.nih.gov/pub/pmc/")});
 }
 
 } // namespace

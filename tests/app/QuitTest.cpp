@@ -1,8 +1,10 @@
 #include "Library.h"
 #include "ShellFakes.h"
+#include "SmallDisk.h"
 
 #include "app/shell/AppDelegate.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/QuitDecision.h"
 #include "app/shell/TerminationSignals.h"
 
 #include "platform/log/Logger.h"
@@ -13,6 +15,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <thread>
 
 using shelltest::FakeWindow;
 using shelltest::RecordingImporter;
@@ -57,12 +60,15 @@ protected:
             std::make_shared<RecordingImporter>(&journal),
             [this] { journal << QStringLiteral("quit"); },
             QStringLiteral("1.0"),
+            std::chrono::milliseconds(1500), // a quit nobody answers tries this long
         };
         return std::make_unique<app::AppDelegate>(std::move(ports));
     }
 
     QString titleOnDisk() {
-        const auto reopened = open();
+        const auto reopened =
+            platform::ManagedObjectContext::create(platform::PersistentStore::open(
+                path, app::libraryModel(), platform::SqliteDatabase::Mode::ReadOnly));
         const auto papers = reopened->fetch(app::Paper::fetchRequest());
         return papers.size() == 1 ? static_cast<app::Paper*>(papers[0])->title().value_or(QString())
                                   : QStringLiteral("%1 papers").arg(papers.size());
@@ -95,7 +101,7 @@ TEST_F(QuitTest, TheFieldBeingEditedAndTheEditorsCommitBeforeTheChangeCheck) {
     delegate.terminate();
     EXPECT_EQ(journal, (QStringList{QStringLiteral("end editing"), QStringLiteral("quit")}));
     EXPECT_EQ(titleOnDisk(), QStringLiteral("typed"));
-    EXPECT_EQ(static_cast<app::Paper*>(open()->fetch(app::Paper::fetchRequest())[0])->journal(),
+    EXPECT_EQ(static_cast<app::Paper*>(read()->fetch(app::Paper::fetchRequest())[0])->journal(),
               QStringLiteral("field"));
     context->objectDidEndEditing(&editor);
 }
@@ -203,7 +209,38 @@ TEST_F(QuitTest, TerminationSignalsSaveWithoutAskingAndQuitEvenWhenTheSaveFails)
     EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const auto& record) {
         return record.text.startsWith(QStringLiteral("Could not save changes while quitting: "));
     }));
+    // Tried again for a while, then what is lost is logged.
+    EXPECT_TRUE(log.contains(QStringLiteral("Unsaved changes lost at quit: 1 objects")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Lost: changed ") +
+                             saved->objectID().uriRepresentation() + QStringLiteral(" \"lost\"")));
     mend();
+}
+
+// A signal's quit on a full disk keeps trying: room made meanwhile lets the edit reach the file.
+TEST_F(QuitTest, AnUnattendedQuitKeepsTryingToSave) {
+    SmallDisk disk;
+    if (!disk.isMounted()) GTEST_SKIP() << "mounting a small disk needs root";
+    const QString file = disk.path() + QStringLiteral("/Library.sqlite");
+    auto library = platform::ManagedObjectContext::create(
+        platform::PersistentStore::open(file, app::libraryModel()));
+    app::QuitDecision decision([&]() -> platform::ManagedObjectContext& { return *library; },
+                               *alerts, [] { return nullptr; }, std::chrono::seconds(60));
+    disk.fill();
+    library->insertObject<app::Paper>(app::Paper::entityName())
+        ->setTitle(QString(100'000, u'k')); // pages the full disk has no room for
+    std::thread clearing([&disk] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        disk.free();
+    });
+    platform::LogCapture log;
+    decision.saveUnattended();
+    clearing.join();
+    EXPECT_TRUE(log.contains(QStringLiteral("Could not save changes while quitting: ")));
+    EXPECT_FALSE(library->hasChanges());
+    library.reset();
+    const auto reopened = platform::ManagedObjectContext::create(platform::PersistentStore::open(
+        file, app::libraryModel(), platform::SqliteDatabase::Mode::ReadOnly));
+    EXPECT_EQ(reopened->count(app::Paper::fetchRequest()), 1);
 }
 
 TEST_F(QuitTest, ClosingTheLibraryWindowAsksTheDecision) {

@@ -78,7 +78,7 @@ TEST_F(SettingsEmailTest, SortedAtLoadAndEditsStayUnsavedInTheViewContext) {
     pane.tableView().selectRow(0);
     QTest::mouseClick(pane.findChild<QAbstractButton*>("remove"), Qt::LeftButton);
     EXPECT_EQ(rows(pane), (QStringList{"Mia <not an address>", "Zoe <zoe@example.org>", "Bob <>"}));
-    EXPECT_EQ(chooserLabels(*open()), (QStringList{"Ann", "Mia", "Zoe"})) << "nothing saved";
+    EXPECT_EQ(chooserLabels(*read()), (QStringList{"Ann", "Mia", "Zoe"})) << "nothing saved";
 }
 
 TEST_F(SettingsEmailTest, FollowsChildPushesAndUndo) {

@@ -79,6 +79,20 @@ TEST_F(SettingsWindowTest, ShownTwiceIsOneWindowAndReopeningShowsChangesMadeMean
     EXPECT_EQ(settingsWindows(), 1);
 }
 
+TEST_F(SettingsWindowTest, EscapeAndCtrlWCloseTheWindowFromAnyPane) {
+    auto delegate = makeDelegate();
+    for (const auto& [key, modifiers] : {std::pair(Qt::Key_Escape, Qt::KeyboardModifiers()),
+                                         std::pair(Qt::Key_W, Qt::KeyboardModifiers(Qt::CTRL))}) {
+        delegate->showPreferencesWindow();
+        app::SettingsWindow& window = *delegate->preferencesWindowController();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.showPane("Clipboard");
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, key,
+                        modifiers);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000)) << key;
+    }
+}
+
 TEST_F(SettingsWindowTest, CommandsFromTheActiveSettingsWindowReachTheApplicationDelegate) {
     auto delegate = makeDelegate();
     delegate->showPreferencesWindow();

@@ -1,3 +1,4 @@
+#include "FailureAlerts.h"
 #include "SharingFixture.h"
 
 #include "app/window/ChooseRecipientsWindow.h"
@@ -104,17 +105,29 @@ TEST_F(SharingByXdgEmail, TickedRecipientsInLabelOrderAndNoOptionLikeAddress) {
     EXPECT_FALSE(chooser.isVisible());
 }
 
-TEST_F(SharingByXdgEmail, AFailingMailProgramIsLogged) {
+// No e-mail program (xdg-email's exit code 3): logged, and told once however often it is tried.
+TEST_F(SharingByXdgEmail, AFailingMailProgramIsLoggedAndShownOnce) {
     FakeXdgEmail program(true, 3);
     platform::LogCapture log;
     select({sharedPaper("Linked", "https://example.org/l", false)});
     controller->composeEmail({}, false);
+    controller->composeEmail({}, false);
     ASSERT_TRUE(program.arguments());
     QElapsedTimer timer;
     timer.start();
-    while (!log.contains("xdg-email failed with exit code 3") && timer.elapsed() < 20000)
+    const auto failures = [&log] {
+        const auto records = log.records();
+        return std::count_if(records.begin(), records.end(), [](const auto& record) {
+            return record.text == QStringLiteral("xdg-email failed with exit code 3");
+        });
+    };
+    while ((failures() < 2 ||
+            !mail.findChildren<QProcess*>().isEmpty()) &&
+           timer.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(log.contains("xdg-email failed with exit code 3"));
+    EXPECT_EQ(shownAlerts(), QStringList{"Unable to Compose E-mail"});
+    closeAlerts();
 }
 
 TEST_F(SharingByXdgEmail, WithoutTheProgramTheOpenerGetsAMailtoLink) {

@@ -148,6 +148,17 @@ protected:
             patience);
     }
 
+    // The paper's supplementary record as the library file holds it now.
+    std::optional<QDateTime> lastOpenedOnDisk(const QString& doi) {
+        const auto context = storagekit::context(path("data/Lumetra/Lumetra.sqlite"),
+                                                 app::libraryModel(), true, true);
+        if (!context) return std::nullopt;
+        auto* data = dynamic_cast<app::Supplementary*>(
+            storagekit::object(*context, app::Supplementary::entityName(),
+                               platform::Predicate::equal(QStringLiteral("doi"), doi)));
+        return data ? data->lastOpened() : std::nullopt;
+    }
+
     QByteArray recordedArguments() const {
         QFile file(path("opened"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -207,6 +218,60 @@ TEST_F(ShellEndToEndTest, TwoLaunchesAtTheSameMomentLeaveOneInstance) {
     ::kill(pid_t(running->processId()), SIGTERM);
     ASSERT_TRUE(running->waitForFinished(patience));
     EXPECT_EQ(running->exitCode(), 0);
+}
+
+// Opening the paper's PDF records when it was opened. That edit is on disk a few seconds later,
+// without a quit: a kill ten seconds on loses nothing.
+TEST_F(ShellEndToEndTest, AnEditIsOnDiskSecondsLaterEvenIfTheProgramIsKilled) {
+    const QString doi = QStringLiteral("10.1016/S0140-1");
+    ASSERT_FALSE(lastOpenedOnDisk(doi).has_value());
+    QProcess* running = launch({QStringLiteral("lumetra://?doi=10.1016/S0140-1&action=open")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recordedArguments().isEmpty(); }, patience))
+        << running->readAll().toStdString();
+    QTest::qWait(10000);
+    ::kill(pid_t(running->processId()), SIGKILL);
+    ASSERT_TRUE(running->waitForFinished(patience));
+    EXPECT_TRUE(lastOpenedOnDisk(doi).has_value()) << running->readAll().toStdString();
+}
+
+// One writer per library: while the program runs, even stopped, the developer tool is refused
+// and changes nothing, and a later launch waits for the running one (longer than it used to give
+// it) to take its link instead of opening the library itself.
+TEST_F(ShellEndToEndTest, OnlyTheRunningProgramWritesTheLibraryEvenWhileItIsStopped) {
+    QProcess* first = launch();
+    QByteArray log;
+    ASSERT_TRUE(waitForLog(first, log, "Load store at")) << log.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path("runtime/e2e")); }, patience));
+    const QString library = path("data/Lumetra/Lumetra.sqlite");
+    const auto refusedTool = [&] {
+        QProcess devtool;
+        devtool.setProcessEnvironment(environment());
+        devtool.start(QStringLiteral(LUMETRA_DEVTOOL),
+                      {QStringLiteral("duplicates"), QStringLiteral("--library"), library});
+        EXPECT_TRUE(devtool.waitForFinished(patience));
+        EXPECT_EQ(devtool.exitCode(), 1);
+        const QByteArray said = devtool.readAllStandardError();
+        EXPECT_TRUE(said.contains("is in use by another program (process " +
+                                  QByteArray::number(first->processId()) + ")"))
+            << said.toStdString();
+    };
+    refusedTool();
+
+    ::kill(pid_t(first->processId()), SIGSTOP);
+    refusedTool();
+    QProcess* second = launch({QStringLiteral("lumetra://?doi=10.1016/S0140-1&action=open")});
+    EXPECT_FALSE(second->waitForFinished(8000)) << second->readAll().toStdString();
+    ::kill(pid_t(first->processId()), SIGCONT);
+    ASSERT_TRUE(second->waitForFinished(patience));
+    const QByteArray secondLog = second->readAll();
+    EXPECT_EQ(second->exitCode(), 0) << secondLog.toStdString();
+    EXPECT_FALSE(secondLog.contains("Load store at")) << secondLog.toStdString();
+    EXPECT_TRUE(waitForLog(first, log, "Select paper: Fatigue after infection"))
+        << log.toStdString();
+
+    ::kill(pid_t(first->processId()), SIGTERM);
+    ASSERT_TRUE(first->waitForFinished(patience));
+    EXPECT_EQ(first->exitCode(), 0);
 }
 
 } // namespace

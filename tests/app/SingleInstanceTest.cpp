@@ -10,10 +10,12 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <sys/socket.h>
@@ -250,5 +252,78 @@ TEST_F(SingleInstanceTest, ADeadInstanceLeavesNothingInTheWay) {
     first.setReady();
     QSignalSpy linksSpy(&first, &SingleInstance::linksReceived);
     EXPECT_EQ(launch({"lumetra:a"}), Role::Forwarded);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return linksSpy.size() == 1; }, 5000));
+}
+
+// More links than one frame may hold go as several frames, all taken, in order; the frame limits
+// no longer turn a launch away.
+TEST_F(SingleInstanceTest, ManyLinksGoAsSeveralFramesInOrder) {
+    SingleInstance first;
+    ASSERT_EQ(first.start({}), Role::First);
+    first.setReady();
+    QSignalSpy linksSpy(&first, &SingleInstance::linksReceived);
+    QStringList many;
+    for (int i = 0; i < 2500; ++i)
+        many << QStringLiteral("lumetra://?doi=10.1/%1").arg(i);
+    EXPECT_EQ(launch(many), Role::Forwarded);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linksSpy.size() == 3; }, 10000));
+    QList<QUrl> all;
+    for (const QList<QUrl>& links : received(linksSpy)) {
+        EXPECT_LE(links.size(), SingleInstance::maximumLinkCount);
+        all << links;
+    }
+    ASSERT_EQ(all.size(), many.size());
+    EXPECT_EQ(all.first().toString(), many.first());
+    EXPECT_EQ(all.last().toString(), many.last());
+}
+
+// Connections that never finish their frame: only so many are kept, each holding one frame at
+// most; the others are hung up on at once. A launch meanwhile waits for room and gets through.
+TEST_F(SingleInstanceTest, UnfinishedConnectionsAreCappedAndALaunchWaitsForRoom) {
+    SingleInstance first;
+    ASSERT_EQ(first.start({}), Role::First);
+    first.setReady();
+    QSignalSpy linksSpy(&first, &SingleInstance::linksReceived);
+    QByteArray header(4, Qt::Uninitialized);
+    qToBigEndian(quint32(SingleInstance::maximumFrameLength), header.data());
+    std::vector<std::unique_ptr<QLocalSocket>> hogs;
+    for (int i = 0; i < 20; ++i) {
+        auto& hog = hogs.emplace_back(std::make_unique<QLocalSocket>());
+        hog->connectToServer(first.socketPath());
+        ASSERT_TRUE(hog->waitForConnected(5000));
+        hog->write(header + QByteArray(64 * 1024, 'a'));
+    }
+    const auto connected = [&] {
+        return std::count_if(hogs.begin(), hogs.end(), [](const auto& hog) {
+            return hog->state() == QLocalSocket::ConnectedState;
+        });
+    };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return connected() == SingleInstance::maximumConnections; }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(connected(), SingleInstance::maximumConnections);
+
+    QTimer::singleShot(1000, [&hogs] {
+        for (auto& hog : hogs)
+            hog->abort();
+    });
+    EXPECT_EQ(launch({"lumetra:through"}), Role::Forwarded);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return linksSpy.size() == 1; }, 5000));
+}
+
+// The running instance does not answer (busy, or stopped): a later launch waits its patience,
+// then gives up without becoming a second instance. The links still reach the running one when
+// it recovers.
+TEST_F(SingleInstanceTest, ALaunchThatIsNotAnsweredGivesUpAndNeverRunsBeside) {
+    SingleInstance first;
+    ASSERT_EQ(first.start({}), Role::First);
+    first.setReady();
+    QSignalSpy linksSpy(&first, &SingleInstance::linksReceived);
+    // This thread serves the first instance, and it is busy launching.
+    platform::LogCapture log;
+    SingleInstance later(nullptr, std::chrono::milliseconds(1500));
+    EXPECT_EQ(later.start({"lumetra:late"}), Role::Unanswered);
+    EXPECT_TRUE(log.contains(
+        "Single instance: the running instance did not take the links within 1.5 seconds"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return linksSpy.size() == 1; }, 5000));
 }

@@ -2,9 +2,11 @@
 #include "app/model/Paper.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/SaveFailureAlert.h"
 #include "app/stack/CoreDataStack.h"
 
 #include "GTestQtPrinters.h"
+#include "SmallDisk.h"
 #include "TestEnvironment.h"
 
 #include "platform/log/Logger.h"
@@ -14,7 +16,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <QUuid>
 
@@ -38,11 +43,11 @@ QStringList titles(platform::ManagedObjectContext& context) {
 }
 
 // Outside a test run the stack starts its timers; the flag is put back at once.
-std::unique_ptr<CoreDataStack> stackWithTimers(CoreDataStack::TimerPeriods periods) {
+std::unique_ptr<CoreDataStack> stackWithTimers(CoreDataStack::TimerPeriods periods,
+                                               const QString& folder = freshFolder()) {
     const QByteArray flag = qgetenv("XCTestConfigurationFilePath");
     qunsetenv("XCTestConfigurationFilePath");
-    auto stack =
-        std::make_unique<CoreDataStack>(freshFolder(), &QDateTime::currentDateTime, periods);
+    auto stack = std::make_unique<CoreDataStack>(folder, &QDateTime::currentDateTime, periods);
     qputenv("XCTestConfigurationFilePath", flag);
     return stack;
 }
@@ -121,8 +126,8 @@ TEST(CoreDataStack, ClosingTheWindowSavesTheSharedLibrary) {
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(quitAsked);
 
-    const auto reopened = platform::ManagedObjectContext::create(
-        platform::PersistentStore::open(container.storePath(), app::libraryModel()));
+    const auto reopened = platform::ManagedObjectContext::create(platform::PersistentStore::open(
+        container.storePath(), app::libraryModel(), platform::SqliteDatabase::Mode::ReadOnly));
     EXPECT_TRUE(titles(*reopened).contains(QStringLiteral("Saved on quit")));
 }
 
@@ -171,4 +176,79 @@ TEST(CoreDataStackDeathTest, StoreThatCannotBeOpenedEndsTheProgram) {
     const QString folder = freshFolder();
     QDir().mkpath(folder + QStringLiteral("/Lumetra.sqlite"));
     EXPECT_DEATH(CoreDataStack(folder).persistentContainer(), "Unresolved error ");
+}
+
+// Edits are written a moment after they settle, not only every two minutes, so a crash loses
+// seconds at most; but never while the user is typing.
+TEST(CoreDataStack, SettledEditsAreSavedSoonButNotWhileTheUserTypes) {
+    using namespace std::chrono_literals;
+    const std::unique_ptr<CoreDataStack> stack = stackWithTimers({1h, 1h, 1500ms});
+    platform::ManagedObjectContext& context = stack->persistentContainer().viewContext();
+    QLineEdit field;
+    field.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+
+    context.insertObject<Paper>(Paper::entityName())->setTitle(QStringLiteral("Settled"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !context.hasChanges(); }, 30000));
+
+    context.insertObject<Paper>(Paper::entityName())->setTitle(QStringLiteral("Typed"));
+    for (int key = 0; key < 40; ++key) { // four seconds of typing, a key each tenth
+        QTest::keyClick(&field, Qt::Key_A);
+        QTest::qWait(100);
+        ASSERT_TRUE(context.hasChanges()) << "saved while typing, at key " << key;
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !context.hasChanges(); }, 30000));
+    const auto reopened = platform::ManagedObjectContext::create(platform::PersistentStore::open(
+        stack->persistentContainer().storePath(), app::libraryModel(),
+        platform::SqliteDatabase::Mode::ReadOnly));
+    EXPECT_EQ(titles(*reopened).size(), 2);
+}
+
+// A full disk: the user is told once that the changes are not saved and why; every later save
+// tries them again, and they reach the file once there is room.
+TEST(CoreDataStack, AFailedSaveIsToldOnceAndTriedAgainUntilTheEditsReachTheFile) {
+    using namespace std::chrono_literals;
+    SmallDisk disk;
+    if (!disk.isMounted()) GTEST_SKIP() << "mounting a small disk needs root";
+    const std::unique_ptr<CoreDataStack> stack =
+        stackWithTimers({1h, 1h, 100ms}, disk.path() + QStringLiteral("/Lumetra"));
+    QStringList told;
+    QMessageBox* alert = nullptr;
+    stack->setSaveFailureHandler([&](const QString& reason) {
+        told << reason;
+        alert = app::showSaveFailureAlert(reason);
+    });
+    platform::ManagedObjectContext& context = stack->persistentContainer().viewContext();
+    disk.fill();
+
+    platform::LogCapture log;
+    const auto failures = [&log] {
+        return log.texts(QStringLiteral("Core Data"))
+            .filter(QStringLiteral("Unable to save core data scheduled timer: "))
+            .size();
+    };
+    const QString longTitle(100'000, u't'); // pages the full disk has no room for
+    context.insertObject<Paper>(Paper::entityName())->setTitle(longTitle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures() == 1; }, 30000));
+    context.insertObject<Paper>(Paper::entityName())->setTitle(QStringLiteral("Second"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures() == 2; }, 30000));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("full"))) << told[0].toStdString();
+    EXPECT_TRUE(context.hasChanges());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->windowModality(), Qt::NonModal);
+    EXPECT_EQ(alert->text(), QStringLiteral("Your changes could not be saved"));
+    EXPECT_TRUE(alert->informativeText().contains(told[0]));
+    alert->close();
+
+    disk.free();
+    context.insertObject<Paper>(Paper::entityName())->setTitle(QStringLiteral("Third"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !context.hasChanges(); }, 30000));
+    EXPECT_TRUE(log.contains(QStringLiteral("Saved the changes that could not be saved before")));
+    EXPECT_EQ(told.size(), 1);
+    const auto reopened = platform::ManagedObjectContext::create(platform::PersistentStore::open(
+        stack->persistentContainer().storePath(), app::libraryModel(),
+        platform::SqliteDatabase::Mode::ReadOnly));
+    EXPECT_EQ(titles(*reopened).size(), 3);
 }

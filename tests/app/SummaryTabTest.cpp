@@ -15,10 +15,14 @@
 #include "platform/notify/NotificationCenter.h"
 #include "platform/text/ValueTransformer.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextEdit>
 
 namespace {
@@ -58,6 +62,18 @@ protected:
         QObject owner;
         QList<platform::Notification> seen;
     };
+
+    // The items' texts as the menu draws them, "-" for a separator.
+    static QStringList shownItems(QMenu& menu) {
+        QStringList shown;
+        QAccessibleInterface* drawn = QAccessible::queryAccessibleInterface(&menu);
+        for (int i = 0; drawn && i < drawn->childCount(); ++i) {
+            QAccessibleInterface* item = drawn->child(i);
+            shown << (item->role() == QAccessible::Separator ? QStringLiteral("-")
+                                                             : item->text(QAccessible::Name));
+        }
+        return shown;
+    }
 
     app::Paper* taggedPaper(const QString& title, const QStringList& labels) {
         app::Paper* made = paper(title);
@@ -120,6 +136,23 @@ TEST_F(SummaryTabTest, PreviewRendersTheNotesWithHighlighting) {
     shown->supplementaryData()->setNotes("Other");
     center.post(common::notification::notesUpdated());
     EXPECT_TRUE(page().contains("<p>Other</p>"));
+}
+
+TEST_F(SummaryTabTest, ThePreviewNeverTakesTheFocus) {
+    app::Paper* shown = paper("Previewed");
+    shown->supplementaryData()->setNotes("Some notes to read");
+    showPaper(shown);
+    QWidget* window = summary().window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    field().setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 5'000));
+    QWidget* before = QApplication::focusWidget();
+    platform::WebView* preview = summary().previewWebView();
+    QTest::mouseClick(preview->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(preview->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), before);
 }
 
 TEST_F(SummaryTabTest, EditingTheNotesWritesThemAndTellsTheEditor) {
@@ -325,6 +358,22 @@ TEST_F(SummaryTabTest, FocusPutsTheCaretAfterTheLastToken) {
     EXPECT_EQ(field().textCursor().position(), 2);
 }
 
+// Four long tags all show whole: the field wraps them onto a further line and grows, rather than
+// scrolling tokens out of sight at either side.
+TEST_F(SummaryTabTest, FourTagsShowWholeInTheField) {
+    showPane();
+    showPaper(taggedPaper("Shown", {"Long COVID", "Myalgic encephalomyelitis",
+                                    "Post-exertional malaise", "Orthostatic intolerance"}));
+    focus(&field()); // the caret goes after the last token
+    QCoreApplication::processEvents();
+    ASSERT_EQ(field().tokens().size(), 4);
+    const QSizeF text = field().document()->size();
+    EXPECT_LE(text.width(), field().viewport()->width());
+    EXPECT_LE(text.height(), field().viewport()->height() + 1);
+    EXPECT_EQ(field().horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(field().verticalScrollBar()->value(), 0);
+}
+
 TEST_F(SummaryTabTest, CompletionsLeaveOutTokensButNotTheTypedText) {
     taggedPaper("Other", {"cancer", "canine", "can"});
     app::Paper* shown = taggedPaper("Shown", {"canine"});
@@ -374,6 +423,19 @@ TEST_F(SummaryTabTest, EndingEditingAppliesTheTokens) {
     EXPECT_EQ(posts.names(), QStringList{common::notification::deferRefreshLibrary()});
 }
 
+TEST_F(SummaryTabTest, DeletingATokenAndEndingEditingRemovesTheTag) {
+    app::Paper* shown = taggedPaper("Shown", {"one", "two"});
+    showPane();
+    showPaper(shown);
+    focus(&field());
+    QTest::keyClick(&field(), Qt::Key_Backspace); // the caret stands after the last token
+    EXPECT_EQ(field().tokens(), QStringList{"one"});
+    EXPECT_EQ(shown->sortedTagLabels(), (QStringList{"one", "two"})); // not before editing ends
+    focus(summary().titleView());
+    EXPECT_EQ(shown->sortedTagLabels(), QStringList{"one"});
+    EXPECT_TRUE(app::tag(*context, "two")->paperSet().isEmpty());
+}
+
 TEST_F(SummaryTabTest, UpdateTagsChangesOnlyWhatDiffers) {
     app::Tag* first = tag("dup");
     app::Tag* second = tag("dup");
@@ -405,13 +467,14 @@ TEST_F(SummaryTabTest, TokenMenuFiltersShowsNotesAndSearchesUntagged) {
     showPaper(shown);
     std::unique_ptr<QMenu> menu(summary().tokenFieldMenuForToken(field(), "sleep"));
     ASSERT_TRUE(menu);
-    QStringList titles;
-    for (const QAction* item : menu->actions())
-        titles << (item->isSeparator() ? "-" : item->text());
-    EXPECT_EQ(titles,
+    EXPECT_EQ(shownItems(*menu),
               (QStringList{"Filter to sleep", "Show Notes for sleep", "-", "Search in Untagged"}));
     for (const QAction* item : menu->actions())
         EXPECT_TRUE(item->shortcut().isEmpty());
+    // An "&" in a label is shown, not taken as a mnemonic mark.
+    std::unique_ptr<QMenu> ampersand(summary().tokenFieldMenuForToken(field(), "R&D"));
+    EXPECT_EQ(shownItems(*ampersand),
+              (QStringList{"Filter to R&D", "Show Notes for R&D", "-", "Search in Untagged"}));
 
     Posts posts({common::notification::tagToggled(), common::notification::search()});
     menu->actions().at(0)->trigger();

@@ -1,5 +1,9 @@
 #include "app/shell/MainWindow.h"
 #include "app/window/LibraryWindowController.h"
+#include "peerkit/MediaTransferView.h"
+#include "peerkit/MediaTransferViewModel.h"
+
+#include <QLabel>
 
 #include <QAction>
 #include <QMenu>
@@ -30,6 +34,11 @@ TEST(TransferWindow, SyncPDFsMakesTheWindowOnceAndKeepsIt) {
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->isVisible());
     EXPECT_EQ(made->windowTitle(), QStringLiteral("Sync PDFs"));
+    // Shown under this system's name; peers still read the kind of device they know.
+    auto* view = dynamic_cast<peerkit::MediaTransferView*>(made);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->localNameLabel()->text().startsWith(QStringLiteral("Lumetra Linux ")));
+    EXPECT_EQ(view->viewModel().discoveryInfo()->value(QStringLiteral("deviceType")), u"Mac");
     made->close();
     EXPECT_FALSE(made->isVisible());
     item->trigger();

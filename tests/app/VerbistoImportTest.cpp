@@ -208,6 +208,30 @@ TEST_F(VerbistoImport, ValuesOfAnotherTypeAreAbsentAndTheVersion4ImportIgnoresNo
     EXPECT_FALSE(titled("Old")->read());
 }
 
+// A crafted store's numbers that no integer or date can hold cost only their own article.
+TEST_F(VerbistoImport, AnArticleWithANumberOutOfRangeIsSkippedAndLoggedAndTheRestImported) {
+    VerbistoFixture current(source.path(), false);
+    current.addArticle({{{"title", "Kept"}, {"rating", 3}}, {}, {}, std::nullopt, std::nullopt});
+    const struct {
+        const char* title;
+        const char* key;
+        double number;
+    } bad[] = {{"Huge rating", "rating", 1e300},
+               {"Endless date", "dateAdded", qInf()},
+               {"Far date", "datePublished", -1e300},
+               {"Just past the largest integer", "rating", 9223372036854775808.0}};
+    for (const auto& row : bad)
+        current.addArticle(
+            {{{"title", row.title}, {row.key, row.number}}, {}, {}, std::nullopt, std::nullopt});
+    current.close();
+    run(current.libraryFolder(), false);
+    ASSERT_EQ(papers().size(), 1);
+    EXPECT_EQ(papers().first()->title(), "Kept");
+    EXPECT_EQ(papers().first()->supplementaryData()->rating(), 3);
+    EXPECT_TRUE(log.contains("Skipping row 2 of ZARTICLE: ZRATING is a number out of range"));
+    EXPECT_TRUE(log.contains("Skipping row 3 of ZARTICLE: ZDATEADDED is a number out of range"));
+}
+
 TEST_F(VerbistoImport, ReportsProgressEveryTenthArticleAndSavesEvery200th) {
     const struct {
         int articles;

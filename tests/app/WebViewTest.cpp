@@ -2,10 +2,24 @@
 #include "platform/markdown/MarkdownRenderer.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -32,14 +46,124 @@ TEST(MarkdownRenderer, GithubDialectWithRawHTMLKept) {
     EXPECT_EQ(platform::MarkdownRenderer::html(""), "");
 }
 
-TEST(WebView, StyleRulesTooltipsAndNoFetches) {
+TEST(WebView, StyleRulesAndTooltips) {
     WebView view;
     view.loadHTML("<html><head><style>mark { background-color: #ffe566; }</style></head><body>"
-                  "<p><mark>marked</mark> <span title=\"a hint\">hinted</span>"
-                  "<img src=\"https://example.org/pixel.png\"></p></body></html>");
+                  "<p><mark>marked</mark> <span title=\"a hint\">hinted</span></p></body></html>");
     EXPECT_EQ(formatAt(view, "marked").background().color(), QColor("#ffe566"));
     EXPECT_EQ(formatAt(view, "hinted").toolTip(), "a hint");
-    EXPECT_TRUE(view.source().isEmpty());
+}
+
+// Whether the view, as drawn, shows any pure red pixel.
+bool drawsRed(WebView& view) {
+    const QImage drawn = view.grab().toImage();
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (drawn.pixel(x, y) == qRgb(255, 0, 0)) return true;
+    return false;
+}
+
+TEST(WebView, DrawsNoImageOrStyleSheetWhateverItNames) {
+    QTemporaryDir folder;
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(folder.filePath("red.png")));
+    QFile sheet(folder.filePath("red.css"));
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.write("p { background-color: #ff0000; }");
+    sheet.close();
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    red.save(&png, "PNG");
+    const QString image = folder.filePath("red.png");
+    const QString imageURL = QUrl::fromLocalFile(image).toString();
+    const QString sheetURL = QUrl::fromLocalFile(folder.filePath("red.css")).toString();
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path())); // where a relative name would be read
+
+    const std::pair<const char*, QString> cases[] = {
+        {"absolute path", "<img src=\"" + image + "\">"},
+        {"file URL", "<img src=\"" + imageURL + "\">"},
+        {"relative name", "<img src=\"red.png\">"},
+        {"data URL", "<img src=\"data:image/png;base64," + png.data().toBase64() + "\">"},
+        {"sized image", "<img src=\"" + image + "\" width=\"40\" height=\"40\">"},
+        {"table background", "<table background=\"" + image + "\"><tr><td>cell</td></tr></table>"},
+        {"style sheet", "<link rel=\"stylesheet\" href=\"" + sheetURL + "\"><p>styled</p>"},
+        {"web image", "<img src=\"https://example.org/pixel.png\">"},
+    };
+    for (const auto& [name, body] : cases) {
+        WebView view;
+        view.resize(240, 160);
+        view.loadHTML("<html><body><p>before</p>" + body + "</body></html>");
+        EXPECT_FALSE(drawsRed(view)) << name;
+    }
+    // The check itself sees red when the page draws it.
+    WebView painted;
+    painted.resize(240, 160);
+    painted.loadHTML("<p style=\"background-color: #ff0000\">red</p>");
+    EXPECT_TRUE(drawsRed(painted));
+    QDir::setCurrent(previous);
+}
+
+// Opens the pipe's writing end once the patience is over, so a view stuck reading it comes free
+// and the test reports it instead of hanging.
+class PipeWatch {
+public:
+    explicit PipeWatch(const QString& path)
+        : path_(QFile::encodeName(path))
+        , thread_([this] { watch(); }) {}
+    ~PipeWatch() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    // True when a reader was waiting on the pipe.
+    bool freedAReader() const { return freed_; }
+
+private:
+    void watch() {
+        std::unique_lock lock(mutex_);
+        if (wake_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; })) return;
+        // Without a reader this fails, so a view that never opened the pipe is not counted.
+        const int end = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
+        if (end >= 0) {
+            freed_ = true;
+            ::close(end);
+        }
+    }
+
+    QByteArray path_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::atomic<bool> freed_ = false;
+    std::thread thread_;
+};
+
+TEST(WebView, NamesOfPipesAndDevicesNeitherBlockNorExhaustMemory) {
+    QTemporaryDir folder;
+    const QString pipe = folder.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString pipeURL = QUrl::fromLocalFile(pipe).toString();
+    for (const QString& name :
+         {pipe, pipeURL, QStringLiteral("/dev/zero"), QStringLiteral("file:///dev/zero"),
+          QStringLiteral("/dev/urandom")}) {
+        bool freed = false;
+        {
+            PipeWatch watch(pipe);
+            WebView view;
+            view.loadHTML("<p>before</p><img src=\"" + name +
+                          "\"><link rel=\"stylesheet\" href=\"" + name + "\"><p>after</p>");
+            EXPECT_TRUE(view.toPlainText().contains("after")) << name.toStdString();
+            view.resize(200, 100);
+            view.grab();
+            freed = watch.freedAReader();
+        }
+        EXPECT_FALSE(freed) << name.toStdString();
+    }
 }
 
 TEST(WebView, FindsForwardsIgnoringCaseAndWraps) {

@@ -84,7 +84,11 @@ TEST(StringHelpers, StorageFolderRule) {
         {"", false, ""},
         {"-AB", false, ""},
         // Not plain ASCII: whole characters, a combining accent or CR LF counting as one.
-        {"e\xCC\x81" "abc", false, "e\xCC\x81" "a/bc"},
+        {"e\xCC\x81"
+         "abc",
+         false,
+         "e\xCC\x81"
+         "a/bc"},
         {"a\r\nbc", false, "a\r\n/bc"},
         {"9F3A0C7E-1111-2222-3333-444455556666", true, "9F3A0C7E/1111/2222/3333/444455556666"},
         {"a--b", true, "a//b"},
@@ -226,6 +230,10 @@ TEST(StringHelpers, Versions) {
         EXPECT_EQ(atLeastVersion(c.a, c.b), c.numeric) << c.a << " vs " << c.b;
         EXPECT_EQ(asVersionIsAtLeast(c.a, c.b), c.components) << c.a << " vs " << c.b;
     }
+    // Components are signed integers, not texts of digits.
+    EXPECT_TRUE(asVersionIsAtLeast("1.+3", "1.2"));
+    EXPECT_FALSE(asVersionIsAtLeast("1.-1", "1.0"));
+    EXPECT_FALSE(asVersionIsAtLeast("1.2", "1.+2"));
 }
 
 TEST(StringHelpers, HourAndMinute) {

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace basekit;
 
 namespace {
@@ -134,4 +138,62 @@ TEST_F(TrashTest, ANameAlreadyInTheTrashThrowsAndMovesNothing) {
     EXPECT_EQ(read(trash + "/files/stray.pdf"), "stray");
     EXPECT_FALSE(QFile::exists(trash + "/info/stray.pdf.trashinfo"));
     EXPECT_EQ(read(second), "second");
+}
+
+// A mount the user shares with others: whatever stands at the trash's place there is another
+// user's doing until it proves to be the user's own private folder.
+TEST_F(TrashTest, AnotherMountsTrashIsTheUsersOwnPrivateFolderOrNone) {
+    const QString uid = QString::number(::getuid());
+    const auto folderOf = [](mode_t mode) {
+        return [mode](const QString& path) {
+            QDir().mkpath(path);
+            ::chmod(QFile::encodeName(path).constData(), mode);
+        };
+    };
+    const auto linkTo = [](const QString& target, mode_t mode) {
+        return [target, mode](const QString& path) {
+            QDir().mkpath(target);
+            ::chmod(QFile::encodeName(target).constData(), mode);
+            QFile::link(target, path);
+        };
+    };
+    const std::function<void(const QString&)> none;
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> shared;    // makes "$topdir/.Trash"
+        std::function<void(const QString&)> ownShared; // "$topdir/.Trash/$uid"
+        std::function<void(const QString&)> own;       // "$topdir/.Trash-$uid"
+        QString expected;                              // below the top folder; "-" for none
+    } cases[] = {
+        {"nothing there yet", none, none, none, ".Trash-" + uid},
+        {"the user's private folder", none, none, folderOf(0700), ".Trash-" + uid},
+        {"a folder others may enter", none, none, folderOf(0755), "-"},
+        {"a link to a private folder", none, none, linkTo(folder.filePath("private"), 0700), "-"},
+        {"a file", none, none, [](const QString& path) { write(path); }, "-"},
+        {"a shared folder with the sticky bit", folderOf(01777), none, none, ".Trash/" + uid},
+        {"and the user's folder in it", folderOf(01777), folderOf(0700), none, ".Trash/" + uid},
+        {"and another's folder in it", folderOf(01777), folderOf(0777), none, ".Trash-" + uid},
+        {"a shared folder without it", folderOf(0777), none, none, ".Trash-" + uid},
+        {"a link to a shared folder", linkTo(folder.filePath("sticky"), 01777), none, none,
+         ".Trash-" + uid},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir top;
+        if (row.shared) row.shared(top.filePath(".Trash"));
+        if (row.ownShared) row.ownShared(top.filePath(".Trash/" + uid));
+        if (row.own) row.own(top.filePath(".Trash-" + uid));
+        const QString chosen = Trash::trashPathOnMount(top.path());
+        EXPECT_EQ(chosen.isEmpty() ? QStringLiteral("-")
+                                   : QDir(top.path()).relativeFilePath(chosen),
+                  row.expected);
+    }
+    if (::getuid() != 0) return;
+    // As root the test can hand the folder to another user.
+    QTemporaryDir top;
+    const QString own = top.filePath(".Trash-0");
+    QDir().mkpath(own);
+    ::chmod(QFile::encodeName(own).constData(), 0700);
+    ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
+    EXPECT_EQ(Trash::trashPathOnMount(top.path()), QString());
 }

@@ -137,15 +137,24 @@ TEST(ReferenceText, NoteLinkFromPaperLink) {
     const std::pair<const char*, std::optional<QString>> cases[] = {
         {"lumetra://?doi=10.1234/abc&title=A%2520Title&date=2020-01-01",
          "[A Title](lumetra://?doi=10.1234/abc) (2020)"},
-        {"lumetra://?doi=10.1234/abc", "[10.1234/abc](lumetra://?doi=10.1234/abc)"},
-        {"lumetra://?doi=10.1234/abc&date=202", "[10.1234/abc](lumetra://?doi=10.1234/abc)"},
-        {"lumetra://?doi=10.1234/abc&title=100%2525", "[100%](lumetra://?doi=10.1234/abc)"},
-        {"lumetra://?doi=10.1234/abc&title=bad%25zz", "[10.1234/abc](lumetra://?doi=10.1234/abc)"},
-        {"lumetra://?doi=10.1234/abc&title=Caf%25C3", "[10.1234/abc](lumetra://?doi=10.1234/abc)"},
+        // The link's text has its ASCII punctuation escaped.
+        {"lumetra://?doi=10.1234/abc", R"([10\.1234\/abc](lumetra://?doi=10.1234/abc))"},
+        {"lumetra://?doi=10.1234/abc&date=202", R"([10\.1234\/abc](lumetra://?doi=10.1234/abc))"},
+        {"lumetra://?doi=10.1234/abc&title=100%2525", R"([100\%](lumetra://?doi=10.1234/abc))"},
+        {"lumetra://?doi=10.1234/abc&title=bad%25zz",
+         R"([10\.1234\/abc](lumetra://?doi=10.1234/abc))"},
+        {"lumetra://?doi=10.1234/abc&title=Caf%25C3",
+         R"([10\.1234\/abc](lumetra://?doi=10.1234/abc))"},
         // A DOI holding "&", "#" or "%" stays one value in the link it gives.
         {"lumetra://?doi=10.1000/a%26b%23c%25d&title=T",
          "[T](lumetra://?doi=10.1000/a%26b%23c%25d)"},
         {"other://host?doi=1&title=T", "[T](lumetra://?doi=1)"},
+        // A title can neither end the link early nor carry HTML: it stays the link's text.
+        {"lumetra://?doi=10.1000/"
+         "x&title=x%255D%2528https%253A%252F%252Fevil.example%2529%2520%255B",
+         R"([x\]\(https\:\/\/evil\.example\) \[](lumetra://?doi=10.1000/x))"},
+        {"lumetra://?doi=10.1000/x&title=%253Cimg%2520src%253D%2522%252Fa.png%2522%253E%2520%255C",
+         R"([\<img src\=\"\/a\.png\"\> \\](lumetra://?doi=10.1000/x))"},
         {"lumetra://?title=T", std::nullopt},
         {"lumetra://", std::nullopt},
         {"not a url", std::nullopt},

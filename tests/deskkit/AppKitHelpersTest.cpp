@@ -2,13 +2,17 @@
 #include "deskkit/Drags.h"
 #include "deskkit/ModifierKeys.h"
 #include "deskkit/Navigation.h"
+#include "deskkit/Panels.h"
 #include "deskkit/TextViews.h"
 #include "deskkit/Toolbar.h"
 #include "deskkit/WindowHelpers.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -17,6 +21,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -60,6 +65,14 @@ TEST(Alerts, InfoAlertHasTheMessageAndOnlyOK) {
     EXPECT_EQ(alert->defaultButton(), alert->buttons().first());
 
     EXPECT_EQ(makeInfoAlert("Done", QString("All saved"))->informativeText(), "All saved");
+}
+
+// A short alert is still wide enough for its title bar to show the application's name whole.
+TEST(Alerts, AShortAlertIsWideEnoughForItsTitle) {
+    const auto alert = makeInfoAlert("Backup Saved", QString("3 papers exported to a.json."));
+    alert->show();
+    EXPECT_GE(alert->width(), 360);
+    alert->close();
 }
 
 TEST(Alerts, ModalInfoAlertReturnsOnceClosed) {
@@ -224,4 +237,20 @@ TEST(WindowHelpers, WidgetsWithoutAWindowAndSingleScreens) {
     light.setColor(QPalette::WindowText, Qt::black);
     EXPECT_FALSE(isDarkMode(light));
     EXPECT_FALSE(machineName().isEmpty());
+}
+
+TEST(Panels, MessageShowsAboveTheFilesNotAsTheTitle) {
+    QFileDialog panel(nullptr, "Export PDFs");
+    QLabel* message = setPanelMessage(panel, "Choose where to move the orphaned PDF files.");
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+
+    EXPECT_EQ(message->text(), "Choose where to move the orphaned PDF files.");
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(panel.windowTitle(), "Export PDFs");
+    const auto* files = panel.findChild<QListView*>("listView");
+    ASSERT_NE(files, nullptr);
+    EXPECT_TRUE(files->isVisible());
+    EXPECT_LT(message->mapTo(&panel, QPoint()).y() + message->height(),
+              files->mapTo(&panel, QPoint()).y());
 }

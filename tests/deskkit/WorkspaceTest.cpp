@@ -4,7 +4,10 @@
 
 #include "platform/log/Logger.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QMessageBox>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,13 +41,72 @@ TEST(Workspace, OpensAFileWithTheChosenApplicationAsItsArgument) {
     EXPECT_FALSE(QFile::exists("injected.pdf"));
 }
 
-TEST(Workspace, UnknownApplicationIsLoggedAndNothingOpens) {
+namespace {
+
+// The failure alerts on screen: message and informative text.
+QList<std::pair<QString, QString>> shownAlerts() {
+    QList<std::pair<QString, QString>> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* alert = qobject_cast<QMessageBox*>(widget); alert && alert->isVisible())
+            shown.append({alert->text(), alert->informativeText()});
+    return shown;
+}
+
+void closeAlerts() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* alert = qobject_cast<QMessageBox*>(widget)) alert->close();
+}
+
+} // namespace
+
+TEST(Workspace, UnknownApplicationIsLoggedAndTheUserIsTold) {
     platform::LogCapture capture;
     QTemporaryDir empty;
     workspaceOf({empty.path()})
         .open(QUrl::fromLocalFile("/tmp/x.pdf"), "org.example.Missing.desktop");
     EXPECT_EQ(capture.texts("Filing"),
               QStringList({"Unable to find app for bundle 'org.example.Missing.desktop'"}));
+    ASSERT_EQ(shownAlerts().size(), 1);
+    EXPECT_EQ(shownAlerts().first().first, "Unable to Open File");
+    closeAlerts();
+}
+
+// What could not be opened says what is missing; a run of failures shows one alert per kind,
+// and a name from outside is shown as plain text.
+TEST(Workspace, OpenFailuresAreToldOnceEachAsPlainText) {
+    const struct {
+        QUrl url;
+        QString message, information;
+    } cases[] = {
+        {QUrl("https://pubmed.ncbi.nlm.nih.gov/1/"), "Unable to Open Web Page",
+         "No web browser could show pubmed.ncbi.nlm.nih.gov. Set up a default web browser for "
+         "the desktop, then try again."},
+        {QUrl("mailto:a@example.org"), "Unable to Compose E-mail",
+         "No e-mail program could be started. Set up a default e-mail program for the desktop, "
+         "then try again."},
+        {QUrl::fromLocalFile("/tmp/<b>Smith</b> 2020.PDF"), "Unable to Open File",
+         "No PDF viewer could open \u201C<b>Smith</b> 2020.PDF\u201D. Install a PDF viewer, or "
+         "choose one in Settings \u203A PDFs."},
+        {QUrl::fromLocalFile("/tmp/notes.txt"), "Unable to Open File",
+         "No application could open \u201Cnotes.txt\u201D."},
+    };
+    for (const auto& [url, message, information] : cases) {
+        SCOPED_TRACE(url.toString().toStdString());
+        for (int time = 0; time < 3; ++time)
+            deskkit::reportOpenFailure(url);
+        ASSERT_EQ(shownAlerts(), (QList<std::pair<QString, QString>>{{message, information}}));
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* alert = qobject_cast<QMessageBox*>(widget); alert && alert->isVisible()) {
+                EXPECT_EQ(alert->textFormat(), Qt::PlainText);
+                auto* label = alert->findChild<QLabel*>("qt_msgbox_informativelabel");
+                ASSERT_NE(label, nullptr);
+                EXPECT_EQ(label->textFormat(), Qt::PlainText);
+                EXPECT_EQ(alert->windowModality(), Qt::NonModal);
+            }
+        closeAlerts();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(shownAlerts().isEmpty());
+    }
 }
 
 namespace {

@@ -79,7 +79,9 @@ TEST(DragTypes, SeveralPapersAndADoiInOneDrag) {
     EXPECT_EQ(dragItems(data, pdfRowDrag()), std::nullopt);
 }
 
-TEST(AlternateMenuItems, AltSwapsThePairedItems) {
+// An Alt alternate is an item of its own: Alt held as the menu opens (Alt+F) or pressed in it
+// hides nothing, and the item's shortcut stays live.
+TEST(AlternateMenuItems, AltAlternateIsAnItemOfItsOwn) {
     QMenu menu;
     QAction* copy = menu.addAction("Copy");
     copy->setShortcut(QKeySequence("Ctrl+C"));
@@ -88,24 +90,53 @@ TEST(AlternateMenuItems, AltSwapsThePairedItems) {
         menu, "Copy Alternate", [&] { ++alternateRuns; }, QKeySequence("C"));
     EXPECT_EQ(alternate->shortcut(), QKeySequence("Alt+C"));
 
-    deskkit::setModifierSource([] { return Qt::KeyboardModifiers(Qt::NoModifier); });
-    emit menu.aboutToShow();
-    EXPECT_TRUE(copy->isVisible());
-    EXPECT_FALSE(alternate->isVisible());
-
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
-    QCoreApplication::sendEvent(&menu, &press);
-    EXPECT_FALSE(copy->isVisible());
-    EXPECT_TRUE(alternate->isVisible());
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-    QCoreApplication::sendEvent(&menu, &release);
-    EXPECT_TRUE(copy->isVisible());
-
     deskkit::setModifierSource([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
     emit menu.aboutToShow();
-    EXPECT_FALSE(copy->isVisible());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(&menu, &press);
+    EXPECT_TRUE(copy->isVisible());
+    EXPECT_TRUE(alternate->isVisible());
+    EXPECT_EQ(menu.actions(), (QList<QAction*>{copy, alternate}));
     alternate->trigger();
     EXPECT_EQ(alternateRuns, 1);
+    deskkit::resetModifierSource();
+}
+
+// A Ctrl alternate takes its item's place while Ctrl is held in the open menu, and the item
+// comes back when Ctrl is let go or the menu closes.
+TEST(AlternateMenuItems, CtrlSwapsThePairedItemsWhileTheMenuIsOpen) {
+    QMenu menu;
+    QAction* show = menu.addAction("Show");
+    int alternateRuns = 0;
+    QAction* alternate = addAlternateItem(
+        menu, "Open", [&] { ++alternateRuns; }, QKeySequence("O"), deskkit::ModifierKey::Command);
+    EXPECT_EQ(alternate->shortcut(), QKeySequence("Ctrl+O"));
+
+    deskkit::setModifierSource([] { return Qt::KeyboardModifiers(Qt::NoModifier); });
+    emit menu.aboutToShow();
+    EXPECT_TRUE(show->isVisible());
+    EXPECT_FALSE(alternate->isVisible());
+
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&menu, &press);
+    EXPECT_FALSE(show->isVisible());
+    EXPECT_TRUE(alternate->isVisible());
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QCoreApplication::sendEvent(&menu, &release);
+    EXPECT_TRUE(show->isVisible());
+    // Alt is no alternate key for it.
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(&menu, &alt);
+    EXPECT_TRUE(show->isVisible());
+
+    deskkit::setModifierSource([] { return Qt::KeyboardModifiers(Qt::ControlModifier); });
+    emit menu.aboutToShow();
+    EXPECT_FALSE(show->isVisible());
+    alternate->trigger();
+    EXPECT_EQ(alternateRuns, 1);
+    emit menu.aboutToHide();
+    EXPECT_TRUE(show->isVisible());
+    EXPECT_FALSE(alternate->isVisible());
     deskkit::resetModifierSource();
 }
 

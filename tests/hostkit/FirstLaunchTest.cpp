@@ -56,6 +56,9 @@ TEST_F(FirstLaunchTest, IsASetupWindowThatCannotBeClosedOrEscaped) {
     EXPECT_TRUE(texts.contains("Documents Folder"));
     EXPECT_TRUE(texts.contains("Custom Location…"));
     EXPECT_FALSE(texts.join(' ').contains("In iCloud Drive"));
+    // No cloud service or subscription exists here to speak of.
+    for (const char* absent : {"subscription", "cloud", "iCloud"})
+        EXPECT_FALSE(texts.join(' ').contains(absent, Qt::CaseInsensitive)) << absent;
     EXPECT_FALSE(pdfLocation().has_value());
 }
 

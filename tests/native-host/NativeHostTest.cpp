@@ -272,6 +272,36 @@ TEST_F(NativeHostTest, ChunkedTransferBecomesOneCaptureReplacingAnOlderOne) {
     EXPECT_TRUE(result.log.contains("Extension: Lumetra: finished chunked HTML transfer T-1"));
 }
 
+// A capture grown to the cap (a sparse file stands in for the pieces that made it): a piece that
+// just fits is taken, the next one removes the capture, and the end hands over the page alone.
+TEST_F(NativeHostTest, AChunkedCaptureBeyondTheCapIsRemovedAndThePageHandedOverAlone) {
+    auto message = [](const char* action, QJsonObject items) {
+        items["action"] = QString::fromLatin1(action);
+        items["transferID"] = QStringLiteral("Big");
+        return frame(items);
+    };
+    const qint64 cap = 64 * 1024 * 1024;
+    const QString partial = importFolder() + QStringLiteral("/Big.partial");
+    EXPECT_EQ(run(message("importHTMLStart", {})).output, replies(1));
+    ASSERT_TRUE(QFile::resize(partial, cap - 4));
+
+    HostRun result = run(message("importHTMLChunk", {{"html", "abcd"}}));
+    EXPECT_EQ(result.output, replies(1));
+    EXPECT_EQ(QFileInfo(partial).size(), cap);
+    EXPECT_FALSE(result.log.contains("failed")) << qPrintable(result.log);
+
+    result = run(message("importHTMLChunk", {{"html", "e"}}) +
+                 message("importHTMLEnd", {{"url", "https://example.org/big"}}));
+    EXPECT_EQ(result.output, replies(2));
+    EXPECT_EQ(writtenFiles(), QStringList());
+    EXPECT_TRUE(result.log.contains("Lumetra: failed to append HTML chunk: the capture would be "
+                                    "larger than 67108864 bytes"))
+        << qPrintable(result.log);
+    EXPECT_EQ(openedLinks(1),
+              QStringList{linkStart + "https%3A%2F%2Fexample.org%2Fbig"
+                                      "&fallbackReason=native-chunk-finalise-failed"});
+}
+
 TEST_F(NativeHostTest, EndWithoutStartOpensThePageWithTheFallbackReason) {
     const HostRun result = run(frame(QJsonObject{{"action", "importHTMLEnd"},
                                                  {"transferID", "never-started"},

@@ -6,7 +6,9 @@
 #include "platform/log/Logger.h"
 #include "platform/peer/VirtualClock.h"
 
+#include <QDir>
 #include <QSignalSpy>
+#include <QStorageInfo>
 
 #include <gtest/gtest.h>
 
@@ -584,6 +586,34 @@ TEST_F(ViewModel, IdleShutdownStartsAtDisconnectionWhileUnfocused) {
     model->startMultipeer();
     EXPECT_FALSE(model->shouldCloseWindow());
     EXPECT_TRUE(model->windowHasFocus());
+}
+
+TEST_F(ViewModel, ClosingTheWindowWhileConnectingLeavesItReadyToConnect) {
+    model->startMultipeer();
+    // No browser heard the remote, so no link is made and no disconnection will come.
+    model->connect(RemoteMediaLibrary{remote, u"Remote"_s, peerkit::DeviceType::Mac, clock->now()});
+    ASSERT_EQ(model->connectionStatus(), ConnectionStatus::Connecting);
+    model->stopMultipeer();
+    model->startMultipeer();
+    EXPECT_EQ(model->connectionStatus(), ConnectionStatus::Standby);
+    EXPECT_TRUE(manager().isBrowsing());
+    EXPECT_TRUE(manager().isAdvertising());
+    EXPECT_TRUE(model->connectButtonEnabled());
+}
+
+TEST_F(ViewModel, TakesOnlyTheFileOfTheOpenRequestAndOnlyWhenItFits) {
+    transferring(2);
+    const QString asked = *fake->openRequest();
+    EXPECT_TRUE(model->shouldReceiveResource(manager(), asked, 1000, remote));
+    EXPECT_FALSE(model->shouldReceiveResource(manager(), media(1).uuidString, 1000, remote));
+    EXPECT_FALSE(model->shouldReceiveResource(manager(), u"ANYTHING"_s, 10, remote));
+    // The file asked for, too large for the disk the library's files are on, ends the run.
+    fake->setBaseDirectoryURL(QDir::tempPath());
+    const qint64 room = QStorageInfo(QDir::tempPath()).bytesAvailable();
+    EXPECT_FALSE(model->shouldReceiveResource(manager(), asked, room, remote));
+    EXPECT_FALSE(fake->openRequest());
+    ASSERT_TRUE(peertest::pumpUntil(
+        *clock, [&] { return model->connectionStatus() == ConnectionStatus::Connected; }));
 }
 
 } // namespace

@@ -12,7 +12,9 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +229,40 @@ TEST_F(TransferWindow, ShowingAndClosingStartAndStopDiscovery) {
     clock->advance(600s);
     EXPECT_TRUE(model->shouldCloseWindow());
     EXPECT_FALSE(view->isVisible());
+}
+
+// Peers come and go as rows, so a flood of them never rebuilds the whole list and the
+// selection stays on its row.
+TEST_F(TransferWindow, PeersComeAndGoAsRowsNotAsAResetList) {
+    QSignalSpy resets(view->remoteModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(view->remoteModel(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(view->remoteModel(), &QAbstractItemModel::rowsRemoved);
+    const PeerID third{QStringLiteral("Lumetra Mac 5555AAAA")};
+    model->foundPeer(model->multiPeerManager(), remote, std::nullopt);
+    model->foundPeer(model->multiPeerManager(), other, std::nullopt);
+    select(other);
+    model->foundPeer(model->multiPeerManager(), third, std::nullopt);
+    model->lostPeer(model->multiPeerManager(), remote);
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(inserted.size(), 3);
+    EXPECT_EQ(removed.size(), 1);
+    ASSERT_EQ(view->remoteModel()->rowCount(), 2);
+    ASSERT_TRUE(view->selection());
+    EXPECT_EQ(view->selection()->id, other);
+}
+
+TEST_F(TransferWindow, APeerNameLikeMarkupShowsAsText) {
+    const PeerID eve{QStringLiteral("<b>Eve</b>")};
+    model->foundPeer(model->multiPeerManager(), eve, std::nullopt);
+    const QString tip = rowOf(eve).data(Qt::ToolTipRole).toString();
+    // The tooltip is read as rich text when it looks like it; either way the name reads as is.
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    EXPECT_EQ(shown.toPlainText(), u"<b>Eve</b>");
+    EXPECT_EQ(rowOf(eve).data(Qt::DisplayRole).toString(), u"<b>Eve</b>");
 }
 
 } // namespace

@@ -193,7 +193,8 @@ TEST_F(Serving, AnswersNegativelyForAnythingElse) {
         const auto answer = std::get<message::Dictionary>(message::decode(from.data_[0].first));
         EXPECT_EQ(answer.value(QStringLiteral("UUID")), QString()) << c.name;
         EXPECT_EQ(answer.value(QStringLiteral("File_Extension")), c.extension) << c.name;
-        EXPECT_EQ(answer.value(QStringLiteral("Extra")), u"kept") << c.name;
+        // Only the keys of the protocol go back, never what else the request carried.
+        EXPECT_EQ(answer.size(), 2) << c.name;
     }
     // Without a base folder nothing is served.
     manager.setBaseDirectoryURL(std::nullopt);
@@ -211,6 +212,24 @@ TEST_F(Serving, NegativeAnswerCallsTheFailureActionOnce) {
     EXPECT_TRUE(from.data_.isEmpty());
     EXPECT_TRUE(from.files_.isEmpty());
     EXPECT_TRUE(capture.contains(QStringLiteral("Empty file UUID - file does not exist on peer")));
+}
+
+TEST_F(Serving, ARefusalEndsTheRequestOnlyWhenEveryPeerAskedRefused) {
+    manager.setMissingMediaArray({MissingMedia{uuid, QStringLiteral("pdf")}});
+    ASSERT_TRUE(manager.nextMissingMediaData());
+    const PeerID other{QStringLiteral("Other")};
+    manager.setAskedPeers({asker, other});
+    const QByteArray refusal = request(QString());
+    manager.receiveData(refusal, from, asker, [&] { ++failures; });
+    // The other peer may still send the file, so the request stays open for it.
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(manager.openRequest(), uuid);
+    // A second refusal from the same peer counts once.
+    manager.receiveData(refusal, from, asker, [&] { ++failures; });
+    EXPECT_EQ(failures, 0);
+    manager.receiveData(refusal, from, other, [&] { ++failures; });
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(manager.openRequest());
 }
 
 TEST_F(Serving, IgnoresMessagesOfOtherShapes) {

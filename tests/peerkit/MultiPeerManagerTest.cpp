@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
+#include <QStorageInfo>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -45,8 +46,15 @@ public:
     void didConnect(const PeerID& peer) override { connected << peer; }
     void didDisconnect(const PeerID& peer) override { disconnected << peer; }
     void didSendMedia(MultiPeerManager&) override { ++sentMedia; }
-    void didReceiveData(MultiPeerManager&, const QByteArray& data, const PeerID& from) override {
+    void didReceiveData(MultiPeerManager& manager, const QByteArray& data,
+                        const PeerID& from) override {
         data_ << qMakePair(data, from);
+        if (onData) onData(manager, from);
+    }
+    bool shouldReceiveResource(MultiPeerManager&, const QString& name, qint64,
+                               const PeerID&) override {
+        offered << name;
+        return takeFiles;
     }
     void didStartReceivingResource(MultiPeerManager&, const QString& name, const PeerID&,
                                    std::shared_ptr<Progress> progress) override {
@@ -65,6 +73,9 @@ public:
     }
 
     std::optional<bool> answer;
+    bool takeFiles = true;
+    std::function<void(MultiPeerManager&, const PeerID&)> onData;
+    QStringList offered;
     QList<PeerID> found, lost, invitations, connected, disconnected;
     std::optional<DiscoveryInfo> lastInfo;
     int sentMedia = 0;
@@ -252,6 +263,51 @@ TEST_F(TwoManagers, ExchangeDataAndAFileWithProgress) {
     EXPECT_TRUE(ra.failed.isEmpty());
 }
 
+// The beacon of a peer that does not exist, as anyone on the network can send one.
+void spoof(const QString& service, const QString& name, const QHostAddress& to) {
+    Beacon beacon;
+    beacon.service = service;
+    beacon.instance = QUuid::createUuid();
+    beacon.name = name;
+    beacon.port = 9;
+    QUdpSocket sender;
+    sender.writeDatagram(beacon.encoded(), to, platform::peer::network::beaconPort());
+}
+
+const QHostAddress loopbackBroadcast{QStringLiteral("127.255.255.255")};
+
+TEST_F(TwoManagers, KeepAtMostSixtyFourPeersPushingOutTheOneHeardLongestAgo) {
+    a.startBrowsing();
+    for (int i = 0; i < 100; ++i) {
+        spoof(service, QStringLiteral("Spoof %1").arg(i), loopbackBroadcast);
+        ASSERT_TRUE(peertest::pumpUntil(
+            *clock, [&] { return ra.found.size() == i + 1; }, 10000, 1ms));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return ra.lost.size() == 36; }));
+    for (int i = 0; i < 36; ++i)
+        EXPECT_EQ(ra.lost[i].displayName(), QStringLiteral("Spoof %1").arg(i));
+}
+
+TEST_F(TwoManagers, HearBeaconsAtTheBroadcastAddressOnly) {
+    a.startBrowsing();
+    spoof(service, QStringLiteral("Direct"), QHostAddress::LocalHost);
+    peertest::pumpFor(*clock, 500ms);
+    EXPECT_TRUE(ra.found.isEmpty());
+    spoof(service, QStringLiteral("Broadcast"), loopbackBroadcast);
+    ASSERT_TRUE(pumpUntil([&] { return !ra.found.isEmpty(); }));
+    EXPECT_EQ(ra.found.first().displayName(), u"Broadcast");
+}
+
+TEST_F(TwoManagers, InviteAPeerRightAfterBrowsingRestarts) {
+    discover();
+    rb.answer = true;
+    // The restart loop's pass: the new browser has heard nobody yet.
+    a.stopBrowsing();
+    a.startBrowsing();
+    a.invite(b.peerID(), 30);
+    ASSERT_TRUE(pumpUntil([&] { return !ra.connected.isEmpty() && !rb.connected.isEmpty(); }));
+}
+
 TEST_F(TwoManagers, SendingWithoutPeersDoesNothing) {
     a.sendData("nobody");
     a.sendFile(QStringLiteral("/etc/hostname"), QStringLiteral("X"));
@@ -335,12 +391,62 @@ protected:
                          realMilliseconds);
     }
 
+    void connected() {
+        rb.answer = true;
+        open();
+        handshake();
+        ASSERT_TRUE(pumpUntil([&] { return !rb.connected.isEmpty(); }));
+    }
+
+    void begin(qint64 id, const QString& name, qint64 size) {
+        Frame frame = Frame::of(Frame::Type::ResourceBegin);
+        frame.id = id;
+        frame.name = name;
+        frame.size = size;
+        send(frame);
+    }
+
+    void chunk(qint64 id, const QByteArray& bytes) {
+        Frame frame = Frame::of(Frame::Type::ResourceChunk);
+        frame.id = id;
+        frame.bytes = bytes;
+        send(frame);
+    }
+
+    void end(qint64 id) {
+        Frame frame = Frame::of(Frame::Type::ResourceEnd);
+        frame.id = id;
+        send(frame);
+    }
+
+    // Reads B's frames until one of the type about the file arrives.
+    bool receives(Frame::Type type, qint64 id) {
+        bool found = false;
+        pumpUntil([&] {
+            reader.append(socket.readAll());
+            QByteArray payload;
+            while (!found && reader.next(payload) == platform::peer::FrameReader::Status::Ready) {
+                const auto frame = Frame::decode(payload);
+                found = frame && frame->type == type && frame->id == id;
+            }
+            return found;
+        });
+        return found;
+    }
+
+    static int openFiles() {
+        return int(QDir(QStringLiteral("/proc/self/fd"))
+                       .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                       .size());
+    }
+
     bool receiveFolderEmpty() const {
         return QDir(b.receiveFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty();
     }
 
     const PeerID me{QStringLiteral("Raw")};
     QTcpSocket socket;
+    platform::peer::FrameReader reader;
 };
 
 TEST_F(RawPeer, GarbageIsDisconnectedAndNothingWritten) {
@@ -433,6 +539,104 @@ TEST_F(RawPeer, BadFileFramesDeleteThePartialFile) {
     }
     EXPECT_TRUE(rb.finished.isEmpty());
     EXPECT_EQ(rb.failed.size(), 3);
+}
+
+TEST_F(RawPeer, FilesNotAskedForAreNeverWritten) {
+    rb.takeFiles = false;
+    connected();
+    begin(1, QStringLiteral("NOT-ASKED"), 30);
+    chunk(1, QByteArray(15, 'x'));
+    ASSERT_TRUE(pumpUntil([&] { return !rb.offered.isEmpty(); }));
+    peertest::pumpFor(*clock, 200ms);
+    EXPECT_TRUE(receiveFolderEmpty());
+    chunk(1, QByteArray(15, 'x'));
+    end(1);
+    // The end is answered with an abort, and the link stays up for the files that are asked for.
+    ASSERT_TRUE(receives(Frame::Type::ResourceAbort, 1));
+    EXPECT_TRUE(receiveFolderEmpty());
+    EXPECT_TRUE(rb.started.isEmpty());
+    EXPECT_TRUE(rb.failed.isEmpty());
+    rb.takeFiles = true;
+    begin(2, QStringLiteral("ASKED"), 3);
+    chunk(2, "abc");
+    end(2);
+    ASSERT_TRUE(pumpUntil([&] { return rb.finished.size() == 1; }));
+    EXPECT_EQ(std::get<0>(rb.finished.first()), u"ASKED");
+}
+
+TEST_F(RawPeer, AFileLargerThanTheFreeSpaceIsRefusedUnwritten) {
+    const qint64 available = QStorageInfo(b.receiveFolder()).bytesAvailable();
+    if (available >= (qint64(1) << 40)) GTEST_SKIP() << "more free space than a file may announce";
+    connected();
+    begin(1, QStringLiteral("HUGE"), available);
+    chunk(1, "x");
+    ASSERT_TRUE(pumpUntil([&] { return !rb.failed.isEmpty(); }));
+    EXPECT_EQ(rb.failed.first().first, u"HUGE");
+    EXPECT_TRUE(rb.started.isEmpty());
+    EXPECT_TRUE(receiveFolderEmpty());
+}
+
+TEST_F(RawPeer, ATrickledFileFailsAfterItsTotalTimeAndLeavesNothing) {
+    connected();
+    // 640 KiB: a minute and ten seconds in all.
+    begin(1, QStringLiteral("SLOW"), 640 * 1024);
+    ASSERT_TRUE(pumpUntil([&] { return !rb.started.isEmpty(); }));
+    // A byte every ten seconds: never silent, never stalled for a minute, never done.
+    for (int i = 0; i < 9 && rb.failed.isEmpty(); ++i) {
+        chunk(1, "x");
+        peertest::pumpFor(*clock, 10s, 200ms);
+    }
+    ASSERT_EQ(rb.failed.size(), 1);
+    EXPECT_EQ(rb.failed.first().first, u"SLOW");
+    EXPECT_TRUE(receiveFolderEmpty());
+    EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(RawPeer, APeerThatNeverReadsIsNoLongerReadThenCutOff) {
+    // Its socket takes nothing from the network: B's answers pile up.
+    socket.setReadBufferSize(4096);
+    connected();
+    QByteArray pings;
+    for (int i = 0; i < 10000; ++i)
+        pings += Frame::of(Frame::Type::Ping).encoded();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            // Only as fast as B takes them in.
+            if (socket.bytesToWrite() < 1024 * 1024) socket.write(pings);
+            return !rb.disconnected.isEmpty();
+        },
+        60000));
+}
+
+TEST_F(RawPeer, RepeatingOneRequestKeepsAtMostOneFileOpen) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("served.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF");
+    file.close();
+    // B answers every request with the file, as the request protocol does.
+    rb.onData = [&](MultiPeerManager& manager, const PeerID& from) {
+        manager.sendFile(path, QStringLiteral("NAME"), from);
+    };
+    socket.setReadBufferSize(4096);
+    connected();
+    const int before = openFiles();
+    Frame request = Frame::of(Frame::Type::Data);
+    request.bytes = "the same request";
+    QByteArray burst;
+    for (int i = 0; i < 10000; ++i)
+        burst += request.encoded();
+    socket.write(burst);
+    int most = before;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            most = std::max(most, openFiles());
+            return rb.data_.size() == 10000;
+        },
+        60000));
+    peertest::pumpFor(*clock, 500ms);
+    EXPECT_LE(std::max(most, openFiles()) - before, 2);
 }
 
 } // namespace

@@ -97,6 +97,45 @@ TEST(HttpClient, TotalTimeoutAndRefusedConnections) {
     EXPECT_THROW(HttpClient::send({QUrl("http://127.0.0.1:1/")}), HttpError);
 }
 
+// An answer that keeps sending never trips the idle limit: only the total limit and the size
+// cap end it.
+TEST(HttpClient, ADrippingAnswerEndsAtTheTotalLimitAndAnOversizedOneAtTheCap) {
+    TestHttpServer server;
+    const QByteArray body(1000, 'x');
+    TestHttpServer::Reply drip{200, {}, body};
+    drip.dripMs = 20;
+    TestHttpServer::Reply streamed{200, {}, body};
+    streamed.withoutLength = true;
+    server.setReply("/drip", drip);
+    server.setReply("/announced", {200, {}, body});
+    server.setReply("/streamed", streamed);
+    const struct {
+        const char* path;
+        qint64 cap;
+        std::optional<HttpError::Kind> error; // none: the whole body arrives
+    } cases[] = {
+        {"/drip", 0, HttpError::Kind::TotalTimeout},
+        {"/announced", 999, HttpError::Kind::TooLarge},
+        {"/streamed", 999, HttpError::Kind::TooLarge},
+        {"/streamed", 1000, std::nullopt},
+        {"/announced", 0, std::nullopt},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.path) + " cap " + std::to_string(row.cap));
+        HttpRequest request{server.url(row.path)};
+        request.idleTimeoutMs = 10'000;
+        request.totalTimeoutMs = row.error == HttpError::Kind::TotalTimeout ? 500 : 30'000;
+        request.maximumBodyBytes = row.cap;
+        try {
+            EXPECT_EQ(HttpClient::send(request).body, body);
+            EXPECT_FALSE(row.error);
+        } catch (const HttpError& error) {
+            ASSERT_TRUE(row.error) << error.what();
+            EXPECT_EQ(error.kind(), *row.error);
+        }
+    }
+}
+
 TEST(HttpClient, WorksFromAWorkerThread) {
     TestHttpServer server;
     server.setReply("/w", {200, {}, "worker"});

@@ -63,7 +63,6 @@ const SwitchRow switchRows[] = {
     {"advanced", "Automatically_Sanitise_Authors", false},
     {"advanced", "Automatically_Sanitise_Abstract", false},
     {"advanced", "HTTP_Request_Head_Only", false},
-    {"advanced", "Use_Beta_Channel_For_Updates", false},
     {"library", "Purge_Orphans_In_Background", false},
     {"pdfs", "Automatically_Trash_Imported_PDF", false},
     {"safari", "Auto_Download", true},
@@ -90,6 +89,13 @@ TEST_F(PanesTest, EverySwitchShowsWritesItsOwnKeyAndFollows) {
         EXPECT_EQ(button->isChecked(), row.shownWhenUnset);
         EXPECT_EQ(writes.count(), 2) << "following wrote back";
     }
+}
+
+TEST_F(PanesTest, AdvancedOffersNoUpdateChannel) {
+    auto view = pane("advanced");
+    EXPECT_EQ(view->findChild<QAbstractButton*>("Use_Beta_Channel_For_Updates"), nullptr);
+    for (const QLabel* label : view->findChildren<QLabel*>())
+        EXPECT_NE(label->text(), "Updates");
 }
 
 TEST_F(PanesTest, ThrottleStoresTensAsDoublesOnlyWhenMoved) {

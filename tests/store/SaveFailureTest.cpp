@@ -161,6 +161,33 @@ TEST_F(SaveFailureTest, ALogThatCannotGrowChangesNothing) {
     EXPECT_EQ(storedTitles(file.path()).size(), 202);
 }
 
+// A value over SQLite's length limit (a gigabyte; lowered here) was left unbound and stored as
+// NULL while the save reported success. It fails the save, naming the object and the value.
+TEST_F(SaveFailureTest, AValueTooLargeToStoreFailsTheSaveAndChangesNothing) {
+    auto context = file.open();
+    context->persistentStore().limitValueLength(100'000);
+    const PendingEdits edits = editEveryWay(*context);
+    edits.added->setText(QStringLiteral("journal"), QString(200'000, u'j'));
+    try {
+        context->save();
+        FAIL() << "the save succeeded";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::SaveFailed);
+        EXPECT_TRUE(error.message().contains(QStringLiteral("journal")))
+            << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("too big")))
+            << error.message().toStdString();
+    }
+    expectStillPending(*context, edits);
+    EXPECT_EQ(storedTitles(file.path()),
+              (QStringList{QStringLiteral("kept"), QStringLiteral("old")}));
+
+    edits.added->setText(QStringLiteral("journal"), QStringLiteral("short"));
+    context->save();
+    EXPECT_EQ(storedTitles(file.path()),
+              (QStringList{QStringLiteral("added"), QStringLiteral("renamed")}));
+}
+
 TEST_F(SaveFailureTest, AReadOnlyStoreReadsButRefusesToSave) {
     auto context = ManagedObjectContext::create(
         PersistentStore::open(file.path(), libraryModel(), SqliteDatabase::Mode::ReadOnly));

@@ -13,22 +13,29 @@ namespace {
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
 // A whole request in the buffer, or nothing yet.
 std::optional<TestHttpServer::Request> parseRequest(const QByteArray& buffer) {
     const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-    if (headerEnd < 0)
-        return std::nullopt;
+    if (headerEnd < 0) return std::nullopt;
     TestHttpServer::Request request;
     const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
@@ -38,16 +45,14 @@ std::optional<TestHttpServer::Request> parseRequest(const QByteArray& buffer) {
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
+        if (colon <= 0) continue;
         const QByteArray name = line.left(colon).trimmed();
         const QByteArray value = line.mid(colon + 1).trimmed();
         request.headers.append({name, value});
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
             contentLength = value.toLongLong();
     }
-    if (buffer.size() < headerEnd + 4 + contentLength)
-        return std::nullopt;
+    if (buffer.size() < headerEnd + 4 + contentLength) return std::nullopt;
     request.body = buffer.mid(headerEnd + 4, contentLength);
     return request;
 }
@@ -56,9 +61,10 @@ std::optional<TestHttpServer::Request> parseRequest(const QByteArray& buffer) {
 
 struct TestHttpServer::Worker : QObject {
     TestHttpServer* owner;
-    QTcpServer server{this};  // a child, so it moves to the server thread with us
+    QTcpServer server{this}; // a child, so it moves to the server thread with us
 
-    explicit Worker(TestHttpServer* owner) : owner(owner) {
+    explicit Worker(TestHttpServer* owner)
+        : owner(owner) {
         connect(&server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = server.nextPendingConnection())
                 serve(socket);
@@ -71,14 +77,13 @@ struct TestHttpServer::Worker : QObject {
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
             buffer->append(socket->readAll());
             const auto request = parseRequest(*buffer);
-            if (!request)
-                return;
+            if (!request) return;
             buffer->clear();
             owner->record(*request);
             const Reply reply = owner->replyFor(*request);
-            QTimer::singleShot(reply.delayMs, socket, [socket, reply, head = request->method == "HEAD"] {
-                answer(socket, reply, head);
-            });
+            QTimer::singleShot(
+                reply.delayMs, socket,
+                [socket, reply, head = request->method == "HEAD"] { answer(socket, reply, head); });
         });
     }
 
@@ -90,31 +95,45 @@ struct TestHttpServer::Worker : QObject {
             out += name + ": " + value + "\r\n";
             hasLength = hasLength || name.compare("Content-Length", Qt::CaseInsensitive) == 0;
         }
-        if (!hasLength)
+        if (!hasLength && !reply.withoutLength)
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         out += "Connection: close\r\n\r\n";
         socket->write(out);
-        if (reply.stall)
+        if (reply.stall) return;
+        if (reply.dripMs > 0 && !head) {
+            drip(socket, reply.body, reply.dripMs);
             return;
-        if (!head)
-            socket->write(reply.body);
+        }
+        if (!head) socket->write(reply.body);
         socket->disconnectFromHost();
+    }
+
+    // One byte now, the rest later; the timer goes with the socket when the client hangs up.
+    static void drip(QTcpSocket* socket, const QByteArray& rest, int everyMs) {
+        if (rest.isEmpty()) {
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(rest.left(1));
+        QTimer::singleShot(everyMs, socket,
+                           [socket, next = rest.mid(1), everyMs] { drip(socket, next, everyMs); });
     }
 };
 
 std::optional<QByteArray> TestHttpServer::Request::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers)
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
     return std::nullopt;
 }
 
 QString TestHttpServer::Request::path() const {
-    const QByteArray pathPart = target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
+    const QByteArray pathPart =
+        target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
     return QString::fromUtf8(QByteArray::fromPercentEncoding(pathPart));
 }
 
-TestHttpServer::TestHttpServer() : thread_(std::make_unique<QThread>()) {
+TestHttpServer::TestHttpServer()
+    : thread_(std::make_unique<QThread>()) {
     worker_ = new Worker(this);
     worker_->moveToThread(thread_.get());
     QObject::connect(thread_.get(), &QThread::finished, worker_, &QObject::deleteLater);
@@ -129,7 +148,8 @@ TestHttpServer::TestHttpServer() : thread_(std::make_unique<QThread>()) {
 }
 
 TestHttpServer::~TestHttpServer() {
-    QMetaObject::invokeMethod(worker_, [this] { worker_->server.close(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this] { worker_->server.close(); }, Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
 }
@@ -163,15 +183,14 @@ TestHttpServer::Reply TestHttpServer::replyFor(const Request& request) const {
     QMutexLocker lock(&mutex_);
     const QString target = QString::fromUtf8(request.target);
     for (const auto& [key, reply] : replies_)
-        if (key == target)
-            return reply;
+        if (key == target) return reply;
     for (const auto& [key, reply] : replies_)
-        if (key == request.path())
-            return reply;
+        if (key == request.path()) return reply;
     if (!folder_.isEmpty() && !request.path().contains(QStringLiteral(".."))) {
         QFile file(folder_ + request.path());
         if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray type = QMimeDatabase().mimeTypeForFile(file.fileName()).name().toUtf8();
+            const QByteArray type =
+                QMimeDatabase().mimeTypeForFile(file.fileName()).name().toUtf8();
             return Reply{200, {{"Content-Type", type}}, file.readAll()};
         }
     }

@@ -25,13 +25,15 @@ public:
         int status = 200;
         Headers headers;
         QByteArray body;
-        int delayMs = 0;     // wait this long before answering
-        bool stall = false;  // send the status line and headers, then nothing more
+        int delayMs = 0;            // wait this long before answering
+        bool stall = false;         // send the status line and headers, then nothing more
+        int dripMs = 0;             // send the body a byte at a time, this long apart
+        bool withoutLength = false; // no Content-Length: the body ends when the server closes
     };
 
     struct Request {
         QByteArray method;
-        QByteArray target;  // path and query as sent
+        QByteArray target; // path and query as sent
         Headers headers;
         QByteArray body;
         std::optional<QByteArray> header(const QByteArray& name) const;

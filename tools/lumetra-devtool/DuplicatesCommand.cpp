@@ -1,12 +1,11 @@
 #include "Command.h"
+#include "OpenLibrary.h"
 
 #include "app/import/DuplicateDetector.h"
-#include "app/model/LibraryModel.h"
 #include "app/model/Paper.h"
 #include "app/model/Supplementary.h"
 #include "app/model/Tag.h"
 #include "platform/store/StoreError.h"
-#include "storagekit/ContextHelpers.h"
 
 #include <QTextStream>
 
@@ -20,11 +19,8 @@ int run(const QStringList& arguments) {
         err << "usage: lumetra-devtool duplicates --library FILE\n";
         return 2;
     }
-    const auto context = storagekit::context(arguments[1], app::libraryModel(), false, true);
-    if (!context) {
-        err << arguments[1] << ": cannot be opened as a library\n";
-        return 1;
-    }
+    const auto context = devtool::openLibraryForWriting(arguments[1], err);
+    if (!context) return 1;
     const auto child = context->newChildContext();
     bool found = false;
     try {

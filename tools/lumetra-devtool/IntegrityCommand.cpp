@@ -1,8 +1,8 @@
 #include "Command.h"
+#include "OpenLibrary.h"
 
 #include "app/integrity/LibraryIntegrityReport.h"
 #include "app/integrity/LibraryIntegrityWindow.h"
-#include "app/model/LibraryModel.h"
 
 #include "storagekit/ContextHelpers.h"
 
@@ -23,11 +23,8 @@ int run(const QStringList& arguments) {
         err << "usage: lumetra-devtool integrity [--plant] FILE.sqlite PDFS_FOLDER\n";
         return 2;
     }
-    const auto context = storagekit::context(paths[0], app::libraryModel(), false, true);
-    if (!context) {
-        err << paths[0] << ": not a library file\n";
-        return 1;
-    }
+    const auto context = devtool::openLibraryForWriting(paths[0], err);
+    if (!context) return 1;
     if (plant) app::createOrphanedSupplementary(*context);
     const QUrl pdfs = QUrl::fromLocalFile(QFileInfo(paths[1]).absoluteFilePath());
     const app::LibraryIntegrityEnvironment env{

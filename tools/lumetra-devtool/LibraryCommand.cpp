@@ -6,6 +6,7 @@
 #include "app/model/Paper.h"
 #include "app/model/Supplementary.h"
 #include "app/model/Tag.h"
+#include "app/model/TagQueries.h"
 #include "app/model/TypedObjects.h"
 #include "basekit/DateFormatting.h"
 #include "platform/store/StoreError.h"
@@ -134,6 +135,16 @@ int list(const QString& path, QTextStream& out, QTextStream& err) {
     const QList<app::Tag*> tags = app::typedObjects<app::Tag>(
         storagekit::arrayOfObjects(*context, app::Tag::entityName(), std::nullopt,
                                    {platform::SortDescriptor(QStringLiteral("label"))}));
+    // Every tag's count in one pass over the papers that carry the active tags, as the sidebar
+    // counts: a tag's count is then how many of those carry it too.
+    const QList<app::Tag*> active = app::activeTags(*context);
+    QList<app::Paper*> carryingActive = papers;
+    carryingActive.removeIf([&](const app::Paper* paper) {
+        return !std::all_of(active.begin(), active.end(), [&](const app::Tag* tag) {
+            return paper->containsObject(QStringLiteral("tags"), tag);
+        });
+    });
+    app::tagPaperCounts(*context, carryingActive);
     for (const app::Tag* tag : tags)
         out << "tag " << tag->activeLabel() << ": " << tag->numberOfTaggedPapers() << " papers\n";
     out << "papers: " << papers.size() << ", tags: " << tags.size()

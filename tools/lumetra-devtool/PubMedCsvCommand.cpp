@@ -1,10 +1,9 @@
 #include "Command.h"
+#include "OpenLibrary.h"
 
 #include "app/import/PubMedImporter.h"
-#include "app/model/LibraryModel.h"
 
 #include "platform/store/ManagedObjectContext.h"
-#include "storagekit/ContextHelpers.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -23,11 +22,8 @@ int run(const QStringList& arguments) {
         err << "usage: lumetra-devtool pubmed-csv --library FILE CSV [--dry-run]\n";
         return 2;
     }
-    const auto context = storagekit::context(rest[1], app::libraryModel(), false, true);
-    if (!context) {
-        err << rest[1] << ": cannot be opened as a library\n";
-        return 1;
-    }
+    const auto context = devtool::openLibraryForWriting(rest[1], err);
+    if (!context) return 1;
     QElapsedTimer timer;
     timer.start();
     try {

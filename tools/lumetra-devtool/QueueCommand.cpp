@@ -1,7 +1,7 @@
 #include "Command.h"
+#include "OpenLibrary.h"
 
 #include "app/import/ParsingManager.h"
-#include "app/model/LibraryModel.h"
 #include "app/model/Paper.h"
 #include "app/model/Supplementary.h"
 #include "app/model/Tag.h"
@@ -11,7 +11,6 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/StoreError.h"
-#include "storagekit/ContextHelpers.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -81,11 +80,8 @@ int run(const QStringList& arguments) {
                                {common::settings::autoDownload(), true}});
     if (throttle) defaults.set(common::settings::importThrottle(), *throttle);
 
-    const auto context = storagekit::context(library, app::libraryModel(), false, true);
-    if (!context) {
-        err << library << ": cannot be opened as a library\n";
-        return 1;
-    }
+    const auto context = devtool::openLibraryForWriting(library, err);
+    if (!context) return 1;
     QList<app::Paper*> papers;
     for (const QString& link : links) {
         const QUrl url(link, QUrl::StrictMode);

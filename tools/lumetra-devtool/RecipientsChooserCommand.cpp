@@ -1,6 +1,6 @@
 #include "Command.h"
+#include "OpenLibrary.h"
 
-#include "app/model/LibraryModel.h"
 #include "app/model/Paper.h"
 #include "app/model/Recipient.h"
 #include "app/window/ChooseRecipientsWindow.h"
@@ -35,13 +35,13 @@ int run(const QStringList& arguments) {
         else
             file = argument;
     }
-    const auto context =
-        file.isEmpty() ? nullptr : storagekit::context(file, app::libraryModel(), false, true);
-    if (!context) {
+    if (file.isEmpty()) {
         err << "usage: lumetra-devtool recipients-chooser FILE.sqlite [--add LABEL=ADDRESS]... "
                "[--tick ROW]... [--grab PNG]\n";
         return 2;
     }
+    const auto context = devtool::openLibraryForWriting(file, err);
+    if (!context) return 1;
     for (const QString& entry : added) {
         auto* recipient = context->insertObject<app::Recipient>(app::Recipient::entityName());
         recipient->setLabel(entry.section(u'=', 0, 0));

@@ -96,11 +96,6 @@ void DetailTabViewController::selectTab(DetailTabIndex index) {
         summary_->toggleNotesTab();
 }
 
-void DetailTabViewController::showNotes() {
-    if (Paper* current = paper(); current && environment_->showNotesWindow)
-        environment_->showNotesWindow({current}, nullptr);
-}
-
 void DetailTabViewController::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!monitoring_) {
@@ -137,7 +132,10 @@ DetailTabViewController::shortcutTab(const QKeyEvent& event) {
 
 bool DetailTabViewController::findShortcutApplies(const QKeyEvent& event) const {
     if (!deskkit::commandKeyIsDown(event) || event.key() != Qt::Key_F) return false;
-    const QWidget* focus = window() ? window()->focusWidget() : nullptr;
+    // An inactive window keeps its focus widget: the key is ours only while our window is the
+    // one typed in.
+    if (!window() || !window()->isActiveWindow()) return false;
+    const QWidget* focus = window()->focusWidget();
     if (!focus) return false;
     if (summary_->isOwnTextResponder(focus)) return true;
     return qobject_cast<const QLineEdit*>(focus) && links_->isAncestorOf(focus);

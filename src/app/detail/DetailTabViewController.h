@@ -42,8 +42,6 @@ public:
 
     // Chooses the tab; choosing Summary again switches its notes between preview and editing.
     void selectTab(DetailTabIndex index);
-    // The notes window for the paper.
-    void showNotes();
 
     // The tab of a Ctrl+digit key event, when it is one of the pane's shortcuts.
     static std::optional<DetailTabIndex> shortcutTab(const QKeyEvent& event);

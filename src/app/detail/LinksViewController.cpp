@@ -387,9 +387,13 @@ void LinksViewController::lookUpPubMedMetaData() {
     QThread* worker = QThread::create([self, send, url, asked, context] {
         const LookupAnswer answer = fetchPubMedIdentifiers(send, url);
         QMetaObject::invokeMethod(qApp, [self, answer, asked, context] {
-            if (answer.failure)
+            if (answer.failure) {
                 basekit::log::networking().errorPublic(
                     QStringLiteral("Failed to get PubMed data ") + *answer.failure);
+                deskkit::showFailureAlert(
+                    common::texts::lookUpFailed(),
+                    common::texts::lookUpFailureReason().arg(answer.failure->left(200)));
+            }
             // The answer belongs to the paper that was asked about, whatever the tab shows
             // now; a paper deleted meanwhile is gone and gets nothing.
             Paper* target = context ? app::paper(*context, asked) : nullptr;

@@ -137,8 +137,12 @@ NotesEditorWindow* openNotesEditor(Paper* paper) {
     if (!window) {
         window = new NotesEditorWindow(paper);
         window->setAttribute(Qt::WA_DeleteOnClose);
-        window->loadNotes();
+    } else if (window->isEditing()) {
+        window->saveNotes(); // what was typed is kept before the stored notes come back
     }
+    // Every opening shows the paper as it is now: its stored notes and its current title.
+    window->loadNotes();
+    window->setWindowTitle(NotesEditorWindow::titleFor(paper));
     window->show();
     window->raise();
     window->activateWindow();

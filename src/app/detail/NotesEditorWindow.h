@@ -44,6 +44,8 @@ public:
     // The editor's text into the paper's notes; "Notes_Updated" is posted in every case.
     void saveNotes();
     bool commitEditing() override;
+    // True from the first change typed until the text is saved or loaded again.
+    bool isEditing() const { return editing_; }
     // The timer's work: renders when the last change is a second old or more.
     void tick();
 
@@ -73,7 +75,8 @@ private:
 };
 
 // Opens the paper's notes editor: one window per paper, brought to the front when it is open
-// already, deleted when it closes.
+// already, deleted when it closes. Each opening loads the stored notes and titles the window
+// anew; text typed and not yet saved is saved first.
 NotesEditorWindow* openNotesEditor(Paper* paper);
 
 } // namespace app

@@ -115,8 +115,9 @@ QString NotesPage::fragment(const QList<Paper*>& papers, const QString& template
                             bool withTagList, const QStringList& highlighting) {
     QStringList sections;
     for (const Paper* paper : papers)
-        sections
-            << expandTemplate(*paper, templateText, withTagList, highlighting).remove(kEmptyYear);
+        sections << expandTemplate(*paper, templateText, withTagList, highlighting,
+                                   FieldText::markdownSafe)
+                        .remove(kEmptyYear);
     return platform::MarkdownRenderer::html(sections.join(kSeparator))
         .replace(kLineBreakMarker, kBoldRule);
 }

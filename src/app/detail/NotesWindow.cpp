@@ -56,6 +56,9 @@ NotesWindow::NotesWindow(QWidget* parent)
     searchField_->setPlaceholderText(common::texts::searchNotesPlaceholder());
     searchField_->setClearButtonEnabled(true);
     searchField_->setMaximumWidth(260);
+    // The page is searched as the text is typed; Return moves on to the next match.
+    connect(searchField_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { page_->find(text); });
     connect(searchField_, &QLineEdit::returnPressed, this,
             [this] { page_->find(searchField_->text()); });
     toolbar->addWidget(searchField_);

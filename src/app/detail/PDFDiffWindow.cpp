@@ -1,6 +1,7 @@
 #include "app/detail/PDFDiffWindow.h"
 
 #include "app/model/PDF.h"
+#include "basekit/DateFormatting.h"
 #include "basekit/Loggers.h"
 #include "common/NotesTexts.h"
 #include "platform/defaults/UserDefaults.h"
@@ -9,11 +10,11 @@
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -94,9 +95,7 @@ PDFDiffWindow::~PDFDiffWindow() = default;
 
 QString PDFDiffWindow::headerText(const Side& side, const QString& fallback) {
     QString text = side.label.value_or(fallback);
-    if (side.dateAdded)
-        text += QStringLiteral(" · ") + QLocale().toString(side.dateAdded->toLocalTime().date(),
-                                                           QStringLiteral("d MMM yyyy"));
+    if (side.dateAdded) text += QStringLiteral(" · ") + basekit::mediumDateString(*side.dateAdded);
     return text;
 }
 
@@ -109,8 +108,10 @@ QWidget* PDFDiffWindow::makePane(const QString& header, QLabel*& headerLabel,
     bold.setPointSizeF(bold.pointSizeF() * 0.85);
     headerLabel->setFont(bold);
     headerLabel->setForegroundRole(QPalette::PlaceholderText);
+    // A PDF's label may come from a backup or an import: it is shown as text, never as markup.
+    headerLabel->setTextFormat(Qt::PlainText);
     headerLabel->setText(headerLabel->fontMetrics().elidedText(header, Qt::ElideRight, 420));
-    headerLabel->setToolTip(header);
+    headerLabel->setToolTip(Qt::convertFromPlainText(header));
     textView = new QTextEdit(pane);
     textView->setReadOnly(true);
     textView->setAcceptRichText(true);

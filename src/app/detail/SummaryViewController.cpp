@@ -15,6 +15,7 @@
 #include "common/DetailTexts.h"
 #include "common/NotificationNames.h"
 #include "deskkit/ModifierKeys.h"
+#include "deskkit/Navigation.h"
 #include "deskkit/RatingIndicator.h"
 #include "deskkit/TokenField.h"
 #include "deskkit/Workspace.h"
@@ -58,6 +59,11 @@ template <class View> View* makeFieldTextView(QWidget* parent, int lines) {
     view->setFixedHeight(view->fontMetrics().lineSpacing() * lines +
                          int(view->document()->documentMargin()) + 2 * view->frameWidth());
     return view;
+}
+
+// Qt reads "&" in an item's text as a mnemonic; doubled, a label's "&" shows as itself.
+QString menuText(const QString& text) {
+    return QString(text).replace(u'&', QStringLiteral("&&"));
 }
 
 } // namespace
@@ -111,6 +117,8 @@ void SummaryViewController::buildView() {
 
     notesTabView_ = new QTabWidget(this);
     previewWebView_ = new platform::WebView(notesTabView_);
+    // The preview is only read: a click or Tab never takes the focus from the field in use.
+    previewWebView_->setFocusPolicy(Qt::NoFocus);
     notesEditingView_ = new QPlainTextEdit(notesTabView_);
     notesEditingView_->setTabChangesFocus(false);
     notesTabView_->addTab(previewWebView_, common::texts::notesPreviewTab());
@@ -217,7 +225,7 @@ bool SummaryViewController::commitEditing() {
 }
 
 void SummaryViewController::toggleNotesTab() {
-    notesTabView_->setCurrentIndex((notesTabView_->currentIndex() + 1) % notesTabView_->count());
+    deskkit::advanceTabIndex(*notesTabView_);
     if (notesTabView_->currentIndex() == 1) notesEditingView_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -451,9 +459,9 @@ QStringList SummaryViewController::tokenFieldShouldAddTokens(deskkit::TokenField
 
 QMenu* SummaryViewController::tokenFieldMenuForToken(deskkit::TokenField&, const QString& token) {
     auto* menu = new QMenu;
-    menu->addAction(common::texts::filterToTagCommand().arg(token), this,
+    menu->addAction(menuText(common::texts::filterToTagCommand().arg(token)), this,
                     [this, token] { filterToTag(token); });
-    menu->addAction(common::texts::showNotesForTagCommand().arg(token), this,
+    menu->addAction(menuText(common::texts::showNotesForTagCommand().arg(token)), this,
                     [this, token] { showNotesForTag(token); });
     menu->addSeparator();
     menu->addAction(common::texts::searchInUntaggedCommand(), this,

@@ -3,7 +3,9 @@
 #include "app/exchange/ExchangeError.h"
 #include "app/exchange/JSONSavePanel.h"
 #include "app/exchange/LibraryBackupWriter.h"
+#include "app/exchange/AtomicFile.h"
 #include "app/exchange/LibraryRestore.h"
+#include "app/exchange/WorkProgress.h"
 #include "app/model/Loggers.h"
 #include "app/model/TagQueries.h"
 
@@ -16,15 +18,18 @@
 #include "platform/store/StoreError.h"
 #include "storagekit/Loggers.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <new>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -42,7 +47,31 @@ template <class Body> std::optional<QString> failureOf(Body&& body) {
         return error.message();
     } catch (const platform::StoreError& error) {
         return error.message();
+    } catch (const std::bad_alloc&) {
+        return common::texts::notEnoughMemory();
     }
+}
+
+// The memory this process may use: the machine's, or its control group's limit when lower.
+qint64 usableMemory() {
+    qint64 memory = qint64(::sysconf(_SC_PHYS_PAGES)) * qint64(::sysconf(_SC_PAGESIZE));
+    QFile limit(QStringLiteral("/sys/fs/cgroup/memory.max"));
+    if (limit.open(QIODevice::ReadOnly)) {
+        bool number = false;
+        const qint64 bytes = limit.readAll().trimmed().toLongLong(&number);
+        if (number && bytes > 0) memory = std::min(memory, bytes);
+    }
+    return memory;
+}
+
+// A restore holds the file's bytes and the records decoded from them at once, so a file over
+// half of the memory cannot be restored here: it is refused before a byte is read.
+void refuseWhenTooLarge(qint64 size) {
+    const qint64 memory = usableMemory();
+    if (memory <= 0 || size <= memory / 2) return;
+    const QLocale locale;
+    throw ExchangeError(common::texts::backupTooLarge().arg(locale.formattedDataSize(size),
+                                                            locale.formattedDataSize(memory)));
 }
 
 // From this size on a file is read in parts.
@@ -82,6 +111,7 @@ std::optional<QByteArray> readInParts(int descriptor, qint64 size) {
 QByteArray readFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw ExchangeError(file.errorString());
+    if (!file.isSequential()) refuseWhenTooLarge(file.size());
     if (const qint64 size = file.size(); size >= readInPartsFrom && !file.isSequential())
         if (std::optional<QByteArray> data = readInParts(file.handle(), size))
             return *std::move(data);
@@ -91,6 +121,32 @@ QByteArray readFile(const QString& path) {
     if (file.error() != QFileDevice::NoError) throw ExchangeError(file.errorString());
     return data;
 }
+
+// Passes the bytes on to the file and tells, every few megabytes, how many have gone.
+class CountingDevice : public QIODevice {
+public:
+    CountingDevice(QIODevice& target, std::function<void(qint64)> written)
+        : target_(target)
+        , written_(std::move(written)) {
+        open(QIODevice::WriteOnly);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        const qint64 done = target_.write(data, size);
+        if (done < size) setErrorString(target_.errorString());
+        if (done > 0 && (total_ += done) - told_ >= tellEvery) written_(told_ = total_);
+        return done;
+    }
+
+private:
+    static constexpr qint64 tellEvery = 8 * 1024 * 1024;
+    QIODevice& target_;
+    std::function<void(qint64)> written_;
+    qint64 total_ = 0;
+    qint64 told_ = 0;
+};
 
 } // namespace
 
@@ -114,9 +170,25 @@ void BackupCommands::backupLibrary() {
     const std::optional<QString> path =
         environment_.chooseBackupDestination(defaultBackupName(environment_.now()));
     if (!path || path->isEmpty()) return;
+    std::unique_ptr<WorkProgress> progress =
+        environment_.showProgress ? environment_.showProgress(common::texts::backupProgressTitle())
+                                  : nullptr;
+    const auto written = [&progress](qint64 bytes) {
+        if (progress)
+            progress->step(common::texts::writingBackup().arg(
+                bytes > 0 ? QLocale().formattedDataSize(bytes) : QString()));
+    };
+    written(0);
     qint64 count = 0;
-    const std::optional<QString> failure = failureOf(
-        [&] { count = writeLibraryBackup(environment_.viewContext(), *path, environment_.now()); });
+    const std::optional<QString> failure = failureOf([&] {
+        const QList<Paper*> papers = papersToBackUp(environment_.viewContext());
+        writeFileAtomically(*path, [&](QIODevice& device) {
+            CountingDevice counted(device, written);
+            writeLibraryBackup(papers, counted, environment_.now());
+        });
+        count = papers.size();
+    });
+    progress.reset();
     if (failure) {
         log::backup().errorPublic(common::texts::backupFailedLog() + *failure);
         environment_.showAlert(common::texts::backupFailed(), *failure);
@@ -138,14 +210,27 @@ void BackupCommands::restoreLibrary() {
         storagekit::log::coreData().error(common::texts::unableToCommitEditingBeforeRestore());
         return;
     }
+    std::unique_ptr<WorkProgress> progress =
+        environment_.showProgress ? environment_.showProgress(common::texts::restoreProgressTitle())
+                                  : nullptr;
+    const auto step = [&progress](const QString& text) {
+        if (progress) progress->step(text);
+    };
     RestoreResult result;
     const std::optional<QString> failure = failureOf([&] {
-        if (environment_.saveViewContext)
+        step(common::texts::readingBackup());
+        if (environment_.saveViewContext) {
             environment_.saveViewContext();
-        else if (context.hasChanges())
+        } else if (context.hasChanges()) {
+            storagekit::log::coreData().log(QStringLiteral("Saving main context"));
             context.save();
-        result = restoreLibraryBackup(context, readFile(*path));
+        }
+        // The file alone, off the main thread: the library's objects stay with it.
+        const QByteArray data = runAside<QByteArray>([file = *path] { return readFile(file); });
+        step(common::texts::addingBackupPapers());
+        result = restoreLibraryBackup(context, data);
     });
+    progress.reset();
     if (failure) {
         log::backup().errorPublic(common::texts::restoreFailedLog() + *failure);
         environment_.showAlert(common::texts::restoreFailed(), *failure);
@@ -180,6 +265,10 @@ std::optional<QString> chooseBackupToRestore() {
 
 void showBackupAlert(const QString& message, const QString& information) {
     deskkit::makeInfoAlert(message, information)->exec();
+}
+
+std::unique_ptr<WorkProgress> showBackupProgress(const QString& title) {
+    return std::make_unique<WorkProgress>(title, QApplication::activeWindow());
 }
 
 } // namespace app

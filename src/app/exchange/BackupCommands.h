@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/exchange/WorkProgress.h"
+
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -30,10 +33,13 @@ struct BackupEnvironment {
     // Ends an edit in progress in the library window (its first responder cleared); may be
     // empty while there is no window.
     std::function<void()> clearFocus;
+    // The window that shows the work's progress under the title; may be empty (nothing shown).
+    std::function<std::unique_ptr<WorkProgress>(const QString& title)> showProgress;
 };
 
 // The library's backup and restore, as the menu and the settings run them: a panel, the work
-// on the main thread with the view context, and an alert with the result or the error.
+// with the view context on the main thread under a progress window (the restore reads its file
+// on another thread meanwhile), and an alert with the result or the error.
 class BackupCommands {
 public:
     explicit BackupCommands(BackupEnvironment environment);
@@ -60,5 +66,6 @@ private:
 std::optional<QString> chooseBackupDestination(const QString& proposedName);
 std::optional<QString> chooseBackupToRestore();
 void showBackupAlert(const QString& message, const QString& information);
+std::unique_ptr<WorkProgress> showBackupProgress(const QString& title);
 
 } // namespace app

@@ -6,6 +6,7 @@
 
 #include "basekit/Loggers.h"
 #include "common/ExchangeTexts.h"
+#include "deskkit/Panels.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,16 +18,18 @@ void exportSelectedPapers(platform::ManagedObjectContext& viewContext, const QLi
     QList<PDF*> records;
     for (const Paper* paper : papers)
         if (PDF* pdf = paper ? paper->activeOrMostRecentPDF() : nullptr) records << pdf;
-    QFileDialog panel(parent, asText ? common::texts::exportPDFText() : common::texts::exportPDFs());
+    QFileDialog panel(parent,
+                      asText ? common::texts::exportPDFText() : common::texts::exportPDFs());
+    deskkit::setPanelMessage(panel, asText ? common::texts::exportPDFTextMessage()
+                                           : common::texts::exportPDFsMessage());
     panel.setFileMode(QFileDialog::Directory);
     panel.setOption(QFileDialog::ShowDirsOnly);
     panel.setLabelText(QFileDialog::Accept, common::texts::exportPrompt());
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
     const QString folder = panel.selectedFiles().first();
-    basekit::log::ui().logPublic(
-        (asText ? QStringLiteral("Export current selection as text to ")
-                : QStringLiteral("Export current selection as PDF to ")) +
-        QUrl::fromLocalFile(folder).toString());
+    basekit::log::ui().logPublic((asText ? QStringLiteral("Export current selection as text to ")
+                                         : QStringLiteral("Export current selection as PDF to ")) +
+                                 QUrl::fromLocalFile(folder).toString());
     if (asText)
         exportPDFText(viewContext, records, folder);
     else

@@ -717,6 +717,33 @@ std::optional<LibraryBackup> readByRecord(const QByteArray& data) {
     return backup;
 }
 
+// Two PDF records of one uuid name one file: deleting either paper would trash the other's PDF.
+LibraryBackup withUniquePDFUUIDs(LibraryBackup backup) {
+    QHash<QUuid, std::pair<qsizetype, qsizetype>> firstPlace;
+    const Place root;
+    const Place papers = root.member(u"papers");
+    for (qsizetype i = 0; i < backup.papers.size(); ++i) {
+        const QList<PDFBackup>& pdfs = backup.papers[i].pdfs;
+        for (qsizetype j = 0; j < pdfs.size(); ++j) {
+            if (!pdfs[j].uuid) continue;
+            const auto found = firstPlace.constFind(*pdfs[j].uuid);
+            if (found == firstPlace.cend()) {
+                firstPlace.insert(*pdfs[j].uuid, {i, j});
+                continue;
+            }
+            const Place paper = papers.element(i);
+            const Place pdfsPlace = paper.member(u"pdfs");
+            const Place pdf = pdfsPlace.element(j);
+            const Place firstPaper = papers.element(found->first);
+            const Place firstPDFs = firstPaper.member(u"pdfs");
+            fail(pdf.member(u"uuid"),
+                 shown(pdfs[j].uuid->toString(QUuid::WithoutBraces).toUpper()) +
+                     common::texts::isAlsoTheUUIDOf() + firstPDFs.element(found->second).text());
+        }
+    }
+    return backup;
+}
+
 } // namespace
 
 PaperBackup readPaperRecord(QByteArrayView record, qsizetype index) {
@@ -736,7 +763,8 @@ std::optional<PaperBackup> readPaperRecordDirectly(QByteArrayView record) {
 }
 
 LibraryBackup readLibraryBackup(const QByteArray& data) {
-    if (std::optional<LibraryBackup> backup = readByRecord(data)) return std::move(*backup);
+    if (std::optional<LibraryBackup> backup = readByRecord(data))
+        return withUniquePDFUUIDs(std::move(*backup));
     const QJsonDocument document = parsedDocument(data);
     const Place root;
     if (!document.isObject())
@@ -747,7 +775,7 @@ LibraryBackup readLibraryBackup(const QByteArray& data) {
     readTopLevel(json, backup);
     json.objects(root.member(u"papers"), backup.papers,
                  [](const ParsedRecord& paper, const Place& at) { return paperBackup(paper, at); });
-    return backup;
+    return withUniquePDFUUIDs(std::move(backup));
 }
 
 } // namespace app

@@ -90,8 +90,10 @@ SavedIdentities savedIdentities(ManagedObjectContext& context) {
 // does; the one further tag made for it is then reused.
 class TagIndex {
 public:
-    explicit TagIndex(ManagedObjectContext& context)
-        : context_(context) {
+    // Each tag it makes is added to `made`.
+    TagIndex(ManagedObjectContext& context, QList<ManagedObject*>& made)
+        : context_(context)
+        , made_(made) {
         for (ManagedObject* object : context.fetch(platform::FetchRequest(Tag::entityName())))
             if (auto* tag = dynamic_cast<Tag*>(object))
                 if (const std::optional<QString> label = tag->label()) byLabel_[*label] << tag;
@@ -120,6 +122,7 @@ private:
         if (made) return made;
         auto* tag = context_.insertObject<Tag>(Tag::entityName());
         tag->setLabel(label);
+        made_ << tag;
         if (tags.isEmpty())
             tags << tag;
         else
@@ -128,6 +131,7 @@ private:
     }
 
     ManagedObjectContext& context_;
+    QList<ManagedObject*>& made_;
     QHash<QString, QList<Tag*>> byLabel_;
     QHash<QString, Tag*> madeForShared_;
     QHash<const QChar*, Seen> bySpelling_;
@@ -168,11 +172,12 @@ void fill(Supplementary& supplementary, const SupplementaryBackup& record) {
     setUnlessAbsent(supplementary, record.readDate, &Supplementary::setReadDate);
 }
 
-// The paper of the record, and how many of its PDF files are absent. Without a PDFs folder
-// (a library restored on a new computer) no file is looked for one by one.
+// The paper of the record, added to `made`, and how many of its PDF files are absent. Without a
+// PDFs folder (a library restored on a new computer) no file is looked for one by one.
 qint64 insertPaper(ManagedObjectContext& context, const PaperBackup& record, TagIndex& tags,
-                   bool pdfFolderExists) {
+                   bool pdfFolderExists, QList<ManagedObject*>& made) {
     auto* paper = context.insertObject<Paper>(Paper::entityName());
+    made << paper;
     setUnlessAbsent(*paper, QStringLiteral("authors"), record.authors);
     paper->setDateAdded(record.dateAdded);
     setUnlessAbsent(*paper, QStringLiteral("journal"), record.journal);
@@ -209,7 +214,11 @@ qint64 insertPaper(ManagedObjectContext& context, const PaperBackup& record, Tag
 RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArray& data) {
     LibraryBackup backup = readLibraryBackup(data);
     const SavedIdentities saved = savedIdentities(context);
-    TagIndex tags(context);
+    // The papers and tags this restore makes: a failure takes back these and nothing else, as
+    // a background import may push its own objects into the context meanwhile.
+    QList<ManagedObject*> made;
+    made.reserve(backup.papers.size());
+    TagIndex tags(context, made);
     const bool pdfFolderExists = QFileInfo(PDF::defaultPDFsURL().toLocalFile()).isDir();
     RestoreResult result;
     try {
@@ -222,7 +231,7 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
                         (record.title ? record.title->value() : common::texts::untitledPaper()));
                     continue;
                 }
-                result.missingPDFs += insertPaper(context, record, tags, pdfFolderExists);
+                result.missingPDFs += insertPaper(context, record, tags, pdfFolderExists, made);
                 ++result.added;
             }
         });
@@ -231,7 +240,7 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
         const std::jthread release([papers = std::move(backup.papers)]() mutable { papers = {}; });
         context.save();
     } catch (...) {
-        context.rollback();
+        context.discardInserted(made);
         throw;
     }
     log::backup().logPublic(common::texts::restoreCompleteWithPDFsLog()

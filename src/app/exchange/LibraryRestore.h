@@ -30,9 +30,9 @@ struct RestoreResult {
 //   when exactly one carries the label; otherwise one tag is made for the label and used by
 //   every later record that names it.
 // - A PDF record without uuid is left out; one whose file is absent is made and counted.
-// - Any failure after the first insert (the save included) rolls the context back, so that
-//   nothing of the failed restore stays pending for a later save. The rollback drops every
-//   pending change: callers save first.
+// - Any failure after the first insert (the save included) discards the papers, supplementary
+//   data, PDF records and tags the restore made, so that nothing of it stays pending for a
+//   later save; other pending changes (a background import's push) stay.
 RestoreResult restoreLibraryBackup(platform::ManagedObjectContext& context, const QByteArray& data);
 
 } // namespace app

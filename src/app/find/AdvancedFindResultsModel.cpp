@@ -3,6 +3,7 @@
 #include "app/model/Paper.h"
 #include "app/model/Supplementary.h"
 
+#include "basekit/DateFormatting.h"
 #include "common/FindTexts.h"
 #include "common/WindowTexts.h"
 #include "platform/store/ObjectComparator.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QColor>
 #include <QIcon>
-#include <QLocale>
 #include <QStyle>
 
 namespace app {
@@ -104,8 +104,7 @@ QVariant AdvancedFindResultsModel::data(const QModelIndex& index, int role) cons
     case DateColumn:
         if (role == Qt::DisplayRole) {
             const auto date = paper->publicationDate();
-            return date ? QLocale().toString(date->toLocalTime().date(), QLocale::ShortFormat)
-                        : QString();
+            return date ? basekit::mediumDateString(*date) : QString();
         }
         break;
     case JournalColumn:

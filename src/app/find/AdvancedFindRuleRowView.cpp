@@ -7,12 +7,16 @@
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QInputMethodEvent>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSignalBlocker>
 #include <QToolButton>
 
 #include <limits>
+#include <utility>
 
 namespace app {
 
@@ -47,6 +51,26 @@ QToolButton* imageButton(const QString& themeIcon, const QString& fallback, cons
 QString foldedForCompletion(const QString& text) {
     return platform::TextFold::folded(text, platform::TextFold::CaseInsensitive |
                                                 platform::TextFold::DiacriticInsensitive);
+}
+
+// The locale's short date with the year written out: "M/d/yy" would read a typed 1985 as 2019
+// and show 1985 as 85, which reads as 2085.
+QString shortDateWithFullYear() {
+    const QString pattern = QLocale().dateFormat(QLocale::ShortFormat);
+    QString result;
+    bool quoted = false;
+    for (qsizetype at = 0; at < pattern.size(); ++at) {
+        const QChar c = pattern.at(at);
+        if (c == u'\'') quoted = !quoted;
+        if (quoted || c != u'y') {
+            result += c;
+            continue;
+        }
+        while (at + 1 < pattern.size() && pattern.at(at + 1) == u'y')
+            ++at;
+        result += QStringLiteral("yyyy");
+    }
+    return result;
 }
 
 } // namespace
@@ -149,8 +173,12 @@ void AdvancedFindRuleRowView::rebuildValueControl(bool focus) {
         box->addItems(availableTagLabels_);
         box->lineEdit()->setPlaceholderText(common::texts::tagPlaceholder());
         box->setEditText(text ? *text : QString());
-        connect(box->lineEdit(), &QLineEdit::textEdited, this,
-                [this](const QString& typed) { completeTag(typed); });
+        // Only typing completes: a deletion that completed again would put back what it took.
+        box->installEventFilter(this);
+        box->lineEdit()->installEventFilter(this);
+        connect(box->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
+            if (std::exchange(typingTag_, false)) completeTag(typed);
+        });
         control = box;
         kind = ValueKind::Tag;
         break;
@@ -180,7 +208,7 @@ void AdvancedFindRuleRowView::rebuildValueControl(bool focus) {
         } else {
             auto* edit = new QDateTimeEdit(valueContainer_);
             edit->setCalendarPopup(false);
-            edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+            edit->setDisplayFormat(shortDateWithFullYear());
             const auto* date = std::get_if<QDateTime>(&rule_->value);
             const QDateTime shown = date ? date->toLocalTime() : QDateTime::currentDateTime();
             edit->setDateTime(shown);
@@ -204,6 +232,17 @@ void AdvancedFindRuleRowView::rebuildValueControl(bool focus) {
     valueControl_ = control;
     if (focus && (kind == ValueKind::Text || kind == ValueKind::Tag || kind == ValueKind::Days))
         control->setFocus();
+}
+
+bool AdvancedFindRuleRowView::eventFilter(QObject* watched, QEvent* event) {
+    // The combo box hands its keys to its line edit: either may see the press first.
+    if (event->type() == QEvent::KeyPress) {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        typingTag_ = !text.isEmpty() && text.front().isPrint();
+    } else if (event->type() == QEvent::InputMethod) {
+        typingTag_ = !static_cast<QInputMethodEvent*>(event)->commitString().isEmpty();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AdvancedFindRuleRowView::completeTag(const QString& typed) {

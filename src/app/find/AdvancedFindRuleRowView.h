@@ -56,6 +56,9 @@ signals:
     void addRequested(AdvancedFindRuleRowView* row);
     void removeRequested(AdvancedFindRuleRowView* row);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void fieldChanged();
     void operatorChanged();
@@ -73,6 +76,8 @@ private:
     QHBoxLayout* valueLayout_ = nullptr;
     QWidget* valueControl_ = nullptr;
     QStringList availableTagLabels_;
+    // The last key pressed in the tag box typed a character (not a deletion or a command).
+    bool typingTag_ = false;
     // The date field shows the day only; the time of the value it was given is kept.
     QTime keptTime_;
 };

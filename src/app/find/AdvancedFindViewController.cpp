@@ -11,6 +11,7 @@
 #include "common/FindTexts.h"
 #include "common/NotificationNames.h"
 #include "common/SettingsKeys.h"
+#include "deskkit/Colors.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -20,11 +21,13 @@
 
 #include <QCollator>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTableView>
@@ -36,6 +39,9 @@
 namespace app {
 
 namespace {
+
+// The results columns' minimum widths, in the model's column order.
+constexpr int minimumColumnWidths[] = {120, 70, 60, 44, 40};
 
 std::optional<QUuid> uuidFromText(const QString& text) {
     const QUuid id = QUuid::fromString(text);
@@ -140,6 +146,9 @@ void AdvancedFindViewController::buildTopBar(QVBoxLayout* layout) {
     bar->addWidget(resetButton_);
     searchButton_ = new QPushButton(common::texts::searchButton(), this);
     searchButton_->setDefault(true);
+    QPalette tinted = searchButton_->palette();
+    tinted.setColor(QPalette::ButtonText, deskkit::systemOrange());
+    searchButton_->setPalette(tinted);
     connect(searchButton_, &QPushButton::clicked, this, [this] { performSearch(); });
     bar->addWidget(searchButton_);
     layout->addLayout(bar);
@@ -159,16 +168,23 @@ void AdvancedFindViewController::buildResultsTable() {
     QHeaderView* header = resultsTableView_->horizontalHeader();
     header->setSectionsMovable(true);
     header->setStretchLastSection(false);
-    header->setMinimumSectionSize(40);
+    // The header's own minimum is the smallest column's; each column keeps its own below.
+    header->setMinimumSectionSize(minimumColumnWidths[AdvancedFindResultsModel::OpenColumn]);
     using Model = AdvancedFindResultsModel;
     resultsTableView_->setColumnWidth(Model::TitleColumn, 280);
     resultsTableView_->setColumnWidth(Model::DateColumn, 100);
     resultsTableView_->setColumnWidth(Model::JournalColumn, 120);
     resultsTableView_->setColumnWidth(Model::ReadColumn, 44);
     resultsTableView_->setColumnWidth(Model::OpenColumn, 40);
-    header->setSectionResizeMode(Model::TitleColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(Model::ReadColumn, QHeaderView::Fixed);
     header->setSectionResizeMode(Model::OpenColumn, QHeaderView::Fixed);
+    connect(header, &QHeaderView::sectionResized, this, [header](int column, int, int width) {
+        if (column >= 0 && column < Model::ColumnCount && width < minimumColumnWidths[column])
+            header->resizeSection(column, minimumColumnWidths[column]);
+    });
+    // Only the title column takes up the table's changes of width.
+    resultsTableView_->viewport()->installEventFilter(this);
     platform::UserDefaults& defaults = environment_.defaults();
     if (const auto state = defaults.data(common::settings::advancedFindResultsTable()))
         header->restoreState(*state);
@@ -193,6 +209,19 @@ void AdvancedFindViewController::buildResultsTable() {
     connect(resultsTableView_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == AdvancedFindResultsModel::OpenColumn) openPaperAt(index.row());
     });
+}
+
+bool AdvancedFindViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == resultsTableView_->viewport() && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->oldSize().width() >= 0) {
+            QHeaderView* header = resultsTableView_->horizontalHeader();
+            const int title = AdvancedFindResultsModel::TitleColumn;
+            header->resizeSection(title, header->sectionSize(title) + resize->size().width() -
+                                             resize->oldSize().width());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 AdvancedFindRuleRowView* AdvancedFindViewController::makeRow() {

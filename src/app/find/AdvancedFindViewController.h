@@ -52,6 +52,9 @@ public:
     const QList<AdvancedFindFavorite>& favorites() const { return favorites_; }
     const QStringList& availableTagLabels() const { return availableTagLabels_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildTopBar(QVBoxLayout* layout);
     void buildResultsTable();

@@ -141,7 +141,7 @@ Tag* duplicatesTag(ManagedObjectContext& context) {
 
 void detectDuplicates(const Paper& paper, ManagedObjectContext& context) {
     storagekit::log::coreData().logPublic(QStringLiteral("Detect duplicate for paper: ") +
-                                          paper.objectID().uriRepresentation());
+                                          paper.description());
     const ManagedObjectID id = paper.objectID();
     context.perform([&context, id] { checkOne(context, id); });
 }

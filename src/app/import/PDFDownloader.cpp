@@ -30,6 +30,8 @@ namespace {
 
 constexpr int idleTimeoutMs = 60'000;
 constexpr int totalTimeoutMs = 20'000;
+// The answer is held whole and then written to a file: a server must not fill either.
+constexpr qint64 maximumPDFBytes = 512LL * 1024 * 1024;
 
 QString absoluteString(const QUrl& url) {
     return url.toString(QUrl::FullyEncoded);
@@ -96,6 +98,8 @@ void PDFDownloader::start(Paper& paper, const QUrl& url, bool openAccess) {
     const platform::ManagedObjectID id = paper.objectID();
     pool_.start([this, id, url, openAccess] {
         QThread::currentThread()->setPriority(QThread::LowPriority);
+        basekit::log::networking().logPublic(QStringLiteral("Download PDF from ") +
+                                             absoluteString(url));
         run(id, url, openAccess);
     });
 }
@@ -110,15 +114,19 @@ void PDFDownloader::run(const platform::ManagedObjectID& paperID, const QUrl& ur
     basekit::log::networking().logPublic(QStringLiteral("Start download PDF from: ") +
                                          absoluteString(url));
     center.post(common::notification::startedAPDFDownload());
+    std::optional<QString> failure;
     try {
         download(paperID, url, openAccess);
     } catch (const std::exception& error) {
-        basekit::log::networking().errorPublic(QStringLiteral("Unable to download PDF: ") +
-                                               QString::fromUtf8(error.what()));
+        failure = QString::fromUtf8(error.what());
     }
     basekit::log::networking().logPublic(QStringLiteral("Finished download PDF from: ") +
                                          absoluteString(url));
     center.post(common::notification::finishedAPDFDownload());
+    // The task that ran the download reports its failure once the download has finished.
+    if (failure)
+        basekit::log::networking().errorPublic(QStringLiteral("Unable to download PDF: ") +
+                                               *failure);
 }
 
 std::optional<QString> PDFDownloader::fetchToTemporaryFile(const QUrl& url) {
@@ -132,6 +140,7 @@ std::optional<QString> PDFDownloader::fetchToTemporaryFile(const QUrl& url) {
     request.method = platform::HttpRequest::Method::Get;
     request.idleTimeoutMs = idleTimeoutMs;
     request.totalTimeoutMs = totalTimeoutMs;
+    request.maximumBodyBytes = maximumPDFBytes;
     const platform::HttpResponse response = platform::HttpClient::send(request);
     if (response.status < 200 || response.status > 299) {
         basekit::log::networking().error(QStringLiteral("Download error - bad response"));

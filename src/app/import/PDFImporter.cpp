@@ -9,14 +9,18 @@
 #include "app/stack/PDFAdding.h"
 
 #include "basekit/Loggers.h"
+#include "common/ImportTexts.h"
 #include "common/NotificationNames.h"
 #include "common/ReferenceText.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "deskkit/Alerts.h"
 #include "storagekit/Loggers.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <exception>
 
@@ -26,6 +30,19 @@ namespace {
 
 QString absoluteString(const QUrl& url) {
     return url.toString(QUrl::FullyEncoded);
+}
+
+// One alert for the batch, on the main thread: the user chose these files.
+void reportUnreadable(const QStringList& names) {
+    constexpr qsizetype listed = 10;
+    QStringList shown = names.mid(0, listed);
+    if (names.size() > listed) shown << QStringLiteral("…");
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [text = common::texts::unreadablePDFsFollow().arg(shown.join(u'\n'))] {
+            deskkit::showFailureAlert(common::texts::unableToImportPDFs(), text);
+        },
+        Qt::QueuedConnection);
 }
 
 bool isWebLink(const QUrl& url) {
@@ -68,7 +85,9 @@ void PDFImporter::importPDFs(const QList<QUrl>& urls, bool moveToTrash, bool par
             common::notification::startedAPDFDownload());
     platform::ManagedObjectContext& context = backgroundContext();
     context.perform([this, &context, urls, moveToTrash, parse] {
-        const QList<Paper*> papers = papersFromFiles(urls, moveToTrash, context);
+        QStringList failed;
+        const QList<Paper*> papers = papersFromFiles(urls, moveToTrash, context, &failed);
+        if (!failed.isEmpty()) reportUnreadable(failed);
         try {
             context.save();
         } catch (const std::exception& error) {
@@ -81,7 +100,7 @@ void PDFImporter::importPDFs(const QList<QUrl>& urls, bool moveToTrash, bool par
         if (!parse) return;
         QStringList names;
         for (const Paper* paper : papers)
-            names << paper->objectID().uriRepresentation();
+            names << paper->description();
         log::importing().infoPublic(QStringLiteral("Parse [") + names.join(QStringLiteral(", ")) +
                                     QStringLiteral("] on main thread"));
         if (enqueue_) enqueue_(papers);
@@ -89,13 +108,14 @@ void PDFImporter::importPDFs(const QList<QUrl>& urls, bool moveToTrash, bool par
 }
 
 QList<Paper*> PDFImporter::papersFromFiles(const QList<QUrl>& urls, bool moveToTrash,
-                                           platform::ManagedObjectContext& context) {
+                                           platform::ManagedObjectContext& context,
+                                           QStringList* failed) {
     QList<Paper*> papers;
     for (const QUrl& url : urls) {
         Paper* made = nullptr;
+        basekit::log::filing().logPublic(QStringLiteral("Import ") + absoluteString(url));
         if (isWebLink(url)) {
             // A PDF on the web is fetched like a download, then imported from its copy.
-            basekit::log::filing().logPublic(QStringLiteral("Import ") + absoluteString(url));
             try {
                 if (const std::optional<QString> path = PDFDownloader::fetchToTemporaryFile(url)) {
                     made = paperFromFile(QUrl::fromLocalFile(*path), false, context);
@@ -108,7 +128,11 @@ QList<Paper*> PDFImporter::papersFromFiles(const QList<QUrl>& urls, bool moveToT
         } else {
             made = paperFromFile(url, moveToTrash, context);
         }
-        if (made) papers << made;
+        if (made)
+            papers << made;
+        else if (failed)
+            *failed << (url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName()
+                                          : url.toString(QUrl::FullyEncoded).left(200));
         platform::NotificationCenter::defaultCenter().post(
             common::notification::finishedAPDFDownload());
     }
@@ -117,7 +141,8 @@ QList<Paper*> PDFImporter::papersFromFiles(const QList<QUrl>& urls, bool moveToT
 
 Paper* PDFImporter::paperFromFile(const QUrl& url, bool moveToTrash,
                                   platform::ManagedObjectContext& context) {
-    basekit::log::filing().logPublic(QStringLiteral("Import ") + absoluteString(url));
+    // A readable PDF without an Info dictionary (PDF 2.0 keeps its metadata elsewhere) still
+    // becomes a paper: the user asked for the file, and its text may give the DOI to complete it.
     const std::optional<platform::PdfDocument> document =
         url.isLocalFile() ? platform::PdfDocument::open(url.toLocalFile()) : std::nullopt;
     if (!document) {

@@ -46,9 +46,11 @@ public:
 
     platform::ManagedObjectContext& backgroundContext();
 
-    // On the context's queue: the papers made, in order, skipping files that gave none.
+    // On the context's queue: the papers made, in order, skipping files that gave none, whose
+    // names go to the failed list; logs each address it imports.
     static QList<Paper*> papersFromFiles(const QList<QUrl>& urls, bool moveToTrash,
-                                         platform::ManagedObjectContext& context);
+                                         platform::ManagedObjectContext& context,
+                                         QStringList* failed = nullptr);
     // On the context's queue: a new paper from a local PDF file, or nothing when it is no PDF.
     static Paper* paperFromFile(const QUrl& url, bool moveToTrash,
                                 platform::ManagedObjectContext& context);

@@ -45,6 +45,13 @@ QString absoluteString(const QUrl& url) {
     return url.toString(QUrl::FullyEncoded);
 }
 
+// The only local pages a paper's address may name are the HTML files dropped on the table; any
+// other file address (from a backup or an older library) is not read as an article.
+bool isDroppedPage(const QUrl& url) {
+    return url.host().isEmpty() &&
+           url.path().endsWith(QStringLiteral(".html"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 // What one task carries from step to step.
@@ -72,12 +79,13 @@ ParsingManager& ParsingManager::shared() {
 
 ParsingManager::ParsingManager(std::shared_ptr<platform::ManagedObjectContext> viewContext,
                                Clock clock, AlertPresenter alert, std::chrono::milliseconds pause,
-                               AutoDownload autoDownload)
+                               AutoDownload autoDownload, std::chrono::milliseconds pageTimeLimit)
     : viewContext_(std::move(viewContext))
     , clock_(std::move(clock))
     , alert_(std::move(alert))
     , pause_(pause)
     , autoDownload_(std::move(autoDownload))
+    , pageTimeLimit_(pageTimeLimit)
     , mainThread_(std::make_unique<QObject>()) {
     loadPool_.setMaxThreadCount(8);
     PendingImports::setCurrent(this);
@@ -240,10 +248,17 @@ ParsingManager::RequestPair ParsingManager::makeRequest(const ManagedObjectID& i
     }
     // The page address still gives a capture its scheme and host and names it in the alert.
     if (hasCapture) return {std::nullopt, pageURL};
+    if (pageURL->isLocalFile() && !isDroppedPage(*pageURL)) {
+        basekit::log::networking().errorPublic(QStringLiteral("Will not read a local file: ") +
+                                               absoluteString(*pageURL));
+        return {};
+    }
 
     basekit::log::networking().logPublic(QStringLiteral("Will load ") + absoluteString(*pageURL));
     platform::HttpRequest request(*pageURL);
     request.idleTimeoutMs = requestIdleTimeoutMs;
+    request.totalTimeoutMs = int(pageTimeLimit_.count());
+    request.maximumBodyBytes = maximumPageBytes;
     request.bypassCache = true;
     hostkit::addBrowserHeaders(request);
     if (platform::UserDefaults::standard().boolForKey(common::settings::httpRequestHeadOnly()) &&

@@ -58,10 +58,15 @@ public:
     // two-second pause, downloading PDFs from the journal link.
     static ParsingManager& shared();
 
+    // A page load ends after this long however steadily its server sends, and as soon as the
+    // page passes the size cap: a dripping or endless page must not hold a loader for ever.
+    static constexpr std::chrono::milliseconds defaultPageTimeLimit{60'000};
+    static constexpr qint64 maximumPageBytes = 32 * 1024 * 1024;
+
     // Main thread. The view context must outlive the manager.
     ParsingManager(std::shared_ptr<platform::ManagedObjectContext> viewContext, Clock clock,
-                   AlertPresenter alert, std::chrono::milliseconds pause,
-                   AutoDownload autoDownload);
+                   AlertPresenter alert, std::chrono::milliseconds pause, AutoDownload autoDownload,
+                   std::chrono::milliseconds pageTimeLimit = defaultPageTimeLimit);
     // Waits for running loads, the parsing context's work and duplicate checks; later
     // main-thread steps of tasks are dropped.
     ~ParsingManager() override;
@@ -135,6 +140,7 @@ private:
     AlertPresenter alert_;
     std::chrono::milliseconds pause_;
     AutoDownload autoDownload_;
+    std::chrono::milliseconds pageTimeLimit_;
 
     // The contexts of duplicate checks still running, so the destructor can wait for them.
     std::vector<std::weak_ptr<platform::ManagedObjectContext>> duplicateContexts_;

@@ -186,6 +186,19 @@ QString readFailure(const QString& path, const QString& reason) {
     return QStringLiteral("Unable to read %1: %2").arg(path, reason);
 }
 
+// Identifiers are a few digits; the file is outside input, and a field of any other form (a
+// megabyte of junk between two commas) would be stored as it stands.
+constexpr size_t longestIdentifier = 12;
+
+bool isDigits(std::string_view field) {
+    return !field.empty() && field.size() <= longestIdentifier &&
+           std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isPMCID(std::string_view field) {
+    return field.starts_with("PMC") && isDigits(field.substr(3));
+}
+
 // What a stretch of the file holds for the run: the lines whose DOI is in the table, with the
 // fields the run reads copied out, and how many lines with a DOI it has.
 struct Stretch {
@@ -448,6 +461,9 @@ public:
         scan_.reset();
     }
 
+    // Lines of the file's form with a DOI: none means the file is not the PMC-ids file.
+    qint64 rows() const { return rows_; }
+
     void finish() {
         if (!dryRun_) return;
         if (Tag* found = tag(context_, common::texts::willUpdateTagLabel())) found->setActive(true);
@@ -466,6 +482,16 @@ private:
 
     void updateIdentifiers(Supplementary& record, std::string_view doi, std::string_view pmcID,
                            std::string_view pubMedID) {
+        if (!pubMedID.empty() && !isDigits(pubMedID)) {
+            logger().logPublic(text(doi) +
+                               QStringLiteral(": skipped a PubMed ID that is not digits"));
+            pubMedID = {};
+        }
+        if (!pmcID.empty() && !isPMCID(pmcID)) {
+            logger().logPublic(text(doi) +
+                               QStringLiteral(": skipped a PMC ID that is not PMC and digits"));
+            pmcID = {};
+        }
         if (!pubMedID.empty() && record.pubMedID().value_or(QString()).isEmpty()) {
             if (logging()) logger().logPublic(text(doi) + QStringLiteral(": ") + text(pubMedID));
             if (dryRun_)
@@ -478,7 +504,7 @@ private:
             if (dryRun_)
                 markPaper(record.paper());
             else
-                record.setPmcID(text(pmcID.starts_with("PMC") ? pmcID.substr(3) : pmcID));
+                record.setPmcID(text(pmcID.substr(3)));
         }
     }
 
@@ -541,6 +567,12 @@ void PubMedImporter::run(bool dryRun) {
             progress({{notification::key::label(), QStringLiteral("Processing")}});
             run.removeDryRunTag();
             run.read();
+            // Empty, cut off after its header, or something else altogether: had it been read
+            // as done, the user would think the library checked against it.
+            if (run.rows() == 0)
+                throw std::runtime_error(QStringLiteral("%1 holds no line of the PMC-ids file")
+                                             .arg(csvPath_)
+                                             .toStdString());
             run.finish();
             logger().log(QStringLiteral("Saving background MOC"));
             context->save();

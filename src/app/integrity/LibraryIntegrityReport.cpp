@@ -9,6 +9,7 @@
 #include "basekit/Loggers.h"
 #include "basekit/URLHelpers.h"
 #include "common/LibraryTexts.h"
+#include "deskkit/Panels.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreError.h"
 #include "storagekit/Loggers.h"
@@ -167,7 +168,7 @@ std::optional<QUrl> chooseFolderForOrphanedPDFs() {
     panel.setFileMode(QFileDialog::Directory);
     panel.setOption(QFileDialog::ShowDirsOnly);
     panel.setLabelText(QFileDialog::Accept, QObject::tr("Move"));
-    panel.setWindowTitle(QObject::tr("Choose where to move the orphaned PDF files."));
+    deskkit::setPanelMessage(panel, QObject::tr("Choose where to move the orphaned PDF files."));
     if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty()) return std::nullopt;
     return panel.selectedUrls().first();
 }

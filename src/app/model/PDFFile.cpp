@@ -26,12 +26,20 @@ QUrl pdfFolderURL() {
     } else if (*location == common::settings::pdfLocationDocuments()) {
         const std::optional<QUrl> documents = basekit::userDocumentsURL(QStringLiteral("Lumetra"));
         base = documents ? documents->toLocalFile() : QStringLiteral("~/Documents/Lumetra");
+    } else if (*location == common::settings::pdfLocationICloud()) {
+        base = QStringLiteral("~/Library/Mobile Documents/com~apple~CloudDocs/Lumetra");
     } else {
         base = *location;
     }
-    // A relative location lies in the current folder, as a file URL of it would.
-    const QString path = QDir::current().absoluteFilePath(basekit::expandingTilde(base));
-    return QUrl::fromLocalFile(QDir::cleanPath(path + QStringLiteral("/PDFs")));
+    base = basekit::expandingTilde(base);
+    // The folder the program happens to be started from must not decide where the PDFs are: a
+    // relative location lies in the home folder.
+    if (QDir::isRelativePath(base)) {
+        base = QDir::home().absoluteFilePath(base);
+        basekit::log::filing().logPublic(
+            QStringLiteral("PDF location is not an absolute folder, using ") + base);
+    }
+    return QUrl::fromLocalFile(QDir::cleanPath(base + QStringLiteral("/PDFs")));
 }
 
 const QUrl& PDF::defaultPDFsURL() {

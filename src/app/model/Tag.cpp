@@ -78,12 +78,19 @@ qint64 Tag::numberOfTaggedPapers() const {
     platform::ManagedObjectContext* context = managedObjectContext();
     if (!context) return 0;
     if (const std::optional<qint64> cached = cachedTagPaperCount(*context, this)) return *cached;
-    QList<platform::Predicate> conditions{platform::Predicate::objectIn(this, kTags)};
-    for (const Tag* other : activeTags(*context))
-        if (other != this) conditions << platform::Predicate::objectIn(other, kTags);
+    // Counted among this tag's own papers: a count over every paper of the library for each
+    // tag made a list of all tags' counts quadratic.
+    QList<Tag*> others = activeTags(*context);
+    others.removeAll(this);
     try {
-        return context->count(
-            platform::FetchRequest(Paper::entityName(), platform::Predicate::all(conditions)));
+        if (others.isEmpty()) return objectCount(kPapers);
+        const QList<platform::ManagedObject*> papers = objects(kPapers);
+        return std::count_if(
+            papers.begin(), papers.end(), [&](const platform::ManagedObject* paper) {
+                return std::all_of(others.begin(), others.end(), [&](const Tag* other) {
+                    return paper->containsObject(kTags, other);
+                });
+            });
     } catch (const platform::StoreError& error) {
         basekit::log::ui().warningPublic(QStringLiteral("Failed to count tagged papers: ") +
                                          error.message());

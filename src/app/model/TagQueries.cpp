@@ -54,9 +54,8 @@ Tag* tag(ManagedObjectContext& context, const QString& label) {
 }
 
 QList<Tag*> activeTags(ManagedObjectContext& context) {
-    QList<Tag*> tags = allTags(context);
-    tags.removeIf([](const Tag* tag) { return !tag->active(); });
-    return tags;
+    // Judged where the tags are held: only the few active ones are handed out.
+    return allTags(context, Predicate::equal(QStringLiteral("active"), true));
 }
 
 QList<Tag*> tags(ManagedObjectContext& context, const QString& pipeSeparatedLabels) {

@@ -79,6 +79,21 @@ void LumetraMissingMediaManager::getMissingMedia(std::function<void()> done) {
     });
 }
 
+bool LumetraMissingMediaManager::holdsMedia(const QString& uuidString,
+                                            const QString& pathExtension) const {
+    if (!mainContext_ || pathExtension != u"pdf") return false;
+    const QUuid uuid = QUuid::fromString(uuidString);
+    if (uuid.isNull()) return false;
+    bool found = false;
+    mainContext_->performAndWait([&] {
+        found = !storagekit::arrayOfObjects(
+                     *mainContext_, PDF::entityName(),
+                     platform::Predicate::equal(QStringLiteral("uuid"), uuid), {}, 1)
+                     .isEmpty();
+    });
+    return found;
+}
+
 void LumetraMissingMediaManager::receiveResource(const QString& name, const QString& path,
                                                  std::function<void()> onSuccess,
                                                  std::function<void()> onFailure) {
@@ -102,6 +117,28 @@ void LumetraMissingMediaManager::receiveResource(const QString& name, const QStr
         Qt::QueuedConnection);
 }
 
+bool LumetraMissingMediaManager::linkFile(const QByteArray& source, const QByteArray& destination) {
+    return ::link(source.constData(), destination.constData()) == 0;
+}
+
+QString LumetraMissingMediaManager::place(const QString& temporary, const QString& destination) {
+    // A link never replaces: a file already in place stays as it is.
+    if (linkFile(QFile::encodeName(temporary), QFile::encodeName(destination))) return {};
+    if (errno == EEXIST) return QString::fromLocal8Bit(std::strerror(errno));
+    // No hard links on this file system: the bytes go into a file created only if none is there.
+    QFile target(destination);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return target.errorString();
+    QFile source(temporary);
+    bool copied = source.open(QIODevice::ReadOnly);
+    while (copied && !source.atEnd()) {
+        const QByteArray block = source.read(1024 * 1024);
+        copied = !block.isEmpty() && target.write(block) == block.size();
+    }
+    if (copied && target.flush()) return {};
+    target.remove();
+    return QStringLiteral("Cannot copy the file into ") + destination;
+}
+
 void LumetraMissingMediaManager::store(const QString& name, const QString& path,
                                        const std::function<void()>& onSuccess,
                                        const std::function<void()>& onFailure) {
@@ -122,10 +159,8 @@ void LumetraMissingMediaManager::store(const QString& name, const QString& path,
             error = QStringLiteral("Cannot create the folder ") + folder;
         } else if (QFile source(path); !source.copy(temporary)) {
             error = source.errorString();
-        } else if (::link(QFile::encodeName(temporary).constData(),
-                          QFile::encodeName(destination).constData()) != 0) {
-            // A link never replaces: a file already in place stays as it is.
-            error = QString::fromLocal8Bit(std::strerror(errno));
+        } else {
+            error = place(temporary, destination);
         }
         QFile::remove(temporary);
         if (!error.isEmpty()) {

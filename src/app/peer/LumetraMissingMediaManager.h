@@ -13,9 +13,12 @@ namespace app {
 // received file becomes the file of the record it was asked for.
 //
 // A file is stored only under the name of the open request, through a temporary copy in the
-// record's shard folder that is then linked into place, never over an existing file; the
-// received file is deleted whatever happens. A store that fails calls onFailure, so the run
-// goes on with the next request.
+// record's shard folder that is then linked into place, never over an existing file; on a file
+// system without hard links (FAT, exFAT, many network shares) it is copied into a file created
+// exclusively instead. The received file is deleted whatever happens. A store that fails calls
+// onFailure, so the run goes on with the next request.
+//
+// Only the files of this library's PDF records are served to a peer.
 class LumetraMissingMediaManager : public peerkit::MissingMediaManager {
     Q_OBJECT
 public:
@@ -28,10 +31,18 @@ public:
     platform::ManagedObjectContext* mainManagedObjectContext() const { return mainContext_; }
 
     void getMissingMedia(std::function<void()> done) override;
+    bool holdsMedia(const QString& uuidString, const QString& pathExtension) const override;
     void receiveResource(const QString& name, const QString& path, std::function<void()> onSuccess,
                          std::function<void()> onFailure) override;
 
+protected:
+    // Makes `destination` the same file as `source`, failing when it exists; false with errno
+    // set when it cannot.
+    virtual bool linkFile(const QByteArray& source, const QByteArray& destination);
+
 private:
+    // Puts the temporary file's bytes at the destination; an error text when it cannot.
+    QString place(const QString& temporary, const QString& destination);
     void store(const QString& name, const QString& path, const std::function<void()>& onSuccess,
                const std::function<void()>& onFailure);
 

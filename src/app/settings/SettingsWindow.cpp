@@ -10,6 +10,7 @@
 #include "settingspanes/SettingsPDFsView.h"
 #include "settingspanes/SettingsSafariView.h"
 
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -56,6 +57,10 @@ SettingsWindow::SettingsWindow(Sources sources, QWidget* parent)
     layout->addWidget(panes_);
     connect(panes_, &QTabWidget::currentChanged, this, &SettingsWindow::paneShown);
     resize(560, 420);
+    // Closed from the keyboard as a settings window is: Esc or Ctrl+W.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
 }
 
 void SettingsWindow::showPane(const QString& title) {

@@ -7,33 +7,33 @@
 #include "app/exchange/VerbistoChooser.h"
 #include "app/find/AdvancedFindWindowController.h"
 #include "app/import/LibraryHandOverImporter.h"
-#include "app/shell/ApplicationActions.h"
 #include "app/settings/SettingsWindow.h"
+#include "app/shell/ApplicationActions.h"
 #include "app/shell/Debugging.h"
 #include "app/shell/DesktopOpener.h"
 #include "app/shell/FavouritesMigration.h"
 #include "app/shell/IncomingLinks.h"
 #include "app/shell/LibraryWindowPort.h"
 #include "app/shell/MessageBoxQuitAlerts.h"
-#include "app/shell/PapersTablePort.h"
 #include "app/shell/PaperOpenActions.h"
+#include "app/shell/PapersTablePort.h"
 #include "app/stack/CoreDataStack.h"
 
 #include "basekit/Bundle.h"
 #include "basekit/IntToStringTransformer.h"
 #include "basekit/URLtoStringTransformer.h"
 #include "common/HandOver.h"
+#include "common/NotificationNames.h"
 #include "common/SettingsKeys.h"
 #include "common/ShellTexts.h"
 #include "common/TemplateLiterals.h"
 #include "deskkit/ResponderChain.h"
 #include "hostkit/BrowserRequests.h"
 #include "hostkit/FeatureFlags.h"
+#include "hostkit/NoFocusRingStyle.h"
 #include "hostkit/PDFHandlers.h"
 #include "hostkit/ValueTransformers.h"
-#include "common/NotificationNames.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/text/ValueTransformer.h"
 #include "storagekit/ContextHelpers.h"
@@ -46,19 +46,12 @@ namespace app {
 
 namespace {
 
+// Hostkit's four, and the foundation's two.
 void registerValueTransformers() {
     using platform::ValueTransformer;
-    ValueTransformer::setValueTransformer(std::make_shared<hostkit::AbbreviatedCountTransformer>(),
-                                          hostkit::AbbreviatedCountTransformer::name());
-    ValueTransformer::setValueTransformer(std::make_shared<hostkit::AbstractTransformer>(),
-                                          hostkit::AbstractTransformer::name());
-    ValueTransformer::setValueTransformer(std::make_shared<hostkit::ActiveColorTransformer>(),
-                                          hostkit::ActiveColorTransformer::name());
+    hostkit::registerValueTransformers();
     ValueTransformer::setValueTransformer(std::make_shared<basekit::IntToStringTransformer>(),
                                           basekit::IntToStringTransformer::name());
-    ValueTransformer::setValueTransformer(
-        std::make_shared<hostkit::NotesSearchHighlightTransformer>(),
-        hostkit::NotesSearchHighlightTransformer::name());
     ValueTransformer::setValueTransformer(std::make_shared<basekit::URLtoStringTransformer>(),
                                           basekit::URLtoStringTransformer::name());
 }
@@ -89,6 +82,7 @@ BackupCommands AppDelegate::backupCommands() const {
         [] {
             if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
         },
+        showBackupProgress,
     });
 }
 
@@ -102,10 +96,11 @@ void AppDelegate::restoreLibrary() {
 
 ApplicationActions& AppDelegate::applicationActions() {
     if (!applicationActions_) {
-        applicationActions_ = std::make_unique<ApplicationActions>(
-            ApplicationActions::applicationPorts(ports_.viewContext,
-                                                 [this] { return libraryWindowController_; }));
-        applicationActions_->setAdvancedFindWindowMaker([this] { return makeAdvancedFindWindow(); });
+        applicationActions_ =
+            std::make_unique<ApplicationActions>(ApplicationActions::applicationPorts(
+                ports_.viewContext, [this] { return libraryWindowController_; }));
+        applicationActions_->setAdvancedFindWindowMaker(
+            [this] { return makeAdvancedFindWindow(); });
         applicationActions_->setNotesWindow(
             [this] { return makeNotesWindow(); },
             [](QWidget& window, const QList<Paper*>& papers, Tag* tag) {
@@ -130,8 +125,13 @@ void AppDelegate::importFromVerbisto6() {
 AppDelegate::AppDelegate(Ports ports, QObject* parent)
     : QObject(parent)
     , ports_(std::move(ports))
-    , decision_(ports_.viewContext, *ports_.alerts, [this] { return libraryWindowController_; }) {
+    , decision_(ports_.viewContext, *ports_.alerts, [this] { return libraryWindowController_; },
+                ports_.unattendedSavePatience) {
     registerValueTransformers();
+    // Text fields show no focus ring anywhere in the program.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+        !qobject_cast<hostkit::NoFocusRingStyle*>(QApplication::style()))
+        QApplication::setStyle(new hostkit::NoFocusRingStyle);
     QVariantMap defaults;
     for (const auto& [key, value] : registeredDefaults())
         defaults.insert(key, value);
@@ -141,6 +141,11 @@ AppDelegate::AppDelegate(Ports ports, QObject* parent)
                                     [] { return hostkit::userGuideURL(); });
     // Commands sent by name that no window handles end here.
     deskkit::ResponderChain::setApplicationDelegate(this);
+    // Links clicked in any notes view, from the start: web links go to the browser, the
+    // application's own straight to its link handler.
+    NotesLinks::setTargets({[this](const QUrl& url) { opener().openWebPage(url); },
+                            [this](const QUrl& url) { openURLs({url}); }});
+    notesLinkTargets_ = std::shared_ptr<void>(nullptr, [](void*) { NotesLinks::setTargets({}); });
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -150,23 +155,8 @@ void AppDelegate::showNotesWindow(const QList<Paper*>& papers, Tag* tag) {
 }
 
 std::unique_ptr<QWidget> AppDelegate::makeNotesWindow() {
-    // Web links go to the browser, the application's own straight to its link handler.
-    NotesLinks::setTargets({[this](const QUrl& url) { opener().openWebPage(url); },
-                            [this](const QUrl& url) { openURLs({url}); }});
-    notesLinkTargets_ = std::shared_ptr<void>(nullptr, [](void*) { NotesLinks::setTargets({}); });
-    // The window's refresh asks the library window to open the notes again.
-    platform::NotificationCenter::defaultCenter().addObserver(
-        this, common::notification::reloadNotesWindow(),
-        [this](const auto&) { showNotesForSelection(); });
+    // The window's Refresh is answered by the library window, which knows what has the focus.
     return std::make_unique<NotesWindow>();
-}
-
-void AppDelegate::showNotesForSelection() {
-    LibraryWindowPort* window = libraryWindowController_;
-    PapersTablePort* table = window ? window->papersTable() : nullptr;
-    if (window) window->endEditing();
-    showNotesWindow(table ? table->selectedPapers().value_or(QList<Paper*>()) : QList<Paper*>(),
-                    nullptr);
 }
 
 void AppDelegate::showPreferencesWindow() {
@@ -185,9 +175,9 @@ void AppDelegate::showAdvancedFindWindow() {
 }
 
 AdvancedFindWindowController* AppDelegate::advancedFindWindowController() const {
-    return applicationActions_
-               ? static_cast<AdvancedFindWindowController*>(applicationActions_->advancedFindWindow())
-               : nullptr;
+    return applicationActions_ ? static_cast<AdvancedFindWindowController*>(
+                                     applicationActions_->advancedFindWindow())
+                               : nullptr;
 }
 
 std::unique_ptr<QWidget> AppDelegate::makeAdvancedFindWindow() {

@@ -56,6 +56,7 @@ public:
         std::shared_ptr<HandOverImporter> importer;
         std::function<void()> quit;
         std::optional<QString> version;
+        std::chrono::milliseconds unattendedSavePatience = QuitDecision::defaultUnattendedPatience;
     };
     static Ports applicationPorts();
 
@@ -101,8 +102,6 @@ public:
     // The notes window for the papers, titled for the tag when one is given; made on first use
     // and kept, so its toggles and rating filter stay between showings.
     void showNotesWindow(const QList<Paper*>& papers, Tag* tag);
-    // The notes of the library window's selected papers (the library's show-notes command).
-    void showNotesForSelection();
 
     // The settings window, made on first use and kept; empty until then.
     SettingsWindow* preferencesWindowController() const {

@@ -8,7 +8,10 @@
 #include "app/model/Paper.h"
 #include "app/model/Tag.h"
 #include "app/model/TagQueries.h"
+#include "app/shell/AboutDelegate.h"
 #include "app/shell/LibraryWindowPort.h"
+
+#include "aboutkit/AboutController.h"
 
 #include "basekit/Loggers.h"
 #include "basekit/URLHelpers.h"
@@ -19,6 +22,7 @@
 #include "common/WindowTexts.h"
 #include "deskkit/Alerts.h"
 #include "deskkit/ModifierKeys.h"
+#include "deskkit/Workspace.h"
 #include "hostkit/BrowserRequests.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -51,7 +55,11 @@ ApplicationActions::applicationPorts(std::function<platform::ManagedObjectContex
         },
         [](const QList<QUrl>& urls) { PDFImporter::shared().importPDFs(urls, false, true); },
         [](const QString& message) { deskkit::showModalInfoAlert(message); },
-        [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+        [](const QUrl& url) {
+            if (QDesktopServices::openUrl(url)) return true;
+            deskkit::reportOpenFailure(url);
+            return false;
+        },
         [] { return hostkit::userGuideURL(); },
         [] { return basekit::supportEmailURL(QString::fromUtf16(basekit::supportEmailAddress)); },
         [] { return PDF::defaultPDFsURL(); },
@@ -168,15 +176,10 @@ void ApplicationActions::showNotesWindow(const QList<Paper*>& papers, Tag* tag) 
         basekit::log::ui().error(QStringLiteral("Unable to get NotesWindowController"));
         return;
     }
-    if (notesRenderer_) {
+    if (notesRenderer_)
         notesRenderer_(*notesWindow_, papers, tag); // titles and shows the window itself
-        return;
-    }
-    const std::optional<QString> label = tag ? tag->label() : std::nullopt;
-    notesWindow_->setWindowTitle(label ? common::texts::notesWindowTitle() +
-                                             QStringLiteral(" \u2014 ") + *label
-                                       : common::texts::notesWindowTitle());
-    show(*notesWindow_);
+    else
+        show(*notesWindow_);
 }
 
 void ApplicationActions::checkLibrary() {
@@ -191,6 +194,12 @@ void ApplicationActions::checkLibrary() {
         libraryIntegrityReload(environment));
     integrityWindow_ = std::make_unique<LibraryIntegrityWindow>(*integrityViewModel_);
     show(*integrityWindow_);
+}
+
+void ApplicationActions::showAboutWindow() {
+    if (!aboutWindow_) aboutWindow_ = std::make_unique<aboutkit::AboutController>(
+                           std::make_shared<AboutDelegate>());
+    show(*aboutWindow_);
 }
 
 } // namespace app

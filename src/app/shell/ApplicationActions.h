@@ -12,6 +12,10 @@
 
 class QWidget;
 
+namespace aboutkit {
+class AboutController;
+}
+
 namespace platform {
 class ManagedObjectContext;
 }
@@ -73,6 +77,8 @@ public:
     void deleteEmptyTags();
     void showHelp();
     void sendSupportEmail();
+    // The about box, made once with the application's texts.
+    void showAboutWindow();
     void showAdvancedFindWindow();
     // Titled "Notes", or "Notes — label" for a tag with a label.
     void showNotesWindow(const QList<Paper*>& papers, Tag* tag);
@@ -82,6 +88,7 @@ public:
     QWidget* notesWindow() const { return notesWindow_.get(); }
     QWidget* advancedFindWindow() const { return advancedFindWindow_.get(); }
     LibraryIntegrityWindow* libraryIntegrityWindow() const { return integrityWindow_.get(); }
+    aboutkit::AboutController* aboutWindow() const { return aboutWindow_.get(); }
 
 signals:
     void duplicateDetectionEnded();
@@ -98,6 +105,7 @@ private:
     std::unique_ptr<QWidget> advancedFindWindow_;
     std::unique_ptr<storagekit::StoreIntegrityReportViewModel> integrityViewModel_;
     std::unique_ptr<LibraryIntegrityWindow> integrityWindow_;
+    std::unique_ptr<aboutkit::AboutController> aboutWindow_;
 };
 
 } // namespace app

@@ -9,7 +9,11 @@ namespace app {
 
 DesktopOpener::DesktopOpener()
     : DesktopOpener(deskkit::Workspace::shared(), hostkit::PDFHandlers::shared(),
-                    [](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+                    [](const QUrl& url) {
+                        if (QDesktopServices::openUrl(url)) return true;
+                        deskkit::reportOpenFailure(url);
+                        return false;
+                    }) {}
 
 DesktopOpener::DesktopOpener(const deskkit::Workspace& workspace,
                              const hostkit::PDFHandlers& handlers, WebPageOpener webPages)

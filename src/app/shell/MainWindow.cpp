@@ -37,9 +37,12 @@
 #include "common/SharingTexts.h"
 #include "common/ShellTexts.h"
 #include "common/WindowTexts.h"
+#include "common/SettingsKeys.h"
 #include "deskkit/Alerts.h"
+#include "deskkit/AutoFrameSavingWindowController.h"
 #include "hostkit/AlternateMenuItems.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QMenu>
@@ -63,6 +66,11 @@ MainWindow::MainWindow(QWidget* parent)
     addDummyPDF_ = debugMenu_->addAction(common::texts::addDummyPDF());
     createOrphanSupplementary_ = debugMenu_->addAction(common::texts::createOrphanSupplementary());
     debugMenu_->menuAction()->setVisible(false);
+
+    // The frame and the maximised state as the last run left them, kept from now on.
+    deskkit::AutoFrameSavingWindowController::setFrameAutosaveName(
+        *this, common::settings::libraryWindowFrame());
+    (new deskkit::AutoFrameSavingWindowController(this, this))->windowDidLoad();
 }
 
 MainWindow::~MainWindow() = default;
@@ -168,6 +176,7 @@ void MainWindow::buildMenus() {
             controller_->libraryViewController()->libraryArrayController().shareSelectionByEmail();
         });
     wirePapersTable(*controller_->libraryViewController(), updater, *edit);
+    addFieldEditCommands(*edit);
     menuBar()->addMenu(controller_->filterMenus()->filterMenu());
     menuBar()->addMenu(controller_->filterMenus()->ratingMenu());
 
@@ -202,6 +211,51 @@ void MainWindow::buildMenus() {
     addCommand(*help, texts::userGuideCommand(), QStringLiteral("showHelp"),
                QKeySequence::HelpContents);
     addCommand(*help, texts::supportEmailCommand(), QStringLiteral("sendSupportEmail"));
+    help->addSeparator();
+    QAction* about = addCommand(*help, texts::aboutCommand(), QStringLiteral("showAboutWindow"));
+    about->setMenuRole(QAction::AboutRole);
+}
+
+void MainWindow::addFieldEditCommands(QMenu& edit) {
+    namespace texts = common::texts;
+    // Cut, Paste and Select All act on the focused field or list. As with Copy, their keys stay
+    // with the focused widget, which answers them itself; the items show the keys.
+    const auto make = [this, &edit](const QString& title, QKeySequence::StandardKey key,
+                                    const char* name, const char* slot) {
+        auto* item = new QAction(title, &edit);
+        item->setObjectName(QString::fromLatin1(name));
+        item->setShortcut(key);
+        item->setShortcutContext(Qt::WidgetShortcut);
+        connect(item, &QAction::triggered, this, [slot] {
+            if (QWidget* focused = QApplication::focusWidget())
+                QMetaObject::invokeMethod(focused, slot);
+        });
+        return item;
+    };
+    QAction* cut = make(texts::cutCommand(), QKeySequence::Cut, "cut", "cut");
+    QAction* paste = make(texts::pasteCommand(), QKeySequence::Paste, "paste", "paste");
+    QAction* selectAll =
+        make(texts::selectAllCommand(), QKeySequence::SelectAll, "selectAll", "selectAll");
+    // In the usual order: Cut before Copy, Paste after it, Select All last.
+    const QList<QAction*> items = edit.actions();
+    const auto copy = std::find_if(items.begin(), items.end(), [](const QAction* item) {
+        return item->text() == texts::copyCommand();
+    });
+    // A null place appends.
+    edit.insertAction(copy != items.end() ? *copy : nullptr, cut);
+    edit.insertAction(copy != items.end() && copy + 1 != items.end() ? *(copy + 1) : nullptr,
+                      paste);
+    edit.addAction(selectAll);
+    connect(&edit, &QMenu::aboutToShow, this, [cut, paste, selectAll] {
+        const QWidget* focused = QApplication::focusWidget();
+        const auto has = [focused](const char* signature) {
+            return focused && focused->metaObject()->indexOfMethod(signature) >= 0;
+        };
+        const bool writable = !(focused && focused->property("readOnly").toBool());
+        cut->setEnabled(has("cut()") && writable);
+        paste->setEnabled(has("paste()") && writable);
+        selectAll->setEnabled(has("selectAll()"));
+    });
 }
 
 void MainWindow::connectApplication(AppDelegate& delegate) {
@@ -227,6 +281,7 @@ void MainWindow::connectApplication(AppDelegate& delegate) {
     on("showAdvancedFindWindow", [&actions] { actions.showAdvancedFindWindow(); });
     on("showHelp", [&actions] { actions.showHelp(); });
     on("sendSupportEmail", [&actions] { actions.sendSupportEmail(); });
+    on("showAboutWindow", [&actions] { actions.showAboutWindow(); });
     controller_->libraryViewController()->setNotesHandler(
         [&actions](const QList<Paper*>& papers) { actions.showNotesWindow(papers, nullptr); });
     controller_->splitViewController()->tagsViewController()->setNotesHandler(

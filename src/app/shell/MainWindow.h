@@ -64,6 +64,7 @@ private:
     QAction* addCommand(QMenu& menu, const QString& title, const QString& name,
                         const QKeySequence& shortcut = {});
     void buildMenus();
+    void addFieldEditCommands(QMenu& edit);
 
     std::function<bool()> closeHandler_;
     LibraryWindowController* controller_ = nullptr;

@@ -5,6 +5,7 @@
 #include "app/import/LibraryHandOverImporter.h"
 #include "app/import/PDFImporter.h"
 #include "app/import/ParsingManager.h"
+#include "app/window/LibraryArrayController.h"
 #include "app/window/LibraryViewController.h"
 #include "app/window/MenuUpdater.h"
 #include "app/window/PapersTableCommands.h"
@@ -44,35 +45,49 @@ void wirePapersTable(LibraryViewController& library, MenuUpdater& updater, QMenu
     });
 
     PapersTableCommands* commands = &library.commands();
-    const auto on = [commands](QAction* item, void (PapersTableCommands::*command)()) {
-        if (item) QObject::connect(item, &QAction::triggered, commands, command);
+    // The commands that act on the selection are offered only while something is selected.
+    QList<QAction*> selectionCommands;
+    const auto on = [&](QAction* item, void (PapersTableCommands::*command)(),
+                        bool needsSelection) {
+        if (!item) return;
+        QObject::connect(item, &QAction::triggered, commands, command);
+        if (needsSelection) selectionCommands << item;
     };
-    on(updater.paperItem(1), &PapersTableCommands::toggleRead);
-    on(updater.paperItem(2), &PapersTableCommands::togglePriorityRead);
-    on(updater.paperItem(3), &PapersTableCommands::toggleOpenAccess);
+    on(updater.paperItem(1), &PapersTableCommands::toggleRead, true);
+    on(updater.paperItem(2), &PapersTableCommands::togglePriorityRead, true);
+    on(updater.paperItem(3), &PapersTableCommands::toggleOpenAccess, true);
     QMenu& paper = *updater.paperMenu();
     paper.addSeparator();
     const auto add = [&](const QString& title, void (PapersTableCommands::*command)(),
-                         const QKeySequence& shortcut = {}) {
+                         bool needsSelection, const QKeySequence& shortcut = {}) {
         QAction* item = paper.addAction(title);
         item->setShortcut(shortcut);
-        on(item, command);
+        on(item, command, needsSelection);
     };
-    add(texts::refreshPapersCommand(), &PapersTableCommands::refreshPapers,
+    add(texts::refreshPapersCommand(), &PapersTableCommands::refreshPapers, true,
         QKeySequence(Qt::CTRL | Qt::Key_R));
-    add(texts::copyWithTemplateCommand(), &PapersTableCommands::copyWithTemplate,
+    add(texts::copyWithTemplateCommand(), &PapersTableCommands::copyWithTemplate, false,
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    add(texts::copyWithAlternateCommand(), &PapersTableCommands::copyWithAlternateTemplate,
+    add(texts::copyWithAlternateCommand(), &PapersTableCommands::copyWithAlternateTemplate, false,
         QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
-    add(texts::copyMarkdownCommand(), &PapersTableCommands::copyMarkdown);
+    add(texts::copyMarkdownCommand(), &PapersTableCommands::copyMarkdown, false);
     paper.addSeparator();
-    add(texts::resetDateAddedCommand(), &PapersTableCommands::resetDateAdded);
-    add(texts::resetPublishedCommand(), &PapersTableCommands::resetDatePublished);
-    add(texts::reformatAuthorsCommand(), &PapersTableCommands::reformatAuthors);
-    add(texts::extractGenesCommand(), &PapersTableCommands::extractGenesToNotes);
-    add(texts::deleteKeywordsCommand(), &PapersTableCommands::deleteKeywords);
+    add(texts::resetDateAddedCommand(), &PapersTableCommands::resetDateAdded, true);
+    add(texts::resetPublishedCommand(), &PapersTableCommands::resetDatePublished, true);
+    add(texts::reformatAuthorsCommand(), &PapersTableCommands::reformatAuthors, true);
+    add(texts::extractGenesCommand(), &PapersTableCommands::extractGenesToNotes, false);
+    add(texts::deleteKeywordsCommand(), &PapersTableCommands::deleteKeywords, true);
     paper.addSeparator();
-    add(texts::clearTagsCommand(), &PapersTableCommands::clearTags);
+    add(texts::clearTagsCommand(), &PapersTableCommands::clearTags, false);
+    LibraryArrayController* papers = &library.libraryArrayController();
+    const auto enableSelectionCommands = [papers, selectionCommands] {
+        const bool any = !papers->selectionIndexes().isEmpty();
+        for (QAction* item : selectionCommands)
+            item->setEnabled(any);
+    };
+    QObject::connect(papers, &platform::ArrayController::selectionDidChange, &paper,
+                     enableSelectionCommands);
+    enableSelectionCommands();
 
     // Edit › Copy and Delete act on the focused pane. Their keys stay with the focused widget
     // (a text field copies its own text); the table answers them itself.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 namespace platform {
@@ -19,7 +20,11 @@ public:
     using ContextLookup = std::function<platform::ManagedObjectContext&()>;
     using WindowLookup = std::function<LibraryWindowPort*()>;
 
-    QuitDecision(ContextLookup context, QuitAlerts& alerts, WindowLookup window);
+    // How long a quit that nobody answers keeps trying to save.
+    static constexpr std::chrono::milliseconds defaultUnattendedPatience{20'000};
+
+    QuitDecision(ContextLookup context, QuitAlerts& alerts, WindowLookup window,
+                 std::chrono::milliseconds unattendedPatience = defaultUnattendedPatience);
 
     // With someone to answer: the field being edited ends its editing, the context's editors
     // commit (a refusal cancels the quit), nothing changed quits, otherwise the context is saved;
@@ -27,16 +32,20 @@ public:
     // "Cancel". False cancels the quit, and the changes stay in memory.
     bool shouldTerminate();
     // With nobody to answer (a signal, a session ending without interaction): the same commit and
-    // save, but a refused commit or a failed save is only logged. The caller quits.
+    // save, but a refused commit is only logged, and a failed save is tried again (a disk may be
+    // cleared meanwhile) for the unattended patience; then what is lost is logged, object by
+    // object. The caller quits.
     void saveUnattended();
 
 private:
     // True when the editors took their input.
     bool commitEditing();
+    void logLostChanges(platform::ManagedObjectContext& context) const;
 
     ContextLookup context_;
     QuitAlerts& alerts_;
     WindowLookup window_;
+    std::chrono::milliseconds unattendedPatience_;
 };
 
 } // namespace app

@@ -21,8 +21,9 @@ namespace app {
 namespace {
 
 constexpr int headerLength = 4;
-// How long a later launch waits for the first to listen and to answer, and how long the first
-// keeps a connection that has not finished its frame.
+// How long a launch that took the lock gives a socket that still answers (an instance that lost
+// its lock file), and how long the first instance keeps a connection that has not finished its
+// frame.
 constexpr int answerTimeoutMs = 5000;
 constexpr int frameTimeoutMs = 10000;
 const char acknowledgement = '\x06';
@@ -33,8 +34,9 @@ const platform::Logger& logger() {
 
 } // namespace
 
-SingleInstance::SingleInstance(QObject* parent)
-    : QObject(parent) {}
+SingleInstance::SingleInstance(QObject* parent, std::chrono::milliseconds patience)
+    : QObject(parent)
+    , patience_(patience) {}
 
 SingleInstance::~SingleInstance() = default;
 
@@ -52,46 +54,120 @@ QString SingleInstance::socketPath() const {
 
 SingleInstance::Role SingleInstance::start(const QStringList& arguments) {
     const QList<QUrl> links = acceptedLinks(arguments);
-    QStringList texts;
-    for (const QUrl& link : links)
-        texts << link.toString(QUrl::FullyEncoded);
+    const Frames frames = framesOf(links);
+    size_t sent = 0;
+    const auto unsent = [&] {
+        QList<QUrl> rest;
+        for (size_t at = sent; at < frames.size(); ++at)
+            rest << frames[at].first;
+        return rest;
+    };
 
     const QString path = socketPath();
     if (path.isEmpty()) {
         logger().error(QStringLiteral("Single instance: no runtime folder"));
-        return Role::Failed;
+        return Role::Alone;
     }
     lock_ = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
     // The first instance holds its lock for hours; only a dead owner makes it stale.
     lock_->setStaleLockTime(0);
-    const QDeadlineTimer deadline(answerTimeoutMs);
+    const QDeadlineTimer deadline(patience_);
     for (;;) {
         if (lock_->tryLock(0)) {
             // No other first instance runs. A socket still answering belongs to one that lost its
             // lock file; hand the links to it rather than start a second.
-            if (const auto role = forward(texts)) {
+            if (forward(frames, sent, QDeadlineTimer(answerTimeoutMs)) == Handover::Taken) {
                 lock_->unlock();
-                return *role;
+                return Role::Forwarded;
             }
             if (!listen()) {
                 lock_->unlock();
-                return Role::Failed;
+                return Role::Alone;
             }
-            if (!links.isEmpty()) pending_ << links;
+            if (const QList<QUrl> rest = unsent(); !rest.isEmpty()) pending_ << rest;
             return Role::First;
         }
         if (lock_->error() != QLockFile::LockFailedError) {
             logger().errorPublic(QStringLiteral("Single instance: cannot lock ") +
                                  lock_->fileName());
-            return Role::Failed;
+            return Role::Alone;
         }
-        // The owner may still be starting; it listens soon after taking the lock.
-        if (const auto role = forward(texts)) return *role;
-        if (deadline.hasExpired()) {
-            logger().error(QStringLiteral("Single instance: the running instance does not answer"));
-            return Role::Failed;
+        // The owner may still be starting (it listens soon after taking the lock), busy or
+        // stopped: it is waited for, never run beside.
+        const Handover handover = forward(frames, sent, deadline);
+        if (handover == Handover::Taken) return Role::Forwarded;
+        if (handover == Handover::Unanswered || deadline.hasExpired()) {
+            logger().errorPublic(
+                QStringLiteral("Single instance: the running instance did not take the links "
+                               "within %1 seconds")
+                    .arg(patience_.count() / 1000.0));
+            return Role::Unanswered;
         }
         QThread::msleep(50);
+    }
+}
+
+SingleInstance::Frames SingleInstance::framesOf(const QList<QUrl>& links) {
+    Frames frames(1);
+    for (const QUrl& link : links) {
+        // The link as a JSON text, quotes and escapes included.
+        const QByteArray alone = QJsonDocument(QJsonArray{link.toString(QUrl::FullyEncoded)})
+                                     .toJson(QJsonDocument::Compact);
+        const QByteArray text = alone.mid(1, alone.size() - 2);
+        if (alone.size() > maximumFrameLength) {
+            logger().errorPublic(QStringLiteral("Ignoring a link of ") +
+                                 QString::number(text.size()) + QStringLiteral(" bytes"));
+            continue;
+        }
+        auto* frame = &frames.back();
+        const qint64 comma = frame->first.isEmpty() ? 0 : 1;
+        if (frame->first.size() == maximumLinkCount ||
+            frame->second.size() + comma + text.size() + 2 > maximumFrameLength) {
+            frame = &frames.emplace_back();
+        }
+        if (!frame->first.isEmpty()) frame->second += ',';
+        frame->first << link;
+        frame->second += text;
+    }
+    for (auto& [frameLinks, payload] : frames) {
+        payload = '[' + payload + ']';
+        QByteArray header(headerLength, Qt::Uninitialized);
+        qToBigEndian(quint32(payload.size()), header.data());
+        payload.prepend(header);
+    }
+    return frames;
+}
+
+SingleInstance::Handover SingleInstance::forward(const Frames& frames, size_t& sent,
+                                                 const QDeadlineTimer& deadline) const {
+    for (; sent < frames.size(); ++sent) {
+        const std::optional<bool> taken = send(frames[sent].second, deadline);
+        if (!taken) return Handover::NobodyListens;
+        if (!*taken) return Handover::Unanswered;
+    }
+    return Handover::Taken;
+}
+
+std::optional<bool> SingleInstance::send(const QByteArray& frame,
+                                         const QDeadlineTimer& deadline) const {
+    const auto remaining = [&deadline] {
+        return int(std::max<qint64>(deadline.remainingTime(), 0));
+    };
+    for (;;) {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath());
+        if (!socket.waitForConnected(remaining())) return std::nullopt;
+        socket.write(frame);
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(remaining())) {
+        }
+        while (socket.bytesAvailable() == 0 && socket.state() == QLocalSocket::ConnectedState &&
+               !deadline.hasExpired())
+            socket.waitForReadyRead(remaining());
+        char answer = 0;
+        if (socket.getChar(&answer) && answer == acknowledgement) return true;
+        if (deadline.hasExpired()) return false;
+        // Hung up without taking the frame (it serves as many launches as it may): again.
+        QThread::msleep(100);
     }
 }
 
@@ -135,29 +211,16 @@ bool SingleInstance::listen() {
     return true;
 }
 
-std::optional<SingleInstance::Role> SingleInstance::forward(const QStringList& texts) {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(answerTimeoutMs)) return std::nullopt;
-
-    QJsonArray array;
-    for (const QString& text : texts)
-        array.append(text);
-    const QByteArray payload = QJsonDocument(array).toJson(QJsonDocument::Compact);
-    QByteArray frame(headerLength, Qt::Uninitialized);
-    qToBigEndian(quint32(payload.size()), frame.data());
-    socket.write(frame + payload);
-    while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(answerTimeoutMs)) break;
-    char answer = 0;
-    if (socket.waitForReadyRead(answerTimeoutMs) && socket.getChar(&answer) &&
-        answer == acknowledgement)
-        return Role::Forwarded;
-    logger().error(QStringLiteral("Single instance: the running instance did not take the links"));
-    return Role::Failed;
-}
-
 void SingleInstance::accept(QLocalSocket* socket) {
+    if (connections_ == maximumConnections) {
+        // The launch tries again in a moment; what the open connections hold stays bounded.
+        logger().error(QStringLiteral("Single instance: too many launches at once"));
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    ++connections_;
+    connect(socket, &QObject::destroyed, this, [this] { --connections_; });
     // The frame's largest size is all that is ever buffered for a connection.
     socket->setReadBufferSize(headerLength + maximumFrameLength);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

@@ -1,31 +1,50 @@
 #include "app/shell/AppDelegate.h"
+#include "app/shell/CommandLine.h"
 #include "app/shell/Debugging.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/SaveFailureAlert.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/TerminationSignals.h"
+#include "app/stack/CoreDataStack.h"
 #include "app/window/LibraryViewController.h"
 #include "app/window/LibraryWindowController.h"
 #include "basekit/Bundle.h"
 #include "common/NotesTexts.h"
+#include "common/SavingTexts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSessionManager>
 
 int main(int argc, char* argv[]) {
+    // Answered on the terminal: no display, window or library is needed.
+    if (const std::optional<int> code = app::answerInformationRequest(argc, argv, stdout))
+        return *code;
     QApplication application(argc, argv);
     const auto& bundle = basekit::Bundle::main();
     QApplication::setApplicationName(bundle.applicationName().value_or(QStringLiteral("Lumetra")));
     QApplication::setApplicationVersion(bundle.releaseVersionNumber().value_or(QString()));
     QApplication::setDesktopFileName(QStringLiteral("lumetra"));
 
-    // The program takes no options: its arguments are links, and a running instance takes them.
+    // Beyond those two the program takes no options: its arguments are links, and a running
+    // instance takes them. A launch never opens the library beside a running instance.
     const QStringList arguments = QApplication::arguments().mid(1);
     app::SingleInstance instance;
     const app::SingleInstance::Role role = instance.start(arguments);
     if (role == app::SingleInstance::Role::Forwarded) return 0;
+    if (role == app::SingleInstance::Role::Unanswered) {
+        QMessageBox alert(QMessageBox::Warning, QStringLiteral("Lumetra"),
+                          common::texts::runningInstanceDoesNotRespond(), QMessageBox::Ok);
+        alert.setInformativeText(common::texts::nothingWasOpened());
+        alert.exec();
+        return 1;
+    }
+
+    app::CoreDataStack::shared().setSaveFailureHandler(
+        [](const QString& reason) { app::showSaveFailureAlert(reason); });
 
     app::AppDelegate delegate;
     app::TerminationSignals terminationSignals;
@@ -65,7 +84,7 @@ int main(int argc, char* argv[]) {
                      &app::AppDelegate::showLibraryWindow);
     if (role == app::SingleInstance::Role::First)
         instance.setReady();
-    else // no running instance to defer to: this one takes its own links
+    else // no instance can listen here: this one takes its own links
         delegate.openURLs(app::SingleInstance::acceptedLinks(arguments));
 
     const int code = application.exec();

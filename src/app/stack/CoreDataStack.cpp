@@ -14,7 +14,10 @@
 #include "storagekit/Loggers.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QThread>
 #include <QWindow>
 
 #include <cstdlib>
@@ -45,6 +48,21 @@ bool userIsHeldByModalSession() {
     return QGuiApplication::modalWindow() || QApplication::activePopupWidget();
 }
 
+// An instance that is quitting holds the library until its process has ended: a launch right
+// after it waits for that rather than fail.
+void loadWaitingForTheLastWriter(PersistentContainer& container) {
+    const QDeadlineTimer deadline(10'000);
+    for (;;) {
+        try {
+            container.loadPersistentStores();
+            return;
+        } catch (const platform::StoreError& error) {
+            if (error.code() != platform::StoreError::Code::Locked || deadline.hasExpired()) throw;
+        }
+        QThread::msleep(100);
+    }
+}
+
 // Wherever the stack is part of the program, saved deletions of PDF records trash their files
 // on the shared stack's queue.
 [[maybe_unused]] const bool fileDeletionQueueInstalled = [] {
@@ -55,6 +73,25 @@ bool userIsHeldByModalSession() {
 }();
 
 } // namespace
+
+// When the user last pressed a key, anywhere in the application.
+class CoreDataStack::KeyboardWatch : public QObject {
+public:
+    KeyboardWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    bool typedWithin(std::chrono::milliseconds period) const {
+        return lastKey_.isValid() && !lastKey_.hasExpired(period.count());
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)
+            lastKey_.start();
+        return false;
+    }
+
+private:
+    QElapsedTimer lastKey_;
+};
 
 CoreDataStack& CoreDataStack::shared() {
     // Lives until the process ends: the timers and the view context are never torn down.
@@ -83,6 +120,11 @@ CoreDataStack::CoreDataStack(QString storeDirectory, Clock clock, TimerPeriods p
     waitingTicksTimer_ = std::make_unique<QTimer>();
     waitingTicksTimer_->setInterval(250);
     QObject::connect(waitingTicksTimer_.get(), &QTimer::timeout, [this] { runWaitingTicks(); });
+    settleTimer_ = std::make_unique<QTimer>();
+    settleTimer_->setSingleShot(true);
+    settleTimer_->setInterval(periods.settle);
+    QObject::connect(settleTimer_.get(), &QTimer::timeout, [this] { settled(); });
+    if (QCoreApplication::instance()) keyboardWatch_ = std::make_unique<KeyboardWatch>();
 }
 
 CoreDataStack::~CoreDataStack() = default;
@@ -112,12 +154,16 @@ PersistentContainer& CoreDataStack::persistentContainer() {
         auto container = std::make_unique<PersistentContainer>(
             QStringLiteral("Lumetra"), managedObjectModel(), storeDirectory_);
         try {
-            container->loadPersistentStores();
+            loadWaitingForTheLastWriter(*container);
         } catch (const platform::StoreError& error) {
             fatalError(QStringLiteral("Unresolved error ") + error.message());
         }
         coreData().logPublic(QStringLiteral("Load store at ") + container->storePath());
         storagekit::setUpToAutomaticallyMergeFromParent(container->viewContext(), true);
+        if (settleTimer_)
+            QObject::connect(&container->viewContext(),
+                             &platform::ManagedObjectContext::objectsDidChange, settleTimer_.get(),
+                             [this] { settleTimer_->start(); });
         container_ = std::move(container);
     });
     return *container_;
@@ -147,12 +193,30 @@ void CoreDataStack::runWaitingTicks() {
     if (ticks & HousekeepingTick) performHousekeeping();
 }
 
+void CoreDataStack::setSaveFailureHandler(std::function<void(const QString&)> handler) {
+    saveFailureHandler_ = std::move(handler);
+}
+
+void CoreDataStack::settled() {
+    // Never in the middle of typing: the keyboard must have rested as long as the edits.
+    if (keyboardWatch_ && keyboardWatch_->typedWithin(settleTimer_->intervalAsDuration())) {
+        settleTimer_->start();
+        return;
+    }
+    tick(SaveTick);
+}
+
 void CoreDataStack::save() {
     try {
         saveMainContext();
+        if (std::exchange(saveFailing_, false))
+            coreData().logPublic(
+                QStringLiteral("Saved the changes that could not be saved before"));
     } catch (const platform::StoreError& error) {
         coreData().warningPublic(QStringLiteral("Unable to save core data scheduled timer: ") +
                                  error.message());
+        if (!std::exchange(saveFailing_, true) && saveFailureHandler_)
+            saveFailureHandler_(error.message());
     }
 }
 

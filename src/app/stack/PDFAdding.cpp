@@ -132,8 +132,8 @@ void addPDFContentsOf(Paper& paper, const QString& sourcePath, bool moveToTrash)
             failure = error.localizedDescription();
         }
     }
-    filing().logPublic(QStringLiteral("Failed to import PDF ") + sourcePath + QStringLiteral(": ") +
-                       failure);
+    filing().logPublic(QStringLiteral("Unable to import PDF at URL: ") + sourcePath +
+                       QStringLiteral(" (") + failure + u')');
     filing().logPublic(paper.description());
 }
 

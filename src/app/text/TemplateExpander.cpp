@@ -52,9 +52,17 @@ struct MacroSource {
     const Supplementary* data;
     bool withTagList;
     const QStringList& highlighting;
+    FieldText fields;
 
     QString markdown(const std::optional<QString>& text) const {
         return text ? common::highlightingWithMarkdown(*text, highlighting) : QString();
+    }
+    // One of the paper's own texts, which may have come from a web page or a PDF.
+    QString field(const QString& text) const {
+        return fields == FieldText::markdownSafe ? common::markdownSafe(text) : text;
+    }
+    QString field(const std::optional<QString>& text) const {
+        return text ? field(*text) : QString();
     }
     std::optional<QString> doi() const { return data ? data->doi() : std::nullopt; }
     std::optional<QString> notes() const { return data ? data->notes() : std::nullopt; }
@@ -65,7 +73,7 @@ using MacroValue = QString (*)(const MacroSource&);
 const QList<std::pair<QString, MacroValue>>& macros() {
     static const QList<std::pair<QString, MacroValue>> table = {
         {QStringLiteral("{{JOURNAL}}"),
-         [](const MacroSource& s) { return s.paper.journal().value_or(QString()); }},
+         [](const MacroSource& s) { return s.field(s.paper.journal()); }},
         {QStringLiteral("{{YEAR}}"),
          [](const MacroSource& s) {
              const std::optional<QDateTime> published = s.paper.publicationDate();
@@ -98,14 +106,16 @@ const QList<std::pair<QString, MacroValue>>& macros() {
                                                    : QStringLiteral("Paywall");
          }},
         {QStringLiteral("{{TITLE}}"),
-         [](const MacroSource& s) { return withoutBrackets(s.markdown(s.paper.title())); }},
+         [](const MacroSource& s) {
+             return withoutBrackets(s.field(s.markdown(s.paper.title())));
+         }},
         {QStringLiteral("{{AUTHORS}}"),
-         [](const MacroSource& s) { return s.paper.authors().value_or(QString()); }},
+         [](const MacroSource& s) { return s.field(s.paper.authors()); }},
         {QStringLiteral("{{ABBREVIATED_AUTHORS}}"),
-         [](const MacroSource& s) { return abbreviatedAuthors(s.paper).value_or(QString()); }},
+         [](const MacroSource& s) { return s.field(abbreviatedAuthors(s.paper)); }},
         {QStringLiteral("{{ABSTRACT}}"),
          [](const MacroSource& s) {
-             return s.markdown(s.data ? s.data->abstract() : std::nullopt);
+             return s.field(s.markdown(s.data ? s.data->abstract() : std::nullopt));
          }},
         {QStringLiteral("{{NOTES}}"), [](const MacroSource& s) { return s.markdown(s.notes()); }},
         {QStringLiteral("{{NOTES_ABSTRACT}}"),
@@ -118,7 +128,8 @@ const QList<std::pair<QString, MacroValue>>& macros() {
          [](const MacroSource& s) {
              return s.withTagList ? s.markdown(notesTagListHTML(s.paper)) : QString();
          }},
-        {QStringLiteral("{{HASH_TAGS}}"), [](const MacroSource& s) { return hashTags(s.paper); }},
+        {QStringLiteral("{{HASH_TAGS}}"),
+         [](const MacroSource& s) { return s.field(hashTags(s.paper)); }},
         {QStringLiteral("{{URL}}"),
          [](const MacroSource& s) { return encodedLink(s.paper.url()); }},
         {QStringLiteral("{{S4ME}}"),
@@ -142,8 +153,7 @@ const QList<std::pair<QString, MacroValue>>& macros() {
          [](const MacroSource& s) {
              return s.data ? QString(qMax<qint16>(s.data->rating(), 0), QChar(0x2605)) : QString();
          }},
-        {QStringLiteral("{{DOI}}"),
-         [](const MacroSource& s) { return s.doi().value_or(QString()); }},
+        {QStringLiteral("{{DOI}}"), [](const MacroSource& s) { return s.field(s.doi()); }},
         {QStringLiteral("{{DOI_URL}}"),
          [](const MacroSource& s) {
              const std::optional<QString> doi = s.doi();
@@ -168,8 +178,8 @@ const QHash<QString, MacroValue>& macrosByName() {
 } // namespace
 
 QString expandTemplate(const Paper& paper, const QString& templateText, bool withTagList,
-                       const QStringList& highlighting) {
-    const MacroSource source{paper, paper.supplementaryData(), withTagList, highlighting};
+                       const QStringList& highlighting, FieldText fields) {
+    const MacroSource source{paper, paper.supplementaryData(), withTagList, highlighting, fields};
     const QList<platform::Regex::Match> matches = macroPattern().matches(templateText);
     QHash<QString, QString> values; // a macro named twice is made once
     QString expanded = templateText;
@@ -188,7 +198,8 @@ QString expandTemplate(const Paper& paper, const QString& templateText, bool wit
 
 QHash<QString, QString> templateMacroValues(const Paper& paper, bool withTagList,
                                             const QStringList& highlighting) {
-    const MacroSource source{paper, paper.supplementaryData(), withTagList, highlighting};
+    const MacroSource source{paper, paper.supplementaryData(), withTagList, highlighting,
+                             FieldText::asStored};
     QHash<QString, QString> values;
     for (const auto& [name, value] : macros())
         values.insert(name, value(source));

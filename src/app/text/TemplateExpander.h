@@ -15,10 +15,16 @@ class Paper;
 // computes the values of the macros the template names afresh; nothing is cached. Run on the
 // paper's context's queue.
 
+// How the paper's own texts (title, journal, authors, abstract, DOI, tag labels) enter the
+// result: as stored, or with "<" and ">" written as entities, for Markdown rendered as HTML, where
+// a title's markup from a web page must show as written and run nothing. The notes, the user's
+// own Markdown, always enter as stored.
+enum class FieldText { asStored, markdownSafe };
+
 // Macros are replaced right to left, each value inserted literally; a macro the table does not
 // know stays as written.
 QString expandTemplate(const Paper& paper, const QString& templateText, bool withTagList,
-                       const QStringList& highlighting);
+                       const QStringList& highlighting, FieldText fields = FieldText::asStored);
 // The 25 macros, braces included, with their values for the paper.
 QHash<QString, QString> templateMacroValues(const Paper& paper, bool withTagList,
                                             const QStringList& highlighting);

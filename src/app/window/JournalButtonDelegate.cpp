@@ -69,16 +69,15 @@ bool JournalButtonDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
                                         const QStyleOptionViewItem& option,
                                         const QModelIndex& index) {
     auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget));
+    if (view && view != view_) {
+        view_ = view;
+        view->viewport()->installEventFilter(this);
+    }
     const QRect button = buttonRect(option, index.data().toString());
     if (event->type() == QEvent::MouseMove) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPersistentModelIndex now = button.contains(mouse->position().toPoint())
-                                              ? QPersistentModelIndex(index)
-                                              : QPersistentModelIndex();
-        if (now != hovered_) {
-            hovered_ = now;
-            if (view) view->viewport()->update();
-        }
+        setHovered(button.contains(mouse->position().toPoint()) ? QPersistentModelIndex(index)
+                                                                : QPersistentModelIndex());
         return false;
     }
     if (event->type() != QEvent::MouseButtonPress)
@@ -98,6 +97,33 @@ bool JournalButtonDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
                            : mouse->globalPosition().toPoint();
     presenter_(*menu, at);
     return true;
+}
+
+void JournalButtonDelegate::setHovered(const QPersistentModelIndex& index) {
+    if (index == hovered_) return;
+    hovered_ = index;
+    if (!view_) return;
+    if (hovered_.isValid())
+        view_->viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        view_->viewport()->unsetCursor();
+    view_->viewport()->update();
+}
+
+bool JournalButtonDelegate::eventFilter(QObject* watched, QEvent* event) {
+    // Asked through the viewport's parent, which is no longer a view once the table is being
+    // destroyed (its viewport still gets events then).
+    const auto* viewport = qobject_cast<QWidget*>(watched);
+    if (view_ && viewport && qobject_cast<QAbstractItemView*>(viewport->parent()) == view_ &&
+        watched == view_->viewport()) {
+        if (event->type() == QEvent::Leave) {
+            setHovered({});
+        } else if (event->type() == QEvent::MouseMove) {
+            const QPoint point = static_cast<QMouseEvent*>(event)->position().toPoint();
+            if (view_->itemDelegateForIndex(view_->indexAt(point)) != this) setHovered({});
+        }
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
 }
 
 } // namespace app

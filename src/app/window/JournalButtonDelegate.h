@@ -3,11 +3,13 @@
 #include "app/window/PaperCellActions.h"
 
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <functional>
 #include <memory>
 
+class QAbstractItemView;
 class QMenu;
 
 namespace app {
@@ -41,12 +43,22 @@ public:
                const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    // The row whose button the pointer is over; -1 when none.
+    int hoveredRow() const { return hovered_.isValid() ? hovered_.row() : -1; }
+
+protected:
+    // The pointer leaving the view, or moving to another column, ends the hover.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Underlines the hovered button and shows the pointing hand over it.
+    void setHovered(const QPersistentModelIndex& index);
+
     PaperAt paperAt_;
     PaperCellCommands commands_;
     MenuPresenter presenter_;
     QPersistentModelIndex hovered_;
+    QPointer<QAbstractItemView> view_; // watched from the first event it sends here
 };
 
 } // namespace app

@@ -2,6 +2,7 @@
 #include "app/window/LibraryArrayController.h"
 
 #include "app/model/Paper.h"
+#include "app/model/Tag.h"
 #include "app/model/TagQueries.h"
 #include "app/window/ChildContextWork.h"
 
@@ -34,7 +35,8 @@ void LibraryArrayController::removeObjectsAtArrangedObjectIndexes(const QList<in
     namespace notification = common::notification;
     platform::ManagedObjectContext* context = managedObjectContext();
     if (!context) {
-        basekit::log::ui().error(QStringLiteral("Unable to get the context when removing papers"));
+        basekit::log::ui().error(
+            QStringLiteral("NSArrayController unable to get MOC when removing papers"));
         return;
     }
     const std::unique_ptr<QMessageBox> alert = hostkit::removeItemsAlert(
@@ -62,9 +64,19 @@ void LibraryArrayController::removeObjectsAtArrangedObjectIndexes(const QList<in
         });
     }
     ArrayController::removeObjectsAtArrangedObjectIndexes(indexes);
+    context->processPendingChanges();
+    // An active tag whose last paper went would go on narrowing the table, and naming itself in
+    // the status line, with nothing left to show: it is switched off.
+    bool switchedOff = false;
+    for (Tag* tag : activeTags(*context))
+        if (tag->paperSet().isEmpty()) {
+            tag->setActive(false);
+            switchedOff = true;
+        }
     invalidateTagPaperCounts(*context);
     centre.post(notification::tagUpdated());
     centre.post(notification::paperDeleted());
+    if (switchedOff) centre.post(notification::tagToggled());
 }
 
 } // namespace app

@@ -73,6 +73,9 @@ LibrarySplitViewController::LibrarySplitViewController(
             showLinks(*paper);
         },
         [this](int row) { library_->showNotes(library_->arrangedPaper(row)); });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, common::notification::reloadNotesWindow(),
+        [this](const auto&) { reloadNotesWindow(); });
     // The splitter goes with the window that shows it; until then with this controller.
     connect(this, &QObject::destroyed, splitter_, [splitter = splitter_] {
         if (!splitter->parent()) delete splitter;
@@ -94,11 +97,12 @@ void LibrarySplitViewController::showSelection(const QList<Paper*>& papers) {
         return;
     }
     // One paper reaches the pane on the next turn, after the table has settled.
-    QTimer::singleShot(0, detail_, [detail = detail_, id = papers.first()->objectID(),
-                                    context = QPointer(papers.first()->managedObjectContext())] {
-        if (Paper* paper = context ? app::paper(*context, id) : nullptr)
-            detail->setRepresentedObject(paper);
-    });
+    QTimer::singleShot(0, detail_,
+                       [detail = detail_, id = papers.first()->objectID(),
+                        context = QPointer(papers.first()->managedObjectContext())] {
+                           if (Paper* paper = context ? app::paper(*context, id) : nullptr)
+                               detail->setRepresentedObject(paper);
+                       });
 }
 
 void LibrarySplitViewController::showLinks(Paper& paper) {
@@ -107,6 +111,17 @@ void LibrarySplitViewController::showLinks(Paper& paper) {
     QTimer::singleShot(0, detail_, [detail = detail_] {
         detail->selectTab(DetailTabViewController::DetailTabIndex::links);
     });
+}
+
+void LibrarySplitViewController::reloadNotesWindow() {
+    // The focus is read before anything moves it: a refresh while the tag list has it keeps
+    // showing the tag's notes.
+    QWidget* focused = splitter_->window()->focusWidget();
+    detail_->summaryViewController()->commitEditing();
+    if (focused == tags_)
+        tagsController_->showNotes();
+    else
+        library_->showNotes(nullptr);
 }
 
 void LibrarySplitViewController::showNotes(Paper& paper) {

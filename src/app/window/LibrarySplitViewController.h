@@ -59,6 +59,9 @@ public:
     // the paper, the selection left as it is.
     void showLinks(Paper& paper);
     void showNotes(Paper& paper);
+    // The notes window's Refresh: the selected tag's notes while the tag list has the focus,
+    // otherwise the selected papers'.
+    void reloadNotesWindow();
     // The notes editor of the one selected paper; the command is enabled only then.
     bool canShowNotesEditor() const;
     void showNotesEditor();

@@ -30,13 +30,16 @@
 #include "hostkit/ImportStatusView.h"
 #include "hostkit/ImportStatusViewModel.h"
 
+#include <QDate>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -58,9 +61,8 @@ LibraryViewController::LibraryViewController(
     table_ = new PapersTableView;
     table_->setModel(model_);
     table_->horizontalHeader()->setSortIndicator(PapersTableModel::Title, Qt::AscendingOrder);
-    table_->setColumnWidth(PapersTableModel::Title, 420);
-    table_->setColumnWidth(PapersTableModel::Authors, 220);
-    table_->setColumnWidth(PapersTableModel::Journal, 160);
+    setDefaultColumnWidths();
+    restoreColumnState();
 
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { takeTableSelection(); });
@@ -187,10 +189,15 @@ void LibraryViewController::updateProgress(const platform::Notification& notific
     if (const QVariant label = info.value(key::label()); label.typeId() == QMetaType::QString)
         progressLabel_->setText(label.toString());
     if (const QVariant flag = info.value(key::indeterminate()); flag.typeId() == QMetaType::Bool) {
-        // A bar with no range is Qt's busy indicator; it animates while shown.
+        // A bar with no range is Qt's busy indicator; it animates while shown, so stopping it
+        // hides it. A bar that counts stays as it stands.
         progressLabel_->setVisible(flag.toBool());
-        progressIndicator_->setVisible(true);
-        if (flag.toBool()) progressIndicator_->setRange(0, 0);
+        if (flag.toBool()) {
+            progressIndicator_->setRange(0, 0);
+            progressIndicator_->setVisible(true);
+        } else if (progressIndicator_->maximum() == 0) {
+            progressIndicator_->setVisible(false);
+        }
     }
     if (const std::optional<int> current = integer(key::current())) {
         progressIndicator_->setVisible(true);
@@ -400,4 +407,43 @@ void LibraryViewController::removeSelectedPapers() {
     refreshForSelection();
 }
 
+
+void LibraryViewController::setDefaultColumnWidths() {
+    // The title takes whatever width the other columns leave, so the table never needs a
+    // sideways scroll; the others start as wide as what they show, header included.
+    QHeaderView* header = table_->horizontalHeader();
+    header->setSectionResizeMode(PapersTableModel::Title, QHeaderView::Stretch);
+    header->setMinimumSectionSize(40);
+    const QFontMetrics cells(table_->font());
+    const QFontMetrics titles(header->font());
+    const int sortIndicatorRoom = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize) + 12;
+    const auto fit = [&](int column, const QString& widest) {
+        const QString title = model_->headerData(column, Qt::Horizontal).toString();
+        table_->setColumnWidth(column,
+                               std::max(cells.horizontalAdvance(widest) + 16,
+                                        titles.horizontalAdvance(title) + sortIndicatorRoom));
+    };
+    fit(PapersTableModel::Authors, QString(22, u'n'));
+    fit(PapersTableModel::Journal, QString(16, u'n'));
+    fit(PapersTableModel::Published, QStringLiteral("0000"));
+    fit(PapersTableModel::Added,
+        QLocale().toString(QDate(2000, 12, 28), QLocale::ShortFormat) + QStringLiteral("0"));
+    fit(PapersTableModel::Rating, QString(5, QChar(0x2605)));
+    fit(PapersTableModel::Read, QString());
+}
+
+void LibraryViewController::restoreColumnState() {
+    QHeaderView* header = table_->horizontalHeader();
+    const auto saved = platform::UserDefaults::standard().data(common::settings::papersTable());
+    if (saved && header->restoreState(*saved))
+        model_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    // Widths, order and sort are kept as the user leaves them.
+    const auto save = [header] {
+        platform::UserDefaults::standard().set(common::settings::papersTable(),
+                                               header->saveState());
+    };
+    connect(header, &QHeaderView::sectionResized, this, save);
+    connect(header, &QHeaderView::sectionMoved, this, save);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, save);
+}
 } // namespace app

@@ -120,6 +120,9 @@ private:
     void scrollToSelectedRow();
     void applyHiddenColumns();
     void buildView();
+    void setDefaultColumnWidths();
+    // The header's widths, order and sort as the last run left them, kept from now on.
+    void restoreColumnState();
     void addImportObservers();
 
     std::unique_ptr<LibraryArrayController> arrayController_;

@@ -143,7 +143,8 @@ void MenuUpdater::updateRecentMenu() {
         item->setData(index);
         connect(item, &QAction::triggered, this, [this, index] { showRecentPaper(index); });
         QAction* alternate = hostkit::addAlternateItem(
-            *recent_, shown, [this, index] { openRecentPaper(index); }, QKeySequence());
+            *recent_, shown, [this, index] { openRecentPaper(index); }, QKeySequence(),
+            deskkit::ModifierKey::Command);
         alternate->setData(index);
         alternate->setIcon(QIcon::fromTheme(QStringLiteral("text-x-generic")));
     }

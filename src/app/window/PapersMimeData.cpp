@@ -101,13 +101,8 @@ QByteArray PapersMimeData::fileList() const {
         }
         // Only a copy is handed out: a file manager's move would otherwise take the library's
         // own file away.
-        const std::optional<QUrl> copy = temporaryCopy(*pdf);
-        if (!copy) {
-            basekit::log::filing().errorPublic(QStringLiteral("Unable to copy temporary PDF"));
-            continue;
-        }
-        basekit::log::filing().log(QStringLiteral("Copy PDF to ") + copy->toString());
-        list += copy->toEncoded() + "\r\n";
+        if (const std::optional<QUrl> copy = temporaryCopy(*pdf, true))
+            list += copy->toEncoded() + "\r\n";
     }
     return list;
 }

@@ -12,6 +12,10 @@ class TagsTableView : public QTableView {
 public:
     explicit TagsTableView(QWidget* parent = nullptr);
 
+public slots:
+    // Edit › Copy sends this to the focused widget by name, as it does to a text field.
+    void copy() { emit copyRequested(); }
+
 signals:
     void toggleRequested();
     void copyRequested();

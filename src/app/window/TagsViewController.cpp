@@ -411,7 +411,7 @@ void TagsViewController::copy() {
     if (!tag) return;
     QStringList urls;
     for (const Paper* paper : tag->papersRatedThreeOrMore())
-        if (const std::optional<QUrl> url = paper->url()) urls << url->toString();
+        if (const std::optional<QUrl> url = paper->url()) urls << url->toString(QUrl::FullyEncoded);
     if (urls.isEmpty()) return;
     QGuiApplication::clipboard()->setText(urls.join(QLatin1Char('\n')));
 }

@@ -2,6 +2,7 @@
 
 #include "app/model/PDF.h"
 #include "app/model/Paper.h"
+#include "basekit/Loggers.h"
 #include "basekit/StringHelpers.h"
 
 #include <QDir>
@@ -37,20 +38,30 @@ QString temporaryCopyName(const Paper& paper) {
     return name + QStringLiteral(".pdf");
 }
 
-std::optional<QUrl> temporaryCopy(const PDF& pdf) {
+std::optional<QUrl> temporaryCopy(const PDF& pdf, bool logged) {
     const Paper* paper = pdf.paper();
-    if (!paper) return std::nullopt;
-    const std::optional<QUrl> stored = pdf.existingFileURL();
-    if (!stored) return std::nullopt;
+    const std::optional<QUrl> stored = pdf.fileURL();
+    if (!paper || !stored) return std::nullopt;
+    const auto failed = [logged](const QString& reason) -> std::optional<QUrl> {
+        if (logged) {
+            basekit::log::filing().errorPublic(QStringLiteral("Unable to copy temporary PDF"));
+            basekit::log::filing().errorPublic(reason);
+        }
+        return std::nullopt;
+    };
     const QTemporaryDir& folder = runFolder();
-    if (!folder.isValid()) return std::nullopt;
+    if (!folder.isValid()) return failed(folder.errorString());
     QTemporaryDir copyFolder(folder.path() + QStringLiteral("/XXXXXX"));
-    if (!copyFolder.isValid()) return std::nullopt;
-    const QString target = copyFolder.filePath(temporaryCopyName(*paper));
-    if (!QFile::copy(stored->toLocalFile(), target))
-        return std::nullopt; // the empty subfolder goes with copyFolder
+    if (!copyFolder.isValid()) return failed(copyFolder.errorString());
+    const QUrl target = QUrl::fromLocalFile(copyFolder.filePath(temporaryCopyName(*paper)));
+    if (logged)
+        basekit::log::filing().log(QStringLiteral("Copy PDF to ") +
+                                   target.toString(QUrl::FullyEncoded));
+    QFile source(stored->toLocalFile());
+    if (!source.copy(target.toLocalFile()))
+        return failed(source.errorString()); // the empty subfolder goes with copyFolder
     copyFolder.setAutoRemove(false);
-    return QUrl::fromLocalFile(target);
+    return target;
 }
 
 QList<QUrl> temporaryPDFCopies(const QList<Paper*>& papers) {

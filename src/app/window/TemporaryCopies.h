@@ -17,8 +17,9 @@ class Paper;
 
 // The copy's file URL, named after the paper's title (shortened to 36 characters by words, "/"
 // written "-", "Untitled" without a title) with ".pdf"; nothing when the PDF has no paper, its
-// file is missing or the copy fails.
-std::optional<QUrl> temporaryCopy(const PDF& pdf);
+// file is missing or the copy fails. When logged, the target is logged before the copy and a
+// failed copy with its reason.
+std::optional<QUrl> temporaryCopy(const PDF& pdf, bool logged = false);
 
 // One copy of each paper's active or most recent PDF, in order; papers without one, and copies
 // that fail, are left out.

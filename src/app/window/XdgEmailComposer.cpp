@@ -84,13 +84,17 @@ void XdgEmailComposer::compose(const Message& message) {
         if (error != QProcess::FailedToStart) return;
         basekit::log::ui().errorPublic(QStringLiteral("Unable to start xdg-email: ") +
                                        process->errorString());
+        deskkit::reportOpenFailure(QUrl(QStringLiteral("mailto:")));
         process->deleteLater();
     });
     connect(process, &QProcess::finished, this,
             [process](int exitCode, QProcess::ExitStatus status) {
-                if (status != QProcess::NormalExit || exitCode != 0)
+                if (status != QProcess::NormalExit || exitCode != 0) {
                     basekit::log::ui().errorPublic(
                         QStringLiteral("xdg-email failed with exit code %1").arg(exitCode));
+                    // Exit code 3: no e-mail program; the others are failures of that program.
+                    deskkit::reportOpenFailure(QUrl(QStringLiteral("mailto:")));
+                }
                 process->deleteLater();
             });
     process->start();

@@ -1,9 +1,11 @@
 #include "platform/desktop/WebView.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -34,8 +36,15 @@ void WebView::loadHTML(const QString& html) {
 
 bool WebView::findText(const QString& text) {
     if (text.isEmpty()) return false;
-    if (find(text)) return true;
     const QTextCursor before = textCursor();
+    // Text typed on keeps its match: the search starts at the selection, and passes it only
+    // when the selection is this text already.
+    if (before.selectedText().compare(text, Qt::CaseInsensitive) != 0) {
+        QTextCursor start = before;
+        start.setPosition(before.selectionStart());
+        setTextCursor(start);
+    }
+    if (find(text)) return true;
     moveCursor(QTextCursor::Start);
     if (find(text)) return true;
     setTextCursor(before);
@@ -59,8 +68,18 @@ void WebView::applyPendingOffset() {
     if (bar->maximum() >= *pendingOffset_) pendingOffset_.reset();
 }
 
-QVariant WebView::loadResource(int, const QUrl&) {
-    return {};
+QVariant WebView::loadResource(int type, const QUrl&) {
+    // An empty answer would let Qt fetch the name itself: read a local file, decode a data: URL,
+    // or block on a FIFO. An answer of the asked kind that holds nothing loads nothing.
+    if (type == QTextDocument::ImageResource) {
+        static const QImage blank = [] {
+            QImage image(1, 1, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            return image;
+        }();
+        return blank;
+    }
+    return QByteArray();
 }
 
 bool WebView::event(QEvent* event) {

@@ -9,8 +9,10 @@
 namespace platform {
 
 // A view of an HTML page made by the program. Pages load with no base URL, run no scripts and
-// fetch nothing: every linked resource comes back empty. A click on an in-page link ("#name")
-// scrolls to its anchor; every other click is only reported, so the page is never replaced.
+// fetch nothing: every image is a transparent pixel and every other linked resource is empty,
+// whatever it names (a web address, a local file, a data: URL, a device). A click on an in-page
+// link ("#name") scrolls to its anchor; every other click is only reported, so the page is never
+// replaced.
 class WebView : public QTextBrowser {
     Q_OBJECT
 public:
@@ -22,8 +24,10 @@ public:
     // The page text last loaded, as given.
     const QString& pageHTML() const { return pageHTML_; }
 
-    // Searches forwards from the selection, ignoring case and wrapping at the end; the match
-    // becomes the selection. False when the text is nowhere in the page.
+    // Searches forwards, ignoring case and wrapping at the end; the match becomes the selection.
+    // The search starts at the selection, or after it when the selection is this text already,
+    // so a text typed on keeps its place and the same text again moves on. False when the text
+    // is nowhere in the page.
     bool findText(const QString& text);
 
     // The vertical scroll offset in pixels.

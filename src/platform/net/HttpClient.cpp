@@ -12,19 +12,19 @@ namespace platform {
 
 std::optional<QByteArray> HttpResponse::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers)
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
     return std::nullopt;
 }
 
 HttpError::HttpError(Kind kind, const QString& description)
-    : std::runtime_error(description.toStdString()), kind_(kind) {}
+    : std::runtime_error(description.toStdString())
+    , kind_(kind) {}
 
 HttpResponse HttpClient::send(const HttpRequest& request) {
     if (!request.url.isValid() || request.url.isRelative() ||
         (request.url.scheme() != u"http" && request.url.scheme() != u"https"))
-        throw HttpError(HttpError::Kind::InvalidUrl,
-                        QStringLiteral("Not an http or https URL: ") + request.url.toDisplayString());
+        throw HttpError(HttpError::Kind::InvalidUrl, QStringLiteral("Not an http or https URL: ") +
+                                                         request.url.toDisplayString());
 
     QNetworkRequest networkRequest(request.url);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -62,35 +62,55 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
     const std::unique_ptr<QNetworkReply> owned(reply);
 
     QEventLoop loop;
-    std::optional<HttpError::Kind> timedOut;
+    std::optional<HttpError::Kind> abortedFor;
     QTimer idle;
     idle.setSingleShot(true);
     QTimer total;
     total.setSingleShot(true);
     auto abortWith = [&](HttpError::Kind kind) {
-        timedOut = kind;
+        abortedFor = kind;
         reply->abort();
     };
-    QObject::connect(&idle, &QTimer::timeout, &loop, [&] { abortWith(HttpError::Kind::IdleTimeout); });
-    QObject::connect(&total, &QTimer::timeout, &loop, [&] { abortWith(HttpError::Kind::TotalTimeout); });
+    QObject::connect(&idle, &QTimer::timeout, &loop,
+                     [&] { abortWith(HttpError::Kind::IdleTimeout); });
+    QObject::connect(&total, &QTimer::timeout, &loop,
+                     [&] { abortWith(HttpError::Kind::TotalTimeout); });
     auto activity = [&] {
-        if (request.idleTimeoutMs > 0)
-            idle.start(request.idleTimeoutMs);
+        if (request.idleTimeoutMs > 0) idle.start(request.idleTimeoutMs);
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, activity);
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, activity);
+    // Qt keeps what arrives until it is read, so an unchecked body grows without bound.
+    const auto tooLarge = [&](qint64 bytes) {
+        return request.maximumBodyBytes > 0 && bytes > request.maximumBodyBytes;
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        activity();
+        // A HEAD answer announces the size of a body it does not send.
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (request.method != HttpRequest::Method::Head && announced.isValid() &&
+            tooLarge(announced.toLongLong()))
+            abortWith(HttpError::Kind::TooLarge);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        activity();
+        if (tooLarge(reply->bytesAvailable())) abortWith(HttpError::Kind::TooLarge);
+    });
     QObject::connect(reply, &QNetworkReply::redirected, &loop, activity);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     activity();
-    if (request.totalTimeoutMs > 0)
-        total.start(request.totalTimeoutMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (request.totalTimeoutMs > 0) total.start(request.totalTimeoutMs);
+    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
 
-    if (timedOut)
-        throw HttpError(*timedOut, *timedOut == HttpError::Kind::IdleTimeout
-                                       ? QStringLiteral("The request timed out (no data).")
-                                       : QStringLiteral("The request timed out."));
+    if (abortedFor) {
+        switch (*abortedFor) {
+        case HttpError::Kind::IdleTimeout:
+            throw HttpError(*abortedFor, QStringLiteral("The request timed out (no data)."));
+        case HttpError::Kind::TooLarge:
+            throw HttpError(*abortedFor, QStringLiteral("The answer is larger than %1 bytes.")
+                                             .arg(request.maximumBodyBytes));
+        default:
+            throw HttpError(*abortedFor, QStringLiteral("The request timed out."));
+        }
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const auto error = reply->error();

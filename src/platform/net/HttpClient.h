@@ -15,7 +15,8 @@ using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
 struct HttpRequest {
     enum class Method { Get, Head, Post };
-    HttpRequest(QUrl url = {}) : url(std::move(url)) {}
+    HttpRequest(QUrl url = {})
+        : url(std::move(url)) {}
 
     QUrl url;
     Method method = Method::Get;
@@ -25,6 +26,9 @@ struct HttpRequest {
     int idleTimeoutMs = 60000;
     // The whole exchange may take at most this long; 0 means no limit.
     int totalTimeoutMs = 0;
+    // A body larger than this ends the request as soon as it is announced or received;
+    // 0 means no limit.
+    qint64 maximumBodyBytes = 0;
     // Asks every cache on the way for a fresh answer.
     bool bypassCache = false;
     // Off: a redirect comes back as the 3xx response, for callers that must vet each hop.
@@ -45,8 +49,16 @@ struct HttpResponse {
 // an error: it is a response.
 class HttpError : public std::runtime_error {
 public:
-    enum class Kind { InvalidUrl, IdleTimeout, TotalTimeout, InsecureRedirect, TooManyRedirects,
-                      Connection, Cancelled };
+    enum class Kind {
+        InvalidUrl,
+        IdleTimeout,
+        TotalTimeout,
+        TooLarge,
+        InsecureRedirect,
+        TooManyRedirects,
+        Connection,
+        Cancelled
+    };
     HttpError(Kind kind, const QString& description);
     Kind kind() const { return kind_; }
     QString description() const { return QString::fromUtf8(what()); }

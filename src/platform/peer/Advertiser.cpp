@@ -70,7 +70,8 @@ void Advertiser::beacon(bool bye) {
 
 void Advertiser::accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        if (pending_.size() >= maximumPending) {
+        if (pending_.size() >= maximumPending ||
+            !network::takesSessionsAt(socket->localAddress())) {
             socket->abort();
             socket->deleteLater();
             continue;

@@ -12,15 +12,15 @@ namespace platform::peer {
 namespace {
 
 constexpr std::chrono::milliseconds lostAfter{3500};
+// Datagrams read in one turn of the event loop; the rest wait for the next turn.
+constexpr int datagramsPerTurn = 16;
 
 } // namespace
 
 Browser::Browser(PeerID local, QString service, std::shared_ptr<Clock> clock)
     : local_(std::move(local))
     , service_(std::move(service))
-    , clock_(std::move(clock)) {
-    connect(&socket_, &QUdpSocket::readyRead, this, &Browser::read);
-}
+    , clock_(std::move(clock)) {}
 
 Browser::~Browser() {
     delegate_ = nullptr;
@@ -29,10 +29,22 @@ Browser::~Browser() {
 
 void Browser::startBrowsingForPeers() {
     if (browsing_) return;
-    // Shared, so that every program on the host that browses hears each broadcast.
-    if (!socket_.bind(QHostAddress::AnyIPv4, network::beaconPort(),
-                      QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-        if (delegate_) delegate_->didNotStartBrowsing(*this, socket_.errorString());
+    seen_.clear();
+    QString error = QStringLiteral("No network interface has a broadcast address");
+    for (const QHostAddress& address : network::broadcastAddresses()) {
+        auto socket = std::make_unique<QUdpSocket>();
+        // Shared, so that every program on the host that browses hears each broadcast.
+        if (!socket->bind(address, network::beaconPort(),
+                          QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+            error = socket->errorString();
+            continue;
+        }
+        QUdpSocket* raw = socket.get();
+        connect(raw, &QUdpSocket::readyRead, this, [this, raw] { read(raw); });
+        sockets_.push_back(std::move(socket));
+    }
+    if (sockets_.empty()) {
+        if (delegate_) delegate_->didNotStartBrowsing(*this, error);
         return;
     }
     browsing_ = true;
@@ -41,22 +53,33 @@ void Browser::startBrowsingForPeers() {
 void Browser::stopBrowsingForPeers() {
     if (!browsing_) return;
     browsing_ = false;
-    socket_.close();
-    seen_.clear();
+    sockets_.clear();
     sweepTask_.cancel();
 }
 
 bool Browser::invitePeer(const PeerID& peer, Session& session, std::chrono::milliseconds timeout) {
     const auto found = seen_.constFind(peer.instance());
-    if (found == seen_.cend()) return false;
+    // A stopped browser still knows the peers it heard lately.
+    if (found == seen_.cend() || clock_->uptime() - found->heard >= lostAfter) return false;
     session.connectPeer(found->peer, found->address, found->port, timeout);
     return true;
 }
 
-void Browser::read() {
+void Browser::read(QUdpSocket* socket) {
     QPointer<Browser> alive(this);
-    while (alive && browsing_ && socket_.hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket_.receiveDatagram(maximumBeaconSize + 1);
+    for (int turn = 0; alive && browsing_ && socket->hasPendingDatagrams(); ++turn) {
+        if (turn == datagramsPerTurn) {
+            // The window stays responsive under a flood: the rest is read on a later turn.
+            QPointer<QUdpSocket> later(socket);
+            QMetaObject::invokeMethod(
+                this,
+                [this, later] {
+                    if (later) read(later);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        const QNetworkDatagram datagram = socket->receiveDatagram(maximumBeaconSize + 1);
         const std::optional<Beacon> beacon = Beacon::decode(datagram.data());
         if (!beacon || beacon->service != service_ || beacon->instance == local_.instance())
             continue;
@@ -79,6 +102,15 @@ void Browser::read() {
             continue;
         }
         const PeerID peer(beacon->instance, beacon->name);
+        if (seen_.size() >= maximumPeers) {
+            auto oldest = seen_.begin();
+            for (auto it = seen_.begin(); it != seen_.end(); ++it)
+                if (it->heard < oldest->heard) oldest = it;
+            const PeerID pushedOut = oldest->peer;
+            seen_.erase(oldest);
+            if (delegate_) delegate_->lostPeer(*this, pushedOut);
+            if (!alive || !browsing_) return;
+        }
         seen_.insert(beacon->instance, Seen{peer, source, beacon->port, clock_->uptime()});
         if (!sweepTask_.isActive()) sweepTask_ = clock_->schedule(lostAfter, [this] { sweep(); });
         if (delegate_) delegate_->foundPeer(*this, peer, beacon->info);

@@ -1,5 +1,7 @@
 #include "platform/peer/Connection.h"
 
+#include "platform/peer/FreeSpace.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
@@ -11,8 +13,12 @@ namespace {
 
 // How much a link lets pile up in its socket before it reads more of a file.
 constexpr qint64 sendWindow = 512 * 1024;
-// Files a peer may send at once.
-constexpr std::size_t maximumIncoming = 4;
+// What the socket may read ahead of the frames handled; past it the peer has to wait.
+constexpr qint64 readAhead = 2 * maximumFrameSize;
+
+std::chrono::milliseconds totalTimeFor(qint64 size) {
+    return fileTimeBase + std::chrono::milliseconds(size * 1000 / slowestFileBytesPerSecond);
+}
 
 } // namespace
 
@@ -26,9 +32,10 @@ Connection::Connection(Role role, PeerID local, QString service, std::shared_ptr
     , socket_(socket)
     , timings_(timings) {
     socket_->setParent(this);
+    socket_->setReadBufferSize(readAhead);
     connect(socket_, &QTcpSocket::connected, this, &Connection::socketConnected);
     connect(socket_, &QTcpSocket::readyRead, this, &Connection::readFrames);
-    connect(socket_, &QTcpSocket::bytesWritten, this, &Connection::pumpResources);
+    connect(socket_, &QTcpSocket::bytesWritten, this, &Connection::socketWritten);
     connect(socket_, &QTcpSocket::disconnected, this,
             [this] { close(QStringLiteral("The peer closed the connection"), false); });
     connect(socket_, &QTcpSocket::errorOccurred, this,
@@ -92,11 +99,20 @@ void Connection::socketConnected() {
 }
 
 void Connection::readFrames() {
-    if (state_ == State::Closed || state_ == State::Opening) return;
+    if (state_ == State::Closed || state_ == State::Opening || readingPaused_) return;
     reader_.append(socket_->readAll());
     QPointer<Connection> alive(this);
     QByteArray payload;
     for (;;) {
+        if (queueFull()) {
+            // The peer does not read what it asked for: nothing more of it is read (or answered)
+            // until it does, and the link ends if it never does.
+            readingPaused_ = true;
+            fullQueue_ = clock_->schedule(timings_.fullQueueLimit, [this] {
+                close(QStringLiteral("The peer does not read"), false);
+            });
+            return;
+        }
         const FrameReader::Status status = reader_.next(payload);
         if (status == FrameReader::Status::NeedMore) return;
         if (status == FrameReader::Status::TooLarge)
@@ -183,54 +199,72 @@ void Connection::handle(const Frame& frame) {
     }
 }
 
+void Connection::beginIncoming(const Frame& frame) {
+    // A peer sends its files one after the other, each once the last one was answered.
+    if (!incoming_.empty() || !refused_.empty()) return fault(QStringLiteral("Unexpected file"));
+    if (!acceptResource || !acceptResource(frame.name, frame.size)) {
+        refused_.insert(frame.id);
+        return;
+    }
+    const auto refuse = [&](const QString& reason) {
+        refused_.insert(frame.id);
+        if (onResourceFinished) onResourceFinished(frame.name, std::nullopt, reason);
+    };
+    if (!hasRoomFor(receiveFolder_, frame.size))
+        return refuse(QStringLiteral("Not enough free disk space for the file"));
+    Incoming entry;
+    entry.name = frame.name;
+    entry.size = frame.size;
+    entry.file = std::make_unique<QFile>(receiveFolder_ + u'/' +
+                                         QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                                         QStringLiteral(".part"));
+    if (!entry.file->open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return refuse(entry.file->errorString());
+    entry.progress = std::make_shared<Progress>(frame.size);
+    // A trickle keeps a stall watchdog quiet; the total time does not stretch.
+    entry.deadline = clock_->schedule(totalTimeFor(frame.size), [this, id = frame.id] {
+        failIncoming(id, QStringLiteral("The file took too long to arrive"));
+    });
+    const auto progress = entry.progress;
+    incoming_.emplace(frame.id, std::move(entry));
+    if (onResourceStarted) onResourceStarted(frame.name, progress);
+}
+
+void Connection::failIncoming(qint64 id, const QString& reason) {
+    const auto found = incoming_.find(id);
+    if (found == incoming_.end()) return;
+    found->second.file->remove();
+    found->second.progress->cancel();
+    const QString name = found->second.name;
+    incoming_.erase(found);
+    refused_.insert(id);
+    if (onResourceFinished) onResourceFinished(name, std::nullopt, reason);
+}
+
 void Connection::handleResource(const Frame& frame) {
     using Type = Frame::Type;
     switch (frame.type) {
-    case Type::ResourceBegin: {
-        if (incoming_.count(frame.id) || incoming_.size() >= maximumIncoming)
-            return fault(QStringLiteral("Unexpected file"));
-        Incoming entry;
-        entry.name = frame.name;
-        entry.size = frame.size;
-        entry.file = std::make_unique<QFile>(receiveFolder_ + u'/' +
-                                             QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                                             QStringLiteral(".part"));
-        if (!entry.file->open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            Frame abort = Frame::of(Type::ResourceAbort);
-            abort.id = frame.id;
-            abort.reason = entry.file->errorString();
-            write(abort);
-            if (onResourceFinished) onResourceFinished(frame.name, std::nullopt, abort.reason);
-            return;
-        }
-        entry.progress = std::make_shared<Progress>(frame.size);
-        const auto progress = entry.progress;
-        incoming_.emplace(frame.id, std::move(entry));
-        if (onResourceStarted) onResourceStarted(frame.name, progress);
-        return;
-    }
+    case Type::ResourceBegin:
+        return beginIncoming(frame);
     case Type::ResourceChunk:
     case Type::ResourceEnd: {
+        if (refused_.count(frame.id)) {
+            if (frame.type == Type::ResourceChunk) return;
+            refused_.erase(frame.id);
+            Frame abort = Frame::of(Type::ResourceAbort);
+            abort.id = frame.id;
+            abort.reason = QStringLiteral("The file was not taken");
+            return write(abort);
+        }
         const auto found = incoming_.find(frame.id);
         if (found == incoming_.end()) return fault(QStringLiteral("File data without a beginning"));
         Incoming& entry = found->second;
         if (frame.type == Type::ResourceChunk) {
             if (entry.received + frame.bytes.size() > entry.size)
                 return fault(QStringLiteral("File data past its size"));
-            if (entry.file->write(frame.bytes) != frame.bytes.size()) {
-                const QString reason = entry.file->errorString();
-                entry.file->remove();
-                Frame abort = Frame::of(Type::ResourceAbort);
-                abort.id = frame.id;
-                abort.reason = reason;
-                const QString name = entry.name;
-                entry.progress->cancel();
-                incoming_.erase(found);
-                write(abort);
-                if (onResourceFinished) onResourceFinished(name, std::nullopt, reason);
-                return;
-            }
+            if (entry.file->write(frame.bytes) != frame.bytes.size())
+                return failIncoming(frame.id, entry.file->errorString());
             entry.received += frame.bytes.size();
             entry.progress->setCompletedUnitCount(entry.received);
             return;
@@ -268,16 +302,11 @@ void Connection::handleResource(const Frame& frame) {
             return;
         }
         if (frame.type == Type::ResourceAbort) {
-            const auto found = incoming_.find(frame.id);
-            if (found == incoming_.end()) return;
-            found->second.file->remove();
-            found->second.progress->cancel();
-            const QString name = found->second.name;
-            incoming_.erase(found);
-            if (onResourceFinished)
-                onResourceFinished(name, std::nullopt,
-                                   frame.reason.isEmpty() ? QStringLiteral("The sender gave up")
+            if (refused_.erase(frame.id)) return;
+            failIncoming(frame.id, frame.reason.isEmpty() ? QStringLiteral("The sender gave up")
                                                           : frame.reason);
+            // The sender said its last word about this file.
+            refused_.erase(frame.id);
             return;
         }
         return fault(QStringLiteral("Unexpected file answer"));
@@ -290,6 +319,20 @@ void Connection::handleResource(const Frame& frame) {
 void Connection::write(const Frame& frame) {
     if (state_ == State::Closed || !socket_) return;
     socket_->write(frame.encoded());
+}
+
+bool Connection::queueFull() const {
+    return socket_ && socket_->bytesToWrite() >= maximumQueuedBytes;
+}
+
+void Connection::socketWritten() {
+    if (readingPaused_ && socket_->bytesToWrite() < maximumQueuedBytes / 2) {
+        readingPaused_ = false;
+        fullQueue_.cancel();
+        lastHeard_ = clock_->uptime();
+        readFrames();
+    }
+    pumpResources();
 }
 
 void Connection::sendData(const QByteArray& data) {
@@ -305,8 +348,8 @@ Connection::sendResource(const QString& path, const QString& name,
     Outgoing outgoing;
     outgoing.id = nextResourceID_++;
     outgoing.name = name;
+    outgoing.path = path;
     outgoing.completion = std::move(completion);
-    outgoing.file = std::make_unique<QFile>(path);
     outgoing.progress = std::make_shared<Progress>();
     const auto progress = outgoing.progress;
     std::optional<QString> error;
@@ -314,14 +357,12 @@ Connection::sendResource(const QString& path, const QString& name,
         error = QStringLiteral("Not connected");
     else if (name.isEmpty() || name.size() > maximumNameLength)
         error = QStringLiteral("Unusable file name");
-    else if (!outgoing.file->open(QIODevice::ReadOnly))
-        error = outgoing.file->errorString();
+    else if (outgoing_.size() >= maximumQueuedFiles)
+        error = QStringLiteral("Too many files wait for the peer");
     if (error) {
         finishOutgoing(outgoing, error);
         return progress;
     }
-    outgoing.size = outgoing.file->size();
-    progress->setTotalUnitCount(outgoing.size);
     outgoing_.push_back(std::move(outgoing));
     pumpResources();
     return progress;
@@ -333,6 +374,16 @@ void Connection::pumpResources() {
         Outgoing& front = outgoing_.front();
         if (front.ended) return;
         if (!front.begun) {
+            // Opened only now, so a peer's queue of requests holds no open file.
+            front.file = std::make_unique<QFile>(front.path);
+            if (!front.file->open(QIODevice::ReadOnly)) {
+                Outgoing failed = std::move(front);
+                outgoing_.pop_front();
+                finishOutgoing(failed, failed.file->errorString());
+                continue;
+            }
+            front.size = front.file->size();
+            front.progress->setTotalUnitCount(front.size);
             front.begun = true;
             Frame begin = Frame::of(Frame::Type::ResourceBegin);
             begin.id = front.id;
@@ -365,7 +416,7 @@ void Connection::pumpResources() {
         end.id = front.id;
         write(end);
         front.ended = true;
-        front.file->close();
+        front.file.reset();
     }
 }
 
@@ -387,9 +438,12 @@ void Connection::becomeConnected() {
 
 void Connection::tick() {
     if (state_ == State::Closed) return;
-    if (clock_->uptime() - lastHeard_ >= timings_.silenceLimit)
-        return close(QStringLiteral("The peer fell silent"), false);
-    write(Frame::of(Frame::Type::Ping));
+    // A peer left unread while its queue is full is timed by that limit instead.
+    if (!readingPaused_) {
+        if (clock_->uptime() - lastHeard_ >= timings_.silenceLimit)
+            return close(QStringLiteral("The peer fell silent"), false);
+        write(Frame::of(Frame::Type::Ping));
+    }
     ticker_ = clock_->schedule(timings_.pingInterval, [this] { tick(); });
 }
 
@@ -401,6 +455,8 @@ void Connection::close(const QString& reason, bool sayBye) {
     closeReason_ = reason;
     deadline_.cancel();
     ticker_.cancel();
+    fullQueue_.cancel();
+    refused_.clear();
     // Partial files go; the owner hears of each.
     std::map<qint64, Incoming> incoming = std::move(incoming_);
     incoming_.clear();

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace platform::peer {
 
@@ -25,12 +26,30 @@ struct ConnectionTimings {
     std::chrono::milliseconds silenceLimit{15'000};
     // The longest invitation an invited side keeps waiting for its user.
     std::chrono::milliseconds longestInvitation{120'000};
+    // How long a peer may leave its send queue full before the link is closed.
+    std::chrono::milliseconds fullQueueLimit{30'000};
 };
+
+// What one peer may cost this device. The send queue is what waits in the socket for the peer
+// to read: past it no more of the peer's frames are read (so none is answered), and a queue that
+// stays full for the limit closes the link. Files are received one at a time, only when the
+// owner asked for them, only when they fit on the disk with a margin, and within a total time
+// that grows with their size; files are sent one at a time, each opened only when its turn
+// comes, and only so many wait.
+inline constexpr qint64 maximumQueuedBytes = 2 * 1024 * 1024;
+inline constexpr std::size_t maximumQueuedFiles = 8;
+inline constexpr std::chrono::milliseconds fileTimeBase{60'000};
+inline constexpr qint64 slowestFileBytesPerSecond = 64 * 1024;
 
 // One TCP link to a peer and its frames. Nothing is trusted before the peer's hello, and no data
 // or file counts before the invitation was accepted: any other frame first, an oversized or
-// undecodable frame, a chunk without its begin or past the announced size, closes the link and
-// deletes the partial files. A link that hears nothing for the silence limit is closed too.
+// undecodable frame, a second file before the first was answered, a chunk without its begin or
+// past the announced size, closes the link and deletes the partial files. A link that hears
+// nothing for the silence limit is closed too.
+//
+// A file the owner does not take (acceptResource), one that does not fit on the disk and one
+// that overruns its total time are refused: no byte of it is kept, its later chunks are skipped
+// and its end is answered with an abort. Only the last two are reported as failed files.
 //
 // Owners learn of events through the callbacks and must not delete the link inside one (use
 // deleteLater). onClosed runs once, whatever ended the link.
@@ -67,6 +86,9 @@ public:
     void close(const QString& reason, bool sayBye = true);
     QString closeReason() const { return closeReason_; }
 
+    // Asked before a file's first byte is written: whether the peer may send this file. Without
+    // it no file is taken.
+    std::function<bool(const QString& name, qint64 size)> acceptResource;
     std::function<void()> onInvitation;
     std::function<void()> onConnected;
     std::function<void()> onClosed;
@@ -84,11 +106,13 @@ private:
         qint64 received = 0;
         std::unique_ptr<QFile> file;
         std::shared_ptr<Progress> progress;
+        TaskHandle deadline;
     };
     struct Outgoing {
         qint64 id = 0;
         QString name;
-        std::unique_ptr<QFile> file;
+        QString path;
+        std::unique_ptr<QFile> file; // open only while the file is being sent
         qint64 size = 0;
         qint64 sent = 0;
         bool begun = false;
@@ -101,7 +125,12 @@ private:
     void readFrames();
     void handle(const Frame& frame);
     void handleResource(const Frame& frame);
+    void beginIncoming(const Frame& frame);
+    // Ends a file being received that will not be kept: its bytes go, its rest is skipped.
+    void failIncoming(qint64 id, const QString& reason);
     void write(const Frame& frame);
+    bool queueFull() const;
+    void socketWritten();
     void pumpResources();
     void finishOutgoing(Outgoing& outgoing, const std::optional<QString>& error);
     void becomeConnected();
@@ -123,6 +152,9 @@ private:
     TaskHandle deadline_; // hello, invitation or answer
     TaskHandle ticker_;   // ping and silence
     std::map<qint64, Incoming> incoming_;
+    std::set<qint64> refused_; // files whose rest is skipped until their end
+    bool readingPaused_ = false;
+    TaskHandle fullQueue_;
     std::deque<Outgoing> outgoing_;
     qint64 nextResourceID_ = 1;
     QString closeReason_;

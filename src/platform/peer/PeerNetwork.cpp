@@ -21,10 +21,9 @@ quint16 beaconPort() {
     return ok && port > 0 && port <= 65535 ? quint16(port) : defaultBeaconPort;
 }
 
-QList<QHostAddress> broadcastAddresses() {
-    const QHostAddress configured = configuredBroadcast();
-    if (!configured.isNull()) return {configured};
-    QList<QHostAddress> found;
+// The IPv4 entries of the interfaces that are up and have a broadcast address.
+QList<QNetworkAddressEntry> localNetworks() {
+    QList<QNetworkAddressEntry> found;
     for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
         const auto flags = interface.flags();
         if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
@@ -32,10 +31,29 @@ QList<QHostAddress> broadcastAddresses() {
             continue;
         for (const QNetworkAddressEntry& entry : interface.addressEntries())
             if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol &&
-                !entry.broadcast().isNull() && !found.contains(entry.broadcast()))
-                found << entry.broadcast();
+                !entry.broadcast().isNull())
+                found << entry;
     }
     return found;
+}
+
+QList<QHostAddress> broadcastAddresses() {
+    const QHostAddress configured = configuredBroadcast();
+    if (!configured.isNull()) return {configured};
+    QList<QHostAddress> found;
+    for (const QNetworkAddressEntry& entry : localNetworks())
+        if (!found.contains(entry.broadcast())) found << entry.broadcast();
+    return found;
+}
+
+bool takesSessionsAt(const QHostAddress& localAddress) {
+    bool ipv4 = false;
+    const QHostAddress address(localAddress.toIPv4Address(&ipv4));
+    if (!ipv4) return false;
+    if (!configuredBroadcast().isNull()) return address.isLoopback();
+    for (const QNetworkAddressEntry& entry : localNetworks())
+        if (entry.ip() == address) return true;
+    return false;
 }
 
 QHostAddress sessionAddress() {

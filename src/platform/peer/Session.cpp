@@ -101,6 +101,10 @@ void Session::attach(Connection* link) {
         link->deleteLater();
         if (link->remote()) report(*link->remote(), SessionState::NotConnected);
     };
+    link->acceptResource = [this, link](const QString& name, qint64 size) {
+        return delegate_ && link->remote() &&
+               delegate_->shouldReceiveResource(*this, name, size, *link->remote());
+    };
     link->onData = [this, link](const QByteArray& data) {
         if (delegate_ && link->remote()) delegate_->didReceiveData(*this, data, *link->remote());
     };

@@ -24,6 +24,9 @@ public:
     virtual ~SessionDelegate() = default;
     virtual void peerDidChangeState(Session& session, const PeerID& peer, SessionState state) = 0;
     virtual void didReceiveData(Session& session, const QByteArray& data, const PeerID& peer) = 0;
+    // Asked before the first byte of a file the peer announces is written: whether to take it.
+    virtual bool shouldReceiveResource(Session& session, const QString& name, qint64 size,
+                                       const PeerID& peer) = 0;
     virtual void didStartReceivingResource(Session& session, const QString& name,
                                            const PeerID& peer,
                                            std::shared_ptr<Progress> progress) = 0;

@@ -94,7 +94,9 @@ protected:
     virtual void awakeFromInsert() {}
     // Run when the object is first read into a context; writes here do not mark it changed.
     virtual void awakeFromFetch() {}
-    // Run on every inserted, updated and deleted object before a save writes it.
+    // Run on every inserted, updated and deleted object before a save writes it. An object
+    // inserted and deleted since the last save is written as nothing, yet its hook runs as a
+    // deletion's: what it holds outside the store (a PDF record's file) must go with it.
     virtual void willSave() {}
     // Run after a save wrote the object (deleted objects included).
     virtual void didSave() {}

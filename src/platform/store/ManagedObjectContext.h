@@ -141,6 +141,11 @@ public:
     QList<ManagedObject*> deletedObjects() const;
     void save();     // throws StoreError; see the class comment
     void rollback(); // drops every pending change
+    // Drops objects inserted here and not saved, as if they had never been made: a deletion
+    // takes their links (cascading as it does), and they leave no pending change of their own.
+    // Every other pending change stays, those a child pushed meanwhile included. The undo
+    // stack is cleared, as its records may name them.
+    void discardInserted(const QList<ManagedObject*>& objects);
 
     // Emits the pending objects-did-change now and closes the open undo group.
     void processPendingChanges();

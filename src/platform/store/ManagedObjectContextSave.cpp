@@ -1,5 +1,8 @@
 #include "platform/store/ManagedObjectContext.h"
+
 #include "platform/store/ObjectOrder.h"
+
+#include <utility>
 
 namespace platform {
 
@@ -25,7 +28,7 @@ void ManagedObjectContext::saveToStore() {
         QList<ManagedObject*> deleting = ordered(deleted_);
         for (const QList<ManagedObject*>* objects : {&inserted, &updated, &deleting})
             for (ManagedObject* object : *objects)
-                if (!(object->isInserted() && object->isDeleted())) object->willSave();
+                object->willSave();
         if (inserted.size() != inserted_.size() || updated.size() != updated_.size() ||
             deleting.size() != deleted_.size()) {
             inserted = ordered(inserted_);
@@ -96,7 +99,7 @@ void ManagedObjectContext::saveToStore() {
 void ManagedObjectContext::pushToParent() {
     Lock lock(mutex_);
     for (ManagedObject* object : ordered(inserted_, updated_, deleted_))
-        if (!(object->isInserted() && object->isDeleted())) object->willSave();
+        object->willSave();
     ManagedObjectContext& parent = *parent_;
     {
         Lock parentLock(parent.mutex_);
@@ -208,6 +211,29 @@ void ManagedObjectContext::rollback() {
         updated_.clear();
         deleted_.clear();
         pendingUpdated_.clear();
+    }
+    if (undoManager_) undoManager_->removeAllActions();
+    processPendingChanges();
+}
+
+void ManagedObjectContext::discardInserted(const QList<ManagedObject*>& objects) {
+    assertOnQueue();
+    {
+        Lock lock(mutex_);
+        // The unlinking goes to no undo record, as during a push.
+        const bool wasPushing = std::exchange(pushing_, true);
+        for (ManagedObject* object : objects)
+            if (object && object->isInserted()) deleteLocked(*object, false);
+        pushing_ = wasPushing;
+        // New and deleted, they are nothing for a save to write (the cascade's objects too).
+        for (auto it = deleted_.begin(); it != deleted_.end();) {
+            if (!(*it)->isInserted()) {
+                ++it;
+                continue;
+            }
+            release(*it);
+            it = deleted_.erase(it);
+        }
     }
     if (undoManager_) undoManager_->removeAllActions();
     processPendingChanges();

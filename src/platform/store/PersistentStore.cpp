@@ -2,15 +2,21 @@
 
 #include "platform/store/HugePageBlocks.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
 #include <QStringEncoder>
 
 #include <array>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -84,36 +90,78 @@ QString columnDefinition(const AttributeDescription& attribute) {
 std::shared_ptr<PersistentStore>
 PersistentStore::open(const QString& path, std::shared_ptr<const ManagedObjectModel> model,
                       SqliteDatabase::Mode mode) {
-    if (mode == SqliteDatabase::Mode::ReadOnly && !QFileInfo::exists(path))
-        throw StoreError(StoreError::Code::CannotOpen,
-                         QStringLiteral("Cannot open the store at %1: no such file").arg(path));
+    std::unique_ptr<StoreLock> lock;
+    if (mode == SqliteDatabase::Mode::ReadWrite) lock = std::make_unique<StoreLock>(path);
+    if (!QFileInfo::exists(path)) {
+        if (mode == SqliteDatabase::Mode::ReadOnly)
+            throw StoreError(StoreError::Code::CannotOpen,
+                             QStringLiteral("Cannot open the store at %1: no such file").arg(path));
+        create(path, model);
+    }
     auto database = std::make_unique<SqliteDatabase>(path, mode);
     std::shared_ptr<PersistentStore> store(
-        new PersistentStore(std::move(database), std::move(model)));
-    store->createOrCheckLayout();
+        new PersistentStore(std::move(lock), std::move(database), std::move(model)));
+    store->checkLayout();
     HugePageBlocks::prepare(); // a fetch of everything usually follows
     return store;
 }
 
-PersistentStore::PersistentStore(std::unique_ptr<SqliteDatabase> database,
+PersistentStore::PersistentStore(std::unique_ptr<StoreLock> lock,
+                                 std::unique_ptr<SqliteDatabase> database,
                                  std::shared_ptr<const ManagedObjectModel> model)
-    : database_(std::move(database))
+    : lock_(std::move(lock))
+    , database_(std::move(database))
     , model_(std::move(model)) {}
 
 PersistentStore::~PersistentStore() {
     statements_.clear();
 }
 
-void PersistentStore::createOrCheckLayout() {
-    const auto fail = [this](const QString& why) {
+// The new store is made whole beside the path and renamed into place, so a file at the path is
+// always one that was finished: a crash while making it leaves only the scratch file, which the
+// next attempt replaces.
+void PersistentStore::create(const QString& path,
+                             const std::shared_ptr<const ManagedObjectModel>& model) {
+    const QString scratch = path + QStringLiteral(".new");
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(scratch + QString::fromLatin1(suffix));
+    {
+        PersistentStore store(
+            nullptr, std::make_unique<SqliteDatabase>(scratch, SqliteDatabase::Mode::ReadWrite),
+            model);
+        // SQLite keeps an existing file's page size, so only a new file gets it. 16 KB pages took
+        // a third off a restore's save (a quarter of the log writes, fewer overflow pages for the
+        // abstracts) and read back faster; an edit's save writes a few pages either way.
+        store.database_->execute(QStringLiteral("PRAGMA page_size=16384"),
+                                 StoreError::Code::CannotOpen);
+        store.updateLayout(0);
+    } // closed: the rollback journal is gone and the file is synced
+    if (::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(path).constData()) != 0)
         throw StoreError(StoreError::Code::CannotOpen,
-                         QStringLiteral("Cannot open the store at %1: %2").arg(path(), why));
-    };
+                         QStringLiteral("Cannot create the store at %1: %2")
+                             .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    // The rename itself survives a power cut once the folder is synced.
+    const int folder =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+void PersistentStore::refuse(const QString& why) const {
+    throw StoreError(StoreError::Code::CannotOpen,
+                     QStringLiteral("Cannot open the store at %1: %2").arg(path(), why));
+}
+
+void PersistentStore::checkLayout() {
+    if (QFileInfo(path()).size() == 0)
+        refuse(QStringLiteral("the file is empty, not a library; it was left as it is"));
     qint64 version = 0;
     try {
         version = database_->pragmaInteger(QStringLiteral("user_version"));
     } catch (const StoreError& error) {
-        fail(error.message());
+        refuse(error.message());
     }
     if (version > layoutVersion)
         throw StoreError(StoreError::Code::NewerVersion,
@@ -122,85 +170,87 @@ void PersistentStore::createOrCheckLayout() {
                              .arg(path())
                              .arg(version)
                              .arg(layoutVersion));
-    if (isReadOnly() && version == 0) fail(QStringLiteral("not a store of this program"));
+    // Every store this program makes has its layout version from the start.
+    if (version == 0) refuse(QStringLiteral("not a library of this program; it was left as it is"));
 
     if (!isReadOnly()) {
-        // A new file only: SQLite keeps an existing file's page size. 16 KB pages took a third
-        // off a restore's save (a quarter of the log writes, fewer overflow pages for the
-        // abstracts) and read back faster; an edit's save writes a few pages either way.
-        if (version == 0)
-            database_->execute(QStringLiteral("PRAGMA page_size=16384"),
-                               StoreError::Code::CannotOpen);
         database_->execute(QStringLiteral("PRAGMA journal_mode=WAL"), StoreError::Code::CannotOpen);
         database_->execute(QStringLiteral("PRAGMA synchronous=FULL"), StoreError::Code::CannotOpen);
         database_->checkpointInBackground();
-        // Creating missing tables and columns keeps stores of an older model readable.
-        database_->execute(QStringLiteral("BEGIN IMMEDIATE"), StoreError::Code::CannotOpen);
-        try {
-            database_->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS Z_METADATA "
-                                              "(name TEXT PRIMARY KEY, value)"),
+        updateLayout(version);
+    }
+    readMetadata();
+}
+
+// Creating missing tables and columns keeps stores of an older model readable.
+void PersistentStore::updateLayout(qint64 version) {
+    database_->execute(QStringLiteral("BEGIN IMMEDIATE"), StoreError::Code::CannotOpen);
+    try {
+        database_->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS Z_METADATA "
+                                          "(name TEXT PRIMARY KEY, value)"),
+                           StoreError::Code::CannotOpen);
+        for (const EntityDescription* entity : model_->entities()) {
+            const QString table = quoted(entity->name());
+            database_->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 "
+                                              "(Z_PK INTEGER PRIMARY KEY)")
+                                   .arg(table),
                                StoreError::Code::CannotOpen);
-            for (const EntityDescription* entity : model_->entities()) {
-                const QString table = quoted(entity->name());
-                database_->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 "
-                                                  "(Z_PK INTEGER PRIMARY KEY)")
-                                       .arg(table),
-                                   StoreError::Code::CannotOpen);
-                QSet<QString> existing;
-                SqliteStatement info(database_->handle(),
-                                     QStringLiteral("PRAGMA table_info(%1)").arg(table));
-                while (info.step())
-                    existing.insert(info.text(1));
-                for (int slot = 0; slot < entity->propertyCount(); ++slot) {
-                    const QString& name = entity->propertyName(slot);
-                    if (isColumn(*entity, slot) && !existing.contains(name)) {
-                        const QString definition = entity->isAttributeSlot(slot)
-                                                       ? columnDefinition(entity->attribute(slot))
-                                                       : quoted(name) + QStringLiteral(" INTEGER");
+            QSet<QString> existing;
+            SqliteStatement info(database_->handle(),
+                                 QStringLiteral("PRAGMA table_info(%1)").arg(table));
+            while (info.step())
+                existing.insert(info.text(1));
+            for (int slot = 0; slot < entity->propertyCount(); ++slot) {
+                const QString& name = entity->propertyName(slot);
+                if (isColumn(*entity, slot) && !existing.contains(name)) {
+                    const QString definition = entity->isAttributeSlot(slot)
+                                                   ? columnDefinition(entity->attribute(slot))
+                                                   : quoted(name) + QStringLiteral(" INTEGER");
+                    database_->execute(
+                        QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, definition),
+                        StoreError::Code::CannotOpen);
+                    if (!entity->isAttributeSlot(slot))
                         database_->execute(
-                            QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, definition),
+                            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                .arg(
+                                    quoted(entity->name() + u'_' + name + QStringLiteral("_index")),
+                                    table, quoted(name)),
                             StoreError::Code::CannotOpen);
-                        if (!entity->isAttributeSlot(slot))
-                            database_->execute(
-                                QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                                    .arg(quoted(entity->name() + u'_' + name +
-                                                QStringLiteral("_index")),
-                                         table, quoted(name)),
-                                StoreError::Code::CannotOpen);
-                    }
-                    if (isManyToMany(*entity, slot)) {
-                        const JoinTable join = joinTable(*entity, slot);
-                        database_->execute(
-                            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (source INTEGER NOT "
-                                           "NULL, destination INTEGER NOT NULL, PRIMARY KEY "
-                                           "(source, destination)) WITHOUT ROWID")
-                                .arg(quoted(join.name)),
-                            StoreError::Code::CannotOpen);
-                        database_->execute(
-                            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (destination)")
-                                .arg(quoted(join.name + QStringLiteral("_destination")),
-                                     quoted(join.name)),
-                            StoreError::Code::CannotOpen);
-                    }
+                }
+                if (isManyToMany(*entity, slot)) {
+                    const JoinTable join = joinTable(*entity, slot);
+                    database_->execute(
+                        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (source INTEGER NOT "
+                                       "NULL, destination INTEGER NOT NULL, PRIMARY KEY "
+                                       "(source, destination)) WITHOUT ROWID")
+                            .arg(quoted(join.name)),
+                        StoreError::Code::CannotOpen);
+                    database_->execute(
+                        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (destination)")
+                            .arg(quoted(join.name + QStringLiteral("_destination")),
+                                 quoted(join.name)),
+                        StoreError::Code::CannotOpen);
                 }
             }
-            if (version == 0)
-                database_->execute(QStringLiteral("PRAGMA user_version=%1").arg(layoutVersion),
-                                   StoreError::Code::CannotOpen);
-            {
-                SqliteStatement insert(database_->handle(),
-                                       QStringLiteral("INSERT OR IGNORE INTO Z_METADATA (name, "
-                                                      "value) VALUES ('storeUUID', ?)"));
-                insert.bind(1, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-                insert.step();
-            }
-            database_->execute(QStringLiteral("COMMIT"), StoreError::Code::CannotOpen);
-        } catch (const StoreError& error) {
-            database_->execute(QStringLiteral("ROLLBACK"), StoreError::Code::CannotOpen);
-            fail(error.message());
         }
+        if (version == 0)
+            database_->execute(QStringLiteral("PRAGMA user_version=%1").arg(layoutVersion),
+                               StoreError::Code::CannotOpen);
+        {
+            SqliteStatement insert(database_->handle(),
+                                   QStringLiteral("INSERT OR IGNORE INTO Z_METADATA (name, "
+                                                  "value) VALUES ('storeUUID', ?)"));
+            insert.bind(1, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+            insert.step();
+        }
+        database_->execute(QStringLiteral("COMMIT"), StoreError::Code::CannotOpen);
+    } catch (const StoreError& error) {
+        database_->rollback();
+        refuse(error.message());
     }
+}
 
+void PersistentStore::readMetadata() {
     try {
         SqliteStatement read(
             database_->handle(),
@@ -219,9 +269,9 @@ void PersistentStore::createOrCheckLayout() {
             nextKeys_[entity->index()] = next;
         }
     } catch (const StoreError& error) {
-        fail(error.message());
+        refuse(error.message());
     }
-    if (identifier_.isNull()) fail(QStringLiteral("the store has no identifier"));
+    if (identifier_.isNull()) refuse(QStringLiteral("the store has no identifier"));
 }
 
 SqliteStatement& PersistentStore::statement(const QString& sql) {
@@ -793,10 +843,24 @@ void PersistentStore::writeRows(const Batch& batch) {
                 SqliteStatement& row = write.isInsert ? *writer.insert : *writer.update;
                 row.reset();
                 int index = write.isInsert ? 2 : 1;
-                for (size_t column = 0; column < writer.columns.size(); ++column)
-                    prepared->bind(row, index++, prepared->parameters[parameter++]);
-                row.bindInt64(write.isInsert ? 1 : index, write.key);
-                row.step();
+                size_t column = 0;
+                try {
+                    for (; column < writer.columns.size(); ++column)
+                        prepared->bind(row, index++, prepared->parameters[parameter++]);
+                    row.bindInt64(write.isInsert ? 1 : index, write.key);
+                    row.step();
+                } catch (const StoreError& error) {
+                    // Which object, and which value when a bind failed, for whoever must mend it.
+                    const QString value =
+                        column < writer.columns.size()
+                            ? u' ' + write.entity->propertyName(writer.columns[column])
+                            : QString();
+                    throw StoreError(StoreError::Code::SaveFailed,
+                                     QStringLiteral("%1 p%2%3: %4")
+                                         .arg(write.entity->name())
+                                         .arg(write.key)
+                                         .arg(value, error.message()));
+                }
                 if (!write.isInsert && database_->changes() != 1)
                     throw StoreError(StoreError::Code::SaveFailed,
                                      QStringLiteral("%1 p%2 is no longer in the store")
@@ -841,6 +905,11 @@ void PersistentStore::deleteRow(const ManagedObjectID& id) {
         clear.bindInt64(1, id.key());
         clear.step();
     }
+}
+
+void PersistentStore::limitValueLength(int bytes) {
+    std::lock_guard lock(mutex_);
+    database_->limitValueLength(bytes);
 }
 
 void PersistentStore::write(const Batch& batch) {

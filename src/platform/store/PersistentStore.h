@@ -3,6 +3,7 @@
 #include "platform/store/ColumnCondition.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/SqliteDatabase.h"
+#include "platform/store/StoreLock.h"
 
 #include <QHash>
 #include <QUuid>
@@ -25,6 +26,12 @@ namespace platform {
 // store UUID and each entity's next key; PRAGMA user_version the layout version.
 //
 // Invariants:
+// - One writer: a store opened read-write holds its StoreLock until it is gone, so no other
+//   process (nor another store in this one) writes the file meanwhile, and the next keys read at
+//   opening stay true. A read-only store takes no lock.
+// - Only a file this program made is written: a missing file is made whole under another name
+//   and renamed into place; an existing file that is not a store (empty, foreign) is refused and
+//   left as it is.
 // - A save is one transaction (WAL, synchronous FULL): after a crash the file holds the state
 //   before or after each save, never a mix. A failed save rolls back and changes nothing.
 // - Keys come from a per-entity high-water mark that only grows and is written with every save,
@@ -48,8 +55,8 @@ public:
         std::vector<ManagedObjectID> deletes;
     };
 
-    // Opens or creates the store; throws StoreError (CannotOpen, NewerVersion). A read-only
-    // store must exist and is opened without changing its journal mode.
+    // Opens or creates the store; throws StoreError (Locked, CannotOpen, NewerVersion). A
+    // read-only store must exist and is opened without changing its journal mode.
     static std::shared_ptr<PersistentStore>
     open(const QString& path, std::shared_ptr<const ManagedObjectModel> model,
          SqliteDatabase::Mode mode = SqliteDatabase::Mode::ReadWrite);
@@ -81,10 +88,20 @@ public:
     // Writes the batch in one transaction; throws StoreError (SaveFailed, ReadOnly).
     void write(const Batch& batch);
 
+    // Lowers SQLite's largest text or blob for this store's connection, so tests can meet the
+    // limit (a gigabyte by default) with a small value.
+    void limitValueLength(int bytes);
+
 private:
-    PersistentStore(std::unique_ptr<SqliteDatabase> database,
+    PersistentStore(std::unique_ptr<StoreLock> lock, std::unique_ptr<SqliteDatabase> database,
                     std::shared_ptr<const ManagedObjectModel> model);
-    void createOrCheckLayout();
+    static void create(const QString& path, const std::shared_ptr<const ManagedObjectModel>& model);
+    [[noreturn]] void refuse(const QString& why) const;
+    // Refuses a file that is not a store of this program, or of a newer one, before anything is
+    // written; then brings the layout up to the model's and reads the metadata.
+    void checkLayout();
+    void updateLayout(qint64 version);
+    void readMetadata();
     SqliteStatement& statement(const QString& sql);
     PropertyValue readAttribute(const SqliteStatement& row, int column, AttributeType type,
                                 TextArena* arena) const;
@@ -103,6 +120,7 @@ private:
     void deleteRow(const ManagedObjectID& id);
 
     std::mutex mutex_;
+    std::unique_ptr<StoreLock> lock_; // declared first: let go after the file is closed
     std::unique_ptr<SqliteDatabase> database_;
     std::shared_ptr<const ManagedObjectModel> model_;
     QUuid identifier_;

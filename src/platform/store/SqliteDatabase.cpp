@@ -16,6 +16,16 @@ namespace {
 QString errorText(sqlite3* db) {
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
+
+// A value SQLite refuses (over its length limit, out of memory) would otherwise be left unbound
+// and stored as NULL by the step after.
+void checkBind(int result, int index) {
+    if (result != SQLITE_OK)
+        throw StoreError(StoreError::Code::SaveFailed,
+                         QStringLiteral("cannot store value %1: %2")
+                             .arg(index)
+                             .arg(QString::fromUtf8(sqlite3_errstr(result))));
+}
 } // namespace
 
 SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql)
@@ -43,33 +53,37 @@ void SqliteStatement::bind(int index, const QVariant& value) {
         bindInt64(index, value.toLongLong());
         return;
     case QMetaType::Double:
-        sqlite3_bind_double(statement_, index, value.toDouble());
+        checkBind(sqlite3_bind_double(statement_, index, value.toDouble()), index);
         return;
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
-        sqlite3_bind_blob64(statement_, index, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+        checkBind(sqlite3_bind_blob64(statement_, index, bytes.constData(), quint64(bytes.size()),
+                                      SQLITE_TRANSIENT),
+                  index);
         return;
     }
     default: {
         const QByteArray utf8 = value.toString().toUtf8();
-        sqlite3_bind_text64(statement_, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT,
-                            SQLITE_UTF8);
+        checkBind(sqlite3_bind_text64(statement_, index, utf8.constData(), quint64(utf8.size()),
+                                      SQLITE_TRANSIENT, SQLITE_UTF8),
+                  index);
     }
     }
 }
 
 void SqliteStatement::bindUtf8InPlace(int index, QByteArrayView text) {
     // Never a null pointer, which SQLite would bind as NULL.
-    sqlite3_bind_text64(statement_, index, text.isNull() ? "" : text.data(), quint64(text.size()),
-                        SQLITE_STATIC, SQLITE_UTF8);
+    checkBind(sqlite3_bind_text64(statement_, index, text.isNull() ? "" : text.data(),
+                                  quint64(text.size()), SQLITE_STATIC, SQLITE_UTF8),
+              index);
 }
 
 void SqliteStatement::bindInt64(int index, qint64 value) {
-    sqlite3_bind_int64(statement_, index, value);
+    checkBind(sqlite3_bind_int64(statement_, index, value), index);
 }
 
 void SqliteStatement::bindNull(int index) {
-    sqlite3_bind_null(statement_, index);
+    checkBind(sqlite3_bind_null(statement_, index), index);
 }
 
 bool SqliteStatement::step() {
@@ -227,6 +241,10 @@ std::unique_ptr<SqliteStatement> SqliteDatabase::prepare(const QString& sql) {
 qint64 SqliteDatabase::pragmaInteger(const QString& name) {
     SqliteStatement statement(db_, QStringLiteral("PRAGMA ") + name);
     return statement.step() ? statement.int64(0) : 0;
+}
+
+void SqliteDatabase::limitValueLength(int bytes) {
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, bytes);
 }
 
 qint64 SqliteDatabase::changes() const {

@@ -22,7 +22,8 @@ public:
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
     // Binds by 1-based index: invalid QVariant → NULL, bool/int → integer, double → real,
-    // QByteArray → blob, everything else → its text.
+    // QByteArray → blob, everything else → its text. Every bind throws StoreError(SaveFailed)
+    // when SQLite refuses the value (one over its length limit among them).
     void bind(int index, const QVariant& value);
     // UTF-8 bytes bound without a copy: the caller keeps them until the statement has stepped.
     void bindUtf8InPlace(int index, QByteArrayView text);
@@ -64,6 +65,8 @@ public:
     void execute(const QString& sql, StoreError::Code code = StoreError::Code::SaveFailed);
     std::unique_ptr<SqliteStatement> prepare(const QString& sql);
     qint64 pragmaInteger(const QString& name);
+    // SQLite's largest text or blob (SQLITE_LIMIT_LENGTH) on this connection.
+    void limitValueLength(int bytes);
     // The rows the last INSERT, UPDATE or DELETE changed.
     qint64 changes() const;
     // Ends the open transaction, if any; never throws (it runs while another error is handled).

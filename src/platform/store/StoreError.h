@@ -11,6 +11,7 @@ class StoreError : public std::runtime_error {
 public:
     enum class Code {
         CannotOpen,     // the file is missing, unreadable or not a store
+        Locked,         // another writer has the store open
         NewerVersion,   // written by a newer program; refused rather than misread
         ReadOnly,       // a save on a store opened read-only
         SaveFailed,     // the database refused the transaction; nothing was written

@@ -1,0 +1,23 @@
+#include "common/SavingTexts.h"
+
+namespace common::texts {
+
+#define LUMETRA_TEXT(member, raw)                                                                  \
+    const QString& member() {                                                                      \
+        static const QString text = QStringLiteral(raw);                                           \
+        return text;                                                                               \
+    }
+
+LUMETRA_TEXT(changesNotSaved, "Your changes could not be saved")
+LUMETRA_TEXT(changesNotSavedInformation,
+             "Lumetra keeps them and tries again at every save. Until a save succeeds, they "
+             "will be lost if Lumetra quits or stops unexpectedly.")
+LUMETRA_TEXT(saveFailureReason, "Reason: %1")
+LUMETRA_TEXT(runningInstanceDoesNotRespond, "Lumetra is already running but does not respond")
+LUMETRA_TEXT(nothingWasOpened,
+             "This launch left the library to it. It takes what you opened if it recovers; if "
+             "nothing happens, quit it and try again.")
+
+#undef LUMETRA_TEXT
+
+} // namespace common::texts

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// What the user is told when the library cannot be saved or cannot be reached. Each text is made
+// once, on first use.
+namespace common::texts {
+
+// A save failed while the application runs (the reason follows the information).
+const QString& changesNotSaved();            // "Your changes could not be saved"
+const QString& changesNotSavedInformation(); // they are kept and tried again; what a quit costs
+const QString& saveFailureReason();          // "Reason: %1"
+
+// A later launch found the running application unresponsive and gave up.
+const QString& runningInstanceDoesNotRespond(); // "Lumetra is already running but does not respond"
+const QString& nothingWasOpened();              // what becomes of the links, what to do
+
+} // namespace common::texts

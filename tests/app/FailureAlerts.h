@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QStringList>
+
+// The alerts on screen now, by message, and a way to close them all.
+inline QStringList shownAlerts() {
+    QStringList messages;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* alert = qobject_cast<QMessageBox*>(widget); alert && alert->isVisible())
+            messages << alert->text();
+    return messages;
+}
+
+inline void closeAlerts() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* alert = qobject_cast<QMessageBox*>(widget); alert && alert->isVisible())
+            alert->close();
+}
