@@ -3,17 +3,26 @@
 // `--file-mb` MB, one request at a time, through the whole request protocol. The reference is
 // the same bytes sent over a plain QTcpSocket pair into files in the same run; `transfer_ratio`
 // is transfer_ms over raw_loopback_ms. Then both sides idle for `--idle-seconds` with discovery,
-// one session and the background loops running. Prints `name: value` lines.
+// one session and the background loops running. Then a peer that is let in only sends pings for
+// `--slow-seconds` and never reads (`slow_reader_peak_rss_mb`: the peak resident size
+// meanwhile), and last 10,000 spoofed beacons flood an open transfer window
+// (`beacon_flood_max_gap_ms`: the longest wait of its main loop). Prints `name: value` lines.
+#include "peerkit/MediaTransferView.h"
 #include "peerkit/MediaTransferViewModel.h"
 #include "peerkit/MissingMediaManager.h"
+#include "peerkit/RemoteLibrariesModel.h"
 
 #include "basekit/StringHelpers.h"
+#include "platform/peer/Beacon.h"
+#include "platform/peer/Frame.h"
+#include "platform/peer/PeerNetwork.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QNetworkDatagram>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -24,7 +33,9 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -32,6 +43,8 @@ struct Options {
     int files = 50;
     int fileMB = 2;
     int idleSeconds = 60;
+    int slowSeconds = 30;
+    int beacons = 10000;
 };
 
 Options parse(const QStringList& arguments) {
@@ -40,6 +53,8 @@ Options parse(const QStringList& arguments) {
         if (arguments[i] == u"--files") options.files = arguments[i + 1].toInt();
         if (arguments[i] == u"--file-mb") options.fileMB = arguments[i + 1].toInt();
         if (arguments[i] == u"--idle-seconds") options.idleSeconds = arguments[i + 1].toInt();
+        if (arguments[i] == u"--slow-seconds") options.slowSeconds = arguments[i + 1].toInt();
+        if (arguments[i] == u"--beacons") options.beacons = arguments[i + 1].toInt();
     }
     return options;
 }
@@ -55,6 +70,21 @@ double cpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The peak resident size since the last resetPeakRss(), from the kernel's high-water mark.
+double peakRssSinceResetMB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+void resetPeakRss() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
 // Voluntary context switches of every thread: how often the process went to sleep and woke.
@@ -172,10 +202,102 @@ double rawLoopbackMs(const QStringList& files, const QString& target) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The session port a view model's advertiser takes invitations at, from its beacon.
+quint16 sessionPort(const peerkit::MediaTransferViewModel& side) {
+    QUdpSocket listener;
+    listener.bind(platform::peer::network::broadcastAddresses().value(0),
+                  platform::peer::network::beaconPort(),
+                  QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+    quint16 port = 0;
+    runUntil(
+        [&] {
+            while (listener.hasPendingDatagrams()) {
+                const auto beacon =
+                    platform::peer::Beacon::decode(listener.receiveDatagram().data());
+                if (beacon && beacon->instance == side.multiPeerManager().peerID().instance())
+                    port = beacon->port;
+            }
+            return port != 0;
+        },
+        5000);
+    return port;
+}
+
+// A peer the server lets in, which then only sends pings and reads nothing. Its own socket
+// keeps at most a megabyte waiting, so the peak is the server's.
+double slowReaderPeakRssMB(const peerkit::MediaTransferViewModel& server, const QString& service,
+                           int seconds) {
+    QTcpSocket peer;
+    peer.setReadBufferSize(4096);
+    peer.connectToHost(QHostAddress::LocalHost, sessionPort(server));
+    if (!peer.waitForConnected(5000)) return -1;
+    using platform::peer::Frame;
+    Frame hello = Frame::of(Frame::Type::Hello);
+    hello.service = service;
+    hello.instance = QUuid::createUuid();
+    hello.name = QStringLiteral("Slow reader");
+    Frame invite = Frame::of(Frame::Type::Invite);
+    invite.timeoutMs = 30000;
+    peer.write(hello.encoded() + invite.encoded());
+    QByteArray pings;
+    for (int i = 0; i < 4096; ++i)
+        pings += Frame::of(Frame::Type::Ping).encoded();
+    resetPeakRss();
+    QElapsedTimer timer;
+    timer.start();
+    QTimer pump;
+    QObject::connect(&pump, &QTimer::timeout, [&] {
+        if (peer.bytesToWrite() < 1024 * 1024) peer.write(pings);
+    });
+    pump.start(1);
+    runUntil([&] { return timer.elapsed() >= seconds * 1000; }, seconds * 1000 + 5000);
+    pump.stop();
+    const double peak = peakRssSinceResetMB();
+    peer.abort();
+    return peak;
+}
+
+// 10,000 beacons of peers that do not exist, sent from another thread while a transfer window
+// browses; the longest wait of the main loop until the flood has passed.
+double beaconFloodMaxGapMs(const QString& service, int beacons) {
+    peerkit::MediaTransferViewModel model(QStringLiteral("Flooded"), service,
+                                          std::make_unique<peerkit::MissingMediaManager>());
+    peerkit::MediaTransferView view(model);
+    view.show();
+    model.startMultipeer();
+    runUntil([] { return false; }, 500);
+    const QHostAddress target = platform::peer::network::broadcastAddresses().value(0);
+    const quint16 port = platform::peer::network::beaconPort();
+    std::atomic<bool> sent = false;
+    GapMeter gaps;
+    gaps.start();
+    std::thread sender([&] {
+        QUdpSocket socket;
+        for (int i = 0; i < beacons; ++i) {
+            platform::peer::Beacon beacon;
+            beacon.service = service;
+            beacon.instance = QUuid::createUuid();
+            beacon.name = QStringLiteral("Spoof %1").arg(i);
+            beacon.port = 9;
+            socket.writeDatagram(beacon.encoded(), target, port);
+            if (i % 20 == 19) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        sent = true;
+    });
+    runUntil([&] { return sent.load(); }, 60000);
+    runUntil([] { return false; }, 1000);
+    gaps.stop();
+    sender.join();
+    std::printf("beacon_flood_rows_left: %d\n", view.remoteModel()->rowCount());
+    model.stopMultipeer();
+    return gaps.maximumMs();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     const Options options = parse(application.arguments());
     if (qEnvironmentVariableIsEmpty("LUMETRA_PEER_BROADCAST"))
         qputenv("LUMETRA_PEER_BROADCAST", "127.255.255.255");
@@ -280,5 +402,13 @@ int main(int argc, char** argv) {
                 100.0 * (cpuSeconds() - cpuBefore) / seconds);
     std::printf("idle_wakeups_per_s: %.2f\n", double(wakeups() - wakeupsBefore) / seconds);
     std::printf("still_connected: %s\n", connected(fetching) && connected(serving) ? "yes" : "no");
+    std::fflush(stdout);
+
+    std::printf("slow_reader_seconds: %d\n", options.slowSeconds);
+    std::printf("slow_reader_peak_rss_mb: %.1f\n",
+                slowReaderPeakRssMB(serving, service, options.slowSeconds));
+    std::fflush(stdout);
+    std::printf("beacon_flood_beacons: %d\n", options.beacons);
+    std::printf("beacon_flood_max_gap_ms: %.2f\n", beaconFloodMaxGapMs(service, options.beacons));
     return 0;
 }

@@ -26,12 +26,12 @@ const QString& customLocationTitle();        // "Custom Location…"
 const QString& customLocationExplanation();  // alternative syncing note
 
 // Failures to hand something to the desktop.
-const QString& unableToOpenWebPage();      // "Unable to Open Web Page"
-const QString& noBrowserFor();             // "No web browser could show %1. …"
-const QString& unableToComposeEmail();     // "Unable to Compose E-mail"
-const QString& noMailProgram();            // "No e-mail program could be started. …"
-const QString& unableToOpenFile();         // "Unable to Open File"
-const QString& noApplicationFor();         // "No application could open “%1”. …"
-const QString& noPDFViewerFor();           // "No PDF viewer could open “%1”. …"
+const QString& unableToOpenWebPage();  // "Unable to Open Web Page"
+const QString& noBrowserFor();         // "No web browser could show %1. …"
+const QString& unableToComposeEmail(); // "Unable to Compose E-mail"
+const QString& noMailProgram();        // "No e-mail program could be started. …"
+const QString& unableToOpenFile();     // "Unable to Open File"
+const QString& noApplicationFor();     // "No application could open “%1”. …"
+const QString& noPDFViewerFor();       // "No PDF viewer could open “%1”. …"
 
 } // namespace common::texts

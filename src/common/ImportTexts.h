@@ -17,8 +17,8 @@ const QString& noArticleMetadataMessage();     // "Couldn’t read the article"
 const QString& noArticleMetadataInformation(); // what to do next
 
 // The alert after an import of PDF files some of which gave no paper.
-const QString& unableToImportPDFs();     // "Unable to Import PDFs"
-const QString& unreadablePDFsFollow();   // "These files could not be read as PDFs:\n%1"
+const QString& unableToImportPDFs();   // "Unable to Import PDFs"
+const QString& unreadablePDFsFollow(); // "These files could not be read as PDFs:\n%1"
 
 // The panel in which the user picks NCBI's PMC-ids file, and its accessory.
 const QString& choosePubMedCSVFile(); // "Choose PubMed CSV File"

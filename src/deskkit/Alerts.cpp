@@ -22,9 +22,9 @@ std::unique_ptr<QMessageBox> makeInfoAlert(const QString& message,
     // Wide enough for the window manager to show the application's name in the title bar; a
     // message box otherwise shrinks to its shortest text.
     if (auto* grid = qobject_cast<QGridLayout*>(alert->layout()))
-        grid->addItem(new QSpacerItem(minimumAlertWidth, 0, QSizePolicy::Minimum,
-                                      QSizePolicy::Minimum),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addItem(
+            new QSpacerItem(minimumAlertWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+            grid->rowCount(), 0, 1, grid->columnCount());
     return alert;
 }
 

@@ -492,7 +492,7 @@ TEST_F(AdvancedFindWindowTest, ColumnsKeepTheirMinimumsAndOnlyTheTitleTakesUpThe
     dragSectionEdge(header, M::TitleColumn, -60);
     EXPECT_EQ(header->sectionSize(M::TitleColumn), title - 60);
     for (int column : {M::TitleColumn, M::DateColumn, M::JournalColumn, M::ReadColumn})
-        dragSectionEdge(header, column, -400);
+        dragSectionEdge(header, column, 10 - header->sectionSize(column)); // within the view
     EXPECT_EQ(widths(), (QList<int>{120, 70, 60, 44, 40}));
 
     // A wider window widens the title column alone.

@@ -10,8 +10,8 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTimeZone>
 #include <QThread>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <atomic>
@@ -210,9 +210,9 @@ TEST_F(BackupCommandsTest, BackupAndRestoreShowTheirProgressAndKeepTheWindowsDra
     auto empty = emptyLibrary();
     environment.viewContext = [&]() -> platform::ManagedObjectContext& { return *empty; };
     app::BackupCommands(environment).restoreLibrary();
-    EXPECT_EQ(seen, QStringList({"Backup Library", "Writing the backup\u2026 ", "Backup Saved",
-                                 "Restore Library", "Reading the backup\u2026",
-                                 "Restore Complete"}));
+    EXPECT_EQ(seen,
+              QStringList({"Backup Library", "Writing the backup\u2026 ", "Backup Saved",
+                           "Restore Library", "Reading the backup\u2026", "Restore Complete"}));
 }
 
 // Work run aside leaves the main thread to its events until it ends, and hands back its result
@@ -251,7 +251,7 @@ TEST_F(BackupCommandsTest, ABackupLargerThanMemoryIsRefusedBeforeReading) {
         << events[1].toStdString();
     EXPECT_TRUE(events[1].endsWith("). Nothing was restored.")) << events[1].toStdString();
     EXPECT_EQ(log.texts("Backup").filter("Restore failed: ").size(), 1);
-    EXPECT_EQ(count(*open(), app::Paper::entityName()), 1); // the pre-save, nothing more
+    EXPECT_EQ(count(*read(), app::Paper::entityName()), 1); // the pre-save, nothing more
 }
 
 class RefusingEditor : public platform::Editor {

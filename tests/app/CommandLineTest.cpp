@@ -42,8 +42,8 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay) {
         EXPECT_TRUE(out.contains(expected)) << out.toStdString();
         EXPECT_EQ(out.count(u'\n') == 1, option.contains(u'v')) << out.toStdString();
         // Nothing of a library or its settings was made.
-        EXPECT_TRUE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                QDir::Hidden)
+        EXPECT_TRUE(QDir(home.path())
+                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
                         .isEmpty());
     }
 }

@@ -1,5 +1,5 @@
-#include "FailureAlerts.h"
 #include "DetailFixture.h"
+#include "FailureAlerts.h"
 #include "ShellFakes.h"
 #include "TestHttpServer.h"
 #include "TestPdf.h"

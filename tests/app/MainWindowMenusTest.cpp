@@ -7,6 +7,7 @@
 #include "app/shell/MainWindow.h"
 
 #include "common/SettingsTexts.h"
+#include "common/ShellTexts.h"
 #include "deskkit/ModifierKeys.h"
 
 #include <QAction>
@@ -126,7 +127,9 @@ TEST_F(MainWindowMenusTest, HelpAboutOpensTheAboutBoxOnce) {
     QAction* about = window.menuAction(QStringLiteral("showAboutWindow"));
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->text(), QStringLiteral("About Lumetra"));
-    QMenu* help = window.menuBar()->actions().last()->menu();
+    QMenu* help = nullptr;
+    for (QAction* menu : window.menuBar()->actions())
+        if (menu->text() == common::texts::helpMenu()) help = menu->menu();
     EXPECT_TRUE(help && help->actions().contains(about));
 
     about->trigger();
@@ -157,8 +160,10 @@ TEST_F(MainWindowMenusTest, TheClipboardPaneNamesTheCopyCommandsKeys) {
     };
     for (const auto& [command, heading] : pairs) {
         QAction* found = nullptr;
-        for (QAction* item : window.menuBar()->findChildren<QAction*>())
-            if (item->text() == command) found = item;
+        for (QAction* menu : window.menuBar()->actions())
+            if (menu->menu())
+                for (QAction* item : menu->menu()->actions())
+                    if (item->text() == command) found = item;
         ASSERT_NE(found, nullptr) << command.toStdString();
         ASSERT_FALSE(found->shortcut().isEmpty());
         EXPECT_TRUE(heading.contains(found->shortcut().toString(QKeySequence::PortableText)))

@@ -127,7 +127,8 @@ TEST_F(NotesPageTest, TheDeveloperToolPrintsATitlesMarkupEscaped) {
     ASSERT_TRUE(devtool.waitForFinished(90000));
     ASSERT_EQ(devtool.exitCode(), 0) << devtool.readAllStandardError().toStdString();
     const QString printed = QString::fromUtf8(devtool.readAllStandardOutput());
-    EXPECT_TRUE(printed.contains("&lt;img src=\"/tmp/a.png\"&gt; study")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("&lt;img src=&quot;/tmp/a.png&quot;&gt; study"))
+        << printed.toStdString();
     EXPECT_FALSE(printed.contains("<img"));
 }
 

@@ -345,10 +345,15 @@ TEST_F(PaperDragAndDropTest, DragMenuItemsForOneAndSeveralSourcesWithAltAlternat
         bool alt;
         QStringList expected;
     } cases[] = {
-        {1, false, {"Link Paper", "-", "Copy Tags", "Copy PDFs", "-", "Update from Preprint"}},
-        {1, true, {"Link Both Papers", "-", "Copy Tags", "Copy PDFs", "-", "Update from Preprint"}},
-        {3, false, {"Link Papers", "-", "Copy Tags", "Copy PDFs"}},
-        {3, true, {"Link All Papers", "-", "Copy Tags", "Copy PDFs"}},
+        // The Alt alternate is an item of its own, whether or not Alt is held.
+        {1, false,
+         {"Link Paper", "Link Both Papers", "-", "Copy Tags", "Copy PDFs", "-",
+          "Update from Preprint"}},
+        {1, true,
+         {"Link Paper", "Link Both Papers", "-", "Copy Tags", "Copy PDFs", "-",
+          "Update from Preprint"}},
+        {3, false, {"Link Papers", "Link All Papers", "-", "Copy Tags", "Copy PDFs"}},
+        {3, true, {"Link Papers", "Link All Papers", "-", "Copy Tags", "Copy PDFs"}},
     };
     for (const auto& c : cases) {
         holdAlt(c.alt);

@@ -171,7 +171,7 @@ TEST_F(PubMedImport, AFileWithoutOneLineOfItsFormFailsAndSavesNothing) {
         "Date\n";
     const QByteArray junk("\x7f"
                           "ELF\x02\x01\x01\0\0\0,\n\xff\xfe",
-                          16);
+                          14);
     for (const QByteArray& contents : {QByteArray(), header, junk, junk.repeated(10'000)}) {
         SCOPED_TRACE(contents.left(20).toHex().toStdString());
         QFile file(path);

@@ -121,9 +121,7 @@ TEST_F(SharingByXdgEmail, AFailingMailProgramIsLoggedAndShownOnce) {
             return record.text == QStringLiteral("xdg-email failed with exit code 3");
         });
     };
-    while ((failures() < 2 ||
-            !mail.findChildren<QProcess*>().isEmpty()) &&
-           timer.elapsed() < 20000)
+    while ((failures() < 2 || !mail.findChildren<QProcess*>().isEmpty()) && timer.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(log.contains("xdg-email failed with exit code 3"));
     EXPECT_EQ(shownAlerts(), QStringList{"Unable to Compose E-mail"});

@@ -186,7 +186,7 @@ TEST_F(ShellEndToEndTest, ALaterLaunchHandsItsLinkToTheRunningInstance) {
     EXPECT_EQ(recordedArguments(), pdfPath.toUtf8() + '\n');
 
     // An argument that is not one of our links is logged and ignored; the launch still ends well.
-    QProcess* third = launch({QStringLiteral("--version")});
+    QProcess* third = launch({QStringLiteral("not-a-link")});
     ASSERT_TRUE(third->waitForFinished(patience));
     EXPECT_EQ(third->exitCode(), 0);
     EXPECT_TRUE(third->readAll().contains("Ignoring an argument that is not a link of ours"));

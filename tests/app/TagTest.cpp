@@ -99,14 +99,14 @@ TEST_F(Library, TaggedPaperCountsFollowActiveTagsOrTheContextsCache) {
     EXPECT_EQ(b->value(QStringLiteral("numberOfTaggedPapers")).toLongLong(), 2);
 
     // The counts belong to this context: another one counts in the store.
-    auto other = open();
+    auto other = read();
     context->save();
     EXPECT_EQ(app::cachedTagPaperCount(*other, a), std::nullopt);
     {
-        auto shortLived = open();
+        auto shortLived = read();
         app::setCachedTagPaperCounts(*shortLived, {{a->objectID(), 99}});
     }
-    EXPECT_EQ(app::cachedTagPaperCount(*open(), a), std::nullopt);
+    EXPECT_EQ(app::cachedTagPaperCount(*read(), a), std::nullopt);
 
     app::invalidateTagPaperCounts(*context);
     EXPECT_EQ(app::cachedTagPaperCount(*context, a), std::nullopt);

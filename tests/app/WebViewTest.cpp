@@ -155,8 +155,9 @@ TEST(WebView, NamesOfPipesAndDevicesNeitherBlockNorExhaustMemory) {
         {
             PipeWatch watch(pipe);
             WebView view;
-            view.loadHTML("<p>before</p><img src=\"" + name +
-                          "\"><link rel=\"stylesheet\" href=\"" + name + "\"><p>after</p>");
+            view.loadHTML("<html><head><link rel=\"stylesheet\" href=\"" + name +
+                          "\"></head><body><p>before</p><img src=\"" + name +
+                          "\"><p>after</p></body></html>");
             EXPECT_TRUE(view.toPlainText().contains("after")) << name.toStdString();
             view.resize(200, 100);
             view.grab();

@@ -12,7 +12,6 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -248,7 +247,8 @@ TEST(Panels, MessageShowsAboveTheFilesNotAsTheTitle) {
     EXPECT_EQ(message->text(), "Choose where to move the orphaned PDF files.");
     EXPECT_TRUE(message->isVisible());
     EXPECT_EQ(panel.windowTitle(), "Export PDFs");
-    const auto* files = panel.findChild<QListView*>("listView");
+    // The splitter holds the places and the folder's files.
+    const auto* files = panel.findChild<QWidget*>("splitter");
     ASSERT_NE(files, nullptr);
     EXPECT_TRUE(files->isVisible());
     EXPECT_LT(message->mapTo(&panel, QPoint()).y() + message->height(),

@@ -6,9 +6,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,8 +84,8 @@ TEST(Workspace, OpenFailuresAreToldOnceEachAsPlainText) {
         {QUrl("mailto:a@example.org"), "Unable to Compose E-mail",
          "No e-mail program could be started. Set up a default e-mail program for the desktop, "
          "then try again."},
-        {QUrl::fromLocalFile("/tmp/<b>Smith</b> 2020.PDF"), "Unable to Open File",
-         "No PDF viewer could open \u201C<b>Smith</b> 2020.PDF\u201D. Install a PDF viewer, or "
+        {QUrl::fromLocalFile("/tmp/<b>Smith &amp; Lee<b> 2020.PDF"), "Unable to Open File",
+         "No PDF viewer could open \u201C<b>Smith &amp; Lee<b> 2020.PDF\u201D. Install a PDF viewer, or "
          "choose one in Settings \u203A PDFs."},
         {QUrl::fromLocalFile("/tmp/notes.txt"), "Unable to Open File",
          "No application could open \u201Cnotes.txt\u201D."},

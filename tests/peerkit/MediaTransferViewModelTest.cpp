@@ -175,7 +175,8 @@ TEST_F(ViewModel, CommandsActOnlyInTheirStatus) {
         {S::Connected, Request, S::Connected, ""},
         {S::Transferring, Request, S::Transferring, ""},
         {S::Standby, StopMultipeer, S::Standby, "Stop multipeer"},
-        {S::Connecting, StopMultipeer, S::Connecting, "Stop multipeer"},
+        // Closing the window abandons the attempt: nothing else would end it.
+        {S::Connecting, StopMultipeer, S::Standby, "Stop multipeer"},
         {S::Connected, StopMultipeer, S::Connected,
          "Connected or transferring, don't stop multipeer"},
         {S::Transferring, StopMultipeer, S::Transferring,

@@ -593,19 +593,28 @@ TEST_F(RawPeer, ATrickledFileFailsAfterItsTotalTimeAndLeavesNothing) {
 }
 
 TEST_F(RawPeer, APeerThatNeverReadsIsNoLongerReadThenCutOff) {
-    // Its socket takes nothing from the network: B's answers pile up.
+    // B answers each message with as much as it got, as a refusal echoes a request.
+    rb.onData = [](MultiPeerManager& manager, const PeerID& from) {
+        manager.sendData(QByteArray(64 * 1024, 'a'), from);
+    };
+    // The peer's socket takes nothing from the network, and its system holds little for it:
+    // B's answers pile up at B.
     socket.setReadBufferSize(4096);
     connected();
-    QByteArray pings;
-    for (int i = 0; i < 10000; ++i)
-        pings += Frame::of(Frame::Type::Ping).encoded();
-    ASSERT_TRUE(pumpUntil(
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 16 * 1024);
+    Frame request = Frame::of(Frame::Type::Data);
+    request.bytes = QByteArray(64 * 1024, 'r');
+    const QByteArray frame = request.encoded();
+    ASSERT_TRUE(peertest::pumpUntil(
+        *clock,
         [&] {
             // Only as fast as B takes them in.
-            if (socket.bytesToWrite() < 1024 * 1024) socket.write(pings);
+            if (socket.bytesToWrite() < 1024 * 1024) socket.write(frame);
             return !rb.disconnected.isEmpty();
         },
-        60000));
+        60000, 250ms));
+    // Far fewer than it sent were read before B stopped reading.
+    EXPECT_LT(rb.data_.size(), 400);
 }
 
 TEST_F(RawPeer, RepeatingOneRequestKeepsAtMostOneFileOpen) {

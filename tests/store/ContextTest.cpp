@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 using namespace platform;
 using namespace storetest;
@@ -48,6 +51,15 @@ struct Recorder {
     std::vector<ObjectsChange> saves;
     bool onMainThread = true;
 };
+
+// Another program's change to the file, made past the store (which lets one writer in at a time).
+void writeBehind(const QString& path, const QString& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
 
 class ContextTest : public ::testing::Test {
 protected:
@@ -326,10 +338,10 @@ TEST_F(ContextTest, AURLWrittenAsItsEncodedBytesIsThatURL) {
 }
 
 TEST_F(ContextTest, RefreshKeepsPendingChangesOnlyWhenAskedTo) {
-    auto other = file.open(); // another launch writes the journal
-    other->existingObject(paper->objectID())
-        ->setText(QStringLiteral("journal"), QStringLiteral("stored elsewhere"));
-    other->save();
+    // another program writes the journal
+    writeBehind(file.path(), QStringLiteral("UPDATE Paper SET journal = 'stored elsewhere' WHERE "
+                                            "Z_PK = %1")
+                                 .arg(paper->objectID().key()));
 
     paper->setText(title_, QStringLiteral("pending"));
     view->refreshObject(paper, true);
@@ -363,11 +375,9 @@ TEST_F(ContextTest, RollbackGivesEachWrittenKeyBackAsTheStoreLastGaveIt) {
     const QString authors = QStringLiteral("authors");
     paper->setText(title_, QStringLiteral("first edit"));
     paper->setText(title_, QStringLiteral("second edit"));
-    auto other = file.open();
-    ManagedObject* there = other->existingObject(paper->objectID());
-    there->setText(title_, QStringLiteral("renamed elsewhere"));
-    there->setText(journal, QStringLiteral("journal elsewhere"));
-    other->save();
+    writeBehind(file.path(), QStringLiteral("UPDATE Paper SET title = 'renamed elsewhere', "
+                                            "journal = 'journal elsewhere' WHERE Z_PK = %1")
+                                 .arg(paper->objectID().key()));
     view->refreshObject(paper, true);
     paper->setText(authors, QStringLiteral("written after the refresh"));
     EXPECT_EQ(paper->text(title_), QStringLiteral("second edit"));

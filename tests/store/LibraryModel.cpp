@@ -159,7 +159,15 @@ LibraryFile::~LibraryFile() {
 }
 
 std::shared_ptr<ManagedObjectContext> LibraryFile::open() {
-    return ManagedObjectContext::create(PersistentStore::open(path_, libraryModel()));
+    try {
+        return ManagedObjectContext::create(PersistentStore::open(path_, libraryModel()));
+    } catch (const StoreError& error) {
+        // One writer per file: while an earlier context of the test still has it, a reopened one
+        // reads what was saved.
+        if (error.code() != StoreError::Code::Locked) throw;
+        return ManagedObjectContext::create(
+            PersistentStore::open(path_, libraryModel(), SqliteDatabase::Mode::ReadOnly));
+    }
 }
 
 ManagedObject* insertPaper(ManagedObjectContext& context, const QString& title) {

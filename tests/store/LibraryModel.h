@@ -42,8 +42,8 @@ protected:
     void prepareForDeletion() override;
 };
 
-// A store file in a fresh folder, with a view context over it; reopen() starts over on the
-// same file, as a new launch would.
+// A store file in a fresh folder, with a view context over it; open() again starts over on the
+// same file, as a new launch would (read-only while an earlier context still writes it).
 class LibraryFile {
 public:
     LibraryFile();

@@ -36,11 +36,15 @@ public:
         ::kill(pid_t(process.processId()), SIGKILL);
         process.waitForFinished();
     }
-    // The first line the child prints: "holding" or the reason it could not open.
+    // What the child says first: "holding" or the reason it could not open.
     QByteArray firstLine() {
-        while (!process.canReadLine() && process.waitForReadyRead(30000)) {
+        for (;;) {
+            while (!process.canReadLine() && process.waitForReadyRead(30000)) {
+            }
+            if (!process.canReadLine()) return {};
+            const QByteArray line = process.readLine().trimmed();
+            if (line == "holding" || line.startsWith("refused: ")) return line;
         }
-        return process.readLine().trimmed();
     }
     qint64 pid() const { return process.processId(); }
 
@@ -150,7 +154,7 @@ TEST(OneWriter, ASecondStoreInTheSameProcessIsRefusedUntilTheFirstCloses) {
     sleeper.start(QStringLiteral("sleep"), {QStringLiteral("60")});
     ASSERT_TRUE(sleeper.waitForStarted());
     first.reset();
-    EXPECT_NO_THROW(file.open());
+    EXPECT_NO_THROW(PersistentStore::open(file.path(), libraryModel()));
     sleeper.kill();
     sleeper.waitForFinished();
 }

@@ -1,9 +1,9 @@
 #include "app/exchange/BackupCommands.h"
 
+#include "app/exchange/AtomicFile.h"
 #include "app/exchange/ExchangeError.h"
 #include "app/exchange/JSONSavePanel.h"
 #include "app/exchange/LibraryBackupWriter.h"
-#include "app/exchange/AtomicFile.h"
 #include "app/exchange/LibraryRestore.h"
 #include "app/exchange/WorkProgress.h"
 #include "app/model/Loggers.h"

@@ -12,10 +12,10 @@
 #include "common/ImportTexts.h"
 #include "common/NotificationNames.h"
 #include "common/ReferenceText.h"
+#include "deskkit/Alerts.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/store/ManagedObjectContext.h"
-#include "deskkit/Alerts.h"
 #include "storagekit/Loggers.h"
 
 #include <QCoreApplication>

@@ -59,7 +59,7 @@ SettingsWindow::SettingsWindow(Sources sources, QWidget* parent)
     resize(560, 420);
     // Closed from the keyboard as a settings window is: Esc or Ctrl+W.
     for (const QKeySequence& keys :
-         {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)})
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
 }
 

@@ -30,7 +30,6 @@
 #include "storagekit/StoreIntegrityReport.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -55,11 +54,7 @@ ApplicationActions::applicationPorts(std::function<platform::ManagedObjectContex
         },
         [](const QList<QUrl>& urls) { PDFImporter::shared().importPDFs(urls, false, true); },
         [](const QString& message) { deskkit::showModalInfoAlert(message); },
-        [](const QUrl& url) {
-            if (QDesktopServices::openUrl(url)) return true;
-            deskkit::reportOpenFailure(url);
-            return false;
-        },
+        [](const QUrl& url) { return deskkit::Workspace::shared().open(url); },
         [] { return hostkit::userGuideURL(); },
         [] { return basekit::supportEmailURL(QString::fromUtf16(basekit::supportEmailAddress)); },
         [] { return PDF::defaultPDFsURL(); },
@@ -197,8 +192,9 @@ void ApplicationActions::checkLibrary() {
 }
 
 void ApplicationActions::showAboutWindow() {
-    if (!aboutWindow_) aboutWindow_ = std::make_unique<aboutkit::AboutController>(
-                           std::make_shared<AboutDelegate>());
+    if (!aboutWindow_)
+        aboutWindow_ =
+            std::make_unique<aboutkit::AboutController>(std::make_shared<AboutDelegate>());
     show(*aboutWindow_);
 }
 

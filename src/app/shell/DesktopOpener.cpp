@@ -3,17 +3,13 @@
 #include "deskkit/Workspace.h"
 #include "hostkit/PDFHandlers.h"
 
-#include <QDesktopServices>
-
 namespace app {
 
 DesktopOpener::DesktopOpener()
     : DesktopOpener(deskkit::Workspace::shared(), hostkit::PDFHandlers::shared(),
-                    [](const QUrl& url) {
-                        if (QDesktopServices::openUrl(url)) return true;
-                        deskkit::reportOpenFailure(url);
-                        return false;
-                    }) {}
+                    // Through GIO, which knows when the desktop has no browser (and says so), where
+                    // a started xdg-open would pass for success.
+                    [](const QUrl& url) { return deskkit::Workspace::shared().open(url); }) {}
 
 DesktopOpener::DesktopOpener(const deskkit::Workspace& workspace,
                              const hostkit::PDFHandlers& handlers, WebPageOpener webPages)

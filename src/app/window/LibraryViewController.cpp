@@ -407,7 +407,6 @@ void LibraryViewController::removeSelectedPapers() {
     refreshForSelection();
 }
 
-
 void LibraryViewController::setDefaultColumnWidths() {
     // The title takes whatever width the other columns leave, so the table never needs a
     // sideways scroll; the others start as wide as what they show, header included.
