@@ -34,6 +34,13 @@ QSplitter& splitView(app::MainWindow& window) {
 // papers table's widths, order and sort) is in the settings file when the window goes, and the
 // next library window, as the next run's, opens that way.
 TEST(LibraryWindowState, TheNextWindowOpensAsTheLastWasLeft) {
+    // The state left here would shape every later library window of this process.
+    const auto forget = [] {
+        for (const char* key : {"Window Frame LibraryWindow fix", "PapersTable", "Library"})
+            platform::UserDefaults::standard().removeObject(QString::fromLatin1(key));
+    };
+    forget();
+    const std::shared_ptr<void> forgetAfterwards(nullptr, [forget](void*) { forget(); });
     QApplication::setQuitOnLastWindowClosed(false);
     int authorsWidth = 0;
     {

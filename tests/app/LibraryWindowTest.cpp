@@ -61,6 +61,8 @@ namespace {
 class LibraryWindowTest : public FilterLibrary {
 public:
     LibraryWindowTest() {
+        // Each test's table starts as a first run's does, not as another test's window left it.
+        platform::UserDefaults::standard().removeObject(common::settings::papersTable());
         controller = std::make_unique<LibraryWindowController>(window, context);
         window.resize(1400, 700);
         window.show();

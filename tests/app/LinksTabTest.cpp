@@ -326,6 +326,7 @@ TEST_F(LinksTabTest, LookupFillsTheAskedPaper) {
         item->supplementaryData()->setPubMedID("1");
         item->supplementaryData()->setPmcID("9");
         server.setReply("/idconv/", {c.status, {}, c.body});
+        closeAlerts(); // another test's alert is not this lookup's
         platform::LogCapture log;
         links().lookUpPubMedMetaData();
         EXPECT_TRUE(links().isCallingPubMed()) << c.name;

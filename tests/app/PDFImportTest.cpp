@@ -29,6 +29,7 @@ protected:
     }
 
     void import(const QList<QUrl>& urls, bool moveToTrash, bool parse) {
+        closeAlerts(); // another test's alert is not this import's
         importer.importPDFs(urls, moveToTrash, parse);
         importer.waitForDone();
         flush();

@@ -108,6 +108,7 @@ TEST_F(SharingByXdgEmail, TickedRecipientsInLabelOrderAndNoOptionLikeAddress) {
 // No e-mail program (xdg-email's exit code 3): logged, and told once however often it is tried.
 TEST_F(SharingByXdgEmail, AFailingMailProgramIsLoggedAndShownOnce) {
     FakeXdgEmail program(true, 3);
+    closeAlerts(); // another test's alert is not this one's
     platform::LogCapture log;
     select({sharedPaper("Linked", "https://example.org/l", false)});
     controller->composeEmail({}, false);

@@ -33,7 +33,8 @@ void PDF::awakeFromFetch() {
 void PDF::willSave() {
     willSaveSeen << text(QStringLiteral("label")).value_or(QStringLiteral("?")) +
                         (isDeleted() ? QStringLiteral(":deleted") : QStringLiteral(":kept"));
-    if (ManagedObject* paper = object(QStringLiteral("paper")); stampsPaper && paper && !isDeleted())
+    if (ManagedObject* paper = object(QStringLiteral("paper"));
+        stampsPaper && paper && !isDeleted())
         paper->setText(QStringLiteral("title"), QStringLiteral("stamped"));
 }
 
@@ -187,6 +188,14 @@ QStringList texts(const QList<ManagedObject*>& objects, const QString& key) {
     for (const ManagedObject* object : objects)
         values << object->text(key).value_or(QStringLiteral("-"));
     return values;
+}
+
+QStringList storedTitles(const QString& path) {
+    auto context = ManagedObjectContext::create(
+        PersistentStore::open(path, libraryModel(), SqliteDatabase::Mode::ReadOnly));
+    return texts(context->fetch(FetchRequest(QStringLiteral("Paper"), std::nullopt,
+                                             {SortDescriptor(QStringLiteral("title"))})),
+                 QStringLiteral("title"));
 }
 
 QStringList list(std::initializer_list<const char*> items) {

@@ -62,5 +62,7 @@ platform::ManagedObject* insertTag(platform::ManagedObjectContext& context, cons
 QStringList texts(const QList<platform::ManagedObject*>& objects, const QString& key);
 // Expected texts written as a braced list.
 QStringList list(std::initializer_list<const char*> items);
+// The titles of the papers in the library file, sorted, read beside any writer.
+QStringList storedTitles(const QString& path);
 
 } // namespace storetest

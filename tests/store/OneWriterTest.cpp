@@ -56,14 +56,6 @@ QByteArray contents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
-QStringList storedTitles(const QString& path) {
-    auto context = ManagedObjectContext::create(
-        PersistentStore::open(path, libraryModel(), SqliteDatabase::Mode::ReadOnly));
-    return texts(context->fetch(
-                     FetchRequest(Paper_, std::nullopt, {SortDescriptor(QStringLiteral("title"))})),
-                 QStringLiteral("title"));
-}
-
 void expectLocked(const QString& path, const QString& holder) {
     try {
         PersistentStore::open(path, libraryModel());

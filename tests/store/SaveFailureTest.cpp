@@ -26,14 +26,6 @@ void runSql(const QString& path, const char* sql) {
     sqlite3_close(db);
 }
 
-QStringList storedTitles(const QString& path) {
-    auto context = ManagedObjectContext::create(
-        PersistentStore::open(path, libraryModel(), SqliteDatabase::Mode::ReadOnly));
-    return texts(context->fetch(
-                     FetchRequest(Paper_, std::nullopt, {SortDescriptor(QStringLiteral("title"))})),
-                 QStringLiteral("title"));
-}
-
 // One of each kind of pending change, on a store holding "kept" and "old".
 struct PendingEdits {
     ManagedObject* renamed;

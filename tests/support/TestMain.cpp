@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -74,5 +75,11 @@ int main(int argc, char** argv) {
         std::atexit([] { delete madeHome; });
     }
     QApplication application(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // An alert a test left open deletes itself on closing, as it would when the user closes it;
+    // left alone it would outlive the application and read as a leak.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->testAttribute(Qt::WA_DeleteOnClose)) widget->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
 }

@@ -235,7 +235,7 @@ void SingleInstance::readFrame(QLocalSocket* socket) {
     if (length > maximumFrameLength) {
         logger().errorPublic(QStringLiteral("Single instance: dropped a frame of ") +
                              QString::number(length) + QStringLiteral(" bytes"));
-        disconnect(socket, nullptr, this, nullptr);
+        disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
         socket->abort();
         return;
     }
@@ -243,7 +243,7 @@ void SingleInstance::readFrame(QLocalSocket* socket) {
     socket->skip(headerLength);
     const QByteArray payload = socket->read(length);
     // One frame a connection: whatever follows is not read.
-    disconnect(socket, nullptr, this, nullptr);
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     receive(payload, socket);
 }
 
