@@ -123,9 +123,11 @@ TEST_F(PDFExport, TheCommandExportsIntoTheChosenFolderOrNowhere) {
         poll.stop();
         EXPECT_TRUE(answered);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !files().isEmpty(); }, 30'000));
+    // The copy's name is created empty before its bytes arrive: wait for the bytes, or the
+    // folder goes away under a copy still running and its failure alert outlives the test.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return contents(folder.filePath("With a PDF.pdf")) == "%PDF-with"; }, 30'000));
     EXPECT_EQ(files(), QStringList{"With a PDF.pdf"});
-    EXPECT_EQ(contents(folder.filePath("With a PDF.pdf")), "%PDF-with");
     int logged = 0;
     for (const platform::LogRecord& record : log.records())
         logged += record.text.startsWith(QStringLiteral("Export current selection as PDF to "));
