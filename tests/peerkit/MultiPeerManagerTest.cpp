@@ -291,7 +291,7 @@ TEST_F(TwoManagers, KeepAtMostSixtyFourPeersPushingOutTheOneHeardLongestAgo) {
 }
 
 // Beacons waiting in a heap are read a few at a time, and the window's own timers get their
-// turns in between: the application's event loop runs timers only when nothing else is ready.
+// turns in between: the application's event loop lets timers wait while other work is ready.
 TEST_F(TwoManagers, LeaveTheTimersTheirTurnsWhileAFloodOfBeaconsIsRead) {
     a.startBrowsing();
     const int beacons = 150;
