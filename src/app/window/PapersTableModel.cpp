@@ -13,6 +13,7 @@
 #include "platform/store/ObjectsChange.h"
 
 #include <QLocale>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -92,8 +93,10 @@ QVariant PapersTableModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::CheckStateRole && index.column() == Read)
         return paper->read() ? Qt::Checked : Qt::Unchecked;
+    // A tooltip that looks like markup is rendered as markup, images and all: a title comes
+    // from pages and files, so it is shown as text.
     if (role == Qt::ToolTipRole && index.column() == Title)
-        return paper->title().value_or(QString());
+        return Qt::convertFromPlainText(paper->title().value_or(QString()));
     return {};
 }
 
