@@ -1,6 +1,9 @@
 // The library window at library scale, offscreen: start-up to the first painted table with its
 // rows (in a process of its own, timed from the parent's start of it), typing in the "Any" scope
 // a letter at a time until the table has repainted, and a header click until the repaint.
+// The first "Any" search is timed in a fresh process as soon as the table has painted: from the
+// key until the table has painted its result, and the longest the main thread went without
+// turning its event loop meanwhile.
 #include "Figures.h"
 #include "LibraryGenerator.h"
 
@@ -22,6 +25,7 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -31,8 +35,8 @@
 
 namespace {
 
-using benchsupport::milliseconds;
 using benchsupport::median;
+using benchsupport::milliseconds;
 using benchsupport::print;
 
 double peakMegabytes() {
@@ -52,32 +56,76 @@ int generate(const QString& path, int papers) {
     return 0;
 }
 
-// Tells when the table's viewport has painted with rows in it.
+// Tells when the table's viewport is first asked to paint while the condition holds: with
+// `announce`, says "painted" then (start-up's end); otherwise it marks the paint as seen once
+// it is done.
 class FirstPaint : public QObject {
 public:
-    FirstPaint(QWidget& viewport, std::function<bool()> hasRows)
-        : hasRows_(std::move(hasRows)) {
+    FirstPaint(QWidget& viewport, std::function<bool()> condition, bool announce)
+        : condition_(std::move(condition))
+        , announce_(announce) {
         viewport.installEventFilter(this);
     }
     bool seen = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        const bool result = QObject::eventFilter(watched, event);
-        if (event->type() == QEvent::Paint && !seen && hasRows_()) {
+        if (event->type() != QEvent::Paint || seen || !condition_())
+            return QObject::eventFilter(watched, event);
+        if (announce_) {
             seen = true;
             std::printf("painted\n");
             std::fflush(stdout);
+            return false;
         }
-        return result;
+        watched->removeEventFilter(this);
+        QCoreApplication::sendEvent(watched, event);
+        seen = true;
+        return true;
     }
 
 private:
-    std::function<bool()> hasRows_;
+    std::function<bool()> condition_;
+    bool announce_;
 };
 
-// The window over the library, shown; with typing, the key and sort figures as well.
-int window(const QString& path, bool measure) {
+enum class Run { window, measure, firstSearch };
+
+// The first "Any" search, posted as a key once the table has painted: the time until the table
+// has painted its result, and the longest gap between the ticks of a 1 ms timer meanwhile.
+void firstSearch(app::LibraryWindowController& controller, app::PapersTableView& table) {
+    app::LibraryArrayController& papers =
+        controller.libraryViewController()->libraryArrayController();
+    controller.setSearchScope(5); // Any
+    controller.searchField()->setFocus();
+    FirstPaint result(
+        *table.viewport(), [&papers] { return papers.predicates().any.has_value(); }, false);
+    QElapsedTimer clock;
+    double lastTick = 0;
+    double longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const double now = double(clock.nsecsElapsed()) / 1e6;
+        longest = std::max(longest, now - lastTick);
+        lastTick = now;
+    });
+    clock.start();
+    ticker.start();
+    QCoreApplication::postEvent(
+        controller.searchField(),
+        new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("f")));
+    while (!result.seen)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double shown = double(clock.nsecsElapsed()) / 1e6;
+    longest = std::max(longest, shown - lastTick);
+    std::printf("first_search %.3f %.3f\n", shown, longest);
+    std::fflush(stdout);
+}
+
+// The window over the library, shown; then the figures the run asks for.
+int window(const QString& path, Run run) {
     auto context = platform::ManagedObjectContext::create(
         platform::PersistentStore::open(path, app::libraryModel()));
     QMainWindow frame;
@@ -85,11 +133,13 @@ int window(const QString& path, bool measure) {
     app::LibraryWindowController controller(frame, context);
     app::LibraryViewController& library = *controller.libraryViewController();
     app::PapersTableView& table = *library.libraryTableView();
-    FirstPaint first(*table.viewport(), [&table] { return table.model()->rowCount() > 0; });
+    FirstPaint first(
+        *table.viewport(), [&table] { return table.model()->rowCount() > 0; }, true);
     frame.show();
     while (!first.seen)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (!measure) return 0;
+    if (run == Run::firstSearch) firstSearch(controller, table);
+    if (run != Run::measure) return 0;
 
     QLineEdit& field = *controller.searchField();
     controller.setSearchScope(5); // Any
@@ -125,13 +175,13 @@ int window(const QString& path, bool measure) {
 }
 
 // A second run of this program shows the window; the time runs from its start to its "painted".
-double startup(const QString& program, const QString& path, bool measure, QByteArray* output) {
+double startup(const QString& program, const QString& path, const QString& mode,
+               QByteArray* output) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
-    child.start(program,
-                {measure ? QStringLiteral("--measure") : QStringLiteral("--window"), path});
+    child.start(program, {mode, path});
     double painted = -1;
     while (child.state() != QProcess::NotRunning || child.bytesAvailable()) {
         if (!child.canReadLine()) {
@@ -157,8 +207,21 @@ int main(int argc, char** argv) {
     const QStringList arguments = application.arguments();
     if (arguments.size() == 4 && arguments[1] == u"--generate")
         return generate(arguments[3], arguments[2].toInt());
-    if (arguments.size() == 3 && arguments[1] == u"--window") return window(arguments[2], false);
-    if (arguments.size() == 3 && arguments[1] == u"--measure") return window(arguments[2], true);
+    if (arguments.size() == 3 && arguments[1] == u"--window")
+        return window(arguments[2], Run::window);
+    if (arguments.size() == 3 && arguments[1] == u"--measure")
+        return window(arguments[2], Run::measure);
+    if (arguments.size() == 3 && arguments[1] == u"--first-search")
+        return window(arguments[2], Run::firstSearch);
+    // One start-up of the window over a library made beforehand (for a profile of it).
+    if (arguments.size() == 3 && arguments[1] == u"--library") {
+        std::vector<double> runs;
+        for (int i = 0; i < 3; ++i)
+            runs.push_back(startup(application.applicationFilePath(), arguments[2],
+                                   QStringLiteral("--window"), nullptr));
+        print("startup_ms", median(runs));
+        return 0;
+    }
     if (arguments.size() != 1) {
         std::fprintf(stderr, "usage: window_bench\n");
         return 2;
@@ -172,14 +235,27 @@ int main(int argc, char** argv) {
         if (QProcess::execute(program,
                               {QStringLiteral("--generate"), QString::number(papers), path}) != 0)
             return 1;
-        startup(program, path, false, nullptr); // the file into the page cache
+        const QString window = QStringLiteral("--window");
+        startup(program, path, window, nullptr); // the file into the page cache
         std::vector<double> runs;
         for (int i = 0; i < 3; ++i)
-            runs.push_back(startup(program, path, false, nullptr));
+            runs.push_back(startup(program, path, window, nullptr));
         print(name, median(runs));
         if (papers == 100000) {
+            std::vector<double> shown;
+            std::vector<double> gaps;
+            for (int i = 0; i < 3; ++i) {
+                QByteArray line;
+                startup(program, path, QStringLiteral("--first-search"), &line);
+                const QList<QByteArray> parts = line.simplified().split(' ');
+                if (parts.size() != 3) return 1;
+                shown.push_back(parts[1].toDouble());
+                gaps.push_back(parts[2].toDouble());
+            }
+            print("first_search_any_ms", median(shown));
+            print("first_search_max_gap_ms", median(gaps));
             QByteArray figures;
-            startup(program, path, true, &figures);
+            startup(program, path, QStringLiteral("--measure"), &figures);
             std::printf("%s", figures.constData());
         }
     }

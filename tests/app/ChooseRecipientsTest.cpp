@@ -113,6 +113,22 @@ TEST_F(ChooseRecipients, ProceedCancelAndTheSameWindowShownAgain) {
     EXPECT_FALSE(window.isVisible());
 }
 
+// Recipients come back from backups and imports: a name or address is shown as written.
+TEST_F(ChooseRecipients, MarkupInANameOrAddressShowsAsWritten) {
+    const QString name = QStringLiteral("<b>Eve</b> <img src=\"/tmp/a.png\">");
+    const QString email = QStringLiteral("<i>eve</i>@example.org");
+    recipient(name, email);
+    app::ChooseRecipientsWindow window(model());
+    QWidget* row = window.list()->itemWidget(window.list()->item(0));
+    for (const auto& [objectName, text] : {std::pair{"name", name}, std::pair{"email", email}}) {
+        const auto* label = row->findChild<QLabel*>(objectName);
+        ASSERT_TRUE(label) << objectName;
+        // As markup the label would be only as wide as "Eve" or "eve@example.org".
+        EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(text))
+            << objectName;
+    }
+}
+
 TEST_F(ChooseRecipients, TheTableControllerMakesItsChooserOnce) {
     recipient(QStringLiteral("Ann"), QStringLiteral("ann@example.org"));
     select({sharedPaper("Linked", "https://example.org/l", false)});

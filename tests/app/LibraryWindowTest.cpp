@@ -51,6 +51,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 using app::LibraryWindowController;
 using app::PapersTableModel;
@@ -954,7 +955,9 @@ TEST_F(LibraryWindowTest, ActiveTagsListNamesTheActiveTagsSortedWithoutCase) {
     const auto list = library().activeTagsList();
     ASSERT_TRUE(list);
     EXPECT_EQ(list->string(), QStringLiteral("Active Tags A | b | c"));
-    EXPECT_EQ(line.toolTip(), list->string());
+    QTextDocument tip;
+    tip.setHtml(line.toolTip());
+    EXPECT_EQ(tip.toPlainText(), list->string());
     EXPECT_FALSE(window.statusBar()->isHidden());
 }
 

@@ -69,6 +69,8 @@ TEST_F(NotesPageTest, PageStringsForEachCase) {
     app::Paper* bracketed = noted("Bracket study", "- dose () ok", 0);
     app::Paper* shortNotes = noted("Short study", QString(200, u'x'), 5);
     app::Paper* noNotes = paper("Bare study");
+    app::Paper* abstracted = noted("Abstract study", "**Bold** point\n" + kListNote, 0);
+    abstracted->supplementaryData()->setAbstract(QStringLiteral("Cells divide."));
 
     struct Case {
         const char* name;
@@ -88,6 +90,11 @@ TEST_F(NotesPageTest, PageStringsForEachCase) {
         {"a note's own \" ()\" goes", QList<app::Paper*>{bracketed},
          page("<h1><a href=\"" + link(bracketed) +
               "\">Bracket study</a> (2020)</h1>\n<h5></h5>\n<ul>\n<li>dose ok</li>\n</ul>\n")},
+        {"notes after an abstract are still Markdown", QList<app::Paper*>{abstracted},
+         page("<h1><a href=\"" + link(abstracted) +
+              "\">Abstract study</a> (2020)</h1>\n<h5></h5>\n<details><summary>Abstract</summary>"
+              "<abstract><br>Cells divide.</abstract></details>\n<p><strong>Bold</strong> "
+              "point</p>\n<ul>\n<li>first point</li>\n</ul>\n")},
         {"two papers, one bold rule", QList<app::Paper*>{dated, shortNotes, undated},
          page(
              "<h1><a href=\"" + link(dated) +

@@ -61,7 +61,7 @@ TEST_F(Template, EveryMacroOfAFullPaperExpandsByteExactly) {
         {"{{NOTES}}", "Seen {{YEAR}} $1 \\1"},
         {"{{NOTES_ABSTRACT}}",
          "<details><summary>Abstract</summary><abstract><br><strong>Cells</strong> "
-         "divide.</abstract></details>"},
+         "divide.</abstract></details>\n"},
         {"{{NOTES_TAG_LIST}}", "<p class=\"tags\">a&lt;b&gt; | alpha beta | Zeta</p>"},
         {"{{HASH_TAGS}}", "#a<b> #alpha-beta #Zeta"},
         {"{{URL}}", "https://example.org/a%281%29%5B2%5D"},

@@ -144,3 +144,38 @@ TEST_F(ArrayControllerTest, DatesSortWithAbsentOnesFirstAndTiesInContentOrder) {
     controller->setSortDescriptors({SortDescriptor(added, false), SortDescriptor(Title, false)});
     EXPECT_EQ(arranged(), list({"d", "a", "c", "b"}));
 }
+
+// A long list is keyed on several threads, and a child's objects through their parent: the order
+// must be the comparator's own, absent dates first and ties in content order.
+TEST(ArrayControllerDates, ALongListSortsAsTheComparatorOrdersItInAContextAndItsChild) {
+    const QString added = QStringLiteral("dateAdded");
+    LibraryFile file;
+    auto context = file.open();
+    QList<ManagedObject*> papers;
+    for (int n = 0; n < 3000; ++n) {
+        ManagedObject* paper = insertPaper(*context, QString::number(n));
+        // Ties every seventh day, and a tenth without a date.
+        if (n % 10)
+            paper->setDate(added,
+                           QDateTime::fromMSecsSinceEpoch((n * 37 % 7) * 86400000LL, Qt::UTC));
+        papers << paper;
+    }
+    context->save();
+    auto child = context->newChildContext(ManagedObjectContext::ConcurrencyType::MainQueue);
+    QList<ManagedObject*> inChild;
+    for (const ManagedObject* paper : std::as_const(papers))
+        inChild << child->existingObject(paper->objectID());
+    inChild[5]->setDate(added, std::nullopt); // the child's own value, read in place
+    for (const bool ascending : {true, false})
+        for (QList<ManagedObject*> objects : {papers, inChild}) {
+            const ObjectComparator comparator({SortDescriptor(added, ascending)});
+            QList<ManagedObject*> expected = objects;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](const ManagedObject* a, const ManagedObject* b) {
+                                 return comparator.compare(comparator.keys(*a),
+                                                           comparator.keys(*b)) < 0;
+                             });
+            comparator.sort(objects);
+            EXPECT_EQ(texts(objects, Title), texts(expected, Title));
+        }
+}

@@ -18,6 +18,7 @@
 #include "deskkit/Navigation.h"
 #include "deskkit/RatingIndicator.h"
 #include "deskkit/TokenField.h"
+#include "deskkit/WindowHelpers.h"
 #include "deskkit/Workspace.h"
 #include "hostkit/AuthorsTextView.h"
 #include "hostkit/ForumSearch.h"
@@ -61,11 +62,6 @@ template <class View> View* makeFieldTextView(QWidget* parent, int lines) {
     view->setFixedHeight(view->fontMetrics().lineSpacing() * lines +
                          int(view->document()->documentMargin()) + 2 * view->frameWidth());
     return view;
-}
-
-// Qt reads "&" in an item's text as a mnemonic; doubled, a label's "&" shows as itself.
-QString menuText(const QString& text) {
-    return QString(text).replace(u'&', QStringLiteral("&&"));
 }
 
 } // namespace
@@ -470,9 +466,9 @@ QStringList SummaryViewController::tokenFieldShouldAddTokens(deskkit::TokenField
 
 QMenu* SummaryViewController::tokenFieldMenuForToken(deskkit::TokenField&, const QString& token) {
     auto* menu = new QMenu;
-    menu->addAction(menuText(common::texts::filterToTagCommand().arg(token)), this,
+    menu->addAction(deskkit::menuItemText(common::texts::filterToTagCommand().arg(token)), this,
                     [this, token] { filterToTag(token); });
-    menu->addAction(menuText(common::texts::showNotesForTagCommand().arg(token)), this,
+    menu->addAction(deskkit::menuItemText(common::texts::showNotesForTagCommand().arg(token)), this,
                     [this, token] { showNotesForTag(token); });
     menu->addSeparator();
     menu->addAction(common::texts::searchInUntaggedCommand(), this,

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QStyle>
+#include <QTextDocument>
 
 namespace app {
 
@@ -98,8 +99,10 @@ QVariant AdvancedFindResultsModel::data(const QModelIndex& index, int role) cons
     const bool priority = supplementary && supplementary->priorityRead();
     switch (index.column()) {
     case TitleColumn:
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-            return paper->title().value_or(QString());
+        if (role == Qt::DisplayRole) return paper->title().value_or(QString());
+        // A tooltip that looks like markup is rendered as markup: the title is shown as text.
+        if (role == Qt::ToolTipRole)
+            return Qt::convertFromPlainText(paper->title().value_or(QString()));
         break;
     case DateColumn:
         if (role == Qt::DisplayRole) {

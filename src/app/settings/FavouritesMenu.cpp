@@ -4,6 +4,7 @@
 #include "app/text/ClipboardFavoritesStore.h"
 
 #include "common/SettingsTexts.h"
+#include "deskkit/WindowHelpers.h"
 #include "panekit/SymbolIcon.h"
 #include "platform/defaults/UserDefaults.h"
 
@@ -15,11 +16,6 @@ namespace app {
 namespace texts = common::settingstexts;
 
 namespace {
-
-// A label as a menu item's text: an ampersand is no shortcut mark.
-QString itemText(const QString& label) {
-    return QString(label).replace(u'&', QStringLiteral("&&"));
-}
 
 // An item of the menu that runs the action when chosen, standing for the favourite with that id.
 template <typename Action>
@@ -148,7 +144,7 @@ void FavouritesMenu::rebuild() {
     }
     menu_->addSection(texts::favouriteTemplatesSection());
     for (const ClipboardFavorite& favourite : favorites_)
-        addItem(*menu_, {}, itemText(favourite.label), this, favourite.id,
+        addItem(*menu_, {}, deskkit::menuItemText(favourite.label), this, favourite.id,
                 [this, favourite] { applyFavourite(favourite); });
     menu_->addSeparator();
     const auto submenu = [this](const char* symbol, const QString& title) {
@@ -162,7 +158,7 @@ void FavouritesMenu::rebuild() {
     QMenu* removals = submenu("trash", texts::removeFavouritesMenu());
     const QIcon trash = panekit::symbolIcon(QStringLiteral("trash"), Qt::red);
     for (const ClipboardFavorite& favourite : favorites_) {
-        const QString label = itemText(favourite.label);
+        const QString label = deskkit::menuItemText(favourite.label);
         addItem(*updates, {}, label, this, favourite.id,
                 [this, favourite] { updateFavourite(favourite); });
         addItem(*renames, {}, label + u'\u2026', this, favourite.id,

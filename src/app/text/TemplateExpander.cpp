@@ -122,7 +122,10 @@ const QList<std::pair<QString, MacroValue>>& macros() {
          [](const MacroSource& s) {
              const std::optional<QString> details =
                  s.data ? s.data->abstractDetailsHTML() : std::nullopt;
-             return details ? common::highlightingWithHTML(*details, s.highlighting) : QString();
+             // Markdown reads everything up to a blank line after "<details>" as raw HTML: the
+             // blank line lets the notes that follow be rendered.
+             return details ? common::highlightingWithHTML(*details, s.highlighting) + u'\n'
+                            : QString();
          }},
         {QStringLiteral("{{NOTES_TAG_LIST}}"),
          [](const MacroSource& s) {

@@ -70,6 +70,9 @@ public:
         name->setObjectName(QStringLiteral("name"));
         auto* email = new QLabel(recipient.email, this);
         email->setObjectName(QStringLiteral("email"));
+        // Recipients come back from backups and imports: never read as markup.
+        for (QLabel* label : {name, email})
+            label->setTextFormat(Qt::PlainText);
         QFont caption = email->font();
         caption.setPointSizeF(caption.pointSizeF() * 0.85);
         email->setFont(caption);

@@ -9,6 +9,7 @@
 #include "app/model/LibraryQueries.h"
 #include "app/model/Paper.h"
 #include "app/model/Recipient.h"
+#include "app/model/Supplementary.h"
 #include "app/model/Tag.h"
 #include "app/model/TagQueries.h"
 
@@ -223,7 +224,12 @@ void LibraryArrayController::updateTags() {
             activeTags_.clear(); // a failed look-up shows all papers
         }
         // All papers are fetched once; inserts and deletes keep them current from then on.
-        if (!followsEntity()) fetchContent();
+        if (!followsEntity()) {
+            // The abstract, notes and "Any" scopes read every paper's further data: it is read
+            // in one pass beside the papers, not record by record at the first such search.
+            context->loadInBackground(Supplementary::entityName());
+            fetchContent();
+        }
         setContentMembers(std::move(members));
     }
     basekit::log::ui().debugPublic(QStringLiteral("Updating tags: %1 ms").arg(timer.elapsed()));

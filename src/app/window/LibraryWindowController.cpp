@@ -368,7 +368,8 @@ void LibraryWindowController::showActiveTags() {
     const std::optional<basekit::AttributedString> list =
         library ? library->activeTagsList() : std::nullopt;
     activeTags_->setText(list ? richText(*list) : QString());
-    activeTags_->setToolTip(list ? list->string() : QString());
+    // Tag labels come from imports and backups: the tooltip shows them as text.
+    activeTags_->setToolTip(list ? Qt::convertFromPlainText(list->string()) : QString());
     window_->statusBar()->setVisible(list.has_value());
 }
 

@@ -20,6 +20,7 @@
 #include "common/SettingsKeys.h"
 #include "common/TemplateLiterals.h"
 #include "deskkit/ModifierKeys.h"
+#include "deskkit/WindowHelpers.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -44,13 +45,8 @@ void post(const QString& name) {
     platform::NotificationCenter::defaultCenter().post(name);
 }
 
-// Qt reads "&" in an item's text as a mnemonic; doubled, it shows as itself.
-QString menuText(QString title) {
-    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 QAction* addItem(QMenu& menu, const QString& title, const QString& iconName) {
-    QAction* item = menu.addAction(menuText(title));
+    QAction* item = menu.addAction(deskkit::menuItemText(title));
     const QIcon icon = QIcon::fromTheme(iconName);
     if (!icon.isNull()) item->setIcon(icon);
     return item;
@@ -252,7 +248,7 @@ void PapersTableCommands::buildOnePaperMenu(QMenu& menu) {
         });
         for (const Tag* tag : tags) {
             const QString label = *tag->label();
-            QAction* item = menu.addAction(menuText(label));
+            QAction* item = menu.addAction(deskkit::menuItemText(label));
             item->setData(label);
             item->setCheckable(true);
             item->setChecked(tag->active());
@@ -270,7 +266,7 @@ void PapersTableCommands::buildOnePaperMenu(QMenu& menu) {
 QMenu* PapersTableCommands::favouritesMenu(QMenu& parent) {
     auto* submenu = new QMenu(&parent);
     for (const ClipboardFavorite& favourite : ClipboardFavoritesStore::load()) {
-        QAction* item = submenu->addAction(menuText(favourite.label));
+        QAction* item = submenu->addAction(deskkit::menuItemText(favourite.label));
         item->setData(favourite.templateText);
         connect(item, &QAction::triggered, this,
                 [this, text = favourite.templateText] { copyAsTemplate(text); });

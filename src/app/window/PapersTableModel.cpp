@@ -110,10 +110,11 @@ QVariant PapersTableModel::data(const QModelIndex& index, int role) const {
         if (role == Qt::DecorationRole)
             return failure ? QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)
                            : QVariant();
-        // Titles and reasons come from outside: the tip shows them as text, never as markup.
+        // A tooltip that looks like markup is rendered as markup, images and all: a title and a
+        // failure's reason come from pages and files, so they are shown as text.
         QString tip = paper->title().value_or(QString());
         if (failure) tip += u'\n' + common::texts::pageNotFetched().arg(*failure);
-        return Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal);
+        return Qt::convertFromPlainText(tip);
     }
     return {};
 }

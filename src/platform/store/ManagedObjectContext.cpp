@@ -50,6 +50,7 @@ ManagedObjectContext::ManagedObjectContext(Key, std::shared_ptr<PersistentStore>
 }
 
 ManagedObjectContext::~ManagedObjectContext() {
+    stopBackgroundLoad();
     // Objects go before the queue; nothing may be queued on a context that is going away,
     // since a queued block holds the context.
     registry_.clear();

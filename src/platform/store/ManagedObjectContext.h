@@ -92,6 +92,13 @@ public:
     // entity, malformed text). It does not say whether the object still exists.
     std::optional<ManagedObjectID> objectIDForURI(const QString& uri) const;
 
+    // Root: reads every stored object of the entity on a thread of its own and registers those
+    // this context does not hold by then, as a full load would, a part at a time. A fetch or a
+    // filter that needs them meanwhile waits for the read instead of reading them one by one; a
+    // save before they are registered drops them (a later need loads as before). Does nothing
+    // in a child or for an entity already loaded; a context makes one such read in its life.
+    void loadInBackground(const QString& entityName);
+
     // Throws StoreError (InvalidRequest for an unknown entity or key, FetchFailed).
     QList<ManagedObject*> fetch(const FetchRequest& request);
     int count(const FetchRequest& request);
@@ -102,6 +109,12 @@ public:
     // are judged on this thread afterwards.
     QList<ManagedObject*> filtered(const QList<ManagedObject*>& objects,
                                    const Predicate& predicate);
+
+    // For a sort by one date attribute: each object's value of the attribute slot as
+    // milliseconds since the epoch, the lowest number where it is absent, read in place under
+    // one lock (on the filter's threads for a long list). False, leaving `keys` unspecified,
+    // when one of the objects is another context's or another entity's, or holds no date there.
+    bool dateKeys(const QList<ManagedObject*>& objects, int slot, std::vector<qint64>& keys);
 
     // Calls `visit` with the member IDs of the to-many relationship `key` of each object of the
     // list that has it (of the named entity), read where this context holds them and not copied,
@@ -197,6 +210,12 @@ private:
     // Registers every stored object of the entity, or with `only` those whose rows meet it
     // (the entity then still counts as not loaded).
     void loadAll(const EntityDescription& entity, const ColumnCondition* only = nullptr);
+    // The background read's rows: registers at most `most` of them once the read has ended,
+    // and answers whether any remain to be registered.
+    bool adoptBackgroundRows(size_t most);
+    // Waits for a background read under way (of the entity, or of any with none given) and
+    // registers what it read; answers whether there was one.
+    bool finishBackgroundLoad(const EntityDescription* entity = nullptr);
     // Root, for a child's fetch: the objects held of the entity, in key order, after
     // registering at least those that may meet the predicate (every object when it cannot be
     // said over the columns).
@@ -226,6 +245,9 @@ private:
 
     std::vector<ObjectRegistry> registry_; // by entity
     std::vector<bool> loadedAll_;          // root only
+    struct BackgroundLoad;
+    std::shared_ptr<BackgroundLoad> backgroundLoad_; // root only
+    void stopBackgroundLoad();
     void release(ManagedObject* object);
     std::vector<std::unique_ptr<ManagedObject>> released_; // deleted and saved; kept for pointers
     PlacedObjects<&ManagedObject::insertedAt_> inserted_;

@@ -2,9 +2,114 @@
 #include "platform/store/ObjectComparator.h"
 #include "platform/store/WorkerPool.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <limits>
+#include <thread>
+
 namespace platform {
 
+struct ManagedObjectContext::BackgroundLoad {
+    const EntityDescription* entity = nullptr;
+    std::atomic<bool> cancelled = false;
+    std::mutex mutex;
+    std::condition_variable readEnded;
+    bool read = false; // under `mutex`; then the three below are set
+    bool failed = false;
+    quint64 saves = 0;
+    std::vector<std::pair<qint64, PersistentStore::Row>> rows;
+    size_t adopted = 0; // the rest under the context's lock
+    bool finished = false;
+    std::thread thread;
+};
+
+void ManagedObjectContext::loadInBackground(const QString& entityName) {
+    const EntityDescription& entity = entityNamed(entityName);
+    Lock lock(mutex_);
+    if (!isRoot() || loadedAll_[entity.index()] || backgroundLoad_) return;
+    backgroundLoad_ = std::make_shared<BackgroundLoad>();
+    BackgroundLoad* load = backgroundLoad_.get();
+    load->entity = &entity;
+    // The context waits for this thread before it goes, so `this` outlives it.
+    load->thread = std::thread([this, load] {
+        std::vector<std::pair<qint64, PersistentStore::Row>> rows;
+        quint64 saves = 0;
+        bool failed = false;
+        try {
+            rows = store_->loadAllAside(*load->entity, saves, load->cancelled);
+        } catch (const StoreError&) {
+            failed = true; // a later need loads as before, where the error reaches its caller
+        }
+        {
+            std::lock_guard ended(load->mutex);
+            load->rows = std::move(rows);
+            load->saves = saves;
+            load->failed = failed || load->cancelled;
+            load->read = true;
+        }
+        load->readEnded.notify_all();
+        // A part at a time, so that the main thread waits for the lock one part at most.
+        constexpr size_t part = 4096;
+        bool more = true;
+        while (more && !load->cancelled) {
+            Lock registering(mutex_);
+            more = adoptBackgroundRows(part);
+        }
+    });
+}
+
+void ManagedObjectContext::stopBackgroundLoad() {
+    if (!backgroundLoad_) return;
+    backgroundLoad_->cancelled = true;
+    backgroundLoad_->thread.join();
+}
+
+bool ManagedObjectContext::adoptBackgroundRows(size_t most) {
+    BackgroundLoad* load = backgroundLoad_.get();
+    if (!load || load->finished) return false;
+    {
+        std::lock_guard ended(load->mutex);
+        if (!load->read) return true;
+    }
+    const EntityDescription& entity = *load->entity;
+    const auto finish = [load] {
+        load->finished = true;
+        load->rows = {};
+        return false;
+    };
+    // A save since the read began (or under way as it began) may have changed those rows.
+    if (load->failed || loadedAll_[entity.index()] || load->saves % 2 != 0 ||
+        store_->savesSoFar() != load->saves)
+        return finish();
+    auto& objects = registry_[entity.index()];
+    const size_t end =
+        std::min(load->rows.size(), load->adopted + std::min(most, load->rows.size()));
+    for (; load->adopted < end; ++load->adopted) {
+        auto& [key, row] = load->rows[load->adopted];
+        if (objects.find(key)) continue; // this context's own, loaded or changed meanwhile
+        auto object = entity.makeObject();
+        object->state_.load(std::move(row));
+        object->awake_ = false;
+        adopt(store_->objectID(entity, key), std::move(object));
+    }
+    if (load->adopted < load->rows.size()) return true;
+    loadedAll_[entity.index()] = true;
+    return finish();
+}
+
+bool ManagedObjectContext::finishBackgroundLoad(const EntityDescription* entity) {
+    BackgroundLoad* load = backgroundLoad_.get();
+    if (!load || load->finished || (entity && load->entity != entity)) return false;
+    {
+        std::unique_lock ended(load->mutex);
+        load->readEnded.wait(ended, [load] { return load->read; });
+    }
+    adoptBackgroundRows(std::numeric_limits<size_t>::max());
+    return true;
+}
+
 void ManagedObjectContext::loadAll(const EntityDescription& entity, const ColumnCondition* only) {
+    finishBackgroundLoad(&entity);
     if (loadedAll_[entity.index()]) return;
     auto& objects = registry_[entity.index()];
     const bool none = objects.empty(); // then no row can be held already
@@ -151,6 +256,8 @@ QList<ManagedObject*> ManagedObjectContext::matching(const QList<ManagedObject*>
     // The pool starts with the first large list, not with every small fetch.
     if (count < parallelFrom || WorkerPool::shared().threadCount() == 0 ||
         !predicate.readsInPlace(objects.first()->entity())) {
+        // A long list waits for a background read rather than read objects one by one.
+        if (count >= parallelFrom) finishBackgroundLoad();
         for (ManagedObject* object : objects)
             if (live(*object) && predicate.evaluate(*object, saved)) kept << object;
         return kept;
@@ -178,6 +285,10 @@ QList<ManagedObject*> ManagedObjectContext::matching(const QList<ManagedObject*>
             }
         }
     });
+    // What waits on a background read is judged once it is registered, still on the threads.
+    if (std::find(verdicts.begin(), verdicts.end(), Undecided) != verdicts.end() &&
+        finishBackgroundLoad())
+        return matching(objects, predicate, saved, liveOnly);
     for (qsizetype i = 0; i < count; ++i) {
         const Verdict verdict = verdicts[size_t(i)];
         if (verdict == Accepted ||
@@ -185,6 +296,70 @@ QList<ManagedObject*> ManagedObjectContext::matching(const QList<ManagedObject*>
             kept << objects[i];
     }
     return kept;
+}
+
+bool ManagedObjectContext::dateKeys(const QList<ManagedObject*>& objects, int slot,
+                                    std::vector<qint64>& keys) {
+    assertOnQueue();
+    const qsizetype count = objects.size();
+    keys.resize(size_t(count));
+    if (count == 0) return true;
+    const EntityDescription* entity = objects.first()->entity_;
+    if (!entity->isAttributeSlot(slot)) return false;
+    constexpr qint64 absent = std::numeric_limits<qint64>::min();
+    // The key of one object: false when it is not a date or absent.
+    const auto key = [absent](const PropertyValue& value, qint64& into) {
+        const QVariant& variant = std::get<QVariant>(value);
+        if (!variant.isValid()) {
+            into = absent;
+            return true;
+        }
+        if (variant.metaType() != QMetaType::fromType<QDateTime>()) return false;
+        into = static_cast<const QDateTime*>(variant.constData())->toMSecsSinceEpoch();
+        return true;
+    };
+    Lock lock(mutex_);
+    // Read in place on the threads; an object whose value is read through the parent is left
+    // to this thread (marked by a value no date has).
+    std::atomic<bool> foreign = false;
+    const auto readPart = [&](qsizetype from, qsizetype to) {
+        constexpr qsizetype ahead = 4;
+        for (qsizetype i = from; i < to; ++i) {
+            if (i + 2 * ahead < to) __builtin_prefetch(objects[i + 2 * ahead]);
+            if (i + ahead < to && objects[i + ahead]->entity_ == entity) {
+                const ObjectState::Values& next = objects[i + ahead]->state_.values();
+                if (!next.empty()) __builtin_prefetch(&next[size_t(slot)]);
+            }
+            const ManagedObject& object = *objects[i];
+            if (object.entity_ != entity || object.context_ != this) {
+                foreign = true;
+                return;
+            }
+            const PropertyValue* held = heldSlot(object, slot, false);
+            if (!held) {
+                keys[size_t(i)] = absent + 1;
+                continue;
+            }
+            if (!key(*held, keys[size_t(i)])) {
+                foreign = true;
+                return;
+            }
+        }
+    };
+    constexpr qsizetype parallelFrom = 2048;
+    constexpr qsizetype partSize = 4096;
+    if (count < parallelFrom || WorkerPool::shared().threadCount() == 0)
+        readPart(0, count);
+    else
+        WorkerPool::shared().run(int((count + partSize - 1) / partSize), [&](int part) {
+            readPart(part * partSize, std::min(count, (part + 1) * partSize));
+        });
+    if (foreign) return false;
+    for (qsizetype i = 0; i < count; ++i)
+        if (keys[size_t(i)] == absent + 1 &&
+            !key(readSlot(*objects[i], slot, false), keys[size_t(i)]))
+            return false;
+    return true;
 }
 
 void ManagedObjectContext::visitMembers(const QList<ManagedObject*>& objects,

@@ -1,6 +1,7 @@
 #include "platform/store/ObjectComparator.h"
 
 #include "platform/store/KeyPath.h"
+#include "platform/store/ManagedObjectContext.h"
 
 #include <QCollator>
 #include <QUrl>
@@ -145,6 +146,15 @@ void ObjectComparator::sort(QList<ManagedObject*>& objects) const {
         const int slot = path.size() == 1 ? entity->slot(path.front()) : -1;
         attributeSlots.push_back(entity->isAttributeSlot(slot) ? slot : -1);
     }
+    // One date key (the table's usual order, a re-sort by date added): read in place.
+    if (paths_.size() == 1 && attributeSlots[0] >= 0 &&
+        entity->attribute(attributeSlots[0]).type == AttributeType::Date) {
+        std::vector<qint64> dates;
+        if (objects.front()->managedObjectContext()->dateKeys(objects, attributeSlots[0], dates)) {
+            sortByNumbers(objects, dates);
+            return;
+        }
+    }
     sort(objects, [&](const ManagedObject& object, size_t descriptor) {
         if (attributeSlots[descriptor] >= 0 && &object.entity() == entity)
             return std::get<QVariant>(object.primitiveValue(attributeSlots[descriptor]));
@@ -183,14 +193,11 @@ void ObjectComparator::sort(QList<ManagedObject*>& objects, const Reader& read) 
             }
         }
         if (values.empty()) {
-            if (descriptors_[0].ascending())
-                std::stable_sort(dated.begin(), dated.end(),
-                                 [](const auto& a, const auto& b) { return a.first < b.first; });
-            else
-                std::stable_sort(dated.begin(), dated.end(),
-                                 [](const auto& a, const auto& b) { return a.first > b.first; });
-            for (qsizetype i = 0; i < count; ++i)
-                objects[i] = dated[size_t(i)].second;
+            std::vector<qint64> numbers;
+            numbers.reserve(dated.size());
+            for (const auto& [number, object] : dated)
+                numbers.push_back(number);
+            sortByNumbers(objects, numbers);
             return;
         }
         std::vector<std::pair<ManagedObject*, Keys>> keyed;
@@ -219,6 +226,22 @@ void ObjectComparator::sort(QList<ManagedObject*>& objects, const Reader& read) 
     });
     for (qsizetype i = 0; i < count; ++i)
         objects[i] = keyed[size_t(i)].first;
+}
+
+void ObjectComparator::sortByNumbers(QList<ManagedObject*>& objects,
+                                     const std::vector<qint64>& numbers) const {
+    std::vector<std::pair<qint64, ManagedObject*>> keyed;
+    keyed.reserve(numbers.size());
+    for (qsizetype i = 0; i < objects.size(); ++i)
+        keyed.emplace_back(numbers[size_t(i)], objects[i]);
+    if (descriptors_[0].ascending())
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    else
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (qsizetype i = 0; i < objects.size(); ++i)
+        objects[i] = keyed[size_t(i)].second;
 }
 
 qsizetype ObjectComparator::insertionIndex(const QList<ManagedObject*>& sorted,

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringEncoder>
 
@@ -351,7 +352,7 @@ QString sqlCondition(const EntityDescription& entity, const ColumnCondition& con
 
 void PersistentStore::loadToMany(const EntityDescription& entity, int slot,
                                  const std::function<void(qint64, const ManagedObjectID&)>& add,
-                                 std::optional<qint64> only) {
+                                 std::optional<qint64> only, SqliteDatabase* aside) {
     const EntityDescription& destination = entity.destination(slot);
     QString sql;
     if (isManyToMany(entity, slot)) {
@@ -365,7 +366,9 @@ void PersistentStore::loadToMany(const EntityDescription& entity, int slot,
                   .arg(inverse, quoted(destination.name()));
         sql += only ? QStringLiteral("= ?") : QStringLiteral("IS NOT NULL");
     }
-    SqliteStatement& query = statement(sql);
+    std::unique_ptr<SqliteStatement> own;
+    if (aside) own = std::make_unique<SqliteStatement>(aside->handle(), sql);
+    SqliteStatement& query = aside ? *own : statement(sql);
     if (only) query.bindInt64(1, *only);
     while (query.step())
         add(query.int64(0), objectID(destination, query.int64(1)));
@@ -419,13 +422,31 @@ PersistentStore::Row PersistentStore::readRow(const SqliteStatement& query,
 std::vector<std::pair<qint64, PersistentStore::Row>>
 PersistentStore::loadAll(const EntityDescription& entity, const ColumnCondition* only) {
     std::lock_guard lock(mutex_);
+    return readAll(entity, only, nullptr, nullptr);
+}
+
+std::vector<std::pair<qint64, PersistentStore::Row>>
+PersistentStore::loadAllAside(const EntityDescription& entity, quint64& saves,
+                              const std::atomic<bool>& cancelled) {
+    // Read before the connection's first read takes its snapshot: a save that ends in between
+    // makes the count differ afterwards, and the rows are then not taken as current.
+    saves = saves_.load();
+    SqliteDatabase aside(path(), SqliteDatabase::Mode::ReadOnly);
+    aside.execute(QStringLiteral("BEGIN"), StoreError::Code::FetchFailed);
+    return readAll(entity, nullptr, &aside, &cancelled);
+}
+
+std::vector<std::pair<qint64, PersistentStore::Row>>
+PersistentStore::readAll(const EntityDescription& entity, const ColumnCondition* only,
+                         SqliteDatabase* aside, const std::atomic<bool>* cancelled) {
     std::vector<std::pair<qint64, Row>> rows;
     TextArena texts; // one allocation per block of texts, not one per text
-    SqliteStatement query(database_->handle(),
+    SqliteStatement query(aside ? aside->handle() : database_->handle(),
                           QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY Z_PK")
                               .arg(selectColumns(entity), quoted(entity.name()),
                                    only ? sqlCondition(entity, *only) : QStringLiteral("1")));
     while (query.step()) {
+        if (cancelled && cancelled->load(std::memory_order_relaxed)) return {};
         Row row = readRow(query, entity, &texts);
         rows.emplace_back(query.int64(0), std::move(row));
     }
@@ -458,7 +479,7 @@ PersistentStore::loadAll(const EntityDescription& entity, const ColumnCondition*
                     ++counts[size_t(at)];
                 }
             },
-            std::nullopt);
+            std::nullopt, aside);
         for (size_t at = 0; at < rows.size(); ++at)
             if (counts[at]) std::get<ObjectIDSet>(rows[at].second[slot]).reserve(counts[at]);
         const EntityDescription& destination = entity.destination(slot);
@@ -896,6 +917,9 @@ void PersistentStore::write(const Batch& batch) {
         throw StoreError(StoreError::Code::ReadOnly,
                          QStringLiteral("The store at %1 is open read-only").arg(path()));
     std::lock_guard lock(mutex_);
+    // Odd while the save is under way, whether it ends in a commit or not.
+    ++saves_;
+    const auto ended = qScopeGuard([this] { ++saves_; });
     try {
         database_->execute(QStringLiteral("BEGIN IMMEDIATE"));
     } catch (const StoreError& error) {

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -75,6 +76,15 @@ public:
     // Every stored object of the entity, in key order; with `only`, those whose rows meet it.
     std::vector<std::pair<qint64, Row>> loadAll(const EntityDescription& entity,
                                                 const ColumnCondition* only = nullptr);
+    // The same rows read on a connection of the caller's own, without the store's lock, for a
+    // thread that reads ahead of need. `saves` is set to what savesSoFar answered as the read
+    // began: the rows are the file's current ones while it still answers that. Gives up with
+    // no rows once `cancelled` is set. Throws StoreError (FetchFailed, CannotOpen).
+    std::vector<std::pair<qint64, Row>> loadAllAside(const EntityDescription& entity,
+                                                     quint64& saves,
+                                                     const std::atomic<bool>& cancelled);
+    // Counts the saves begun and ended: odd while one is under way.
+    quint64 savesSoFar() const { return saves_.load(); }
     // Writes the batch in one transaction; throws StoreError (SaveFailed, ReadOnly).
     void write(const Batch& batch);
 
@@ -97,9 +107,13 @@ private:
                                 TextArena* arena) const;
     Row readRow(const SqliteStatement& query, const EntityDescription& entity,
                 TextArena* arena = nullptr) const;
+    // With `aside`, on that connection; otherwise on the store's own, under its lock.
     void loadToMany(const EntityDescription& entity, int slot,
                     const std::function<void(qint64, const ManagedObjectID&)>& add,
-                    std::optional<qint64> only);
+                    std::optional<qint64> only, SqliteDatabase* aside = nullptr);
+    std::vector<std::pair<qint64, Row>> readAll(const EntityDescription& entity,
+                                                const ColumnCondition* only, SqliteDatabase* aside,
+                                                const std::atomic<bool>* cancelled);
     struct RowWriter;
     RowWriter& rowWriter(const EntityDescription& entity);
     void writeRows(const Batch& batch); // then the join tables' rows
@@ -111,6 +125,7 @@ private:
     std::shared_ptr<const ManagedObjectModel> model_;
     QUuid identifier_;
     std::vector<qint64> nextKeys_; // by entity index
+    std::atomic<quint64> saves_ = 0;
     QHash<QString, std::shared_ptr<SqliteStatement>> statements_;
     std::vector<std::unique_ptr<RowWriter>> rowWriters_; // by entity index, made on first write
 };
