@@ -9,6 +9,7 @@
 #include "hostkit/ImportStatusViewModel.h"
 
 #include <QLabel>
+#include <QTextDocument>
 
 using app::Paper;
 using testsupport::TestHttpServer;
@@ -74,8 +75,10 @@ TEST_F(PageFetchFailure, APageThatCannotBeFetchedMarksItsPaperAndTellsTheStatusL
         const QModelIndex cell = titleCell(paperAt(path));
         ASSERT_TRUE(cell.isValid());
         EXPECT_FALSE(cell.data(Qt::DecorationRole).value<QIcon>().isNull());
-        EXPECT_TRUE(
-            cell.data(Qt::ToolTipRole).toString().contains("The page could not be fetched"));
+        QTextDocument tip; // as the tooltip shows it
+        tip.setHtml(cell.data(Qt::ToolTipRole).toString());
+        EXPECT_TRUE(tip.toPlainText().contains("The page could not be fetched: "))
+            << tip.toPlainText().toStdString();
     }
     EXPECT_TRUE(paperAt("/gone")->pageFetchFailure()->contains("404"));
     // One line that counts, however many failed; no alert.
