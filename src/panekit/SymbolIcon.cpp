@@ -215,6 +215,11 @@ QIcon symbolIcon(const QString& name) {
 }
 
 QIcon symbolIcon(const QString& name, const QColor& colour) {
+    // Lists ask for the same few icons for every row at every paint: each is drawn once, and
+    // the sizes it is shown at are kept with it. Icons are made on the GUI thread only.
+    static QHash<QPair<QString, QRgb>, QIcon> drawn;
+    const QPair<QString, QRgb> key(name, colour.rgba());
+    if (const auto known = drawn.constFind(key); known != drawn.constEnd()) return *known;
     constexpr int side = 64;
     QPixmap pixmap(side, side);
     pixmap.fill(Qt::transparent);
@@ -228,7 +233,7 @@ QIcon symbolIcon(const QString& name, const QColor& colour) {
     else
         painter.drawEllipse(QRectF(6, 6, side - 12, side - 12));
     painter.end();
-    return QIcon(pixmap);
+    return *drawn.insert(key, QIcon(pixmap));
 }
 
 } // namespace panekit

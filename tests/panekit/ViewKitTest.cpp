@@ -47,6 +47,13 @@ TEST(ViewKit, EverySymbolOfThePanesAndTheTransferWindowIsDrawnOwnWay) {
     EXPECT_TRUE(anyRed);
 }
 
+// A list paints the same icon on every row: it is drawn once and shared, scaled sizes and all.
+TEST(ViewKit, ASymbolIsDrawnOncePerColour) {
+    EXPECT_EQ(symbolIcon("circle", Qt::red).cacheKey(), symbolIcon("circle", Qt::red).cacheKey());
+    EXPECT_NE(symbolIcon("circle", Qt::red).cacheKey(), symbolIcon("circle", Qt::blue).cacheKey());
+    EXPECT_NE(symbolIcon("circle", Qt::red).cacheKey(), symbolIcon("star", Qt::red).cacheKey());
+}
+
 TEST(ViewKit, CapsulesKeepTheirSizeAroundTheirLabel) {
     CapsuleView capsule("Preprint", Qt::blue);
     CapsuleView rectangle("Preprint", Qt::blue, CapsuleView::Shape::RoundedRectangle);

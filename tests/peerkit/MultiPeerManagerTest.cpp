@@ -7,12 +7,14 @@
 #include "platform/peer/PeerNetwork.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
 #include <QStorageInfo>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -286,6 +288,30 @@ TEST_F(TwoManagers, KeepAtMostSixtyFourPeersPushingOutTheOneHeardLongestAgo) {
     ASSERT_TRUE(pumpUntil([&] { return ra.lost.size() == 36; }));
     for (int i = 0; i < 36; ++i)
         EXPECT_EQ(ra.lost[i].displayName(), QStringLiteral("Spoof %1").arg(i));
+}
+
+// Beacons waiting in a heap are read a few at a time, and the window's own timers get their
+// turns in between: the application's event loop lets timers wait while other work is ready.
+TEST_F(TwoManagers, LeaveTheTimersTheirTurnsWhileAFloodOfBeaconsIsRead) {
+    a.startBrowsing();
+    const int beacons = 150;
+    for (int i = 0; i < beacons; ++i)
+        spoof(service, QStringLiteral("Spoof %1").arg(i), loopbackBroadcast);
+    QEventLoop loop;
+    QTimer ticker;
+    qsizetype foundAtLastTick = 0;
+    qsizetype mostBetweenTicks = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        mostBetweenTicks = std::max(mostBetweenTicks, ra.found.size() - foundAtLastTick);
+        foundAtLastTick = ra.found.size();
+        if (foundAtLastTick == beacons) loop.quit();
+    });
+    ticker.start(0);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_EQ(ra.found.size(), beacons);
+    // A turn reads sixteen; two turns in a row without a tick would still be fair.
+    EXPECT_LE(mostBetweenTicks, 32);
 }
 
 TEST_F(TwoManagers, HearBeaconsAtTheBroadcastAddressOnly) {

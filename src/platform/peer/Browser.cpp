@@ -68,17 +68,10 @@ bool Browser::invitePeer(const PeerID& peer, Session& session, std::chrono::mill
 void Browser::read(QUdpSocket* socket) {
     QPointer<Browser> alive(this);
     for (int turn = 0; alive && browsing_ && socket->hasPendingDatagrams(); ++turn) {
-        if (turn == datagramsPerTurn) {
-            // The window stays responsive under a flood: the rest is read on a later turn.
-            QPointer<QUdpSocket> later(socket);
-            QMetaObject::invokeMethod(
-                this,
-                [this, later] {
-                    if (later) read(later);
-                },
-                Qt::QueuedConnection);
-            return;
-        }
+        // The window stays responsive under a flood: the rest waits for the next turn of the
+        // event loop, whose socket notifier calls again once timers and input had their turn
+        // (a queued call would run before them).
+        if (turn == datagramsPerTurn) return;
         const QNetworkDatagram datagram = socket->receiveDatagram(maximumBeaconSize + 1);
         const std::optional<Beacon> beacon = Beacon::decode(datagram.data());
         if (!beacon || beacon->service != service_ || beacon->instance == local_.instance())
