@@ -16,6 +16,10 @@ LUMETRA_TEXT(noArticleMetadataInformation,
              "showing a verification check, wait for it to finish, then click the Lumetra button "
              "again.")
 
+LUMETRA_TEXT(pageNotFetched, "The page could not be fetched: %1")
+LUMETRA_TEXT(onePageNotFetched, "\u26A0 1 page could not be fetched")
+LUMETRA_TEXT(pagesNotFetchedCount, "\u26A0 %1 pages could not be fetched")
+
 LUMETRA_TEXT(choosePubMedCSVFile, "Choose PubMed CSV File")
 LUMETRA_TEXT(pubMedDryRun, "Dry run: only tag the papers that would change")
 LUMETRA_TEXT(openPubMedFolder, "Open PMC Folder")

@@ -20,6 +20,12 @@ const QString& noArticleMetadataInformation(); // what to do next
 const QString& unableToImportPDFs();   // "Unable to Import PDFs"
 const QString& unreadablePDFsFollow(); // "These files could not be read as PDFs:\n%1"
 
+// A paper whose page could not be loaded: its mark's tip, and the library window's status line
+// while the import that met the failures is the latest.
+const QString& pageNotFetched();       // "The page could not be fetched: %1"
+const QString& onePageNotFetched();    // "⚠ 1 page could not be fetched"
+const QString& pagesNotFetchedCount(); // "⚠ %1 pages could not be fetched"
+
 // The panel in which the user picks NCBI's PMC-ids file, and its accessory.
 const QString& choosePubMedCSVFile(); // "Choose PubMed CSV File"
 const QString& pubMedDryRun();        // the check box: mark the papers a real run would change

@@ -22,6 +22,7 @@ const QString& startedAnHTMLDownload(); // "count"
 const QString& finishedAnHTMLDownload();
 const QString& startedParsingAPaper();
 const QString& finishedParsingAPaper();
+const QString& pageFetchFailed(); // "Reason"
 const QString& startedAPDFDownload();
 const QString& finishedAPDFDownload();
 const QString& ratingFilterUpdated();
@@ -47,6 +48,7 @@ const QString& count();         // "count"
 const QString& searchString();  // "Search_String"
 const QString& paper();         // "Paper"
 const QString& url();           // "URL"
+const QString& reason();        // "Reason"
 // The scope keys of a "Search" notification.
 const QString& author();   // "Author"
 const QString& journal();  // "Journal"

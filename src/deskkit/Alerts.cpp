@@ -11,6 +11,16 @@ namespace {
 
 constexpr int minimumAlertWidth = 360;
 
+// Wide enough for the window manager to show the application's name in the title bar; a message
+// box otherwise shrinks to its shortest text. Qt builds the box's layout anew whenever its icon
+// changes, so this comes after the icon.
+void keepMinimumWidth(QMessageBox& alert) {
+    if (auto* grid = qobject_cast<QGridLayout*>(alert.layout()))
+        grid->addItem(
+            new QSpacerItem(minimumAlertWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+            grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 } // namespace
 
 std::unique_ptr<QMessageBox> makeInfoAlert(const QString& message,
@@ -19,26 +29,28 @@ std::unique_ptr<QMessageBox> makeInfoAlert(const QString& message,
     alert->setText(message);
     if (information) alert->setInformativeText(*information);
     addButton(*alert, QStringLiteral("OK"), QMessageBox::AcceptRole);
-    // Wide enough for the window manager to show the application's name in the title bar; a
-    // message box otherwise shrinks to its shortest text.
-    if (auto* grid = qobject_cast<QGridLayout*>(alert->layout()))
-        grid->addItem(
-            new QSpacerItem(minimumAlertWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
-            grid->rowCount(), 0, 1, grid->columnCount());
+    keepMinimumWidth(*alert);
     return alert;
 }
 
 QMessageBox* showFailureAlert(const QString& message, const std::optional<QString>& information) {
     static QList<QPointer<QMessageBox>> shown;
     shown.removeIf([](const QPointer<QMessageBox>& alert) { return !alert; });
+    // The one already open comes to the front: left behind another window, it would make the
+    // repeated action look as if it did nothing.
     for (const QPointer<QMessageBox>& alert : shown)
-        if (alert->isVisible() && alert->text() == message) return alert;
+        if (alert->isVisible() && alert->text() == message) {
+            alert->raise();
+            alert->activateWindow();
+            return alert;
+        }
     QMessageBox* alert = makeInfoAlert(message, information).release();
     // Names of files and pages come from outside: shown as they are, never as markup.
     alert->setTextFormat(Qt::PlainText);
     if (auto* label = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         label->setTextFormat(Qt::PlainText);
     alert->setIcon(QMessageBox::Warning);
+    keepMinimumWidth(*alert);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     // Not modal: it waits for the user without holding up the work that found the failure.
     alert->setWindowModality(Qt::NonModal);

@@ -3,13 +3,19 @@
 #include "app/detail/PaperTagUpdate.h"
 #include "app/detail/SummaryViewController.h"
 #include "app/model/TagQueries.h"
+#include "app/window/LibraryArrayController.h"
+#include "app/window/TagsTableModel.h"
+#include "app/window/TagsViewController.h"
 #include "common/NotificationNames.h"
+#include "common/SettingsKeys.h"
+#include "common/TagSidebarTexts.h"
 #include "deskkit/ModifierKeys.h"
 #include "deskkit/RatingIndicator.h"
 #include "deskkit/TokenField.h"
 #include "hostkit/AuthorsTextView.h"
 #include "hostkit/ForumSearch.h"
 #include "hostkit/ValueTransformers.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/desktop/WebView.h"
 #include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
@@ -423,17 +429,38 @@ TEST_F(SummaryTabTest, EndingEditingAppliesTheTokens) {
     EXPECT_EQ(posts.names(), QStringList{common::notification::deferRefreshLibrary()});
 }
 
-TEST_F(SummaryTabTest, DeletingATokenAndEndingEditingRemovesTheTag) {
+TEST_F(SummaryTabTest, ABackspacedTokenLeavesThePaperAndTheTagSidebarAtOnce) {
+    for (const QString& key :
+         {common::settings::tagCountScope(), common::settings::tagCountFilter()})
+        platform::UserDefaults::standard().removeObject(key);
     app::Paper* shown = taggedPaper("Shown", {"one", "two"});
+    app::LibraryArrayController papers(context);
+    papers.setUp();
+    papers.updateTags();
+    app::TagsViewController sidebar(context, &papers);
+    const auto listed = [&sidebar] {
+        QStringList labels;
+        for (int row = 0; row < sidebar.model().rowCount(); ++row)
+            labels << sidebar.model().index(row, app::TagsTableModel::Label).data().toString();
+        return labels;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList({"one", "two"}); }));
+
     showPane();
     showPaper(shown);
     focus(&field());
     QTest::keyClick(&field(), Qt::Key_Backspace); // the caret stands after the last token
     EXPECT_EQ(field().tokens(), QStringList{"one"});
-    EXPECT_EQ(shown->sortedTagLabels(), (QStringList{"one", "two"})); // not before editing ends
-    focus(summary().titleView());
+    EXPECT_TRUE(field().hasFocus());
     EXPECT_EQ(shown->sortedTagLabels(), QStringList{"one"});
     EXPECT_TRUE(app::tag(*context, "two")->paperSet().isEmpty());
+    // The emptied tag leaves the sidebar while the field is still being edited.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"one"}; }))
+        << listed().join(", ").toStdString();
+
+    focus(summary().titleView());
+    EXPECT_EQ(shown->sortedTagLabels(), QStringList{"one"});
+    EXPECT_EQ(field().tokens(), QStringList{"one"});
 }
 
 TEST_F(SummaryTabTest, UpdateTagsChangesOnlyWhatDiffers) {

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -72,6 +73,16 @@ TEST(Alerts, AShortAlertIsWideEnoughForItsTitle) {
     alert->show();
     EXPECT_GE(alert->width(), 360);
     alert->close();
+
+    // A failure alert too, whose warning icon makes Qt lay the box out again.
+    QPointer<QMessageBox> failure = showFailureAlert(
+        "Unable to Compose E-mail", QString("No e-mail program could be started. Set up a "
+                                            "default e-mail program for the desktop, then try "
+                                            "again."));
+    ASSERT_TRUE(failure);
+    EXPECT_GE(failure->width(), 360);
+    failure->close();
+    EXPECT_TRUE(QTest::qWaitFor([&failure] { return failure.isNull(); }));
 }
 
 TEST(Alerts, ModalInfoAlertReturnsOnceClosed) {

@@ -88,6 +88,10 @@ struct TestHttpServer::Worker : QObject {
     }
 
     static void answer(QTcpSocket* socket, const Reply& reply, bool head) {
+        if (reply.hangUp) {
+            socket->disconnectFromHost();
+            return;
+        }
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
                          reasonPhrase(reply.status) + "\r\n";
         bool hasLength = false;

@@ -29,6 +29,7 @@ public:
         bool stall = false;         // send the status line and headers, then nothing more
         int dripMs = 0;             // send the body a byte at a time, this long apart
         bool withoutLength = false; // no Content-Length: the body ends when the server closes
+        bool hangUp = false;        // close the connection without answering
     };
 
     struct Request {

@@ -46,6 +46,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace app {
 
 namespace {
@@ -362,6 +364,15 @@ void SummaryViewController::searchImpactFactorInGoogle() {
 // The token field.
 
 void SummaryViewController::tokenFieldTextDidChange(deskkit::TokenField& field) {
+    // A token deleted (Backspace, Delete, a cut) leaves the paper at once, so the tag sidebar
+    // and the table follow now rather than when the field loses the focus.
+    if (Paper* current = paper()) {
+        const QStringList tokens = field.tokens();
+        const QStringList present = current->sortedTagLabels();
+        if (std::any_of(present.begin(), present.end(),
+                        [&tokens](const QString& label) { return !tokens.contains(label); }))
+            updateTags(*current, tokens);
+    }
     const QString partial = field.textBeforeSelectionAfterLastToken();
     typedPartialToken_ = partial.isEmpty() ? std::nullopt : std::optional(partial);
     if (typedPartialToken_)

@@ -108,6 +108,12 @@ bool ParsingManager::isQueued(const ManagedObjectID& paper) const {
     return queuedPaperIDs_.contains(paper);
 }
 
+std::optional<QString> ParsingManager::fetchFailure(const ManagedObjectID& paper) const {
+    const auto found = fetchFailures_.constFind(paper);
+    if (found == fetchFailures_.cend()) return std::nullopt;
+    return *found;
+}
+
 platform::ManagedObjectContext& ParsingManager::parsingContext() {
     std::call_once(parsingContextOnce_, [this] {
         parsingContext_ = viewContext_->newChildContext();
@@ -159,6 +165,7 @@ void ParsingManager::append(const QList<ManagedObjectID>& ids) {
     queuedPaperIDs_ << ids;
     updateTimer();
     for (const ManagedObjectID& id : ids) {
+        fetchFailures_.remove(id);
         const Paper* queued = paper(*viewContext_, id);
         if (Supplementary* data = queued ? queued->supplementaryData() : nullptr)
             data->setLastOpened(clock_());
@@ -293,10 +300,12 @@ void ParsingManager::startLoad(std::shared_ptr<Task> task) {
             parser = loadPage(task->capture, task->pair.request, task->pair.pageURL);
         } catch (const std::exception& error) {
             const auto* transport = dynamic_cast<const platform::HttpError*>(&error);
-            if (!transport || transport->kind() != platform::HttpError::Kind::Cancelled)
+            if (!transport || transport->kind() != platform::HttpError::Kind::Cancelled) {
+                const QString reason = QString::fromUtf8(error.what());
                 basekit::log::networking().errorPublic(
-                    QStringLiteral("Parsing task completed with error: ") +
-                    QString::fromUtf8(error.what()));
+                    QStringLiteral("Parsing task completed with error: ") + reason);
+                onMainThread([this, id = task->id, reason] { recordFetchFailure(id, reason); });
+            }
             removeSuppliedHTMLFile(task->capture, task->id);
             postEnd(true);
             return;
@@ -398,6 +407,12 @@ void ParsingManager::autoDownloadPDF(const ManagedObjectID& id) {
     log::importing().logPublic(QStringLiteral("Automatically download PDF from: ") +
                                absoluteString(*link));
     if (autoDownload_) autoDownload_(*found);
+}
+
+void ParsingManager::recordFetchFailure(const ManagedObjectID& id, const QString& reason) {
+    fetchFailures_.insert(id, reason);
+    NotificationCenter::defaultCenter().post(notification::pageFetchFailed(),
+                                             {{notification::key::reason(), reason}});
 }
 
 void ParsingManager::showNoArticleMetadataAlert(const QUrl& pageURL) {

@@ -45,7 +45,8 @@ class Paper;
 // on the parsing context, the pause as a main-thread single-shot timer, then duplicates and the
 // end notifications. Every task that posted "Started_Parsing" ends with
 // "Finished_HTML_Download" then "Finished_Parsing"; one that found nothing to load ends with
-// "Finished_HTML_Download" alone.
+// "Finished_HTML_Download" alone. A page that could not be loaded is remembered for its paper
+// and announced with "Page_Fetch_Failed", so the user sees it.
 class ParsingManager : public PendingImports {
 public:
     using Clock = std::function<QDateTime()>;
@@ -74,6 +75,7 @@ public:
     ParsingManager& operator=(const ParsingManager&) = delete;
 
     bool isQueued(const platform::ManagedObjectID& paper) const override;
+    std::optional<QString> fetchFailure(const platform::ManagedObjectID& paper) const override;
 
     // A private child of the view context that merges its parent's changes, made once on first
     // use from any thread. Every read and write of a paper by a task goes through it.
@@ -129,9 +131,10 @@ private:
     void removeSuppliedHTMLFile(const std::optional<QUrl>& capture,
                                 const platform::ManagedObjectID& id);
     void pauseThenFinish(std::shared_ptr<Task> task);
-    void detectDuplicates(const platform::ManagedObjectID& id); // main
-    void autoDownloadPDF(const platform::ManagedObjectID& id);  // main
-    void showNoArticleMetadataAlert(const QUrl& pageURL);       // main
+    void detectDuplicates(const platform::ManagedObjectID& id);                          // main
+    void autoDownloadPDF(const platform::ManagedObjectID& id);                           // main
+    void showNoArticleMetadataAlert(const QUrl& pageURL);                                // main
+    void recordFetchFailure(const platform::ManagedObjectID& id, const QString& reason); // main
     static void postEnd(bool startedParsing);
     void onMainThread(std::function<void()> work);
 
@@ -151,6 +154,7 @@ private:
     std::atomic<bool> ignoreHeadOnly_ = false;
     QList<platform::ManagedObjectID> queuedPaperIDs_;
     QHash<platform::ManagedObjectID, QUrl> suppliedHTMLFileURLsByPaperID_;
+    QHash<platform::ManagedObjectID, QString> fetchFailures_;
 
     // Receives the main-thread steps; the steps of a manager that is gone are dropped with it.
     std::unique_ptr<QObject> mainThread_;

@@ -263,6 +263,11 @@ bool Paper::importIsPending() const {
     return queue && queue->isQueued(objectID());
 }
 
+std::optional<QString> Paper::pageFetchFailure() const {
+    const PendingImports* queue = PendingImports::current();
+    return queue ? queue->fetchFailure(objectID()) : std::nullopt;
+}
+
 bool Paper::hasOnePDF() const {
     return objectCount(kPdfs) == 1;
 }

@@ -83,6 +83,8 @@ public:
     basekit::AttributedString tagList() const;
     bool hasTags() const;
     bool importIsPending() const; // main thread only
+    // Why this session's last fetch of the paper's page failed; main thread only.
+    std::optional<QString> pageFetchFailure() const;
     bool hasOnePDF() const;
     bool hasMultiplePDFs() const;
     bool hasNotes() const;

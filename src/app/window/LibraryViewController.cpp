@@ -15,6 +15,7 @@
 #include "app/window/PapersTableView.h"
 #include "app/window/TableSelection.h"
 
+#include "common/ImportTexts.h"
 #include "common/NotificationNames.h"
 #include "common/SettingsKeys.h"
 #include "common/WindowTexts.h"
@@ -25,6 +26,7 @@
 
 #include "basekit/Loggers.h"
 #include "basekit/StringHelpers.h"
+#include "deskkit/Colors.h"
 #include "deskkit/ResponderChain.h"
 #include "hostkit/FirstLaunchDialog.h"
 #include "hostkit/ImportStatusView.h"
@@ -40,6 +42,7 @@
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -123,6 +126,19 @@ void LibraryViewController::buildView() {
     status->setContentsMargins(6, 0, 6, 2);
     importStatus_ = new hostkit::ImportStatusViewModel(this);
     status->addWidget(new hostkit::ImportStatusView(*importStatus_));
+    fetchFailuresLabel_ = new QLabel;
+    fetchFailuresLabel_->setObjectName(QStringLiteral("FetchFailures"));
+    fetchFailuresLabel_->setTextFormat(Qt::PlainText);
+    // In the counts' caption size and their colour for work that needs the user's eye.
+    QFont caption = fetchFailuresLabel_->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    fetchFailuresLabel_->setFont(caption);
+    QPalette palette = fetchFailuresLabel_->palette();
+    palette.setColor(QPalette::WindowText, deskkit::systemOrange());
+    fetchFailuresLabel_->setPalette(palette);
+    fetchFailuresLabel_->hide();
+    status->addSpacing(12);
+    status->addWidget(fetchFailuresLabel_);
     status->addStretch(1);
     progressLabel_ = new QLabel;
     progressLabel_->hide();
@@ -156,8 +172,16 @@ void LibraryViewController::addImportObservers() {
                            const bool integral = count.typeId() == QMetaType::Int ||
                                                  count.typeId() == QMetaType::LongLong ||
                                                  count.typeId() == QMetaType::UInt;
+                           // An import that starts after the last one ended is a new action:
+                           // the failures of the earlier one are no longer news.
+                           if (importStatus_->htmlCount() <= 0) {
+                               fetchFailures_ = 0;
+                               fetchFailuresLabel_->hide();
+                           }
                            importStatus_->addHTML(integral && isInteger ? added : 1);
                        });
+    centre.addObserver(this, notification::pageFetchFailed(),
+                       [this](const platform::Notification& n) { showFetchFailure(n); });
     centre.addObserver(this, notification::finishedAnHTMLDownload(),
                        [this](const auto&) { importStatus_->removeHTML(); });
     centre.addObserver(this, notification::startedParsingAPaper(),
@@ -168,6 +192,17 @@ void LibraryViewController::addImportObservers() {
                        [this](const auto&) { importStatus_->addPDF(); });
     centre.addObserver(this, notification::finishedAPDFDownload(),
                        [this](const auto&) { importStatus_->removePDF(); });
+}
+
+void LibraryViewController::showFetchFailure(const platform::Notification& notification) {
+    ++fetchFailures_;
+    fetchFailuresLabel_->setText(fetchFailures_ == 1
+                                     ? common::texts::onePageNotFetched()
+                                     : common::texts::pagesNotFetchedCount().arg(fetchFailures_));
+    const QString reason = notification.userInfo.value(notification::key::reason()).toString();
+    fetchFailuresLabel_->setToolTip(
+        Qt::convertFromPlainText(common::texts::pageNotFetched().arg(reason)));
+    fetchFailuresLabel_->show();
 }
 
 void LibraryViewController::updateProgress(const platform::Notification& notification) {

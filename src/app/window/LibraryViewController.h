@@ -79,6 +79,8 @@ public:
     hostkit::ImportStatusViewModel& importStatusViewModel() { return *importStatus_; }
     QProgressBar* progressIndicator() const { return progressIndicator_; }
     QLabel* progressLabel() const { return progressLabel_; }
+    // How many pages the latest import could not fetch; hidden while none failed.
+    QLabel* fetchFailuresLabel() const { return fetchFailuresLabel_; }
     // Long imports report through "Update_Progress": label, indeterminate, current, maximum.
     void updateProgress(const platform::Notification& notification);
 
@@ -124,6 +126,7 @@ private:
     // The header's widths, order and sort as the last run left them, kept from now on.
     void restoreColumnState();
     void addImportObservers();
+    void showFetchFailure(const platform::Notification& notification);
 
     std::unique_ptr<LibraryArrayController> arrayController_;
     PapersTableModel* model_ = nullptr;
@@ -137,6 +140,8 @@ private:
     hostkit::ImportStatusViewModel* importStatus_ = nullptr;
     QProgressBar* progressIndicator_ = nullptr;
     QLabel* progressLabel_ = nullptr;
+    QLabel* fetchFailuresLabel_ = nullptr;
+    int fetchFailures_ = 0;
     std::function<void(const QList<Paper*>&)> notesHandler_;
     PapersTableServices services_;
     PapersTableCommands* commands_ = nullptr;

@@ -6,13 +6,18 @@
 #include "app/window/LibraryArrayController.h"
 #include "app/window/PapersMimeData.h"
 
+#include "common/ImportTexts.h"
+#include "common/NotificationNames.h"
 #include "common/WindowTexts.h"
 #include "deskkit/ModifierKeys.h"
 #include "hostkit/DragTypes.h"
+#include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ObjectsChange.h"
 
+#include <QApplication>
 #include <QLocale>
+#include <QStyle>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -56,6 +61,13 @@ PapersTableModel::PapersTableModel(LibraryArrayController& controller, QObject* 
     if (platform::ManagedObjectContext* context = controller.managedObjectContext())
         connect(context, &platform::ManagedObjectContext::objectsDidChange, this,
                 &PapersTableModel::objectsDidChange);
+    // The failed paper's title cell takes a warning mark; only the shown rows repaint.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, common::notification::pageFetchFailed(), [this](const auto&) {
+            if (rowCount() > 0)
+                emit dataChanged(index(0, Title), index(rowCount() - 1, Title),
+                                 {Qt::DecorationRole, Qt::ToolTipRole});
+        });
 }
 
 int PapersTableModel::rowCount(const QModelIndex& parent) const {
@@ -93,10 +105,17 @@ QVariant PapersTableModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::CheckStateRole && index.column() == Read)
         return paper->read() ? Qt::Checked : Qt::Unchecked;
-    // A tooltip that looks like markup is rendered as markup, images and all: a title comes
-    // from pages and files, so it is shown as text.
-    if (role == Qt::ToolTipRole && index.column() == Title)
-        return Qt::convertFromPlainText(paper->title().value_or(QString()));
+    if (index.column() == Title && (role == Qt::DecorationRole || role == Qt::ToolTipRole)) {
+        const std::optional<QString> failure = paper->pageFetchFailure();
+        if (role == Qt::DecorationRole)
+            return failure ? QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)
+                           : QVariant();
+        // A tooltip that looks like markup is rendered as markup, images and all: a title and a
+        // failure's reason come from pages and files, so they are shown as text.
+        QString tip = paper->title().value_or(QString());
+        if (failure) tip += u'\n' + common::texts::pageNotFetched().arg(*failure);
+        return Qt::convertFromPlainText(tip);
+    }
     return {};
 }
 
