@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -83,6 +84,19 @@ TEST(LibraryWindowState, TheNextWindowOpensAsTheLastWasLeft) {
     EXPECT_EQ(header(next).sortIndicatorOrder(), Qt::DescendingOrder);
     next.close();
     QApplication::setQuitOnLastWindowClosed(true);
+}
+
+// A first run's window fits the screen (the test screen is 800 by 600).
+TEST(LibraryWindowState, AFirstWindowFitsTheScreen) {
+    const QString frame = QStringLiteral("Window Frame LibraryWindow fix");
+    platform::UserDefaults::standard().removeObject(frame);
+    {
+        app::MainWindow window;
+        const QSize screen = QGuiApplication::primaryScreen()->availableSize();
+        EXPECT_LE(window.width(), screen.width());
+        EXPECT_LE(window.height(), screen.height());
+    }
+    platform::UserDefaults::standard().removeObject(frame);
 }
 
 // At 1,600 pixels the papers table shows every column whole with no sideways scroll, the title

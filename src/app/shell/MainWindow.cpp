@@ -47,13 +47,32 @@
 #include <QDateTime>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace app {
+
+namespace {
+
+// A first run takes most of the screen, so the papers table beside the sidebar and the detail
+// pane leaves its titles room; never more than the screen, nor than a large window needs.
+QSize firstRunSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {1100, 700};
+    const QSize room = screen->availableSize();
+    const auto side = [](int available, int least, int most) {
+        return std::min(available, std::clamp(available * 85 / 100, least, most));
+    };
+    return {side(room.width(), 1100, 1600), side(room.height(), 700, 1000)};
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Lumetra"));
-    resize(1100, 700);
+    resize(firstRunSize());
     // The window's controllers work on the view context: the library opens with the window.
     controller_ = new LibraryWindowController(
         *this, CoreDataStack::shared().persistentContainer().viewContext().shared_from_this(),
