@@ -103,4 +103,16 @@ TEST_F(PageFetchFailure, APageThatCannotBeFetchedMarksItsPaperAndTellsTheStatusL
     EXPECT_FALSE(statusShown());
 }
 
+// The reason names the page's address, which the link sets: what is kept and shown is bounded.
+TEST_F(PageFetchFailure, AVeryLongAddressIsShortenedInWhatTheUserSees) {
+    const QString path = u'/' + QString(20'000, u'a');
+    handOver(path);
+    ASSERT_TRUE(
+        waitFor([&] { return paperAt(path) && paperAt(path)->pageFetchFailure() && idle(); }));
+    const QString reason = *paperAt(path)->pageFetchFailure();
+    EXPECT_TRUE(reason.contains("404")) << reason.left(200).toStdString();
+    EXPECT_LE(reason.size(), 301);
+    EXPECT_LE(statusMessage().toolTip().size(), 1000);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/stack/CoreDataStack.h"
 
 #include "basekit/Loggers.h"
+#include "basekit/StringHelpers.h"
 #include "citekit/JournalHTMLParser.h"
 #include "common/ImportTexts.h"
 #include "common/NotificationNames.h"
@@ -410,9 +411,13 @@ void ParsingManager::autoDownloadPDF(const ManagedObjectID& id) {
 }
 
 void ParsingManager::recordFetchFailure(const ManagedObjectID& id, const QString& reason) {
-    fetchFailures_.insert(id, reason);
+    // The reason names the page's address, which a dropped or handed-over link sets: what is
+    // kept and shown is bounded.
+    constexpr qint64 shownReasonLength = 300;
+    const QString shown = basekit::truncated(reason, shownReasonLength, QStringLiteral("…"));
+    fetchFailures_.insert(id, shown);
     NotificationCenter::defaultCenter().post(notification::pageFetchFailed(),
-                                             {{notification::key::reason(), reason}});
+                                             {{notification::key::reason(), shown}});
 }
 
 void ParsingManager::showNoArticleMetadataAlert(const QUrl& pageURL) {
