@@ -22,11 +22,6 @@ namespace {
 
 class PaperOpenActionsTest : public Library {
 protected:
-    // A key press another test sent can leave Shift down for the application; Shift picks the
-    // alternate application, which the defaults the application registers name.
-    PaperOpenActionsTest() {
-        deskkit::setModifierSource([] { return Qt::KeyboardModifiers(); });
-    }
     ~PaperOpenActionsTest() override {
         deskkit::resetModifierSource();
         auto& defaults = platform::UserDefaults::standard();

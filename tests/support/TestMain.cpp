@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -51,6 +53,18 @@ void useFreshHome(const QTemporaryDir& folder) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// The application keeps the modifiers of the last key event it was sent as held: a test ending
+// on Ctrl+F or Shift+Tab would leave them down for the next test's clicks and selections. Each
+// test starts with a release that holds none.
+class ReleaseModifiers : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        struct Sink : QWidget {
+            void keyReleaseEvent(QKeyEvent* event) override { event->accept(); }
+        } sink;
+        QTest::keyRelease(&sink, Qt::Key_Shift, Qt::NoModifier);
+    }
+};
+
 } // namespace
 
 QString testsupport::homeFolder() {
@@ -75,6 +89,7 @@ int main(int argc, char** argv) {
         std::atexit([] { delete madeHome; });
     }
     QApplication application(argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new ReleaseModifiers);
     const int result = RUN_ALL_TESTS();
     // An alert a test left open deletes itself on closing, as it would when the user closes it;
     // left alone it would outlive the application and read as a leak.
