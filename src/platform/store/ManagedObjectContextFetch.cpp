@@ -1,3 +1,4 @@
+#include "platform/store/KeyPath.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ObjectComparator.h"
 #include "platform/store/WorkerPool.h"
@@ -268,11 +269,27 @@ QList<ManagedObject*> ManagedObjectContext::matching(const QList<ManagedObject*>
     // the list's order.
     enum Verdict : quint8 { Rejected, Accepted, Undecided };
     std::vector<Verdict> verdicts(size_t(count), Undecided);
+    // A root holds every value in place: what the condition reads is read ahead a batch at a
+    // time, since otherwise each object waits in turn for its values, its to-one destinations
+    // and its texts, one cache miss after another (most of a text search over a large library).
+    const EntityDescription& entity = *objects.first()->entity_;
+    const std::vector<std::vector<int>> paths =
+        isRoot() ? predicate.attributeSlotPaths(entity) : std::vector<std::vector<int>>();
+    constexpr qsizetype batch = 16;
     WorkerPool::shared().run(int((count + partSize - 1) / partSize), [&](int part) {
-        const qsizetype end = std::min(count, (part + 1) * partSize);
-        for (qsizetype i = part * partSize; i < end; ++i) {
+        const qsizetype begin = part * partSize;
+        const qsizetype end = std::min(count, begin + partSize);
+        for (qsizetype i = begin; i < end; ++i) {
+            if (!paths.empty() && (i - begin) % batch == 0) {
+                // This batch on the first pass; then the next while this one is judged.
+                if (i == begin)
+                    KeyPath::readAhead(entity, &objects[i], std::min(batch, end - i), paths);
+                if (i + batch < end)
+                    KeyPath::readAhead(entity, &objects[i + batch],
+                                       std::min(batch, end - i - batch), paths);
+            }
             const ManagedObject* object = objects[i];
-            if (object->entity_ != objects.first()->entity_) continue;
+            if (object->entity_ != &entity) continue;
             if (!live(*object)) {
                 verdicts[size_t(i)] = Rejected;
                 continue;
