@@ -25,8 +25,8 @@ using platform::ManagedObject;
 
 namespace {
 
-using benchsupport::milliseconds;
 using benchsupport::median;
+using benchsupport::milliseconds;
 using benchsupport::print;
 
 } // namespace
@@ -41,12 +41,21 @@ int main(int argc, char** argv) {
     // One log line per inserted paper would drown the figures.
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
 
+    // The library as a user meets it: saved, then opened from its file (whose texts are held
+    // as they are read, not as they were written).
     QTemporaryDir folder;
-    auto context = platform::ManagedObjectContext::create(platform::PersistentStore::open(
-        folder.filePath(QStringLiteral("Lumetra.sqlite")), app::libraryModel()));
+    const QString path = folder.filePath(QStringLiteral("Lumetra.sqlite"));
     benchsupport::Generator generator(21);
-    const QList<ManagedObject*> tags = generator.insertLibrary(*context, paperCount, 5000);
-    context->processPendingChanges();
+    {
+        auto writer = platform::ManagedObjectContext::create(
+            platform::PersistentStore::open(path, app::libraryModel()));
+        generator.insertLibrary(*writer, paperCount, 5000);
+        writer->save();
+    }
+    auto context = platform::ManagedObjectContext::create(
+        platform::PersistentStore::open(path, app::libraryModel()));
+    const QList<ManagedObject*> tags =
+        context->fetch(platform::FetchRequest(QStringLiteral("Tag")));
     std::printf("papers: %d\n", paperCount);
 
     app::LibraryArrayController controller(context);

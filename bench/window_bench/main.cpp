@@ -213,6 +213,11 @@ int main(int argc, char** argv) {
         return window(arguments[2], Run::measure);
     if (arguments.size() == 3 && arguments[1] == u"--first-search")
         return window(arguments[2], Run::firstSearch);
+    // The windows started from here keep their settings apart: the real home's (a sort a user
+    // left there) would change what is measured, and a run must not change them.
+    QTemporaryDir home;
+    for (const char* key : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(key, home.path().toUtf8());
     // One start-up of the window over a library made beforehand (for a profile of it).
     if (arguments.size() == 3 && arguments[1] == u"--library") {
         std::vector<double> runs;

@@ -1,4 +1,5 @@
 #include "app/shell/MainWindow.h"
+#include "app/window/LibraryArrayController.h"
 #include "app/window/LibrarySplitViewController.h"
 #include "app/window/LibraryViewController.h"
 #include "app/window/LibraryWindowController.h"
@@ -82,6 +83,10 @@ TEST(LibraryWindowState, TheNextWindowOpensAsTheLastWasLeft) {
     EXPECT_EQ(header(next).visualIndex(Column::Journal), 0);
     EXPECT_EQ(header(next).sortIndicatorSection(), Column::Published);
     EXPECT_EQ(header(next).sortIndicatorOrder(), Qt::DescendingOrder);
+    // The papers are in that order, not the first run's by title.
+    EXPECT_EQ(next.controller().libraryViewController()->libraryArrayController().sortDescriptors(),
+              (QList<platform::SortDescriptor>{
+                  platform::SortDescriptor(QStringLiteral("publicationDate"), false)}));
     next.close();
     QApplication::setQuitOnLastWindowClosed(true);
 }

@@ -145,15 +145,19 @@ TEST_F(ArrayControllerTest, DatesSortWithAbsentOnesFirstAndTiesInContentOrder) {
     EXPECT_EQ(arranged(), list({"d", "a", "c", "b"}));
 }
 
-// A long list is keyed on several threads, and a child's objects through their parent: the order
-// must be the comparator's own, absent dates first and ties in content order.
-TEST(ArrayControllerDates, ALongListSortsAsTheComparatorOrdersItInAContextAndItsChild) {
+// A long list is keyed and sorted on several threads, and a child's objects read through their
+// parent: the order must be the comparator's own, absent values first and ties in content order.
+TEST(LongSortTest, ALongListSortsAsTheComparatorOrdersItInAContextAndItsChild) {
     const QString added = QStringLiteral("dateAdded");
     LibraryFile file;
     auto context = file.open();
     QList<ManagedObject*> papers;
-    for (int n = 0; n < 3000; ++n) {
-        ManagedObject* paper = insertPaper(*context, QString::number(n));
+    // More than the threads sort in runs of their own; titles tie but for their case.
+    for (int n = 0; n < 9000; ++n) {
+        const QString title =
+            QStringLiteral("%1 Paper %2").arg(n % 2 ? u'e' : u'É').arg(n * 7 % 13);
+        ManagedObject* paper = insertPaper(*context, n % 2 ? title.toUpper() : title);
+        if (n % 11 == 0) paper->setText(Title, std::nullopt);
         // Ties every seventh day, and a tenth without a date.
         if (n % 10)
             paper->setDate(added,
@@ -165,17 +169,30 @@ TEST(ArrayControllerDates, ALongListSortsAsTheComparatorOrdersItInAContextAndIts
     QList<ManagedObject*> inChild;
     for (const ManagedObject* paper : std::as_const(papers))
         inChild << child->existingObject(paper->objectID());
-    inChild[5]->setDate(added, std::nullopt); // the child's own value, read in place
-    for (const bool ascending : {true, false})
+    inChild[5]->setDate(added, std::nullopt); // the child's own values, read in place
+    inChild[6]->setText(Title, QStringLiteral("a"));
+    const auto byTitle = [](bool ascending) {
+        return SortDescriptor(Title, ascending,
+                              SortDescriptor::Comparison::LocalizedCaseInsensitive);
+    };
+    const QList<QList<SortDescriptor>> orders = {{SortDescriptor(added)},
+                                                 {SortDescriptor(added, false)},
+                                                 {byTitle(true)},
+                                                 {byTitle(false)},
+                                                 {byTitle(true), SortDescriptor(added, false)}};
+    for (const QList<SortDescriptor>& order : orders)
         for (QList<ManagedObject*> objects : {papers, inChild}) {
-            const ObjectComparator comparator({SortDescriptor(added, ascending)});
-            QList<ManagedObject*> expected = objects;
-            std::stable_sort(expected.begin(), expected.end(),
-                             [&](const ManagedObject* a, const ManagedObject* b) {
-                                 return comparator.compare(comparator.keys(*a),
-                                                           comparator.keys(*b)) < 0;
-                             });
+            const ObjectComparator comparator(order);
+            std::vector<std::pair<ManagedObject*, ObjectComparator::Keys>> keyed;
+            for (ManagedObject* object : std::as_const(objects))
+                keyed.emplace_back(object, comparator.keys(*object));
+            std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+                return comparator.compare(a.second, b.second) < 0;
+            });
+            QList<ManagedObject*> expected;
+            for (const auto& [object, keys] : keyed)
+                expected << object;
             comparator.sort(objects);
-            EXPECT_EQ(texts(objects, Title), texts(expected, Title));
+            EXPECT_EQ(objects, expected) << order.first().keyPath().toStdString();
         }
 }

@@ -167,6 +167,13 @@ TEST(LargeFilterTest, AgreesWithEachObjectsOwnAnswer) {
             << predicate.predicateFormat().toStdString();
     }
 
+    // An object of another entity among them is judged as itself, its slots never read as a
+    // paper's.
+    QList<ManagedObject*> mixed = list;
+    mixed.insert(5, other);
+    const Predicate noNotes = Predicate::isNil(QStringLiteral("supplementaryData.notes"));
+    EXPECT_EQ(view->filtered(mixed, noNotes), oneByOne(mixed, noNotes));
+
     // Tags changed since the save: the sets the view holds now are the ones read.
     for (int i = 1; i < list.size(); i += 17)
         list[i]->addObject(QStringLiteral("tags"), other);

@@ -55,15 +55,11 @@ LibraryViewController::LibraryViewController(
     : QObject(parent)
     , arrayController_(std::make_unique<LibraryArrayController>(std::move(context))) {
     arrayController_->setUp();
-    arrayController_->setSortDescriptors(
-        {platform::SortDescriptor(QStringLiteral("title"), true,
-                                  platform::SortDescriptor::Comparison::LocalizedCaseInsensitive)});
     arrayController_->updateTags();
 
     model_ = new PapersTableModel(*arrayController_, this);
     table_ = new PapersTableView;
     table_->setModel(model_);
-    table_->horizontalHeader()->setSortIndicator(PapersTableModel::Title, Qt::AscendingOrder);
     setDefaultColumnWidths();
     restoreColumnState();
 
@@ -469,8 +465,15 @@ void LibraryViewController::setDefaultColumnWidths() {
 void LibraryViewController::restoreColumnState() {
     QHeaderView* header = table_->horizontalHeader();
     const auto saved = platform::UserDefaults::standard().data(common::settings::papersTable());
-    if (saved && header->restoreState(*saved))
-        model_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    // Restored before the papers are first sorted, so that they are sorted once (at 100,000
+    // papers a sort is a noticeable part of the start): in the order the user left, else by
+    // title. A column without an order of its own (an indicator the user left there) keeps the
+    // titles' order.
+    if (!saved || !header->restoreState(*saved))
+        header->setSortIndicator(PapersTableModel::Title, Qt::AscendingOrder);
+    model_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    if (arrayController_->sortDescriptors().isEmpty())
+        model_->sort(PapersTableModel::Title, Qt::AscendingOrder);
     // Widths, order and sort are kept as the user leaves them.
     const auto save = [header] {
         platform::UserDefaults::standard().set(common::settings::papersTable(),

@@ -167,10 +167,14 @@ void PapersTableModel::sort(int column, Qt::SortOrder order) {
     const QString key = sortKey(column);
     if (key.isEmpty()) return;
     const bool text = column == Title || column == Authors || column == Journal;
-    controller_.setSortDescriptors({platform::SortDescriptor(
+    const QList<platform::SortDescriptor> descriptors = {platform::SortDescriptor(
         key, order == Qt::AscendingOrder,
         text ? platform::SortDescriptor::Comparison::LocalizedCaseInsensitive
-             : platform::SortDescriptor::Comparison::Plain)});
+             : platform::SortDescriptor::Comparison::Plain)};
+    // The header asks again for the order the papers are in (a restored header, the start-up's
+    // default): at 100,000 papers a sort is a noticeable pause.
+    if (descriptors == controller_.sortDescriptors()) return;
+    controller_.setSortDescriptors(descriptors);
 }
 
 void PapersTableModel::aboutToRearrange() {

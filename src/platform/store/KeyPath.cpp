@@ -2,9 +2,30 @@
 
 #include "platform/store/ManagedObjectContext.h"
 
+#include <array>
+
 namespace platform {
 
 namespace {
+void prefetch(const void* address) {
+    __builtin_prefetch(address);
+}
+
+// The first lines of a held text, compact or a QString in a QVariant: the processor's own
+// read-ahead takes over the rest of a long one once its scan has begun.
+void prefetchText(const PropertyValue& value) {
+    if (const auto* compact = std::get_if<CompactText>(&value)) {
+        const QLatin1StringView text = compact->view();
+        const qsizetype lines = std::min<qsizetype>(4, (text.size() + 63) / 64);
+        for (qsizetype i = 0; i < lines; ++i)
+            prefetch(text.data() + 64 * i);
+        return;
+    }
+    if (const auto* variant = std::get_if<QVariant>(&value);
+        variant && variant->metaType() == QMetaType::fromType<QString>())
+        prefetch(static_cast<const QString*>(variant->constData())->constData());
+}
+
 bool isSelf(const QString& key) {
     return key == QLatin1String("self") || key == QLatin1String("SELF");
 }
@@ -152,6 +173,41 @@ const PropertyValue* KeyPath::attribute(const ManagedObject& object,
     }
     copy = context.readSlot(*current, slotPath[last], reading.saved);
     return &copy;
+}
+
+void KeyPath::readAhead(const EntityDescription& entity, const ManagedObject* const* objects,
+                        qsizetype count, const std::vector<std::vector<int>>& slotPaths) {
+    constexpr qsizetype most = 32;
+    count = std::min(count, most);
+    for (qsizetype i = 0; i < count; ++i)
+        prefetch(&objects[i]->state_);
+    std::array<const ManagedObject*, most> batch{};
+    for (qsizetype i = 0; i < count; ++i)
+        if (objects[i]->entity_ == &entity) batch[size_t(i)] = objects[i];
+    for (const std::vector<int>& steps : slotPaths) {
+        // Paths with a common first step reach the same objects again, by then in the cache.
+        std::array<const ManagedObject*, most> current = batch;
+        for (size_t depth = 0; depth < steps.size(); ++depth) {
+            const int slot = steps[depth];
+            for (qsizetype i = 0; i < count; ++i)
+                if (current[size_t(i)]) prefetch(&current[size_t(i)]->state_.value(slot));
+            const bool last = depth + 1 == steps.size();
+            for (qsizetype i = 0; i < count; ++i) {
+                const ManagedObject* object = current[size_t(i)];
+                if (!object) continue;
+                const PropertyValue& value = object->state_.value(slot);
+                if (last) {
+                    prefetchText(value);
+                    continue;
+                }
+                const auto* id = std::get_if<ManagedObjectID>(&value);
+                const ManagedObject* next =
+                    id && !id->isNull() ? object->context_->registered(*id) : nullptr;
+                if (next) prefetch(&next->state_);
+                current[size_t(i)] = next;
+            }
+        }
+    }
 }
 
 QList<ManagedObject*> KeyPath::members(const ManagedObject& object, const QStringList& path,

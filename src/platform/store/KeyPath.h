@@ -53,6 +53,14 @@ public:
     static const ManagedObject* member(const ManagedObject& owner, const ManagedObjectID& id,
                                        Reading& reading);
 
+    // Starts reading, for a batch of objects of a context that holds every value (a root),
+    // the values at the slot paths (from attributeSlots) and the first bytes of their texts.
+    // Each step is taken for the whole batch before the next, so that the cache misses of the
+    // batch's objects overlap instead of following one another. Reads in place only, as a
+    // filter's threads do; objects of another entity are passed over. At most 32 objects.
+    static void readAhead(const EntityDescription& entity, const ManagedObject* const* objects,
+                          qsizetype count, const std::vector<std::vector<int>>& slotPaths);
+
 private:
     static const ManagedObject* follow(const ManagedObject& object, const QStringList& path,
                                        qsizetype steps, bool saved);

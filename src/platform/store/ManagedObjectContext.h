@@ -115,6 +115,11 @@ public:
     // one lock (on the filter's threads for a long list). False, leaving `keys` unspecified,
     // when one of the objects is another context's or another entity's, or holds no date there.
     bool dateKeys(const QList<ManagedObject*>& objects, int slot, std::vector<qint64>& keys);
+    // For a sort by one attribute: each object's value of the attribute slot as its readers get
+    // it, read the same way. False, leaving `values` unspecified, when one of the objects is
+    // another context's or another entity's.
+    bool attributeValues(const QList<ManagedObject*>& objects, int slot,
+                         std::vector<QVariant>& values);
 
     // Calls `visit` with the member IDs of the to-many relationship `key` of each object of the
     // list that has it (of the named entity), read where this context holds them and not copied,
@@ -185,6 +190,9 @@ private:
     using Lock = std::unique_lock<ReentrantMutex>;
     const EntityDescription& entityNamed(const QString& name) const;
     bool isRoot() const { return !parent_; }
+
+    template <class Take>
+    bool readAttribute(const QList<ManagedObject*>& objects, int slot, Take take);
 
     // All below expect the lock held.
     ManagedObject* registered(const ManagedObjectID& id) const;

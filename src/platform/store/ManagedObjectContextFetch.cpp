@@ -1,3 +1,4 @@
+#include "platform/store/KeyPath.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ObjectComparator.h"
 #include "platform/store/WorkerPool.h"
@@ -268,11 +269,27 @@ QList<ManagedObject*> ManagedObjectContext::matching(const QList<ManagedObject*>
     // the list's order.
     enum Verdict : quint8 { Rejected, Accepted, Undecided };
     std::vector<Verdict> verdicts(size_t(count), Undecided);
+    // A root holds every value in place: what the condition reads is read ahead a batch at a
+    // time, since otherwise each object waits in turn for its values, its to-one destinations
+    // and its texts, one cache miss after another (most of a text search over a large library).
+    const EntityDescription& entity = *objects.first()->entity_;
+    const std::vector<std::vector<int>> paths =
+        isRoot() ? predicate.attributeSlotPaths(entity) : std::vector<std::vector<int>>();
+    constexpr qsizetype batch = 16;
     WorkerPool::shared().run(int((count + partSize - 1) / partSize), [&](int part) {
-        const qsizetype end = std::min(count, (part + 1) * partSize);
-        for (qsizetype i = part * partSize; i < end; ++i) {
+        const qsizetype begin = part * partSize;
+        const qsizetype end = std::min(count, begin + partSize);
+        for (qsizetype i = begin; i < end; ++i) {
+            if (!paths.empty() && (i - begin) % batch == 0) {
+                // This batch on the first pass; then the next while this one is judged.
+                if (i == begin)
+                    KeyPath::readAhead(entity, &objects[i], std::min(batch, end - i), paths);
+                if (i + batch < end)
+                    KeyPath::readAhead(entity, &objects[i + batch],
+                                       std::min(batch, end - i - batch), paths);
+            }
             const ManagedObject* object = objects[i];
-            if (object->entity_ != objects.first()->entity_) continue;
+            if (object->entity_ != &entity) continue;
             if (!live(*object)) {
                 verdicts[size_t(i)] = Rejected;
                 continue;
@@ -298,33 +315,24 @@ QList<ManagedObject*> ManagedObjectContext::matching(const QList<ManagedObject*>
     return kept;
 }
 
-bool ManagedObjectContext::dateKeys(const QList<ManagedObject*>& objects, int slot,
-                                    std::vector<qint64>& keys) {
+// Each object's value of the attribute slot, given to `take(index, value)` in place under one
+// lock, on the filter's threads for a long list; the values this context reads through its
+// parent are given afterwards on this thread. False, stopping there, when one of the objects
+// is another context's or another entity's, or `take` refuses a value.
+template <class Take>
+bool ManagedObjectContext::readAttribute(const QList<ManagedObject*>& objects, int slot,
+                                         Take take) {
     assertOnQueue();
     const qsizetype count = objects.size();
-    keys.resize(size_t(count));
     if (count == 0) return true;
     const EntityDescription* entity = objects.first()->entity_;
     if (!entity->isAttributeSlot(slot)) return false;
-    constexpr qint64 absent = std::numeric_limits<qint64>::min();
-    // The key of one object: false when it is not a date or absent.
-    const auto key = [absent](const PropertyValue& value, qint64& into) {
-        const QVariant& variant = std::get<QVariant>(value);
-        if (!variant.isValid()) {
-            into = absent;
-            return true;
-        }
-        if (variant.metaType() != QMetaType::fromType<QDateTime>()) return false;
-        into = static_cast<const QDateTime*>(variant.constData())->toMSecsSinceEpoch();
-        return true;
-    };
     Lock lock(mutex_);
-    // Read in place on the threads; an object whose value is read through the parent is left
-    // to this thread (marked by a value no date has).
-    std::atomic<bool> foreign = false;
+    std::vector<quint8> later(size_t(count), 0);
+    std::atomic<bool> refused = false;
     const auto readPart = [&](qsizetype from, qsizetype to) {
         constexpr qsizetype ahead = 4;
-        for (qsizetype i = from; i < to; ++i) {
+        for (qsizetype i = from; i < to && !refused; ++i) {
             if (i + 2 * ahead < to) __builtin_prefetch(objects[i + 2 * ahead]);
             if (i + ahead < to && objects[i + ahead]->entity_ == entity) {
                 const ObjectState::Values& next = objects[i + ahead]->state_.values();
@@ -332,16 +340,14 @@ bool ManagedObjectContext::dateKeys(const QList<ManagedObject*>& objects, int sl
             }
             const ManagedObject& object = *objects[i];
             if (object.entity_ != entity || object.context_ != this) {
-                foreign = true;
+                refused = true;
                 return;
             }
             const PropertyValue* held = heldSlot(object, slot, false);
             if (!held) {
-                keys[size_t(i)] = absent + 1;
-                continue;
-            }
-            if (!key(*held, keys[size_t(i)])) {
-                foreign = true;
+                later[size_t(i)] = 1;
+            } else if (!take(i, *held)) {
+                refused = true;
                 return;
             }
         }
@@ -354,12 +360,34 @@ bool ManagedObjectContext::dateKeys(const QList<ManagedObject*>& objects, int sl
         WorkerPool::shared().run(int((count + partSize - 1) / partSize), [&](int part) {
             readPart(part * partSize, std::min(count, (part + 1) * partSize));
         });
-    if (foreign) return false;
+    if (refused) return false;
     for (qsizetype i = 0; i < count; ++i)
-        if (keys[size_t(i)] == absent + 1 &&
-            !key(readSlot(*objects[i], slot, false), keys[size_t(i)]))
-            return false;
+        if (later[size_t(i)] && !take(i, readSlot(*objects[i], slot, false))) return false;
     return true;
+}
+
+bool ManagedObjectContext::dateKeys(const QList<ManagedObject*>& objects, int slot,
+                                    std::vector<qint64>& keys) {
+    keys.resize(size_t(objects.size()));
+    return readAttribute(objects, slot, [&keys](qsizetype i, const PropertyValue& value) {
+        const QVariant& variant = std::get<QVariant>(value);
+        if (!variant.isValid()) {
+            keys[size_t(i)] = std::numeric_limits<qint64>::min();
+            return true;
+        }
+        if (variant.metaType() != QMetaType::fromType<QDateTime>()) return false;
+        keys[size_t(i)] = static_cast<const QDateTime*>(variant.constData())->toMSecsSinceEpoch();
+        return true;
+    });
+}
+
+bool ManagedObjectContext::attributeValues(const QList<ManagedObject*>& objects, int slot,
+                                           std::vector<QVariant>& values) {
+    values.assign(size_t(objects.size()), QVariant());
+    return readAttribute(objects, slot, [&values](qsizetype i, const PropertyValue& value) {
+        values[size_t(i)] = std::get<QVariant>(expanded(value));
+        return true;
+    });
 }
 
 void ManagedObjectContext::visitMembers(const QList<ManagedObject*>& objects,

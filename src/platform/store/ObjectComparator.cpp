@@ -2,6 +2,7 @@
 
 #include "platform/store/KeyPath.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/WorkerPool.h"
 
 #include <QCollator>
 #include <QUrl>
@@ -85,6 +86,59 @@ int compareKeys(const ObjectComparator::Key& left, const ObjectComparator::Key& 
         left.value);
 }
 
+// Runs work(from, to) over the parts of [0, count), on the pool's threads for a long list.
+void inParts(size_t count, const std::function<void(size_t from, size_t to)>& work) {
+    constexpr size_t parallelFrom = 8192;
+    constexpr size_t partSize = 4096;
+    if (count < parallelFrom || WorkerPool::shared().threadCount() == 0) {
+        work(0, count);
+        return;
+    }
+    WorkerPool::shared().run(int((count + partSize - 1) / partSize), [&](int part) {
+        work(size_t(part) * partSize, std::min(count, size_t(part + 1) * partSize));
+    });
+}
+
+// std::stable_sort's result, on the pool's threads for a long list: runs sorted apart, then
+// merged pairwise, each merge taking from the earlier run first among equals. A window's first
+// sort by title compares texts scattered over the whole library: alone, most of its start-up.
+template <class T, class Less> void stableSort(std::vector<T>& items, Less less) {
+    constexpr size_t parallelFrom = 8192;
+    const size_t threads = size_t(WorkerPool::shared().threadCount()) + 1;
+    if (items.size() < parallelFrom || threads < 2) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
+    }
+    size_t runs = 1;
+    while (runs < threads)
+        runs *= 2;
+    std::vector<size_t> bounds;
+    for (size_t run = 0; run <= runs; ++run)
+        bounds.push_back(items.size() * run / runs);
+    const auto at = [](std::vector<T>& list, size_t index) {
+        return list.begin() + qsizetype(index);
+    };
+    WorkerPool::shared().run(int(runs), [&](int run) {
+        std::stable_sort(at(items, bounds[size_t(run)]), at(items, bounds[size_t(run) + 1]), less);
+    });
+    std::vector<T> other(items.size());
+    std::vector<T>* from = &items;
+    std::vector<T>* into = &other;
+    for (size_t width = 1; width < runs; width *= 2) {
+        WorkerPool::shared().run(int(runs / (2 * width)), [&](int merge) {
+            const size_t first = bounds[size_t(merge) * 2 * width];
+            const size_t middle = bounds[size_t(merge) * 2 * width + width];
+            const size_t last = bounds[size_t(merge) * 2 * width + 2 * width];
+            std::merge(std::make_move_iterator(at(*from, first)),
+                       std::make_move_iterator(at(*from, middle)),
+                       std::make_move_iterator(at(*from, middle)),
+                       std::make_move_iterator(at(*from, last)), at(*into, first), less);
+        });
+        std::swap(from, into);
+    }
+    if (from != &items) items = std::move(*from);
+}
+
 } // namespace
 
 ObjectComparator::ObjectComparator(QList<SortDescriptor> descriptors)
@@ -155,6 +209,15 @@ void ObjectComparator::sort(QList<ManagedObject*>& objects) const {
             return;
         }
     }
+    // One attribute (a title): read in place too, and keyed on the threads.
+    if (paths_.size() == 1 && attributeSlots[0] >= 0) {
+        std::vector<QVariant> values;
+        if (objects.front()->managedObjectContext()->attributeValues(objects, attributeSlots[0],
+                                                                     values)) {
+            sortByValues(objects, values);
+            return;
+        }
+    }
     sort(objects, [&](const ManagedObject& object, size_t descriptor) {
         if (attributeSlots[descriptor] >= 0 && &object.entity() == entity)
             return std::get<QVariant>(object.primitiveValue(attributeSlots[descriptor]));
@@ -200,16 +263,7 @@ void ObjectComparator::sort(QList<ManagedObject*>& objects, const Reader& read) 
             sortByNumbers(objects, numbers);
             return;
         }
-        std::vector<std::pair<ManagedObject*, Keys>> keyed;
-        keyed.reserve(size_t(count));
-        for (qsizetype i = 0; i < count; ++i)
-            keyed.emplace_back(objects[i],
-                               Keys{keyOf(values[size_t(i)], descriptors_[0].comparison())});
-        std::stable_sort(keyed.begin(), keyed.end(), [this](const auto& left, const auto& right) {
-            return compare(left.second, right.second) < 0;
-        });
-        for (qsizetype i = 0; i < count; ++i)
-            objects[i] = keyed[size_t(i)].first;
+        sortByValues(objects, values);
         return;
     }
     std::vector<std::pair<ManagedObject*, Keys>> keyed;
@@ -221,11 +275,34 @@ void ObjectComparator::sort(QList<ManagedObject*>& objects, const Reader& read) 
             keys.push_back(keyOf(read(*object, i), descriptors_[int(i)].comparison()));
         keyed.emplace_back(object, std::move(keys));
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [this](const auto& left, const auto& right) {
+    stableSort(keyed, [this](const auto& left, const auto& right) {
         return compare(left.second, right.second) < 0;
     });
     for (qsizetype i = 0; i < count; ++i)
         objects[i] = keyed[size_t(i)].first;
+}
+
+void ObjectComparator::sortByValues(QList<ManagedObject*>& objects,
+                                    std::vector<QVariant>& values) const {
+    const size_t count = values.size();
+    std::vector<std::pair<ManagedObject*, Keys>> keyed(count);
+    const SortDescriptor::Comparison comparison = descriptors_[0].comparison();
+    inParts(count, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            keyed[i] = {objects[qsizetype(i)], Keys{keyOf(values[i], comparison)}};
+    });
+    stableSort(keyed, [this](const auto& left, const auto& right) {
+        return compare(left.second, right.second) < 0;
+    });
+    for (size_t i = 0; i < count; ++i)
+        objects[qsizetype(i)] = keyed[i].first;
+    // A text each: let go of on the threads too.
+    inParts(count, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            keyed[i].second = {};
+            values[i] = {};
+        }
+    });
 }
 
 void ObjectComparator::sortByNumbers(QList<ManagedObject*>& objects,

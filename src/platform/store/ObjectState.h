@@ -40,7 +40,10 @@ public:
     // Root: every slot. Child: the written slots (all for an insert); the others are read
     // through the parent.
     const Values& values() const { return values_; }
-    const PropertyValue& value(int slot) const { return values_[size_t(slot)]; }
+    const PropertyValue& value(int slot) const {
+        Q_ASSERT(size_t(slot) < values_.size());
+        return values_[size_t(slot)];
+    }
     // Root: the value as the store holds it (before the first write since the last save).
     const PropertyValue& savedValue(int slot) const {
         return isWritten(slot) && before_ ? (*before_)[size_t(slot)] : values_[size_t(slot)];

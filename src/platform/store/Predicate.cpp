@@ -141,6 +141,8 @@ struct Predicate::Node {
     // Whether the condition reads only attributes through to-one steps from the entity, which
     // the in-place reading of other threads covers.
     bool readsInPlace(const EntityDescription& entity) const;
+    void collectSlotPaths(const EntityDescription& entity,
+                          std::vector<std::vector<int>>& paths) const;
     std::optional<ColumnCondition> columnCondition(const EntityDescription& entity) const;
     bool evaluateMembers(const Subject& subject) const;
     bool compare(const QVariant& left, const QVariant& right) const {
@@ -198,6 +200,29 @@ bool Predicate::Node::readsInPlace(const EntityDescription& entity) const {
         return true;
     }
     return false;
+}
+
+void Predicate::Node::collectSlotPaths(const EntityDescription& entity,
+                                       std::vector<std::vector<int>>& paths) const {
+    switch (kind) {
+    case Kind::Comparison:
+    case Kind::IsNil:
+    case Kind::IsNotNil:
+        if (const std::vector<int>& steps = slotsFor(entity).steps;
+            !steps.empty() && std::find(paths.begin(), paths.end(), steps) == paths.end())
+            paths.push_back(steps);
+        return;
+    case Kind::And:
+    case Kind::Or:
+    case Kind::Not:
+        for (const Predicate& child : children)
+            child.node_->collectSlotPaths(entity, paths);
+        return;
+    case Kind::Constant:
+    case Kind::ObjectIn:
+    case Kind::Any:
+        return;
+    }
 }
 
 std::optional<ColumnCondition>
@@ -618,6 +643,12 @@ std::optional<bool> Predicate::evaluateInPlace(const ManagedObject& object, bool
 
 bool Predicate::readsInPlace(const EntityDescription& entity) const {
     return node_->readsInPlace(entity);
+}
+
+std::vector<std::vector<int>> Predicate::attributeSlotPaths(const EntityDescription& entity) const {
+    std::vector<std::vector<int>> paths;
+    node_->collectSlotPaths(entity, paths);
+    return paths;
 }
 
 std::optional<ColumnCondition> Predicate::columnCondition(const EntityDescription& entity) const {

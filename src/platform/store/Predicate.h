@@ -87,6 +87,9 @@ private:
     // Whether evaluateInPlace can decide for objects of the entity: attribute paths and to-many
     // sets reached through to-one steps (no derived keys, "@count" or "length").
     bool readsInPlace(const EntityDescription& entity) const;
+    // The slot paths (KeyPath::attributeSlots) of the attributes its conditions read, from
+    // `entity`: what a filter can read ahead.
+    std::vector<std::vector<int>> attributeSlotPaths(const EntityDescription& entity) const;
     // The same condition over the entity's columns, when it only tests attributes of the
     // object itself for nil: a stored row meets it exactly when the object loaded from it
     // would. Nothing for any other condition.

@@ -22,6 +22,8 @@ public:
     bool ascending() const { return ascending_; }
     Comparison comparison() const { return comparison_; }
 
+    bool operator==(const SortDescriptor&) const = default;
+
 private:
     QString keyPath_;
     bool ascending_;
