@@ -19,7 +19,6 @@ struct CompiledAlternative {
     QString alternative; // after the style's case transform
     Regex regex;
     QString required; // requiredText, searched for before the expression runs
-    bool caseInsensitive;
 };
 
 // Every style's expressions are compiled once, on first use, and shared by all sanitisers.
@@ -33,11 +32,10 @@ const QList<CompiledAlternative>& compiledAlternatives(HeadingStyle style) {
                 if (rules[index].excludes.contains(style)) continue;
                 for (const QString& alternative : rules[index].regex) {
                     const QString transformed = caseTransformed(alternative, style);
-                    const Regex::Options options = regexOptions(style);
-                    list.append({index, transformed,
-                                 Regex(pattern(transformed, style), options | Regex::Quiet),
-                                 requiredText(transformed, style),
-                                 options.testFlag(Regex::CaseInsensitive)});
+                    list.append(
+                        {index, transformed,
+                         Regex(pattern(transformed, style), regexOptions(style) | Regex::Quiet),
+                         requiredText(transformed, style)});
                 }
             }
         }
@@ -79,10 +77,11 @@ QString withoutOuterLineBreaks(const QString& text) {
     return text.mid(first, last - first);
 }
 
-// Most abstracts hold few of the table's headings: a plain search for the text an expression
-// needs costs far less than the expression's try at every position of the abstract.
-bool mayMatch(const CompiledAlternative& entry, const QString& text, const QString& folded) {
-    return (entry.caseInsensitive ? folded : text).contains(entry.required);
+// What a style's required texts are searched in (the text, or its folded form where the style
+// ignores case). Most abstracts hold few of the table's headings: a plain search for the text
+// an expression needs costs far less than the expression's try at every position.
+const QString& searchedText(HeadingStyle style, const QString& text, const QString& folded) {
+    return regexOptions(style).testFlag(Regex::CaseInsensitive) ? folded : text;
 }
 
 } // namespace
@@ -101,6 +100,7 @@ QString AbstractSanitiser::automaticallyReplace(const QString& text) const {
 
 bool AbstractSanitiser::detectHeadings(const QString& text, const QString& folded,
                                        HeadingStyle style) const {
+    const QString& searched = searchedText(style, text, folded);
     for (const CompiledAlternative& entry : compiledAlternatives(style)) {
         if (!entry.regex.isValid()) {
             log::abstract().warningPublic(QStringLiteral("Unable to form regex from '") +
@@ -109,7 +109,7 @@ bool AbstractSanitiser::detectHeadings(const QString& text, const QString& folde
                                           entry.alternative + u'\'');
             continue;
         }
-        if (!mayMatch(entry, text, folded)) continue;
+        if (!searched.contains(entry.required)) continue;
         if (const auto match = entry.regex.firstMatch(text)) {
             log::abstract().log(QStringLiteral("Found with ") + styleName(style) +
                                 QStringLiteral(" at range ") +
@@ -123,13 +123,14 @@ bool AbstractSanitiser::detectHeadings(const QString& text, const QString& folde
 QString AbstractSanitiser::replaceHeadings(const QString& text, const QString& folded,
                                            HeadingStyle style) const {
     QList<HeadingMatch> collected;
+    const QString& searched = searchedText(style, text, folded);
     for (const CompiledAlternative& entry : compiledAlternatives(style)) {
         if (!entry.regex.isValid()) {
             log::abstract().warningPublic(QStringLiteral("Unable to form regex from '") +
                                           entry.regex.pattern() + u'\'');
             continue;
         }
-        if (!mayMatch(entry, text, folded)) continue;
+        if (!searched.contains(entry.required)) continue;
         const auto match = entry.regex.firstMatch(text);
         if (!match || splitsCharacter(text, match->start()) || splitsCharacter(text, match->end()))
             continue;

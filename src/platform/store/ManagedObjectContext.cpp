@@ -124,16 +124,20 @@ ManagedObject* ManagedObjectContext::adopt(const ManagedObjectID& id,
     return registry_[entity.index()].insert(id.key(), std::move(object));
 }
 
+ManagedObject* ManagedObjectContext::adoptRow(const ManagedObjectID& id, PersistentStore::Row row) {
+    auto object = id.entity()->makeObject();
+    object->state_.load(std::move(row));
+    object->awake_ = false;
+    return adopt(id, std::move(object));
+}
+
 ManagedObject* ManagedObjectContext::materialize(const ManagedObjectID& id) {
     if (ManagedObject* object = registered(id)) return object;
     if (isRoot()) {
         if (loadedAll_[id.entity()->index()]) return nullptr;
         std::optional<PersistentStore::Row> row = store_->load(id);
         if (!row) return nullptr;
-        auto object = id.entity()->makeObject();
-        object->state_.load(std::move(*row));
-        object->awake_ = false;
-        return adopt(id, std::move(object));
+        return adoptRow(id, std::move(*row));
     }
     {
         Lock parentLock(parent_->mutex_);

@@ -110,14 +110,9 @@ public:
     QList<ManagedObject*> filtered(const QList<ManagedObject*>& objects,
                                    const Predicate& predicate);
 
-    // For a sort by one date attribute: each object's value of the attribute slot as
-    // milliseconds since the epoch, the lowest number where it is absent, read in place under
-    // one lock (on the filter's threads for a long list). False, leaving `keys` unspecified,
-    // when one of the objects is another context's or another entity's, or holds no date there.
-    bool dateKeys(const QList<ManagedObject*>& objects, int slot, std::vector<qint64>& keys);
     // For a sort by one attribute: each object's value of the attribute slot as its readers get
-    // it, read the same way. False, leaving `values` unspecified, when one of the objects is
-    // another context's or another entity's.
+    // it, read in place under one lock (on the filter's threads for a long list). False, leaving
+    // `values` unspecified, when one of the objects is another context's or another entity's.
     bool attributeValues(const QList<ManagedObject*>& objects, int slot,
                          std::vector<QVariant>& values);
 
@@ -191,13 +186,12 @@ private:
     const EntityDescription& entityNamed(const QString& name) const;
     bool isRoot() const { return !parent_; }
 
-    template <class Take>
-    bool readAttribute(const QList<ManagedObject*>& objects, int slot, Take take);
-
     // All below expect the lock held.
     ManagedObject* registered(const ManagedObjectID& id) const;
     ManagedObject* materialize(const ManagedObjectID& id);
     ManagedObject* adopt(const ManagedObjectID& id, std::unique_ptr<ManagedObject> object);
+    // Registers the object of a stored row, not yet awake.
+    ManagedObject* adoptRow(const ManagedObjectID& id, PersistentStore::Row row);
     ManagedObject* vend(ManagedObject* object);
     PropertyValue readSlot(const ManagedObject& object, int slot, bool saved);
     // The value readSlot answers, in place when this context holds it (null when it is read

@@ -87,11 +87,8 @@ bool ManagedObjectContext::adoptBackgroundRows(size_t most) {
         std::min(load->rows.size(), load->adopted + std::min(most, load->rows.size()));
     for (; load->adopted < end; ++load->adopted) {
         auto& [key, row] = load->rows[load->adopted];
-        if (objects.find(key)) continue; // this context's own, loaded or changed meanwhile
-        auto object = entity.makeObject();
-        object->state_.load(std::move(row));
-        object->awake_ = false;
-        adopt(store_->objectID(entity, key), std::move(object));
+        // This context's own, loaded or changed meanwhile, stays.
+        if (!objects.find(key)) adoptRow(store_->objectID(entity, key), std::move(row));
     }
     if (load->adopted < load->rows.size()) return true;
     loadedAll_[entity.index()] = true;
@@ -114,13 +111,8 @@ void ManagedObjectContext::loadAll(const EntityDescription& entity, const Column
     if (loadedAll_[entity.index()]) return;
     auto& objects = registry_[entity.index()];
     const bool none = objects.empty(); // then no row can be held already
-    for (auto& [key, row] : store_->loadAll(entity, only)) {
-        if (!none && objects.find(key)) continue;
-        auto object = entity.makeObject();
-        object->state_.load(std::move(row));
-        object->awake_ = false;
-        adopt(store_->objectID(entity, key), std::move(object));
-    }
+    for (auto& [key, row] : store_->loadAll(entity, only))
+        if (none || !objects.find(key)) adoptRow(store_->objectID(entity, key), std::move(row));
     if (!only) loadedAll_[entity.index()] = true;
 }
 
@@ -276,18 +268,15 @@ QList<ManagedObject*> ManagedObjectContext::matching(const QList<ManagedObject*>
     const std::vector<std::vector<int>> paths =
         isRoot() ? predicate.attributeSlotPaths(entity) : std::vector<std::vector<int>>();
     constexpr qsizetype batch = 16;
-    WorkerPool::shared().run(int((count + partSize - 1) / partSize), [&](int part) {
-        const qsizetype begin = part * partSize;
-        const qsizetype end = std::min(count, begin + partSize);
+    WorkerPool::shared().runInParts(count, partSize, 0, [&](qsizetype begin, qsizetype end) {
+        const auto readAhead = [&](qsizetype from) {
+            if (!paths.empty() && from < end)
+                KeyPath::readAhead(entity, &objects[from], std::min(batch, end - from), paths);
+        };
+        readAhead(begin);
         for (qsizetype i = begin; i < end; ++i) {
-            if (!paths.empty() && (i - begin) % batch == 0) {
-                // This batch on the first pass; then the next while this one is judged.
-                if (i == begin)
-                    KeyPath::readAhead(entity, &objects[i], std::min(batch, end - i), paths);
-                if (i + batch < end)
-                    KeyPath::readAhead(entity, &objects[i + batch],
-                                       std::min(batch, end - i - batch), paths);
-            }
+            // The next batch while this one is judged.
+            if ((i - begin) % batch == 0) readAhead(i + batch);
             const ManagedObject* object = objects[i];
             if (object->entity_ != &entity) continue;
             if (!live(*object)) {
@@ -315,24 +304,22 @@ QList<ManagedObject*> ManagedObjectContext::matching(const QList<ManagedObject*>
     return kept;
 }
 
-// Each object's value of the attribute slot, given to `take(index, value)` in place under one
-// lock, on the filter's threads for a long list; the values this context reads through its
-// parent are given afterwards on this thread. False, stopping there, when one of the objects
-// is another context's or another entity's, or `take` refuses a value.
-template <class Take>
-bool ManagedObjectContext::readAttribute(const QList<ManagedObject*>& objects, int slot,
-                                         Take take) {
+// Read in place on the filter's threads, the next objects' values fetched ahead; an object
+// whose value this context reads through its parent is read on this thread afterwards.
+bool ManagedObjectContext::attributeValues(const QList<ManagedObject*>& objects, int slot,
+                                           std::vector<QVariant>& values) {
     assertOnQueue();
     const qsizetype count = objects.size();
+    values.assign(size_t(count), QVariant());
     if (count == 0) return true;
     const EntityDescription* entity = objects.first()->entity_;
     if (!entity->isAttributeSlot(slot)) return false;
     Lock lock(mutex_);
     std::vector<quint8> later(size_t(count), 0);
-    std::atomic<bool> refused = false;
-    const auto readPart = [&](qsizetype from, qsizetype to) {
+    std::atomic<bool> foreign = false;
+    WorkerPool::shared().runInParts(count, 4096, 2048, [&](qsizetype from, qsizetype to) {
         constexpr qsizetype ahead = 4;
-        for (qsizetype i = from; i < to && !refused; ++i) {
+        for (qsizetype i = from; i < to; ++i) {
             if (i + 2 * ahead < to) __builtin_prefetch(objects[i + 2 * ahead]);
             if (i + ahead < to && objects[i + ahead]->entity_ == entity) {
                 const ObjectState::Values& next = objects[i + ahead]->state_.values();
@@ -340,54 +327,20 @@ bool ManagedObjectContext::readAttribute(const QList<ManagedObject*>& objects, i
             }
             const ManagedObject& object = *objects[i];
             if (object.entity_ != entity || object.context_ != this) {
-                refused = true;
+                foreign = true;
                 return;
             }
-            const PropertyValue* held = heldSlot(object, slot, false);
-            if (!held) {
+            if (const PropertyValue* held = heldSlot(object, slot, false))
+                values[size_t(i)] = std::get<QVariant>(expanded(*held));
+            else
                 later[size_t(i)] = 1;
-            } else if (!take(i, *held)) {
-                refused = true;
-                return;
-            }
         }
-    };
-    constexpr qsizetype parallelFrom = 2048;
-    constexpr qsizetype partSize = 4096;
-    if (count < parallelFrom || WorkerPool::shared().threadCount() == 0)
-        readPart(0, count);
-    else
-        WorkerPool::shared().run(int((count + partSize - 1) / partSize), [&](int part) {
-            readPart(part * partSize, std::min(count, (part + 1) * partSize));
-        });
-    if (refused) return false;
+    });
+    if (foreign) return false;
     for (qsizetype i = 0; i < count; ++i)
-        if (later[size_t(i)] && !take(i, readSlot(*objects[i], slot, false))) return false;
+        if (later[size_t(i)])
+            values[size_t(i)] = std::get<QVariant>(readSlot(*objects[i], slot, false));
     return true;
-}
-
-bool ManagedObjectContext::dateKeys(const QList<ManagedObject*>& objects, int slot,
-                                    std::vector<qint64>& keys) {
-    keys.resize(size_t(objects.size()));
-    return readAttribute(objects, slot, [&keys](qsizetype i, const PropertyValue& value) {
-        const QVariant& variant = std::get<QVariant>(value);
-        if (!variant.isValid()) {
-            keys[size_t(i)] = std::numeric_limits<qint64>::min();
-            return true;
-        }
-        if (variant.metaType() != QMetaType::fromType<QDateTime>()) return false;
-        keys[size_t(i)] = static_cast<const QDateTime*>(variant.constData())->toMSecsSinceEpoch();
-        return true;
-    });
-}
-
-bool ManagedObjectContext::attributeValues(const QList<ManagedObject*>& objects, int slot,
-                                           std::vector<QVariant>& values) {
-    values.assign(size_t(objects.size()), QVariant());
-    return readAttribute(objects, slot, [&values](qsizetype i, const PropertyValue& value) {
-        values[size_t(i)] = std::get<QVariant>(expanded(value));
-        return true;
-    });
 }
 
 void ManagedObjectContext::visitMembers(const QList<ManagedObject*>& objects,

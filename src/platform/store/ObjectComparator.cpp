@@ -5,6 +5,7 @@
 #include "platform/store/WorkerPool.h"
 
 #include <QCollator>
+#include <QDateTime>
 #include <QUrl>
 
 #include <algorithm>
@@ -84,19 +85,6 @@ int compareKeys(const ObjectComparator::Key& left, const ObjectComparator::Key& 
             }
         },
         left.value);
-}
-
-// Runs work(from, to) over the parts of [0, count), on the pool's threads for a long list.
-void inParts(size_t count, const std::function<void(size_t from, size_t to)>& work) {
-    constexpr size_t parallelFrom = 8192;
-    constexpr size_t partSize = 4096;
-    if (count < parallelFrom || WorkerPool::shared().threadCount() == 0) {
-        work(0, count);
-        return;
-    }
-    WorkerPool::shared().run(int((count + partSize - 1) / partSize), [&](int part) {
-        work(size_t(part) * partSize, std::min(count, size_t(part + 1) * partSize));
-    });
 }
 
 // std::stable_sort's result, on the pool's threads for a long list: runs sorted apart, then
@@ -200,16 +188,7 @@ void ObjectComparator::sort(QList<ManagedObject*>& objects) const {
         const int slot = path.size() == 1 ? entity->slot(path.front()) : -1;
         attributeSlots.push_back(entity->isAttributeSlot(slot) ? slot : -1);
     }
-    // One date key (the table's usual order, a re-sort by date added): read in place.
-    if (paths_.size() == 1 && attributeSlots[0] >= 0 &&
-        entity->attribute(attributeSlots[0]).type == AttributeType::Date) {
-        std::vector<qint64> dates;
-        if (objects.front()->managedObjectContext()->dateKeys(objects, attributeSlots[0], dates)) {
-            sortByNumbers(objects, dates);
-            return;
-        }
-    }
-    // One attribute (a title): read in place too, and keyed on the threads.
+    // One attribute (a title, the date added): read in place, keyed on the threads.
     if (paths_.size() == 1 && attributeSlots[0] >= 0) {
         std::vector<QVariant> values;
         if (objects.front()->managedObjectContext()->attributeValues(objects, attributeSlots[0],
@@ -236,33 +215,10 @@ void ObjectComparator::sort(QList<ManagedObject*>& objects, const Reader& read) 
     if (descriptors_.isEmpty() || objects.isEmpty()) return;
     const qsizetype count = objects.size();
     if (descriptors_.size() == 1) {
-        // One date key (the table's usual order): sorted as numbers, absent ones lowest.
-        std::vector<std::pair<qint64, ManagedObject*>> dated;
-        dated.reserve(size_t(count));
         std::vector<QVariant> values;
-        for (ManagedObject* object : std::as_const(objects)) {
-            QVariant value = read(*object, 0);
-            if (values.empty() && !value.isValid()) {
-                dated.emplace_back(std::numeric_limits<qint64>::min(), object);
-            } else if (values.empty() && value.typeId() == QMetaType::QDateTime) {
-                dated.emplace_back(value.toDateTime().toMSecsSinceEpoch(), object);
-            } else {
-                if (values.empty()) {
-                    values.reserve(size_t(count));
-                    for (const auto& [key, earlier] : dated)
-                        values.push_back(read(*earlier, 0));
-                }
-                values.push_back(std::move(value));
-            }
-        }
-        if (values.empty()) {
-            std::vector<qint64> numbers;
-            numbers.reserve(dated.size());
-            for (const auto& [number, object] : dated)
-                numbers.push_back(number);
-            sortByNumbers(objects, numbers);
-            return;
-        }
+        values.reserve(size_t(count));
+        for (const ManagedObject* object : std::as_const(objects))
+            values.push_back(read(*object, 0));
         sortByValues(objects, values);
         return;
     }
@@ -284,23 +240,39 @@ void ObjectComparator::sort(QList<ManagedObject*>& objects, const Reader& read) 
 
 void ObjectComparator::sortByValues(QList<ManagedObject*>& objects,
                                     std::vector<QVariant>& values) const {
-    const size_t count = values.size();
-    std::vector<std::pair<ManagedObject*, Keys>> keyed(count);
+    const qsizetype count = qsizetype(values.size());
+    // Dates (the table's usual order), absent ones lowest: sorted as plain numbers.
+    std::vector<qint64> dates;
+    dates.reserve(values.size());
+    for (const QVariant& value : values) {
+        if (!value.isValid())
+            dates.push_back(std::numeric_limits<qint64>::min());
+        else if (value.metaType() == QMetaType::fromType<QDateTime>())
+            dates.push_back(static_cast<const QDateTime*>(value.constData())->toMSecsSinceEpoch());
+        else
+            break;
+    }
+    if (qsizetype(dates.size()) == count) {
+        sortByNumbers(objects, dates);
+        return;
+    }
+    std::vector<std::pair<ManagedObject*, Keys>> keyed(values.size());
     const SortDescriptor::Comparison comparison = descriptors_[0].comparison();
-    inParts(count, [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i)
-            keyed[i] = {objects[qsizetype(i)], Keys{keyOf(values[i], comparison)}};
+    WorkerPool& pool = WorkerPool::shared();
+    pool.runInParts(count, 4096, 8192, [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            keyed[size_t(i)] = {objects[i], Keys{keyOf(values[size_t(i)], comparison)}};
     });
     stableSort(keyed, [this](const auto& left, const auto& right) {
         return compare(left.second, right.second) < 0;
     });
-    for (size_t i = 0; i < count; ++i)
-        objects[qsizetype(i)] = keyed[i].first;
+    for (qsizetype i = 0; i < count; ++i)
+        objects[i] = keyed[size_t(i)].first;
     // A text each: let go of on the threads too.
-    inParts(count, [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            keyed[i].second = {};
-            values[i] = {};
+    pool.runInParts(count, 4096, 8192, [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            keyed[size_t(i)].second = {};
+            values[size_t(i)] = {};
         }
     });
 }

@@ -79,6 +79,16 @@ void WorkerPool::run(int parts, const std::function<void(int)>& work) {
     run(parts, [&work](int part, int) { work(part); });
 }
 
+void WorkerPool::runInParts(qsizetype count, qsizetype partSize, qsizetype parallelFrom,
+                            const std::function<void(qsizetype, qsizetype)>& work) {
+    if (count < parallelFrom || threads_.empty()) {
+        work(0, count);
+        return;
+    }
+    run(int((count + partSize - 1) / partSize),
+        [&](int part) { work(part * partSize, std::min(count, (part + 1) * partSize)); });
+}
+
 void WorkerPool::run(int parts, const std::function<void(int, int)>& work) {
     if (parts <= 0) return;
     if (threads_.empty() || parts == 1) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -31,6 +33,10 @@ public:
     // The same, with the number of the thread running each part: 0 for the asking thread, up to
     // threadCount() for the pool's, so a job can keep one tally per thread without locks.
     void run(int parts, const std::function<void(int part, int worker)>& work);
+    // Runs work(from, to) over [0, count) in parts of `partSize`, here and on the pool's
+    // threads; a list shorter than `parallelFrom` (or no pool) is done here in one part.
+    void runInParts(qsizetype count, qsizetype partSize, qsizetype parallelFrom,
+                    const std::function<void(qsizetype from, qsizetype to)>& work);
 
 private:
     struct Job;
