@@ -170,8 +170,8 @@ TEST(ObjectStore, ALargeSaveStoresEveryKindOfTextAsItsUtf8Bytes) {
                                       *CompactText::fromUtf8(title->toUtf8()));
             else
                 paper->setText(QStringLiteral("title"), title);
-            const QUrl url = i % 4 == 0 ? QUrl()
-                                        : QUrl(QStringLiteral("https://a.example/é?q=%1").arg(i));
+            const QUrl url =
+                i % 4 == 0 ? QUrl() : QUrl(QStringLiteral("https://a.example/é?q=%1").arg(i));
             paper->setUrl(QStringLiteral("url"), url);
             titles << title;
             urls << url.toEncoded();
@@ -279,6 +279,55 @@ TEST(ObjectStore, LargeSavesAreCheckpointedWithoutTheCaller) {
     ASSERT_EQ(read.size(), papers);
     EXPECT_EQ(read.first()->text(QStringLiteral("title")),
               QStringLiteral("%1 ").arg(0, 5).repeated(1000));
+}
+
+// SQLite removes the log when its last connection closes; a reader still open (another process
+// reading the library) stops that, and the log of a large save stayed beside the file at full
+// size. A clean close empties it all the same, and leaves every reader its data: an idle one
+// reads the new rows, one in the middle of a read keeps the rows it began with.
+TEST(ObjectStore, ACleanCloseLeavesNoLargeLogBesideOtherReaders) {
+    LibraryFile file;
+    const QString wal = file.path() + QStringLiteral("-wal");
+    constexpr int papers = 2000; // about 6 KB each: 12 MB of log
+    file.open();
+    auto idle = ManagedObjectContext::create(
+        PersistentStore::open(file.path(), libraryModel(), SqliteDatabase::Mode::ReadOnly));
+    sqlite3* reading = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file.path()).constData(), &reading,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    const auto count = [&] {
+        sqlite3_stmt* row = nullptr;
+        sqlite3_prepare_v2(reading, "SELECT count(*) FROM Paper", -1, &row, nullptr);
+        const int rows = sqlite3_step(row) == SQLITE_ROW ? sqlite3_column_int(row, 0) : -1;
+        sqlite3_finalize(row);
+        return rows;
+    };
+    const auto closeAfterALargeSave = [&](const QString& journal) {
+        auto context = file.open();
+        for (int i = 0; i < papers; ++i)
+            insertPaper(*context, QStringLiteral("%1 ").arg(i, 5).repeated(1000));
+        context->save();
+        for (ManagedObject* paper : all(*context, Paper_))
+            paper->setText(QStringLiteral("journal"), journal);
+        context->save();
+        EXPECT_GT(QFileInfo(wal).size(), 10'000'000);
+    };
+
+    ASSERT_EQ(sqlite3_exec(reading, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(count(), 0);
+    closeAfterALargeSave(QStringLiteral("first"));
+    EXPECT_EQ(count(), 0) << "the read in progress lost its rows";
+    ASSERT_EQ(sqlite3_exec(reading, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(count(), papers);
+
+    closeAfterALargeSave(QStringLiteral("second"));
+    EXPECT_EQ(QFileInfo(wal).size(), 0) << "absent or empty";
+    EXPECT_EQ(count(), 2 * papers);
+    const QList<ManagedObject*> read = all(*idle, Paper_);
+    ASSERT_EQ(read.size(), 2 * papers);
+    EXPECT_EQ(read.last()->text(QStringLiteral("journal")), QStringLiteral("second"));
+    sqlite3_close(reading);
 }
 
 // New files get large pages; a file made before keeps its own, since SQLite cannot change the

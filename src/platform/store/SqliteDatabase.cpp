@@ -208,6 +208,12 @@ SqliteDatabase::SqliteDatabase(const QString& path, Mode mode)
 
 SqliteDatabase::~SqliteDatabase() {
     checkpointer_.reset();
+    // SQLite removes the log at the close of the file's last connection only; while another
+    // is open (a reader elsewhere) the log of a large save would stay at its full size. This
+    // copies it into the file and empties it, waiting for a read in progress as long as for any
+    // lock, and otherwise leaves what a reader still needs. Nothing to do outside WAL mode.
+    if (mode_ == Mode::ReadWrite)
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_close(db_);
 }
 
