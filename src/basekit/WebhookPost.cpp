@@ -14,6 +14,9 @@ using platform::HttpError;
 
 namespace {
 
+// A webhook answers with a few bytes ("ok", a small JSON object), read only for the log line.
+constexpr qint64 maximumAnswerBytes = 1 << 20;
+
 // The platform's texts name the address; these say only what went wrong.
 QString safeDescription(HttpError::Kind kind) {
     switch (kind) {
@@ -22,6 +25,8 @@ QString safeDescription(HttpError::Kind kind) {
     case HttpError::Kind::IdleTimeout:
     case HttpError::Kind::TotalTimeout:
         return QStringLiteral("The request timed out.");
+    case HttpError::Kind::TooLarge:
+        return QStringLiteral("The server's answer was too large.");
     case HttpError::Kind::InsecureRedirect:
     case HttpError::Kind::TooManyRedirects:
         return QStringLiteral("The server redirected the request.");
@@ -40,6 +45,7 @@ void post(const QUrl& url, const QByteArray& json, int timeoutMs, const QString&
     request.headers = {{"Content-Type", "Application/json"}};
     request.body = json;
     request.idleTimeoutMs = timeoutMs;
+    request.maximumBodyBytes = maximumAnswerBytes;
     platform::HttpResponse response;
     try {
         response = platform::HttpClient::send(request);

@@ -63,6 +63,27 @@ TEST(Webhook, NtfyBody) {
     EXPECT_EQ(capture.texts("Networking").value(0), "Ntfy response: 200, 2 bytes");
 }
 
+// An answer is read only for its size, so one far larger than a webhook's is refused, announced
+// or not, and said to be too large, not unreachable.
+TEST(Webhook, ATooLargeAnswerIsSaidToBeTooLarge) {
+    TestHttpServer server;
+    const QByteArray huge((1 << 20) + 1, 'x');
+    server.setReply("/announced", {200, {}, huge});
+    TestHttpServer::Reply unannounced{200, {}, huge};
+    unannounced.withoutLength = true;
+    server.setReply("/unannounced", unannounced);
+    for (const char* path : {"/announced", "/unannounced"}) {
+        SCOPED_TRACE(path);
+        try {
+            Ntfy{server.url(path).toString(), "t", "t", "m"}.post().get();
+            ADD_FAILURE() << "no error";
+        } catch (const platform::HttpError& error) {
+            EXPECT_EQ(error.kind(), platform::HttpError::Kind::TooLarge);
+            EXPECT_EQ(error.description(), "The server's answer was too large.");
+        }
+    }
+}
+
 TEST(Webhook, BadAddressesSendNothingAndNeverShowTheAddress) {
     platform::LogCapture capture;
     for (const QString& address :
