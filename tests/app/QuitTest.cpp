@@ -205,10 +205,8 @@ TEST_F(QuitTest, TerminationSignalsSaveWithoutAskingAndQuitEvenWhenTheSaveFails)
     platform::LogCapture log;
     deliver(SIGTERM);
     EXPECT_FALSE(journal.contains(QStringLiteral("error alert")));
-    const auto records = log.records();
-    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const auto& record) {
-        return record.text.startsWith(QStringLiteral("Could not save changes while quitting: "));
-    }));
+    EXPECT_TRUE(
+        log.hasRecordStartingWith(QStringLiteral("Could not save changes while quitting: ")));
     // Tried again for a while, then what is lost is logged.
     EXPECT_TRUE(log.contains(QStringLiteral("Unsaved changes lost at quit: 1 objects")));
     EXPECT_TRUE(log.contains(QStringLiteral("Lost: changed ") +
@@ -235,7 +233,7 @@ TEST_F(QuitTest, AnUnattendedQuitKeepsTryingToSave) {
     platform::LogCapture log;
     decision.saveUnattended();
     clearing.join();
-    if (!log.contains(QStringLiteral("Could not save changes while quitting: ")))
+    if (!log.hasRecordStartingWith(QStringLiteral("Could not save changes while quitting: ")))
         GTEST_SKIP() << "the filled disk still had room for the save";
     EXPECT_FALSE(library->hasChanges());
     library.reset();
