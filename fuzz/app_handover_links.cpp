@@ -76,7 +76,9 @@ Fixture* fixture = nullptr;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication application(*argc, *argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
-    fixture = new Fixture;
+    // Made after the application, so it is gone before it at exit, its folder with it.
+    static Fixture instance;
+    fixture = &instance;
     return 0;
 }
 
