@@ -42,6 +42,14 @@ private:
     bool accepts_;
 };
 
+// Whether a record begins with the text: a failure's line ends with the error's own message.
+bool loggedStartingWith(const platform::LogCapture& log, const QString& start) {
+    const QList<platform::LogRecord> records = log.records();
+    return std::any_of(records.begin(), records.end(), [&](const platform::LogRecord& record) {
+        return record.text.startsWith(start);
+    });
+}
+
 // A saved library with one paper, a delegate over it and the partners it talks to.
 class QuitTest : public Library {
 protected:
@@ -205,8 +213,7 @@ TEST_F(QuitTest, TerminationSignalsSaveWithoutAskingAndQuitEvenWhenTheSaveFails)
     platform::LogCapture log;
     deliver(SIGTERM);
     EXPECT_FALSE(journal.contains(QStringLiteral("error alert")));
-    EXPECT_TRUE(
-        log.hasRecordStartingWith(QStringLiteral("Could not save changes while quitting: ")));
+    EXPECT_TRUE(loggedStartingWith(log, QStringLiteral("Could not save changes while quitting: ")));
     // Tried again for a while, then what is lost is logged.
     EXPECT_TRUE(log.contains(QStringLiteral("Unsaved changes lost at quit: 1 objects")));
     EXPECT_TRUE(log.contains(QStringLiteral("Lost: changed ") +
@@ -233,7 +240,7 @@ TEST_F(QuitTest, AnUnattendedQuitKeepsTryingToSave) {
     platform::LogCapture log;
     decision.saveUnattended();
     clearing.join();
-    if (!log.hasRecordStartingWith(QStringLiteral("Could not save changes while quitting: ")))
+    if (!loggedStartingWith(log, QStringLiteral("Could not save changes while quitting: ")))
         GTEST_SKIP() << "the filled disk still had room for the save";
     EXPECT_FALSE(library->hasChanges());
     library.reset();

@@ -101,15 +101,6 @@ TEST(Logger, TextIsNeverAFormat) {
     EXPECT_EQ(std::get<2>(qt.all().first()), text);
 }
 
-TEST(Logger, TheCaptureFindsARecordByItsWholeTextOrByItsStart) {
-    LogCapture capture;
-    Logger("s", "UI").errorPublic("Could not save: the disk is full");
-    EXPECT_TRUE(capture.contains("Could not save: the disk is full"));
-    EXPECT_FALSE(capture.contains("Could not save: "));
-    EXPECT_TRUE(capture.hasRecordStartingWith("Could not save: "));
-    EXPECT_FALSE(capture.hasRecordStartingWith("the disk is full"));
-}
-
 TEST(Logger, DebugIsOffUnlessTheRulesEnableItsSubsystemAndCategory) {
     LogCapture capture;
     const Logger logger("s", "Debug Probe");

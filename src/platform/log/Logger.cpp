@@ -300,12 +300,6 @@ bool LogCapture::contains(const QString& text) const {
     return false;
 }
 
-bool LogCapture::hasRecordStartingWith(const QString& start) const {
-    for (const auto& record : records())
-        if (record.text.startsWith(start)) return true;
-    return false;
-}
-
 void LogCapture::clear() {
     QMutexLocker lock(&state_->mutex);
     state_->records.clear();

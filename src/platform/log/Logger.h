@@ -72,10 +72,7 @@ public:
     QList<LogRecord> records() const;
     // The texts of the records of one category, in order.
     QStringList texts(const QString& category) const;
-    // Whether a record's text is exactly `text`; the second, whether one starts with `start`
-    // (a message with its details appended).
     bool contains(const QString& text) const;
-    bool hasRecordStartingWith(const QString& start) const;
     void clear();
 
 private:
