@@ -79,7 +79,7 @@ TEST(Webhook, ATooLargeAnswerIsSaidToBeTooLarge) {
             ADD_FAILURE() << "no error";
         } catch (const platform::HttpError& error) {
             EXPECT_EQ(error.kind(), platform::HttpError::Kind::TooLarge);
-            EXPECT_EQ(error.description(), "The server's answer was too large.");
+            EXPECT_EQ(error.description().toStdString(), "The server's answer was too large.");
         }
     }
 }
