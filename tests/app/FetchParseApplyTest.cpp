@@ -253,6 +253,8 @@ TEST_F(FetchParseApply, ADroppedPageIsReadFromItsFileOnlyForTheDrop) {
     EXPECT_EQ(dropped->supplementaryData()->doi(), QStringLiteral("10.1000/d2"));
     EXPECT_TRUE(QFile::exists(file));
 
+    // The page named its own address; a restored record may still name the file.
+    dropped->setUrl(QUrl::fromLocalFile(file));
     dropped->setTitle(QStringLiteral("Renamed"));
     context->save();
     platform::LogCapture log;
