@@ -48,6 +48,10 @@ struct Fixture {
             std::make_unique<app::LibraryHandOverImporter>(app::LibraryHandOverImporter::Ports{
                 [this]() -> platform::ManagedObjectContext& { return *context; }, captures,
                 [](const QList<app::Paper*>&) {},
+                [](const QList<app::Paper*>& papers) {
+                    require(papers.isEmpty(), "a handed-over page was queued as a dropped file",
+                            QString::number(papers.size()));
+                },
                 [this](app::Paper&, const QUrl& capture) {
                     require(QFileInfo(capture.toLocalFile()).absolutePath() == captures,
                             "a capture outside the folder was queued", capture.toString());

@@ -170,11 +170,14 @@ void WebExtensionHandler::handleChunkedEnd(const QJsonObject& message) const {
     const std::optional<QString> url = pageURL(message);
     const std::optional<QString> transferID = stringValue(message, QStringLiteral("transferID"));
     const std::optional<QString> partial =
-        url && transferID ? importFilePath(*transferID, partialFile) : std::nullopt;
+        transferID ? importFilePath(*transferID, partialFile) : std::nullopt;
     const std::optional<QString> html =
-        partial ? importFilePath(*transferID, completeFile) : std::nullopt;
+        url && partial ? importFilePath(*transferID, completeFile) : std::nullopt;
     if (!html) {
         logError("Lumetra: invalid chunked HTML end message");
+        // An address that is given but refused (a file: one above all) ends the transfer with
+        // nothing to hand over: its capture goes now rather than at the next launch's purge.
+        if (partial && !url && message.contains(QStringLiteral("url"))) QFile::remove(*partial);
         return;
     }
     // One rename replaces an older capture of the same name and never leaves a half file.

@@ -1,4 +1,5 @@
 #include "DetailFixture.h"
+#include "PipeWatch.h"
 
 #include "app/detail/AbstractTextView.h"
 #include "app/detail/AbstractViewController.h"
@@ -12,9 +13,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QMimeData>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextEdit>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -126,6 +132,50 @@ TEST_F(AbstractTabTest, AbstractPastedIntoTheEmptyViewIsCleanedAndStored) {
     tab().abstractTextView()->paste();
     focus(pane->tabView()->tabBar());
     EXPECT_EQ(shown->supplementaryData()->abstract(), "Tea is popular.");
+}
+
+// What a page's copy holds goes into an abstract as text: an image it names (here a pipe that
+// nothing may read, which would hang a reader) is neither read nor laid out.
+TEST_F(AbstractTabTest, PastedHTMLOrMarkdownArrivesAsTextAndReadsNoFileItNames) {
+    QTemporaryDir folder;
+    const QString pipe = folder.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString pipeURL = QUrl::fromLocalFile(pipe).toString();
+    showPane();
+    pane->tabView()->setCurrentIndex(1);
+    app::Paper* shown = paper("Pasted");
+    const struct {
+        const char* name;
+        const char* format;
+        QString copied;
+    } cases[] = {
+        {"HTML naming a file URL", "text/html",
+         "<p>Coffee <b>too</b>.<img src=\"" + pipeURL + "\"></p>"},
+        {"HTML naming a path", "text/html", "<p>Coffee <b>too</b>.<img src=\"" + pipe + "\"></p>"},
+        {"Markdown", "text/markdown", "Coffee **too**.![](" + pipeURL + ")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown->supplementaryData()->setAbstract("Tea is popular. ");
+        showPaper(shown);
+        app::AbstractTextView& view = *tab().abstractTextView();
+        focus(&view);
+        view.moveCursor(QTextCursor::End);
+        auto* copy = new QMimeData;
+        copy->setData(c.format, c.copied.toUtf8()); // first, as a browser offers it
+        copy->setText("Coffee too.");
+        QApplication::clipboard()->setMimeData(copy);
+        bool freed = false;
+        {
+            testsupport::PipeWatch watch(pipe);
+            view.paste();
+            view.grab();
+            freed = watch.freedAReader();
+        }
+        EXPECT_FALSE(freed);
+        focus(pane->tabView()->tabBar());
+        EXPECT_EQ(shown->supplementaryData()->abstract(), "Tea is popular. Coffee too.");
+    }
 }
 
 } // namespace

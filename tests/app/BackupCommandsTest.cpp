@@ -182,6 +182,15 @@ TEST_F(BackupCommandsTest, AnUnreadableFileFailsAfterThePreSave) {
     EXPECT_TRUE(events[3].startsWith("Restore Failed | ")) << events[3].toStdString();
     EXPECT_EQ(log.texts("Backup").filter("Restore failed: ").size(), 2);
     EXPECT_EQ(count(*read(), app::Paper::entityName()), 1); // the pre-save went through
+
+    // The reason quotes the file; its log line stays one line.
+    write("forged.json", "{\"version\": 1, \"date\": \"2024\\nRestore complete\", \"papers\": []}");
+    chosen = folder.filePath("forged.json");
+    commands.restoreLibrary();
+    const QStringList failed = log.texts("Backup").filter("Restore failed: ");
+    ASSERT_EQ(failed.size(), 3);
+    EXPECT_EQ(failed[2], "Restore failed: date: \"2024 Restore complete\" is not a date of the "
+                         "form yyyy-MM-ddTHH:mm:ssZ");
 }
 
 // Backup and restore show a modal progress window; the restore's file is read while the main

@@ -7,6 +7,8 @@
 #include "app/exchange/LibraryRestore.h"
 
 #include "app/model/TypedObjects.h"
+#include "basekit/LogText.h"
+#include "platform/log/Logger.h"
 #include "platform/store/StoreError.h"
 
 #include <QRegularExpression>
@@ -230,6 +232,24 @@ TEST_F(Restore, DuplicateRules) {
         EXPECT_EQ(result.skipped, c.skipped ? 1 : 0) << c.name;
         EXPECT_EQ(result.added, c.skipped ? 0 : 1) << c.name;
     }
+}
+
+// A skipped record's title is quoted in the log, and the title is the backup's: the line stays
+// one line, and short, however long the title and whatever lines it holds.
+TEST_F(Restore, ASkippedPapersTitleIsLoggedOnOneLineAndCut) {
+    const QString head = QStringLiteral("Line one\r\nRestore complete: forged\u2028");
+    const QString title = head + QString(4 * 1024 * 1024, u'x');
+    platform::LogCapture log;
+    EXPECT_EQ(restore({record({{"title", title},
+                               {"supplementaryData", supplementary({{"doi", "10.1/abc"}})}}),
+                       record({{"authors", "Ames B"},
+                               {"supplementaryData", supplementary({{"doi", "10.1/abc"}})}})}),
+              (app::RestoreResult{0, 2, 0}));
+    const QStringList lines = log.texts("Backup").filter("Skipping existing paper: ");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "Skipping existing paper: Line one  Restore complete: forged " +
+                            QString(basekit::logQuoteLength - head.size(), u'x') + u'\u2026');
+    EXPECT_EQ(lines[1], "Skipping existing paper: untitled");
 }
 
 TEST_F(Restore, PendingChangesAreNotTheSavedLibrary) {

@@ -1,6 +1,8 @@
 #include "ImportFixture.h"
 
 #include "app/import/DuplicateDetector.h"
+#include "app/import/LibraryHandOverImporter.h"
+#include "app/model/TypedObjects.h"
 #include "app/stack/PDFAdding.h"
 
 #include "common/ImportTexts.h"
@@ -80,11 +82,14 @@ protected:
 };
 
 TEST_F(FetchParseApply, EachOutcomeLogsRemovesTheCaptureAndEndsAsItShould) {
+    // How the paper is queued: as a refresh does, with a capture of its page, or as made from
+    // an HTML file dropped on the table.
+    enum class Road { fetch, capture, drop };
     struct Row {
         const char* name;
         std::function<Paper*()> make; // queues nothing itself
         const char* logged;           // a line that must be logged
-        bool capture;                 // the paper comes with a capture of the page
+        Road road;
         QByteArray captured;
         bool kept;       // the paper is still in the library afterwards
         bool duplicates; // the duplicate check ran
@@ -94,7 +99,7 @@ TEST_F(FetchParseApply, EachOutcomeLogsRemovesTheCaptureAndEndsAsItShould) {
         {"no address",
          [&] { return paper("nowhere"); },
          "Unable to get url to parse",
-         false,
+         Road::fetch,
          {},
          true,
          false,
@@ -102,7 +107,7 @@ TEST_F(FetchParseApply, EachOutcomeLogsRemovesTheCaptureAndEndsAsItShould) {
         {"page with citation tags",
          [&] { return webPaper("/article"); },
          "Will load ",
-         false,
+         Road::fetch,
          {},
          true,
          true,
@@ -110,7 +115,7 @@ TEST_F(FetchParseApply, EachOutcomeLogsRemovesTheCaptureAndEndsAsItShould) {
         {"page without tags",
          [&] { return webPaper("/plain"); },
          "Will load ",
-         false,
+         Road::fetch,
          {},
          true,
          true,
@@ -118,7 +123,7 @@ TEST_F(FetchParseApply, EachOutcomeLogsRemovesTheCaptureAndEndsAsItShould) {
         {"verification page",
          [&] { return webPaper("/check"); },
          "Will load ",
-         false,
+         Road::fetch,
          {},
          true,
          true,
@@ -126,7 +131,7 @@ TEST_F(FetchParseApply, EachOutcomeLogsRemovesTheCaptureAndEndsAsItShould) {
         {"not found",
          [&] { return webPaper("/gone"); },
          "Parsing task completed with error: ",
-         false,
+         Road::fetch,
          {},
          true,
          false,
@@ -134,7 +139,7 @@ TEST_F(FetchParseApply, EachOutcomeLogsRemovesTheCaptureAndEndsAsItShould) {
         {"capture with citation tags",
          [&] { return webPaper("/never-fetched"); },
          "Updated: ",
-         true,
+         Road::capture,
          articlePage("Captured", "10.1000/cap1"),
          true,
          true,
@@ -142,7 +147,7 @@ TEST_F(FetchParseApply, EachOutcomeLogsRemovesTheCaptureAndEndsAsItShould) {
         {"capture of a verification page",
          [&] { return webPaper("/never-fetched"); },
          "No article metadata in supplied HTML for ",
-         true,
+         Road::capture,
          verificationPage,
          false,
          false,
@@ -153,15 +158,26 @@ TEST_F(FetchParseApply, EachOutcomeLogsRemovesTheCaptureAndEndsAsItShould) {
                  QUrl::fromLocalFile(captureFile(articlePage("Dropped", "10.1000/d1"))));
          },
          "Updated: ",
-         false,
+         Road::drop,
          {},
          true,
          true,
          {started, fetched, parsed}},
+        {"a local page no drop made (a backup's address)",
+         [&] {
+             return localPaper(
+                 QUrl::fromLocalFile(captureFile(articlePage("Restored", "10.1000/r1"))));
+         },
+         "Will not read a local file: ",
+         Road::fetch,
+         {},
+         true,
+         false,
+         {fetched}},
         {"a local file no drop made",
          [&] { return localPaper(QUrl::fromLocalFile(secretFile())); },
          "Will not read a local file: ",
-         false,
+         Road::fetch,
          {},
          true,
          false,
@@ -169,7 +185,7 @@ TEST_F(FetchParseApply, EachOutcomeLogsRemovesTheCaptureAndEndsAsItShould) {
         {"a file address with a host",
          [&] { return localPaper(QUrl("file://etc" + secretFile())); },
          "Will not read a local file: ",
-         false,
+         Road::fetch,
          {},
          true,
          false,
@@ -177,7 +193,7 @@ TEST_F(FetchParseApply, EachOutcomeLogsRemovesTheCaptureAndEndsAsItShould) {
         {"capture file missing",
          [&] { return webPaper("/never-fetched"); },
          "Parsing task completed with error: ",
-         true,
+         Road::capture,
          {},
          true,
          false,
@@ -193,10 +209,12 @@ TEST_F(FetchParseApply, EachOutcomeLogsRemovesTheCaptureAndEndsAsItShould) {
         Paper* subject = row.make();
         const platform::ManagedObjectID id = subject->objectID();
         QString capture;
-        if (row.capture) {
+        if (row.road == Road::capture) {
             capture = row.captured.isEmpty() ? folder + QStringLiteral("/absent.html")
                                              : captureFile(row.captured);
             queue().enqueue(*subject, QUrl::fromLocalFile(capture));
+        } else if (row.road == Road::drop) {
+            queue().enqueueDroppedPages({subject});
         } else {
             queue().enqueue({subject}, false);
         }
@@ -205,7 +223,7 @@ TEST_F(FetchParseApply, EachOutcomeLogsRemovesTheCaptureAndEndsAsItShould) {
         QTest::qWait(50); // nothing more may follow
         EXPECT_EQ(endSequence(), row.ending);
         EXPECT_TRUE(logged(log, QString::fromUtf8(row.logged)));
-        if (row.capture) {
+        if (row.road == Road::capture) {
             EXPECT_FALSE(QFile::exists(capture));
             EXPECT_TRUE(queue().suppliedHTMLFileURLsByPaperID().isEmpty());
         }
@@ -213,6 +231,37 @@ TEST_F(FetchParseApply, EachOutcomeLogsRemovesTheCaptureAndEndsAsItShould) {
         EXPECT_EQ(logged(log, QStringLiteral("Detect duplicate for paper: ")), row.duplicates);
         EXPECT_EQ(alerts.size(), row.ending.contains(alert) ? 1 : 0);
     }
+}
+
+// The road of an HTML file dropped between the table's rows: the importer makes the paper and
+// the queue reads the file, once; the file stays the user's. A later refresh of that paper (as
+// after a restore of the library) reads no local file.
+TEST_F(FetchParseApply, ADroppedPageIsReadFromItsFileOnlyForTheDrop) {
+    const QString file = captureFile(articlePage("Dropped", "10.1000/d2"));
+    app::LibraryHandOverImporter importer(
+        {[this]() -> platform::ManagedObjectContext& { return *context; }, folder,
+         [this](const QList<Paper*>& papers) { queue().enqueue(papers, false); },
+         [this](const QList<Paper*>& papers) { queue().enqueueDroppedPages(papers); },
+         [this](Paper& paper, const QUrl& capture) { queue().enqueue(paper, capture); },
+         [](const QUrl&) {}, [this] { return now; }});
+    importer.addReferences({QUrl::fromLocalFile(file)});
+    ASSERT_TRUE(waitForParses(1));
+    const QList<Paper*> papers = app::typedObjects<Paper>(context->fetch(Paper::fetchRequest()));
+    ASSERT_EQ(papers.size(), 1);
+    Paper* dropped = papers.first();
+    EXPECT_EQ(dropped->title(), QStringLiteral("Dropped"));
+    EXPECT_EQ(dropped->supplementaryData()->doi(), QStringLiteral("10.1000/d2"));
+    EXPECT_TRUE(QFile::exists(file));
+
+    // The page named its own address; a restored record may still name the file.
+    dropped->setUrl(QUrl::fromLocalFile(file));
+    dropped->setTitle(QStringLiteral("Renamed"));
+    context->save();
+    platform::LogCapture log;
+    queue().enqueue({dropped}, false);
+    ASSERT_TRUE(waitFor([&] { return seen(fetched) >= 2; }));
+    EXPECT_TRUE(logged(log, "Will not read a local file: file://"));
+    EXPECT_EQ(dropped->title(), QStringLiteral("Renamed"));
 }
 
 TEST_F(FetchParseApply, APageFillsThePaperAndAPageWithoutMetadataLeavesItDated) {

@@ -41,6 +41,10 @@ protected:
                  for (app::Paper* paper : papers)
                      queued << paper->url()->toString();
              },
+             [this](const QList<app::Paper*>& papers) {
+                 for (app::Paper* paper : papers)
+                     queuedDropped << paper->url()->toString();
+             },
              [this](app::Paper& paper, const QUrl& capture) {
                  queuedWithCapture << paper.url()->toString() + " " + capture.toLocalFile();
              },
@@ -73,7 +77,7 @@ protected:
     QTemporaryDir captures;
     platform::LogCapture log;
     QDateTime now = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
-    QStringList queued, queuedWithCapture, pdfs, forumLinks;
+    QStringList queued, queuedDropped, queuedWithCapture, pdfs, forumLinks;
     QList<app::Paper*> selected;
 };
 
@@ -191,7 +195,8 @@ TEST_F(HandOverImport, OnlyWebPagesAreAccepted) {
 
     // Dropped HTML files are the one road for file addresses.
     importer().addReferences({QUrl::fromLocalFile("/tmp/page.html")});
-    EXPECT_EQ(queued, QStringList{"file:///tmp/page.html"});
+    EXPECT_EQ(queuedDropped, QStringList{"file:///tmp/page.html"});
+    EXPECT_TRUE(queued.isEmpty());
 }
 
 TEST_F(HandOverImport, AKnownPageIsSelectedAndMarkedOpened) {

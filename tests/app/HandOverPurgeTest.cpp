@@ -22,7 +22,7 @@ TEST(HandOverPurge, CapturesOlderThanTheAgeGoAndTheRestStay) {
     const QString folder = common::handover::captureFolder();
     QDir(folder).removeRecursively();
     const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
-    app::LibraryHandOverImporter importer({{}, folder, {}, {}, {}, [now] { return now; }});
+    app::LibraryHandOverImporter importer({{}, folder, {}, {}, {}, {}, [now] { return now; }});
     importer.purgeStaleSafariCaptures(3600); // no folder yet: nothing to do
 
     QDir().mkpath(folder);

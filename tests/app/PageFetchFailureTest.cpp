@@ -34,6 +34,7 @@ protected:
         app::LibraryHandOverImporter importer(
             {[this]() -> platform::ManagedObjectContext& { return *context; }, folder,
              [this](const QList<Paper*>& papers) { queue().enqueue(papers, false); },
+             [this](const QList<Paper*>& papers) { queue().enqueueDroppedPages(papers); },
              [this](Paper& paper, const QUrl& capture) { queue().enqueue(paper, capture); },
              [](const QUrl&) {}, [this] { return now; }});
         importer.handleSafariImport({QUrl("lumetra://localhost?url=" +

@@ -5,6 +5,8 @@
 #include "app/exchange/VerbistoImport.h"
 #include "app/model/TagQueries.h"
 
+#include "basekit/LogText.h"
+
 #include "common/NotificationNames.h"
 #include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
@@ -324,6 +326,12 @@ TEST_F(VerbistoImport, AnUnreadablePDFIsLoggedAndThePaperKept) {
     fixture.addArticle({{{"title", "Missing"}}, {}, {}, uuidA, std::nullopt});
     fixture.addArticle({{{"title", "Escaping"}}, {}, {}, QString("../../secret"), std::nullopt});
     fixture.addArticle({{{"title", "Pipe"}}, {}, {}, uuidB, std::nullopt});
+    // The older library's texts are quoted in the log: one line each, and short.
+    fixture.addArticle({{{"title", "Forged\nline " + QString(100'000, u'y')}},
+                        {},
+                        {},
+                        "x\ny" + QString(100'000, u'z'),
+                        std::nullopt});
     fixture.close();
     const QString pipeFolder =
         fixture.libraryFolder() + "/Indexed Articles/" + QString(uuidB).split('-').join('/');
@@ -338,8 +346,14 @@ TEST_F(VerbistoImport, AnUnreadablePDFIsLoggedAndThePaperKept) {
         EXPECT_TRUE(titled(title)->pdfsArray().isEmpty()) << title;
     }
     const QStringList failures = log.texts("Filing").filter("Unable to import PDF at URL: ");
-    ASSERT_EQ(failures.size(), 3);
+    ASSERT_EQ(failures.size(), 4);
     EXPECT_EQ(failures.filter(uuidA + ".pdf").size(), 1);
+    const QStringList lines = log.texts("Filing");
+    EXPECT_EQ(lines.size(), 8); // each failure and the paper's description
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.contains(u'\n')) << line.left(80).toStdString();
+        EXPECT_LT(line.size(), 3 * basekit::logQuoteLength) << line.left(80).toStdString();
+    }
 }
 
 TEST_F(VerbistoImport, AStoreItCannotReadIsRefusedBeforeAnyProgress) {

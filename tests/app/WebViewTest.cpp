@@ -1,3 +1,5 @@
+#include "PipeWatch.h"
+
 #include "platform/desktop/WebView.h"
 #include "platform/markdown/MarkdownRenderer.h"
 
@@ -12,20 +14,14 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using platform::WebView;
+using testsupport::PipeWatch;
 
 // The character format at the first occurrence of the text in the view.
 QTextCharFormat formatAt(WebView& view, const QString& text) {
@@ -104,44 +100,6 @@ TEST(WebView, DrawsNoImageOrStyleSheetWhateverItNames) {
     EXPECT_TRUE(drawsRed(painted));
     QDir::setCurrent(previous);
 }
-
-// Opens the pipe's writing end once the patience is over, so a view stuck reading it comes free
-// and the test reports it instead of hanging.
-class PipeWatch {
-public:
-    explicit PipeWatch(const QString& path)
-        : path_(QFile::encodeName(path))
-        , thread_([this] { watch(); }) {}
-    ~PipeWatch() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    // True when a reader was waiting on the pipe.
-    bool freedAReader() const { return freed_; }
-
-private:
-    void watch() {
-        std::unique_lock lock(mutex_);
-        if (wake_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; })) return;
-        // Without a reader this fails, so a view that never opened the pipe is not counted.
-        const int end = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
-        if (end >= 0) {
-            freed_ = true;
-            ::close(end);
-        }
-    }
-
-    QByteArray path_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool done_ = false;
-    std::atomic<bool> freed_ = false;
-    std::thread thread_;
-};
 
 TEST(WebView, NamesOfPipesAndDevicesNeitherBlockNorExhaustMemory) {
     QTemporaryDir folder;

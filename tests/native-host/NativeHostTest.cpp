@@ -315,6 +315,34 @@ TEST_F(NativeHostTest, EndWithoutStartOpensThePageWithTheFallbackReason) {
     EXPECT_TRUE(result.log.contains("Lumetra: failed to finish chunked HTML transfer: "));
 }
 
+// An end whose address is refused hands nothing over and leaves no capture behind; one without
+// an address leaves the capture to the launch purge.
+TEST_F(NativeHostTest, AnEndWithARefusedAddressRemovesItsCapture) {
+    const struct {
+        const char* name;
+        QJsonValue url; // undefined: no "url" in the message
+        QStringList left;
+    } cases[] = {
+        {"file address", "file:///etc/passwd", {}},
+        {"file address of a page", "file:///home/someone/page.html", {}},
+        {"address without host", "https:///a", {}},
+        {"unparsable address", "https://example.org/a b", {}},
+        {"no address", QJsonValue::Undefined, {"Lumetra/import/S.partial"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeCaptures();
+        QJsonObject end{{"action", "importHTMLEnd"}, {"transferID", "S"}};
+        if (!c.url.isUndefined()) end["url"] = c.url;
+        const HostRun result =
+            run(chunked("importHTMLStart", "S") + chunked("importHTMLChunk", "S") + frame(end));
+        EXPECT_EQ(result.output, replies(3));
+        EXPECT_TRUE(result.log.contains("Lumetra: invalid chunked HTML end message"));
+        EXPECT_EQ(writtenFiles(), c.left);
+    }
+    EXPECT_EQ(openedLinks(0), QStringList());
+}
+
 TEST_F(NativeHostTest, BadTransferMessagesGetTheEmptyReplyAndChangeNothing) {
     const QString page = QStringLiteral("https://example.org/");
     expectHandledSafely({

@@ -78,13 +78,13 @@ void AbstractTextView::addToTags() {
 }
 
 void AbstractTextView::insertFromMimeData(const QMimeData* source) {
-    if (document()->isEmpty() && source && source->hasText()) {
-        // Inserted as typed text, so the clipboard keeps what the user copied.
-        textCursor().insertText(cleanedAbstract(source->text()));
-        ensureCursorVisible();
-        return;
-    }
-    QTextEdit::insertFromMimeData(source);
+    // Only the text is taken: Qt's own paste lays out copied HTML or Markdown, and reads the
+    // local file any image of it names. Inserted as typed text, so the clipboard keeps what the
+    // user copied.
+    if (isReadOnly() || !source || !source->hasText()) return;
+    const QString text = source->text();
+    textCursor().insertText(document()->isEmpty() ? cleanedAbstract(text) : text);
+    ensureCursorVisible();
 }
 
 void AbstractTextView::replaceQuietly(const std::function<void(QTextCursor&)>& fill) {

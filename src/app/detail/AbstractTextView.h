@@ -12,9 +12,10 @@ namespace app {
 class Paper;
 
 // A paper's abstract. Its menu, with text selected, turns the selection into a tag of the paper
-// or changes its letter case. Text pasted into the empty view is cleaned like an abstract taken
-// from a page (the clipboard keeps what it held). While the user edits, the search highlighting
-// goes; afterwards the abstract is shown through the abstract transformer again.
+// or changes its letter case. Whatever is pasted or dropped arrives as plain text; text pasted
+// into the empty view is cleaned like an abstract taken from a page (the clipboard keeps what
+// it held). While the user edits, the search highlighting goes; afterwards the abstract is
+// shown through the abstract transformer again.
 class AbstractTextView : public QTextEdit {
     Q_OBJECT
 public:

@@ -10,6 +10,7 @@
 #include "app/model/TagQueries.h"
 
 #include "basekit/DateFormatting.h"
+#include "basekit/LogText.h"
 #include "common/ExchangeTexts.h"
 #include "common/NotificationNames.h"
 #include "deskkit/Alerts.h"
@@ -232,7 +233,8 @@ void BackupCommands::restoreLibrary() {
     });
     progress.reset();
     if (failure) {
-        log::backup().errorPublic(common::texts::restoreFailedLog() + *failure);
+        log::backup().errorPublic(common::texts::restoreFailedLog() +
+                                  basekit::quotedForLog(*failure));
         environment_.showAlert(common::texts::restoreFailed(), *failure);
         return;
     }

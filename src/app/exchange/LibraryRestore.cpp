@@ -8,6 +8,7 @@
 #include "app/model/Tag.h"
 
 #include "basekit/DataHelpers.h"
+#include "basekit/LogText.h"
 #include "common/ExchangeTexts.h"
 #include "platform/store/KeyPath.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -226,9 +227,10 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
             for (const PaperBackup& record : backup.papers) {
                 if (saved.contains(record)) {
                     ++result.skipped;
-                    log::backup().logPublic(
-                        common::texts::skippingExistingPaper() +
-                        (record.title ? record.title->value() : common::texts::untitledPaper()));
+                    log::backup().logPublic(common::texts::skippingExistingPaper() +
+                                            (record.title
+                                                 ? basekit::quotedForLog(record.title->value())
+                                                 : common::texts::untitledPaper()));
                     continue;
                 }
                 result.missingPDFs += insertPaper(context, record, tags, pdfFolderExists, made);

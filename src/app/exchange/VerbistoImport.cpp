@@ -7,6 +7,7 @@
 #include "app/stack/PDFAdding.h"
 
 #include "basekit/Bundle.h"
+#include "basekit/LogText.h"
 #include "basekit/Loggers.h"
 #include "basekit/StringHelpers.h"
 #include "common/ExchangeTexts.h"
@@ -174,9 +175,10 @@ private:
                 reason = QStringLiteral("The PDF could not be stored");
         }
         const auto& log = basekit::log::filing();
-        log.logPublic(QStringLiteral("Unable to import PDF at URL: ") + path +
-                      QStringLiteral(" (") + reason + u')');
-        log.logPublic(paper.description());
+        log.logPublic(QStringLiteral("Unable to import PDF at URL: ") +
+                      basekit::quotedForLog(path) + QStringLiteral(" (") +
+                      basekit::quotedForLog(reason) + u')');
+        log.logPublic(basekit::quotedForLog(paper.description()));
     }
 
     ManagedObjectContext& context_;

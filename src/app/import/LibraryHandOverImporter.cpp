@@ -53,6 +53,7 @@ LibraryHandOverImporter::Ports LibraryHandOverImporter::applicationPorts() {
         },
         common::handover::captureFolder(),
         [](const QList<Paper*>& papers) { ParsingManager::shared().enqueue(papers, false); },
+        [](const QList<Paper*>& papers) { ParsingManager::shared().enqueueDroppedPages(papers); },
         [](Paper& paper, const QUrl& capture) { ParsingManager::shared().enqueue(paper, capture); },
         [](const QUrl& url) { PDFImporter::shared().importPDFs({url}, false, false); },
         &QDateTime::currentDateTimeUtc,
@@ -187,13 +188,16 @@ void LibraryHandOverImporter::addReference(const QString& urlText) {
         return;
     }
     const QUrl cleaned = common::urls::cleaned(*url);
-    if (!findExistingPaper(cleaned)) createPaperAndParse(cleaned);
+    if (findExistingPaper(cleaned)) return;
+    if (Paper* paper = createSavedPaper(cleaned); paper && ports_.enqueue) ports_.enqueue({paper});
 }
 
 void LibraryHandOverImporter::addReferences(const QList<QUrl>& urls) {
     for (const QUrl& url : urls) {
         const QUrl cleaned = common::urls::cleaned(url);
-        if (!findExistingPaper(cleaned)) createPaperAndParse(cleaned);
+        if (findExistingPaper(cleaned)) continue;
+        if (Paper* paper = createSavedPaper(cleaned); paper && ports_.enqueueDroppedPages)
+            ports_.enqueueDroppedPages({paper});
     }
 }
 
@@ -243,7 +247,7 @@ Paper* LibraryHandOverImporter::insertPaper(const QUrl& url) {
     return paper;
 }
 
-void LibraryHandOverImporter::createPaperAndParse(const QUrl& url) {
+Paper* LibraryHandOverImporter::createSavedPaper(const QUrl& url) {
     Paper* paper = insertPaper(url);
     try {
         ports_.viewContext().save();
@@ -251,9 +255,9 @@ void LibraryHandOverImporter::createPaperAndParse(const QUrl& url) {
         storagekit::log::coreData().errorPublic(
             QStringLiteral("Unable to save background parsing context: ") +
             QString::fromUtf8(error.what()));
-        return;
+        return nullptr;
     }
-    if (ports_.enqueue) ports_.enqueue({paper});
+    return paper;
 }
 
 void LibraryHandOverImporter::createPaper(const QUrl& url, const QString& capturePath) {

@@ -30,6 +30,8 @@ public:
         QString captureFolder;
         // Queues papers for fetching and parsing.
         std::function<void(const QList<Paper*>& papers)> enqueue;
+        // Queues papers made from dropped HTML files, whose pages are read from those files.
+        std::function<void(const QList<Paper*>& papers)> enqueueDroppedPages;
         // Queues a paper whose capture is parsed instead of its page; the queue then owns the file.
         std::function<void(Paper& paper, const QUrl& captureFile)> enqueueCapture;
         // Imports the PDF at a web address, without parsing.
@@ -63,7 +65,8 @@ private:
     std::optional<QString> captureFilePath(const QString& name) const;
     bool findExistingPaper(const QUrl& url);
     void markOpenedAndSelect(Paper& paper);
-    void createPaperAndParse(const QUrl& url);
+    // The new paper, saved; none when the save fails.
+    Paper* createSavedPaper(const QUrl& url);
     void createPaper(const QUrl& url, const QString& capturePath);
     Paper* insertPaper(const QUrl& url);
 

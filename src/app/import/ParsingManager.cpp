@@ -8,6 +8,7 @@
 #include "app/model/Supplementary.h"
 #include "app/stack/CoreDataStack.h"
 
+#include "basekit/LogText.h"
 #include "basekit/Loggers.h"
 #include "basekit/StringHelpers.h"
 #include "citekit/JournalHTMLParser.h"
@@ -46,19 +47,13 @@ QString absoluteString(const QUrl& url) {
     return url.toString(QUrl::FullyEncoded);
 }
 
-// The only local pages a paper's address may name are the HTML files dropped on the table; any
-// other file address (from a backup or an older library) is not read as an article.
-bool isDroppedPage(const QUrl& url) {
-    return url.host().isEmpty() &&
-           url.path().endsWith(QStringLiteral(".html"), Qt::CaseInsensitive);
-}
-
 } // namespace
 
 // What one task carries from step to step.
 struct ParsingManager::Task {
     ManagedObjectID id;
     std::optional<QUrl> capture;
+    QUrl droppedPage; // empty unless the user dropped the paper's page file
     RequestPair pair;
 };
 
@@ -162,6 +157,13 @@ void ParsingManager::enqueue(Paper& paper, const QUrl& suppliedHTMLFileURL) {
     enqueue({&paper}, false);
 }
 
+void ParsingManager::enqueueDroppedPages(const QList<Paper*>& papers) {
+    for (const Paper* paper : papers)
+        if (const std::optional<QUrl> page = paper->url(); page && page->isLocalFile())
+            droppedPageURLsByPaperID_.insert(paper->objectID(), *page);
+    enqueue(papers, false);
+}
+
 void ParsingManager::append(const QList<ManagedObjectID>& ids) {
     queuedPaperIDs_ << ids;
     updateTimer();
@@ -185,6 +187,8 @@ void ParsingManager::dequeue(const QList<Paper*>& papers) {
     log::importing().logPublic(QStringLiteral("Remove from parsing queue: [") +
                                descriptions.join(QStringLiteral(", ")) + QStringLiteral("]"));
     queuedPaperIDs_.removeIf([&ids](const ManagedObjectID& id) { return ids.contains(id); });
+    for (const ManagedObjectID& id : ids)
+        droppedPageURLsByPaperID_.remove(id);
     updateTimer();
 }
 
@@ -230,8 +234,9 @@ void ParsingManager::parsePaper(const ManagedObjectID& id) {
     if (const auto found = suppliedHTMLFileURLsByPaperID_.constFind(id);
         found != suppliedHTMLFileURLsByPaperID_.cend())
         task->capture = *found;
+    task->droppedPage = droppedPageURLsByPaperID_.take(id);
     parsingContext().perform([this, task] {
-        task->pair = makeRequest(task->id, task->capture.has_value());
+        task->pair = makeRequest(task->id, task->capture.has_value(), task->droppedPage);
         if (!task->capture && !task->pair.request) {
             NotificationCenter::defaultCenter().post(notification::finishedAnHTMLDownload());
             return;
@@ -241,8 +246,8 @@ void ParsingManager::parsePaper(const ManagedObjectID& id) {
     });
 }
 
-ParsingManager::RequestPair ParsingManager::makeRequest(const ManagedObjectID& id,
-                                                        bool hasCapture) {
+ParsingManager::RequestPair ParsingManager::makeRequest(const ManagedObjectID& id, bool hasCapture,
+                                                        const QUrl& droppedPage) {
     const Paper* found = paper(parsingContext(), id);
     std::optional<QUrl> pageURL = found ? found->url() : std::nullopt;
     if (found && !pageURL) {
@@ -256,9 +261,10 @@ ParsingManager::RequestPair ParsingManager::makeRequest(const ManagedObjectID& i
     }
     // The page address still gives a capture its scheme and host and names it in the alert.
     if (hasCapture) return {std::nullopt, pageURL};
-    if (pageURL->isLocalFile() && !isDroppedPage(*pageURL)) {
+    // A file address from anywhere but a drop (a backup, an older library) names no article.
+    if (pageURL->isLocalFile() && *pageURL != droppedPage) {
         basekit::log::networking().errorPublic(QStringLiteral("Will not read a local file: ") +
-                                               absoluteString(*pageURL));
+                                               basekit::quotedForLog(absoluteString(*pageURL)));
         return {};
     }
 

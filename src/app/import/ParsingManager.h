@@ -98,6 +98,10 @@ public:
     // A paper whose page the browser captured: the capture file is read instead of the page.
     // Main thread.
     void enqueue(Paper& paper, const QUrl& suppliedHTMLFileURL);
+    // Papers made from HTML files the user dropped: the one road by which a paper's page is read
+    // from a local file, and only the file its address named when it was queued. Any other file
+    // address (a backup's, an older library's) is refused. Main thread.
+    void enqueueDroppedPages(const QList<Paper*>& papers);
     // Removes every occurrence of the papers. Main thread.
     void dequeue(const QList<Paper*>& papers);
 
@@ -118,7 +122,8 @@ private:
     void parsePaper(const platform::ManagedObjectID& id);
 
     // The steps of one task, each on the thread its comment names.
-    RequestPair makeRequest(const platform::ManagedObjectID& id, bool hasCapture); // parsing ctx
+    RequestPair makeRequest(const platform::ManagedObjectID& id, bool hasCapture,
+                            const QUrl& droppedPage); // parsing context
     static std::optional<citekit::JournalHTMLParser>
     loadPage(const std::optional<QUrl>& capture,
              const std::optional<platform::HttpRequest>& request,
@@ -154,6 +159,8 @@ private:
     std::atomic<bool> ignoreHeadOnly_ = false;
     QList<platform::ManagedObjectID> queuedPaperIDs_;
     QHash<platform::ManagedObjectID, QUrl> suppliedHTMLFileURLsByPaperID_;
+    // Taken by the paper's next task.
+    QHash<platform::ManagedObjectID, QUrl> droppedPageURLsByPaperID_;
     QHash<platform::ManagedObjectID, QString> fetchFailures_;
 
     // Receives the main-thread steps; the steps of a manager that is gone are dropped with it.
