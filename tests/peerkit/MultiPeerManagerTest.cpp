@@ -359,16 +359,18 @@ TEST_F(TwoManagers, PartOnDisconnectWithAFreshSession) {
     ASSERT_TRUE(pumpUntil([&] { return !ra.connected.isEmpty() && !rb.connected.isEmpty(); }));
 }
 
-TEST_F(TwoManagers, StayConnectedWhileTalkingAndPartOnSilence) {
+TEST_F(TwoManagers, StayConnectedWhileTalkingEvenWhenTooBusyToRead) {
     connectPair();
     // Pings keep a live pair together well past the silence limit.
     peertest::pumpFor(*clock, 40s, 200ms);
     EXPECT_TRUE(ra.disconnected.isEmpty());
     EXPECT_EQ(a.connectedPeers().size(), 1);
-    // Time passing with no turn of the loop: nobody hears anybody.
+    // Time passing with no turn of the loop: each side's pings wait unread at the other, and
+    // count as heard.
     clock->advance(21s);
-    ASSERT_TRUE(
-        pumpUntil([&] { return !ra.disconnected.isEmpty() && !rb.disconnected.isEmpty(); }, 5000));
+    peertest::pumpFor(*clock, 1s, 200ms);
+    EXPECT_TRUE(ra.disconnected.isEmpty());
+    EXPECT_TRUE(rb.disconnected.isEmpty());
 }
 
 // A raw socket that plays the inviting peer, frame by frame.
@@ -496,6 +498,14 @@ TEST_F(RawPeer, ALargeFrameBeforeTheHelloIsRefusedUnread) {
     }
     EXPECT_EQ(socket.state(), QAbstractSocket::UnconnectedState);
     EXPECT_TRUE(rb.invitations.isEmpty());
+}
+
+// A peer that sends nothing at all is told goodbye after the silence limit.
+TEST_F(RawPeer, ASilentPeerIsToldGoodbye) {
+    connected();
+    peertest::pumpFor(*clock, 16s, 200ms);
+    EXPECT_TRUE(receives(Frame::Type::Bye, 0));
+    EXPECT_TRUE(pumpUntil([&] { return !rb.disconnected.isEmpty(); }));
 }
 
 // Frames that wait to be read were heard, however long this side was too busy to read them.
