@@ -3,6 +3,7 @@
 // object does, with pending inserts, changes and deletes, as saved or not.
 
 #include "LibraryModel.h"
+#include "ObjectKeys.h"
 
 #include "platform/store/SqliteDatabase.h"
 
@@ -20,13 +21,6 @@ const QString uuid = QStringLiteral("uuid");
 
 QUuid numbered(int n) {
     return QUuid(QStringLiteral("0A1B2C3D-0000-4000-8000-%1").arg(n, 12, 10, QChar(u'0')));
-}
-
-QStringList keysOf(const QList<ManagedObject*>& objects) {
-    QStringList keys;
-    for (const ManagedObject* object : objects)
-        keys << QString::number(object->objectID().key());
-    return keys;
 }
 
 class IndexedFetchTest : public ::testing::Test {
