@@ -115,8 +115,6 @@ void Connection::socketConnected() {
 
 void Connection::readFrames() {
     if (state_ == State::Closed || state_ == State::Opening || readingPaused_) return;
-    if (reader_.buffered() < readAhead)
-        reader_.append(socket_->read(readAhead - reader_.buffered()));
     QPointer<Connection> alive(this);
     QByteArray payload;
     for (int handled = 0;; ++handled) {
@@ -134,6 +132,9 @@ void Connection::readFrames() {
             });
             return;
         }
+        // What was read ahead stays within its bound; the socket keeps the rest.
+        if (reader_.buffered() < readAhead && socket_->bytesAvailable() > 0)
+            reader_.append(socket_->read(readAhead - reader_.buffered()));
         const FrameReader::Status status = reader_.next(payload);
         if (status == FrameReader::Status::NeedMore) return;
         if (status == FrameReader::Status::TooLarge)
