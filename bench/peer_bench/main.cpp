@@ -5,8 +5,16 @@
 // is transfer_ms over raw_loopback_ms. Then both sides idle for `--idle-seconds` with discovery,
 // one session and the background loops running. Then a peer that is let in only sends pings for
 // `--slow-seconds` and never reads (`slow_reader_peak_rss_mb`: the peak resident size
-// meanwhile), and last 10,000 spoofed beacons flood an open transfer window
-// (`beacon_flood_max_gap_ms`: the longest wait of its main loop). Prints `name: value` lines.
+// meanwhile), then 10,000 spoofed beacons flood an open transfer window
+// (`beacon_flood_max_gap_ms`: the longest wait of its main loop), and last a peer that was let
+// in sends `--requests` requests at once to the window of a library of `--papers` papers
+// (`request_flood_max_gap_ms`: the longest wait of its main loop until every one is answered).
+// Prints `name: value` lines.
+#include "LibraryGenerator.h"
+
+#include "app/model/LibraryModel.h"
+#include "app/peer/LumetraMissingMediaManager.h"
+#include "peerkit/MediaMessage.h"
 #include "peerkit/MediaTransferView.h"
 #include "peerkit/MediaTransferViewModel.h"
 #include "peerkit/MissingMediaManager.h"
@@ -16,6 +24,7 @@
 #include "platform/peer/Beacon.h"
 #include "platform/peer/Frame.h"
 #include "platform/peer/PeerNetwork.h"
+#include "platform/store/ManagedObjectContext.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,6 +54,8 @@ struct Options {
     int idleSeconds = 60;
     int slowSeconds = 30;
     int beacons = 10000;
+    int requests = 10000;
+    int papers = 100000;
 };
 
 Options parse(const QStringList& arguments) {
@@ -55,6 +66,8 @@ Options parse(const QStringList& arguments) {
         if (arguments[i] == u"--idle-seconds") options.idleSeconds = arguments[i + 1].toInt();
         if (arguments[i] == u"--slow-seconds") options.slowSeconds = arguments[i + 1].toInt();
         if (arguments[i] == u"--beacons") options.beacons = arguments[i + 1].toInt();
+        if (arguments[i] == u"--requests") options.requests = arguments[i + 1].toInt();
+        if (arguments[i] == u"--papers") options.papers = arguments[i + 1].toInt();
     }
     return options;
 }
@@ -223,22 +236,30 @@ quint16 sessionPort(const peerkit::MediaTransferViewModel& side) {
     return port;
 }
 
+// Connects the socket to the server's session port and sends a hello and an invitation.
+bool invite(QTcpSocket& peer, const peerkit::MediaTransferViewModel& server, const QString& service,
+            const QString& name) {
+    peer.connectToHost(QHostAddress::LocalHost, sessionPort(server));
+    if (!peer.waitForConnected(5000)) return false;
+    using platform::peer::Frame;
+    Frame hello = Frame::of(Frame::Type::Hello);
+    hello.service = service;
+    hello.instance = QUuid::createUuid();
+    hello.name = name;
+    Frame invitation = Frame::of(Frame::Type::Invite);
+    invitation.timeoutMs = 30000;
+    peer.write(hello.encoded() + invitation.encoded());
+    return true;
+}
+
 // A peer the server lets in, which then only sends pings and reads nothing. Its own socket
 // keeps at most a megabyte waiting, so the peak is the server's.
 double slowReaderPeakRssMB(const peerkit::MediaTransferViewModel& server, const QString& service,
                            int seconds) {
     QTcpSocket peer;
     peer.setReadBufferSize(4096);
-    peer.connectToHost(QHostAddress::LocalHost, sessionPort(server));
-    if (!peer.waitForConnected(5000)) return -1;
+    if (!invite(peer, server, service, QStringLiteral("Slow reader"))) return -1;
     using platform::peer::Frame;
-    Frame hello = Frame::of(Frame::Type::Hello);
-    hello.service = service;
-    hello.instance = QUuid::createUuid();
-    hello.name = QStringLiteral("Slow reader");
-    Frame invite = Frame::of(Frame::Type::Invite);
-    invite.timeoutMs = 30000;
-    peer.write(hello.encoded() + invite.encoded());
     QByteArray pings;
     for (int i = 0; i < 4096; ++i)
         pings += Frame::of(Frame::Type::Ping).encoded();
@@ -289,6 +310,92 @@ double beaconFloodMaxGapMs(const QString& service, int beacons) {
     gaps.stop();
     sender.join();
     std::printf("beacon_flood_rows_left: %d\n", view.remoteModel()->rowCount());
+    model.stopMultipeer();
+    return gaps.maximumMs();
+}
+
+// A library of `papers` papers (their PDF records' files absent) served by a transfer window;
+// a peer it let in sends `requests` requests for its records' PDFs at once, and reads the
+// refusals. The longest wait of the main loop from the burst until the last refusal.
+double requestFloodMaxGapMs(const QString& service, const QString& folder, int papers,
+                            int requests) {
+    const QString path = folder + QStringLiteral("/Lumetra.sqlite");
+    QStringList uuids;
+    {
+        auto writer = platform::ManagedObjectContext::create(
+            platform::PersistentStore::open(path, app::libraryModel()));
+        benchsupport::Generator(7).insertLibrary(*writer, papers, 5000);
+        writer->save();
+        for (const platform::ManagedObject* pdf :
+             writer->fetch(platform::FetchRequest(QStringLiteral("PDF"))))
+            if (const auto uuid = pdf->uuid(QStringLiteral("uuid")))
+                uuids << basekit::uuidString(*uuid);
+    }
+    std::printf("request_flood_papers: %d\n", papers);
+    std::printf("request_flood_pdf_records: %lld\n", qlonglong(uuids.size()));
+    if (uuids.isEmpty()) return -1;
+    auto context = platform::ManagedObjectContext::create(
+        platform::PersistentStore::open(path, app::libraryModel()));
+    // The window shows the library's papers, as the application has them loaded.
+    context->fetch(platform::FetchRequest(QStringLiteral("Paper")));
+    const QString pdfs = folder + QStringLiteral("/PDFs");
+    QDir().mkpath(pdfs);
+    peerkit::MediaTransferViewModel model(
+        QStringLiteral("Served"), service,
+        std::make_unique<app::LumetraMissingMediaManager>(context.get(), pdfs));
+    QObject::connect(&model, &peerkit::MediaTransferViewModel::showingIncomingInvitationChanged,
+                     [&] {
+                         if (!model.showingIncomingInvitation()) return;
+                         model.setShowingIncomingInvitation(false);
+                         model.acceptInvitation();
+                     });
+    peerkit::MediaTransferView view(model);
+    view.show();
+    model.startMultipeer();
+
+    using platform::peer::Frame;
+    QTcpSocket peer;
+    if (!invite(peer, model, service, QStringLiteral("Asker"))) return -1;
+    platform::peer::FrameReader reader;
+    int refusals = 0;
+    bool accepted = false;
+    const auto read = [&] {
+        reader.append(peer.readAll());
+        QByteArray payload;
+        while (reader.next(payload) == platform::peer::FrameReader::Status::Ready) {
+            const std::optional<Frame> frame = Frame::decode(payload);
+            if (!frame) continue;
+            if (frame->type == Frame::Type::InviteReply) accepted = frame->accept;
+            if (frame->type == Frame::Type::Data) ++refusals;
+        }
+    };
+    QObject::connect(&peer, &QTcpSocket::readyRead, read);
+    if (!runUntil([&] { return accepted; }, 10000)) return -1;
+    QByteArray burst;
+    for (int i = 0; i < requests; ++i) {
+        Frame request = Frame::of(Frame::Type::Data);
+        request.bytes = peerkit::mediamessage::encode(
+            {{peerkit::mediamessage::uuidKey(), uuids[i % uuids.size()]},
+             {peerkit::mediamessage::fileExtensionKey(), QStringLiteral("pdf")}});
+        burst += request.encoded();
+    }
+    GapMeter gaps;
+    gaps.start();
+    QElapsedTimer timer;
+    timer.start();
+    peer.write(burst);
+    const bool answered = runUntil([&] { return refusals >= requests; }, 600000);
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    gaps.stop();
+    std::printf("request_flood_requests: %d\n", requests);
+    std::printf("request_flood_answered: %d\n", refusals);
+    std::printf("request_flood_ms: %.1f\n", elapsed);
+    std::printf("request_flood_still_connected: %s\n",
+                answered && peer.state() == QAbstractSocket::ConnectedState &&
+                        model.connectionStatus() == peerkit::ConnectionStatus::Connected
+                    ? "yes"
+                    : "no");
+    peer.abort();
     model.stopMultipeer();
     return gaps.maximumMs();
 }
@@ -410,5 +517,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::printf("beacon_flood_beacons: %d\n", options.beacons);
     std::printf("beacon_flood_max_gap_ms: %.2f\n", beaconFloodMaxGapMs(service, options.beacons));
+    std::fflush(stdout);
+    std::printf("request_flood_max_gap_ms: %.2f\n",
+                requestFloodMaxGapMs(service, work.path(), options.papers, options.requests));
     return 0;
 }

@@ -46,6 +46,9 @@ void MediaTransferViewModel::replaceRemoteLibraries(const QList<RemoteMediaLibra
 
 void MediaTransferViewModel::setConnectionStatus(ConnectionStatus value) {
     if (connectionStatus_ == value) return;
+    // A run's end ends its request: a file that comes for it later is not taken.
+    if (connectionStatus_ == ConnectionStatus::Transferring)
+        missingMediaManager_->clearOpenRequest();
     connectionStatus_ = value;
     emit connectionStatusChanged();
 }

@@ -15,7 +15,9 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <list>
@@ -214,6 +216,15 @@ private:
     void resourceFailed(const QString& name, const QString& reason);
     void endActivity();
 
+    // Which peers' coming (or going) was logged in this minute and the one before: beacons are
+    // unauthenticated and cost nothing to spoof, so each peer is logged at most once a minute.
+    struct LoggedPeers {
+        QSet<QUuid> current, previous;
+        std::chrono::milliseconds since{0};
+        // Whether the peer is logged now; notes it when it is.
+        bool firstIn(std::chrono::milliseconds now, const platform::peer::PeerID& peer);
+    };
+
     // Commands' helpers.
     // "Checking for missing media…", the reload, then the count; `between` runs before the
     // count is shown.
@@ -254,6 +265,8 @@ private:
     std::optional<QDateTime> idleSince_;
     TransferLoops loops_;
     std::list<platform::peer::TaskHandle> detached_;
+    LoggedPeers loggedFound_;
+    LoggedPeers loggedLost_;
 };
 
 } // namespace peerkit

@@ -7,6 +7,7 @@
 
 #include "basekit/Loggers.h"
 #include "common/PeerTexts.h"
+#include "platform/log/LogText.h"
 
 #include <QPointer>
 
@@ -87,7 +88,8 @@ void MediaTransferViewModel::stopMultipeer() {
 
 void MediaTransferViewModel::connect(const RemoteMediaLibrary& remote) {
     if (connectionStatus_ != ConnectionStatus::Standby) return;
-    log::multipeer().logPublic(QStringLiteral("Connect to ") + remote.label);
+    log::multipeer().logPublic(QStringLiteral("Connect to ") +
+                               platform::quotedForLog(remote.label));
     if (multiPeerManager_->isBrowsing()) multiPeerManager_->invite(remote.id, 30);
     setConnectionStatus(ConnectionStatus::Connecting);
     scheduleConnectTimeout();

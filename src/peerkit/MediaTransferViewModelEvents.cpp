@@ -6,29 +6,48 @@
 
 #include "basekit/Loggers.h"
 #include "common/PeerTexts.h"
+#include "platform/log/LogText.h"
 #include "platform/peer/FreeSpace.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QUrl>
 
 namespace peerkit {
 
 using namespace std::chrono_literals;
+using platform::quotedForLog;
 using platform::peer::PeerID;
 using platform::peer::Progress;
 
 namespace {
 
+// A beacon's discovery information as a log line shows it: its first pairs, each bounded.
 QString describe(const std::optional<DiscoveryInfo>& info) {
     if (!info) return QStringLiteral("?");
+    constexpr qsizetype shown = 4;
+    QStringList keys = info->keys();
+    keys.sort();
     QStringList pairs;
-    for (auto it = info->cbegin(); it != info->cend(); ++it)
-        pairs << it.key() + QStringLiteral(": ") + it.value();
-    pairs.sort();
+    for (const QString& key : keys.mid(0, shown))
+        pairs << quotedForLog(key, 32) + QStringLiteral(": ") + quotedForLog(info->value(key), 32);
+    if (keys.size() > shown) pairs << QStringLiteral("…");
     return u'[' + pairs.join(QStringLiteral(", ")) + u']';
 }
 
 } // namespace
+
+bool MediaTransferViewModel::LoggedPeers::firstIn(std::chrono::milliseconds now,
+                                                  const PeerID& peer) {
+    if (now - since >= 1min) {
+        previous = now - since >= 2min ? QSet<QUuid>() : std::exchange(current, {});
+        current.clear();
+        since = now;
+    }
+    if (current.contains(peer.instance()) || previous.contains(peer.instance())) return false;
+    current.insert(peer.instance());
+    return true;
+}
 
 std::optional<DiscoveryInfo> MediaTransferViewModel::discoveryInfo() {
     return DiscoveryInfo{{common::peer::deviceTypeKey(), common::peer::deviceTypeThisDevice()}};
@@ -36,8 +55,10 @@ std::optional<DiscoveryInfo> MediaTransferViewModel::discoveryInfo() {
 
 void MediaTransferViewModel::foundPeer(MultiPeerManager&, const PeerID& peer,
                                        const std::optional<DiscoveryInfo>& info) {
-    log::multipeer().logPublic(QStringLiteral("Browser found peer: ") + peer.displayName() +
-                               QStringLiteral(" with discoveryInfo: ") + describe(info));
+    if (loggedFound_.firstIn(clock_->uptime(), peer))
+        log::multipeer().logPublic(QStringLiteral("Browser found peer: ") +
+                                   quotedForLog(peer.displayName()) +
+                                   QStringLiteral(" with discoveryInfo: ") + describe(info));
     const DeviceType device = deviceType(info);
     const QString name = peer.displayName();
     for (RemoteMediaLibrary& library : remoteLibraries_) {
@@ -54,7 +75,9 @@ void MediaTransferViewModel::foundPeer(MultiPeerManager&, const PeerID& peer,
 }
 
 void MediaTransferViewModel::lostPeer(MultiPeerManager&, const PeerID& peer) {
-    log::multipeer().logPublic(QStringLiteral("Browser lost peer: ") + peer.displayName());
+    if (loggedLost_.firstIn(clock_->uptime(), peer))
+        log::multipeer().logPublic(QStringLiteral("Browser lost peer: ") +
+                                   quotedForLog(peer.displayName()));
     const qsizetype removed = remoteLibraries_.removeIf(
         [&](const RemoteMediaLibrary& library) { return library.id == peer; });
     if (removed > 0) emit remoteLibrariesChanged();
@@ -63,14 +86,16 @@ void MediaTransferViewModel::lostPeer(MultiPeerManager&, const PeerID& peer) {
 
 void MediaTransferViewModel::didReceiveInvitationFromPeer(
     MultiPeerManager&, const PeerID& peer, std::function<void(bool)> invitationHandler) {
-    log::multipeer().logPublic(QStringLiteral("Received invitation from: ") + peer.displayName());
+    log::multipeer().logPublic(QStringLiteral("Received invitation from: ") +
+                               quotedForLog(peer.displayName()));
     setPendingInvitationHandler(std::move(invitationHandler));
     setIncomingInvitationPeerName(peer.displayName());
     setShowingIncomingInvitation(true);
 }
 
 void MediaTransferViewModel::didConnect(const PeerID& peer) {
-    log::multipeer().logPublic(QStringLiteral("MPC did connect to: ") + peer.displayName());
+    log::multipeer().logPublic(QStringLiteral("MPC did connect to: ") +
+                               quotedForLog(peer.displayName()));
     connectTimeoutTask_.cancel();
     setConnectionStatus(ConnectionStatus::Connected);
     std::optional<RemoteMediaLibrary> record;
@@ -96,12 +121,20 @@ void MediaTransferViewModel::didConnect(const PeerID& peer) {
 }
 
 void MediaTransferViewModel::didDisconnect(const PeerID& peer) {
-    log::multipeer().logPublic(QStringLiteral("Peer disconnected from: ") + peer.displayName());
+    log::multipeer().logPublic(QStringLiteral("Peer disconnected from: ") +
+                               quotedForLog(peer.displayName()));
     connectTimeoutTask_.cancel();
     setConnectedRemote(std::nullopt);
     clearCurrentResource();
+    // A request the peer was asked ends with its session; the list is loaded afresh, since the
+    // request took its item off it.
+    const bool requesting = missingMediaManager_->openRequest().has_value();
+    missingMediaManager_->peerLeft(peer);
     setConnectionStatus(ConnectionStatus::Standby);
-    updateStatusString();
+    if (requesting)
+        reloadMissingMedia();
+    else
+        updateStatusString();
     idleSince_ = clock_->now();
     if (!loops_.windowHasFocus()) loops_.scheduleIdleShutdown();
     endActivity();
@@ -127,10 +160,11 @@ void MediaTransferViewModel::didReceiveData(MultiPeerManager& manager, const QBy
 }
 
 bool MediaTransferViewModel::shouldReceiveResource(MultiPeerManager&, const QString& name,
-                                                   qint64 size, const PeerID&) {
-    // Only the answer to this side's open request is written to disk.
-    if (missingMediaManager_->openRequest() != name) {
-        log::multipeer().logPublic(QStringLiteral("Refused unrequested resource: ") + name);
+                                                   qint64 size, const PeerID& from) {
+    // Only the answer to this side's open request, from a peer it was asked of, is written.
+    if (!missingMediaManager_->takesFile(name, from)) {
+        log::multipeer().logPublic(QStringLiteral("Refused unrequested resource: ") +
+                                   quotedForLog(name));
         return false;
     }
     const std::optional<QString>& folder = missingMediaManager_->baseDirectoryURL();
@@ -149,7 +183,7 @@ bool MediaTransferViewModel::shouldReceiveResource(MultiPeerManager&, const QStr
 void MediaTransferViewModel::didStartReceivingResource(MultiPeerManager&, const QString& name,
                                                        const PeerID&,
                                                        std::shared_ptr<Progress> progress) {
-    log::multipeer().logPublic(QStringLiteral("didStartReceivingResource: ") + name);
+    log::multipeer().logPublic(QStringLiteral("didStartReceivingResource: ") + quotedForLog(name));
     clearCurrentResource();
     setCurrentResourceName(name);
     updateResourceProgress(*progress);
@@ -178,10 +212,17 @@ void MediaTransferViewModel::scheduleResourceStallCheck(const QString& name,
 }
 
 void MediaTransferViewModel::didFinishReceivingResource(MultiPeerManager&, const QString& name,
-                                                        const PeerID&, const QString& path) {
-    log::multipeer().logPublic(QStringLiteral("Received resource named: ") + name +
+                                                        const PeerID& from, const QString& path) {
+    log::multipeer().logPublic(QStringLiteral("Received resource named: ") + quotedForLog(name) +
                                QStringLiteral(" at ") +
                                QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+    if (!missingMediaManager_->awaitsFile(name, from)) {
+        // The request ended while the file came (the run was stopped or ended).
+        log::multipeer().logPublic(QStringLiteral("Dropped a resource no longer asked for: ") +
+                                   quotedForLog(name));
+        QFile::remove(path);
+        return;
+    }
     resourceStallTask_.cancel();
     const QPointer<MediaTransferViewModel> self(this);
     missingMediaManager_->receiveResource(
@@ -210,8 +251,8 @@ void MediaTransferViewModel::didFailReceivingResource(MultiPeerManager&, const Q
 }
 
 void MediaTransferViewModel::resourceFailed(const QString& name, const QString& reason) {
-    log::multipeer().errorPublic(QStringLiteral("Resource receive failed: ") + name +
-                                 QStringLiteral(", reason: ") + reason);
+    log::multipeer().errorPublic(QStringLiteral("Resource receive failed: ") + quotedForLog(name) +
+                                 QStringLiteral(", reason: ") + quotedForLog(reason, 200));
     if (connectionStatus_ != ConnectionStatus::Transferring) {
         clearCurrentResource();
         return;

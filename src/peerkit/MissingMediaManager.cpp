@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace peerkit {
 
 MissingMediaManager::MissingMediaManager() = default;
@@ -31,6 +33,7 @@ std::optional<QByteArray> MissingMediaManager::nextMissingMediaData() {
     const MissingMedia next = missingMediaArray_.takeLast();
     clearOpenRequest();
     openRequest_ = next.uuidString;
+    ++requestsMade_;
     return mediamessage::encode({{mediamessage::uuidKey(), next.uuidString},
                                  {mediamessage::fileExtensionKey(), next.pathExtension}});
 }
@@ -51,10 +54,15 @@ void MissingMediaManager::receiveData(const QByteArray& data, MultiPeerManager& 
     if (uuid == dictionary->cend() || extension == dictionary->cend()) return;
     if (uuid->isEmpty()) {
         log::multipeer().error(QStringLiteral("Empty file UUID - file does not exist on peer"));
-        if (openRequest_ && !askedPeers_.isEmpty()) {
-            // Counted once per peer asked; another peer may still send the file.
-            if (!askedPeers_.removeOne(peer) || !askedPeers_.isEmpty()) return;
-        }
+        const auto owed = unanswered_.find(peer);
+        if (owed == unanswered_.end()) return; // nothing was asked of it
+        const Request refused = owed->takeFirst();
+        if (owed->isEmpty()) unanswered_.erase(owed);
+        // An earlier request's answer (of this UUID or another).
+        if (!openRequest_ || refused.number != requestsMade_ || !askedPeers_.removeOne(peer))
+            return;
+        // Another peer may still send the file.
+        if (!askedPeers_.isEmpty()) return;
         clearOpenRequest();
         if (onFailure) onFailure();
         return;
@@ -69,6 +77,29 @@ void MissingMediaManager::receiveData(const QByteArray& data, MultiPeerManager& 
     const mediamessage::Dictionary answer{{mediamessage::uuidKey(), QString()},
                                           {mediamessage::fileExtensionKey(), *extension}};
     from.sendData(mediamessage::encode(answer), peer);
+}
+
+void MissingMediaManager::setAskedPeers(QList<platform::peer::PeerID> peers) {
+    askedPeers_ = std::move(peers);
+    if (!openRequest_) return;
+    for (const platform::peer::PeerID& peer : std::as_const(askedPeers_))
+        unanswered_[peer] << Request{requestsMade_, *openRequest_};
+}
+
+bool MissingMediaManager::takesFile(const QString& name, const platform::peer::PeerID& from) {
+    if (const auto owed = unanswered_.find(from); owed != unanswered_.end()) {
+        // The oldest request of that name it owes.
+        const auto answered = std::find_if(owed->begin(), owed->end(),
+                                           [&](const Request& asked) { return asked.uuid == name; });
+        if (answered != owed->end()) owed->erase(answered);
+        if (owed->isEmpty()) unanswered_.erase(owed);
+    }
+    return awaitsFile(name, from);
+}
+
+void MissingMediaManager::peerLeft(const platform::peer::PeerID& peer) {
+    unanswered_.remove(peer);
+    if (askedPeers_.removeOne(peer) && askedPeers_.isEmpty()) clearOpenRequest();
 }
 
 bool MissingMediaManager::holdsMedia(const QString&, const QString&) const {

@@ -2,6 +2,7 @@
 
 #include "platform/peer/PeerID.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -31,7 +32,11 @@ struct MissingMedia {
 // request. Answers go to the peer that asked.
 //
 // A request goes to every connected peer; a refusal clears it only once every peer it went to
-// has refused, so another peer's file for it is still taken.
+// has refused, so another peer's file for it is still taken. Its file is taken only from a peer
+// it went to, in the session it went in: a peer that leaves takes its part of the request with
+// it. A refusal names no request, and a peer answers the requests it gets in turn, so each
+// refusal is the answer to the oldest request that peer has not answered (a file answers the
+// one it is named for): a late refusal of an earlier request never counts against the open one.
 class MissingMediaManager : public QObject {
     Q_OBJECT
 public:
@@ -76,12 +81,22 @@ public:
 
     // The UUID of the last request made and not yet answered, if any.
     const std::optional<QString>& openRequest() const { return openRequest_; }
-    // The peers the open request went to.
-    void setAskedPeers(QList<platform::peer::PeerID> peers) { askedPeers_ = std::move(peers); }
+    // The open request went to these peers: each owes it an answer after those it owes already.
+    virtual void setAskedPeers(QList<platform::peer::PeerID> peers);
     void clearOpenRequest() {
         openRequest_.reset();
         askedPeers_.clear();
     }
+    // A file of this name begins to arrive from the peer: it answers the request of that name,
+    // and is taken only when that is the open request and the peer was asked it.
+    bool takesFile(const QString& name, const platform::peer::PeerID& from);
+    // Whether a file of this name from the peer still answers the open request.
+    bool awaitsFile(const QString& name, const platform::peer::PeerID& from) const {
+        return openRequest_ == name && askedPeers_.contains(from);
+    }
+    // The peer's session ended: it owes nothing more, and the open request ends when no peer
+    // it went to is left.
+    void peerLeft(const platform::peer::PeerID& peer);
 
     // The file of a request, when it may be served: see the class comment.
     static std::optional<QString> servableFile(const std::optional<QString>& baseDirectory,
@@ -95,6 +110,14 @@ private:
     std::optional<QString> baseDirectoryURL_;
     std::optional<QString> openRequest_;
     QList<platform::peer::PeerID> askedPeers_; // those that may still answer the open request
+    // Each request made is told apart from an earlier one of the same UUID.
+    struct Request {
+        quint64 number = 0;
+        QString uuid;
+    };
+    quint64 requestsMade_ = 0; // the open request's number, while there is one
+    // The requests each peer was sent and has not answered, oldest first.
+    QHash<platform::peer::PeerID, QList<Request>> unanswered_;
 };
 
 } // namespace peerkit

@@ -2,6 +2,8 @@
 
 #include "peerkit/Loggers.h"
 
+#include "platform/log/LogText.h"
+
 #include <QFile>
 #include <QPointer>
 #include <QUrl>
@@ -143,7 +145,7 @@ void MultiPeerManager::sendFile(const QString& path, const QString& name, const 
         if (!self) return;
         if (error)
             log::multipeer().errorPublic(QStringLiteral("Failed to send file with error: ") +
-                                         *error);
+                                         platform::quotedForLog(*error, 200));
         if (self->delegate_) self->delegate_->didSendMedia(*self);
     });
 }
@@ -185,7 +187,8 @@ void MultiPeerManager::peerDidChangeState(Session& session, const PeerID& peer,
         post([peer](MultiPeerManagerDelegate& delegate) { delegate.didConnect(peer); });
         return;
     case SessionState::Connecting:
-        log::multipeer().logPublic(QStringLiteral("Connecting: ") + peer.displayName());
+        log::multipeer().logPublic(QStringLiteral("Connecting: ") +
+                                   platform::quotedForLog(peer.displayName()));
         return;
     case SessionState::NotConnected: {
         QPointer<Session> changed(&session);
@@ -225,7 +228,8 @@ void MultiPeerManager::didFinishReceivingResource(Session&, const QString& name,
                                                   const std::optional<QString>& path,
                                                   const QString& error) {
     if (!path) {
-        log::multipeer().errorPublic(QStringLiteral("Unable to receive resource: ") + error);
+        log::multipeer().errorPublic(QStringLiteral("Unable to receive resource: ") +
+                                     platform::quotedForLog(error, 200));
         post([this, name, peer, error](MultiPeerManagerDelegate& delegate) {
             delegate.didFailReceivingResource(*this, name, peer, error);
         });
@@ -246,7 +250,7 @@ void MultiPeerManager::didFinishReceivingResource(Session&, const QString& name,
 void MultiPeerManager::didReceiveInvitation(Advertiser&, const PeerID& peer,
                                             std::function<void(bool, Session*)> handler) {
     log::multipeer().logPublic(QStringLiteral("Received invitation from peer: ") +
-                               peer.displayName());
+                               platform::quotedForLog(peer.displayName()));
     QMetaObject::invokeMethod(
         this,
         [this, peer, handler = std::move(handler)] {
@@ -264,17 +268,15 @@ void MultiPeerManager::didNotStartAdvertising(Advertiser&, const QString& error)
     log::multipeer().errorPublic(QStringLiteral("Did not start advertising: ") + error);
 }
 
+// The delegate logs a peer's coming and going, bounded: beacons are anyone's to send.
 void MultiPeerManager::foundPeer(Browser&, const PeerID& peer,
                                  const std::optional<QHash<QString, QString>>& info) {
-    log::multipeer().logPublic(QStringLiteral("MultiPeerManager found peer: ") +
-                               peer.displayName());
     post([this, peer, info](MultiPeerManagerDelegate& delegate) {
         delegate.foundPeer(*this, peer, info);
     });
 }
 
 void MultiPeerManager::lostPeer(Browser&, const PeerID& peer) {
-    log::multipeer().logPublic(QStringLiteral("MultiPeerManager lost peer: ") + peer.displayName());
     post([this, peer](MultiPeerManagerDelegate& delegate) { delegate.lostPeer(*this, peer); });
 }
 

@@ -6,6 +6,7 @@
 #include "basekit/StringHelpers.h"
 #include "peerkit/MediaMessage.h"
 #include "peerkit/MultiPeerManager.h"
+#include "platform/store/SqliteDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,6 +210,50 @@ TEST_F(PeerBinding, ServesOnlyTheFilesOfItsPDFRecords) {
         EXPECT_EQ(answers.files.size(), c.served ? 1 : 0) << c.name;
         EXPECT_EQ(answers.refusals, c.served ? 0 : 1) << c.name;
     }
+}
+
+// A peer asks by UUID as often as it likes: the record is found through the file's index on
+// the PDF records' UUID, with what the view context holds unsaved taken into account.
+TEST_F(PeerBinding, HoldsMediaByTheRecordsUUIDThroughAnIndex) {
+    app::PDF* kept = pdf(paper(), false);
+    app::PDF* renamed = pdf(paper(), false);
+    app::PDF* deleted = pdf(paper(), false);
+    context->save();
+    const QString before = id(renamed);
+    renamed->setUuid(QUuid::createUuid());
+    const QString gone = id(deleted);
+    context->deleteObject(deleted);
+    app::PDF* unsaved = pdf(paper(), false);
+    const struct {
+        const char* name;
+        QString uuid;
+        QString extension;
+        bool held;
+    } cases[] = {
+        {"a saved record", id(kept), QStringLiteral("pdf"), true},
+        {"a record not saved yet", id(unsaved), QStringLiteral("pdf"), true},
+        {"a record's new UUID", id(renamed), QStringLiteral("pdf"), true},
+        {"a record's former UUID", before, QStringLiteral("pdf"), false},
+        {"a deleted record", gone, QStringLiteral("pdf"), false},
+        {"no record", basekit::uuidString(QUuid::createUuid()), QStringLiteral("pdf"), false},
+        {"the library's own UUID", basekit::uuidString(context->persistentStore().identifier()),
+         QStringLiteral("pdf"), false},
+        {"another kind", id(kept), QStringLiteral("sqlite"), false},
+        {"not a UUID", QStringLiteral("PDF"), QStringLiteral("pdf"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(manager.holdsMedia(c.uuid, c.extension), c.held) << c.name;
+
+    platform::SqliteDatabase file(path, platform::SqliteDatabase::Mode::ReadOnly);
+    platform::SqliteStatement indexes(
+        file.handle(), QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND "
+                                      "tbl_name = ?"));
+    indexes.bind(1, app::PDF::entityName());
+    QStringList found;
+    while (indexes.step())
+        found << indexes.text(0);
+    EXPECT_EQ(found.filter(QStringLiteral("(\"uuid\")")).size(), 1)
+        << found.join(u'\n').toStdString();
 }
 
 TEST_F(PeerBinding, StoresWithoutHardLinksAndStillNeverOverwrites) {

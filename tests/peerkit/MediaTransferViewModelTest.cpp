@@ -42,7 +42,10 @@ public:
         library.removeIf([&](const MissingMedia& media) { return media.uuidString == name; });
         onSuccess();
     }
+    // The fixture's session is not a real one: its connected peers are these.
+    void setAskedPeers(QList<PeerID>) override { MissingMediaManager::setAskedPeers(sessionPeers); }
 
+    QList<PeerID> sessionPeers;
     QList<MissingMedia> library;
     QStringList stored;
     bool storeFails = false;
@@ -78,6 +81,7 @@ protected:
         peertest::useLoopbackNetwork();
         auto owned = std::make_unique<FakeMedia>();
         fake = owned.get();
+        fake->sessionPeers = {remote};
         model = std::make_unique<MediaTransferViewModel>(
             QStringLiteral("Lumetra Mac"), peertest::uniqueService(), std::move(owned),
             MediaTransferViewModel::Environment{clock, activity});
@@ -116,9 +120,10 @@ protected:
                               remote);
     }
 
-    // A file arriving for the open request.
+    // A file arriving for the open request, offered first as the transport does.
     void arrive() {
         const QString name = *fake->openRequest();
+        ASSERT_TRUE(model->shouldReceiveResource(manager(), name, 1000, remote));
         auto progress = std::make_shared<Progress>(1000);
         model->didStartReceivingResource(manager(), name, remote, progress);
         progress->setCompletedUnitCount(1000);
@@ -154,7 +159,7 @@ TEST_F(ViewModel, CommandsActOnlyInTheirStatus) {
     };
     using S = ConnectionStatus;
     const Case cases[] = {
-        {S::Standby, Connect, S::Connecting, "Connect to Lumetra Mac 1234ABCD"},
+        {S::Standby, Connect, S::Connecting, "Connect to \"Lumetra Mac 1234ABCD\""},
         {S::Connecting, Connect, S::Connecting, ""},
         {S::Connected, Connect, S::Connected, ""},
         {S::Transferring, Connect, S::Transferring, ""},
@@ -397,8 +402,9 @@ TEST_F(ViewModel, StalledFileInterruptsTheTransferAfterSixtySecondsWithoutProgre
     EXPECT_EQ(model->connectionStatus(), ConnectionStatus::Transferring);
     platform::LogCapture capture;
     clock->advance(1s);
-    EXPECT_TRUE(capture.contains(QStringLiteral("Resource receive failed: ") + name +
-                                 QStringLiteral(", reason: No receive progress for 60 seconds")));
+    EXPECT_TRUE(
+        capture.contains(QStringLiteral("Resource receive failed: \"") + name +
+                         QStringLiteral("\", reason: \"No receive progress for 60 seconds\"")));
     EXPECT_EQ(model->connectionStatus(), ConnectionStatus::Connected);
     EXPECT_FALSE(model->currentResourceName());
     // The list is reloaded and counted after "Transfer interrupted".
@@ -615,6 +621,105 @@ TEST_F(ViewModel, TakesOnlyTheFileOfTheOpenRequestAndOnlyWhenItFits) {
     EXPECT_FALSE(fake->openRequest());
     ASSERT_TRUE(peertest::pumpUntil(
         *clock, [&] { return model->connectionStatus() == ConnectionStatus::Connected; }));
+}
+
+} // namespace
+
+namespace {
+
+// A refusal names no request: the one that comes after its run ended answers that run's
+// request, not the next run's.
+TEST_F(ViewModel, ALateRefusalIsNotCountedAgainstTheNextRequest) {
+    transferring(3);
+    model->stopTransfer();
+    model->startTransfer();
+    const std::optional<QString> open = fake->openRequest();
+    ASSERT_TRUE(open);
+    refuse(); // the first run's answer
+    EXPECT_EQ(fake->openRequest(), open);
+    EXPECT_EQ(model->transferFailureCount(), 0);
+    refuse(); // this run's
+    EXPECT_EQ(model->transferFailureCount(), 1);
+    EXPECT_NE(fake->openRequest(), open);
+}
+
+// Beacons are anyone's: a peer's name and information reach the log bounded, on one line, and
+// its coming and going at most once a minute.
+TEST_F(ViewModel, LogsAPeersComingAndGoingBoundedOnOneLineAtMostOnceAMinute) {
+    const PeerID spoof(QUuid::createUuid(),
+                       u"Evil\nLumetra: a forged line\r"_s + QString(10000, u'x'));
+    peerkit::DiscoveryInfo info;
+    for (int i = 0; i < 100; ++i)
+        info.insert(u"key\n%1"_s.arg(i), QString(1000, u'v') + u'\n');
+    platform::LogCapture capture;
+    const auto lines = [&](const QString& start) {
+        QStringList found;
+        for (const platform::LogRecord& record : capture.records())
+            if (record.text.startsWith(start)) found << record.text;
+        return found;
+    };
+    for (int i = 0; i < 3; ++i) {
+        model->foundPeer(manager(), spoof, info);
+        model->lostPeer(manager(), spoof);
+    }
+    const QStringList found = lines(u"Browser found peer: "_s);
+    const QStringList lost = lines(u"Browser lost peer: "_s);
+    ASSERT_EQ(found.size(), 1);
+    ASSERT_EQ(lost.size(), 1);
+    for (const QString& line : found + lost) {
+        EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r')) << line.toStdString();
+        EXPECT_LT(line.size(), 600);
+        EXPECT_TRUE(line.contains(u"Evil\\nLumetra: a forged line\\r"_s));
+    }
+    // Another peer is logged; this one again once its minute has passed.
+    model->foundPeer(manager(), PeerID(u"Other"_s), std::nullopt);
+    EXPECT_EQ(lines(u"Browser found peer: "_s).size(), 2);
+    clock->advance(2min);
+    model->foundPeer(manager(), spoof, info);
+    EXPECT_EQ(lines(u"Browser found peer: "_s).size(), 3);
+}
+
+// A file is taken only from the peer that was asked for it, in that peer's session.
+TEST_F(ViewModel, AFileFromAPeerNeverAskedIsRefusedAfterTheAskedOneLeft) {
+    missing(2);
+    QObject::connect(model.get(), &MediaTransferViewModel::showingIncomingInvitationChanged, [&] {
+        if (!model->showingIncomingInvitation()) return;
+        model->setShowingIncomingInvitation(false);
+        model->acceptInvitation();
+    });
+    const quint16 port =
+        peertest::sessionPort(*clock, manager().peerID(), [&] { model->startMultipeer(); });
+    ASSERT_NE(port, 0);
+    const auto status = [&](ConnectionStatus wanted) {
+        return peertest::pumpUntil(*clock, [&] { return model->connectionStatus() == wanted; });
+    };
+    using Frame = platform::peer::Frame;
+    peertest::RawLink asked;
+    ASSERT_TRUE(asked.open(port));
+    asked.invite(manager().serviceType());
+    ASSERT_TRUE(status(ConnectionStatus::Connected));
+    model->startTransfer();
+    const QString requested = *fake->openRequest();
+    ASSERT_TRUE(
+        asked.receives(*clock, [](const Frame& frame) { return frame.type == Frame::Type::Data; }));
+    asked.socket.abort();
+    ASSERT_TRUE(status(ConnectionStatus::Standby));
+    EXPECT_FALSE(fake->openRequest());
+
+    peertest::RawLink stranger;
+    stranger.me = PeerID(u"Stranger"_s);
+    ASSERT_TRUE(stranger.open(port));
+    stranger.invite(manager().serviceType());
+    ASSERT_TRUE(status(ConnectionStatus::Connected));
+    stranger.sendFile(1, requested, "%PDF-1.4 not asked for");
+    EXPECT_TRUE(stranger.receives(*clock, [](const Frame& frame) {
+        return frame.type == Frame::Type::ResourceAbort && frame.id == 1;
+    }));
+    peertest::pumpFor(*clock, 200ms);
+    EXPECT_TRUE(fake->stored.isEmpty());
+    EXPECT_TRUE(QDir(manager().receiveFolder())
+                    .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                    .isEmpty());
 }
 
 } // namespace

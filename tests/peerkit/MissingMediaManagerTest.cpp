@@ -206,7 +206,11 @@ TEST_F(Serving, AnswersNegativelyForAnythingElse) {
 }
 
 TEST_F(Serving, NegativeAnswerCallsTheFailureActionOnce) {
+    manager.setMissingMediaArray({MissingMedia{uuid, QStringLiteral("pdf")}});
+    ASSERT_TRUE(manager.nextMissingMediaData());
+    manager.setAskedPeers({asker});
     platform::LogCapture capture;
+    manager.receiveData(request(QString()), from, asker, [&] { ++failures; });
     manager.receiveData(request(QString()), from, asker, [&] { ++failures; });
     EXPECT_EQ(failures, 1);
     EXPECT_TRUE(from.data_.isEmpty());

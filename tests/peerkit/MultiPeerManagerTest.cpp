@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -358,59 +359,34 @@ TEST_F(TwoManagers, PartOnDisconnectWithAFreshSession) {
     ASSERT_TRUE(pumpUntil([&] { return !ra.connected.isEmpty() && !rb.connected.isEmpty(); }));
 }
 
-TEST_F(TwoManagers, StayConnectedWhileTalkingAndPartOnSilence) {
+TEST_F(TwoManagers, StayConnectedWhileTalkingEvenWhenTooBusyToRead) {
     connectPair();
     // Pings keep a live pair together well past the silence limit.
     peertest::pumpFor(*clock, 40s, 200ms);
     EXPECT_TRUE(ra.disconnected.isEmpty());
     EXPECT_EQ(a.connectedPeers().size(), 1);
-    // Time passing with no turn of the loop: nobody hears anybody.
+    // Time passing with no turn of the loop: each side's pings wait unread at the other, and
+    // count as heard.
     clock->advance(21s);
-    ASSERT_TRUE(
-        pumpUntil([&] { return !ra.disconnected.isEmpty() && !rb.disconnected.isEmpty(); }, 5000));
+    peertest::pumpFor(*clock, 1s, 200ms);
+    EXPECT_TRUE(ra.disconnected.isEmpty());
+    EXPECT_TRUE(rb.disconnected.isEmpty());
 }
 
 // A raw socket that plays the inviting peer, frame by frame.
 class RawPeer : public TwoManagers {
 public:
-    void send(const Frame& frame) { socket.write(frame.encoded()); }
+    void send(const Frame& frame) { link.send(frame); }
 
 protected:
-    // B's session port, from its beacon.
-    quint16 sessionPort() {
-        QUdpSocket listener;
-        EXPECT_TRUE(
-            listener.bind(QHostAddress::AnyIPv4, platform::peer::network::beaconPort(),
-                          QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
-        b.startAdvertising();
-        quint16 port = 0;
-        pumpUntil([&] {
-            while (listener.hasPendingDatagrams()) {
-                const auto beacon = Beacon::decode(listener.receiveDatagram().data());
-                if (beacon && beacon->instance == b.peerID().instance()) port = beacon->port;
-            }
-            return port != 0;
-        });
-        return port;
-    }
-
     void open() {
-        const quint16 port = sessionPort();
+        const quint16 port =
+            peertest::sessionPort(*clock, b.peerID(), [&] { b.startAdvertising(); });
         ASSERT_NE(port, 0);
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        ASSERT_TRUE(socket.waitForConnected(5000));
+        ASSERT_TRUE(link.open(port));
     }
 
-    void handshake() {
-        Frame hello = Frame::of(Frame::Type::Hello);
-        hello.service = service;
-        hello.instance = me.instance();
-        hello.name = me.displayName();
-        send(hello);
-        Frame invite = Frame::of(Frame::Type::Invite);
-        invite.timeoutMs = 30000;
-        send(invite);
-    }
+    void handshake() { link.invite(service); }
 
     bool closedByPeer(int realMilliseconds = 5000) {
         return pumpUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; },
@@ -447,17 +423,8 @@ protected:
 
     // Reads B's frames until one of the type about the file arrives.
     bool receives(Frame::Type type, qint64 id) {
-        bool found = false;
-        pumpUntil([&] {
-            reader.append(socket.readAll());
-            QByteArray payload;
-            while (!found && reader.next(payload) == platform::peer::FrameReader::Status::Ready) {
-                const auto frame = Frame::decode(payload);
-                found = frame && frame->type == type && frame->id == id;
-            }
-            return found;
-        });
-        return found;
+        return link.receives(
+            *clock, [&](const Frame& frame) { return frame.type == type && frame.id == id; });
     }
 
     static int openFiles() {
@@ -470,9 +437,8 @@ protected:
         return QDir(b.receiveFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty();
     }
 
-    const PeerID me{QStringLiteral("Raw")};
-    QTcpSocket socket;
-    platform::peer::FrameReader reader;
+    peertest::RawLink link;
+    QTcpSocket& socket = link.socket;
 };
 
 TEST_F(RawPeer, GarbageIsDisconnectedAndNothingWritten) {
@@ -514,6 +480,44 @@ TEST_F(RawPeer, NoHelloInTenSecondsIsClosed) {
     EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);
     peertest::pumpFor(*clock, 1500ms);
     EXPECT_TRUE(closedByPeer());
+}
+
+// A hello is small: a peer that announces a large frame before it is let in is cut off at
+// once, before its bytes are read (while time stands still, so no deadline does it).
+TEST_F(RawPeer, ALargeFrameBeforeTheHelloIsRefusedUnread) {
+    rb.answer = true;
+    open();
+    QByteArray header(4, '\0');
+    qToBigEndian<quint32>(quint32(platform::peer::maximumFrameSize), header.data());
+    socket.write(header + QByteArray(1024, 'x'));
+    QElapsedTimer waited;
+    waited.start();
+    while (socket.state() != QAbstractSocket::UnconnectedState && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        socket.waitForDisconnected(5);
+    }
+    EXPECT_EQ(socket.state(), QAbstractSocket::UnconnectedState);
+    EXPECT_TRUE(rb.invitations.isEmpty());
+}
+
+// A peer that sends nothing at all is told goodbye after the silence limit.
+TEST_F(RawPeer, ASilentPeerIsToldGoodbye) {
+    connected();
+    peertest::pumpFor(*clock, 16s, 200ms);
+    EXPECT_TRUE(receives(Frame::Type::Bye, 0));
+    EXPECT_TRUE(pumpUntil([&] { return !rb.disconnected.isEmpty(); }));
+}
+
+// Frames that wait to be read were heard, however long this side was too busy to read them.
+TEST_F(RawPeer, FramesWaitingToBeReadAreNotSilence) {
+    connected();
+    send(Frame::of(Frame::Type::Ping));
+    ASSERT_TRUE(socket.waitForBytesWritten(5000));
+    // B's loop does not run while its clock passes the silence limit (and a tick after it).
+    clock->advance(21s);
+    peertest::pumpFor(*clock, 200ms);
+    EXPECT_TRUE(rb.disconnected.isEmpty());
+    EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);
 }
 
 TEST_F(RawPeer, BadFileFramesDeleteThePartialFile) {

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "platform/peer/Beacon.h"
+#include "platform/peer/Frame.h"
+#include "platform/peer/PeerID.h"
+#include "platform/peer/PeerNetwork.h"
 #include "platform/peer/VirtualClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QTcpSocket>
 #include <QThread>
 #include <QUdpSocket>
 #include <QUuid>
@@ -53,5 +59,81 @@ inline void pumpFor(platform::peer::VirtualClock& clock, std::chrono::millisecon
     }
     QCoreApplication::processEvents();
 }
+
+// The session port of an advertising peer, from its beacon; 0 when none came in time.
+inline quint16 sessionPort(platform::peer::VirtualClock& clock, const platform::peer::PeerID& peer,
+                           const std::function<void()>& startAdvertising) {
+    QUdpSocket listener;
+    if (!listener.bind(QHostAddress::AnyIPv4, platform::peer::network::beaconPort(),
+                       QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+        return 0;
+    startAdvertising();
+    quint16 port = 0;
+    pumpUntil(clock, [&] {
+        while (listener.hasPendingDatagrams()) {
+            const auto beacon = platform::peer::Beacon::decode(listener.receiveDatagram().data());
+            if (beacon && beacon->instance == peer.instance()) port = beacon->port;
+        }
+        return port != 0;
+    });
+    return port;
+}
+
+// A peer of the test's own making on a plain socket: it sends exactly the frames it is told to.
+class RawLink {
+public:
+    using Frame = platform::peer::Frame;
+
+    bool open(quint16 port) {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        return socket.waitForConnected(5000);
+    }
+    void send(const Frame& frame) { socket.write(frame.encoded()); }
+    // Its hello and an invitation, as an inviting peer opens.
+    void invite(const QString& service) {
+        Frame hello = Frame::of(Frame::Type::Hello);
+        hello.service = service;
+        hello.instance = me.instance();
+        hello.name = me.displayName();
+        send(hello);
+        Frame invitation = Frame::of(Frame::Type::Invite);
+        invitation.timeoutMs = 30000;
+        send(invitation);
+    }
+    // A whole file: its begin, one chunk and its end.
+    void sendFile(qint64 id, const QString& name, const QByteArray& bytes) {
+        Frame begin = Frame::of(Frame::Type::ResourceBegin);
+        begin.id = id;
+        begin.name = name;
+        begin.size = bytes.size();
+        send(begin);
+        Frame chunk = Frame::of(Frame::Type::ResourceChunk);
+        chunk.id = id;
+        chunk.bytes = bytes;
+        send(chunk);
+        Frame end = Frame::of(Frame::Type::ResourceEnd);
+        end.id = id;
+        send(end);
+    }
+    // Reads the other side's frames until one meets the condition.
+    bool receives(platform::peer::VirtualClock& clock,
+                  const std::function<bool(const Frame&)>& wanted) {
+        bool found = false;
+        pumpUntil(clock, [&] {
+            reader.append(socket.readAll());
+            QByteArray payload;
+            while (!found && reader.next(payload) == platform::peer::FrameReader::Status::Ready) {
+                const std::optional<Frame> frame = Frame::decode(payload);
+                found = frame && wanted(*frame);
+            }
+            return found;
+        });
+        return found;
+    }
+
+    platform::peer::PeerID me{QStringLiteral("Raw")};
+    QTcpSocket socket;
+    platform::peer::FrameReader reader;
+};
 
 } // namespace peertest

@@ -114,6 +114,7 @@ std::shared_ptr<const ManagedObjectModel> libraryModel() {
             .addAttribute(optional("dateAdded", T::Date))
             .addAttribute(required("active", T::Boolean))
             .addRelationship(relation("paper", "Paper", "pdfs", false))
+            .addIndex(QStringLiteral("uuid"))
             .setClass<PDF>();
         made->addEntity(QStringLiteral("Tag"))
             .addAttribute(optional("label", T::Text))

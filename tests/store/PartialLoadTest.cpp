@@ -3,6 +3,7 @@
 // after a full load, and so must the root afterwards.
 
 #include "LibraryModel.h"
+#include "ObjectKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,6 @@ const QString pubMedID = QStringLiteral("pubMedID");
 Predicate lacksAnIdentifier() {
     return Predicate::all({Predicate::isNotNil(doi), Predicate::either({Predicate::isNil(pubMedID),
                                                                         Predicate::isNil(pmcID)})});
-}
-
-QStringList keysOf(const QList<ManagedObject*>& objects) {
-    QStringList keys;
-    for (const ManagedObject* object : objects)
-        keys << QString::number(object->objectID().key());
-    return keys;
 }
 
 class PartialLoadTest : public ::testing::Test {

@@ -115,6 +115,8 @@ std::shared_ptr<const platform::ManagedObjectModel> libraryModel() {
             .addAttribute(optional("dateAdded", T::Date))
             .addAttribute(required("active", T::Boolean))
             .addRelationship(relationship("paper", "Paper", "pdfs", false))
+            // A connected peer asks for PDF records by UUID, as often as it likes.
+            .addIndex(QStringLiteral("uuid"))
             .setClass<PDF>();
 
         made->addEntity(Tag::entityName())

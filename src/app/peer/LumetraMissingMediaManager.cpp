@@ -8,6 +8,7 @@
 #include "basekit/DataHelpers.h"
 #include "basekit/Loggers.h"
 #include "basekit/StringHelpers.h"
+#include "platform/log/LogText.h"
 #include "storagekit/ContextHelpers.h"
 
 #include <QDir>
@@ -104,7 +105,8 @@ void LumetraMissingMediaManager::receiveResource(const QString& name, const QStr
     }
     if (openRequest() != name) {
         // Nothing asked for this file: it is not stored and the open request stays open.
-        basekit::log::filing().logPublic(QStringLiteral("Dropped unrequested resource: ") + name);
+        basekit::log::filing().logPublic(QStringLiteral("Dropped unrequested resource: ") +
+                                         platform::quotedForLog(name));
         QFile::remove(path);
         return;
     }

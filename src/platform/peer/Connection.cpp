@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <sys/ioctl.h>
+
 namespace platform::peer {
 
 namespace {
@@ -15,6 +17,16 @@ namespace {
 constexpr qint64 sendWindow = 512 * 1024;
 // What the socket may read ahead of the frames handled; past it the peer has to wait.
 constexpr qint64 readAhead = 2 * maximumFrameSize;
+// Frames handled in one turn of the event loop: the rest wait for the next, so a peer's burst
+// of requests leaves the window and the timers their turns.
+constexpr int framesPerTurn = 32;
+
+// Bytes the system holds for the socket that Qt has not read yet.
+qint64 unreadBySocket(const QTcpSocket& socket) {
+    int count = 0;
+    if (::ioctl(int(socket.socketDescriptor()), FIONREAD, &count) != 0) return 0;
+    return count;
+}
 
 std::chrono::milliseconds totalTimeFor(qint64 size) {
     return fileTimeBase + std::chrono::milliseconds(size * 1000 / slowestFileBytesPerSecond);
@@ -33,6 +45,9 @@ Connection::Connection(Role role, PeerID local, QString service, std::shared_ptr
     , timings_(timings) {
     socket_->setParent(this);
     socket_->setReadBufferSize(readAhead);
+    reader_.setLimit(maximumOpeningFrameSize);
+    resume_.setSingleShot(true);
+    connect(&resume_, &QTimer::timeout, this, &Connection::readFrames);
     connect(socket_, &QTcpSocket::connected, this, &Connection::socketConnected);
     connect(socket_, &QTcpSocket::readyRead, this, &Connection::readFrames);
     connect(socket_, &QTcpSocket::bytesWritten, this, &Connection::socketWritten);
@@ -100,10 +115,14 @@ void Connection::socketConnected() {
 
 void Connection::readFrames() {
     if (state_ == State::Closed || state_ == State::Opening || readingPaused_) return;
-    reader_.append(socket_->readAll());
     QPointer<Connection> alive(this);
     QByteArray payload;
-    for (;;) {
+    for (int handled = 0;; ++handled) {
+        if (handled == framesPerTurn) {
+            // A timer, not a queued call: Qt's loop lets timers wait while queued calls are ready.
+            resume_.start(0);
+            return;
+        }
         if (queueFull()) {
             // The peer does not read what it asked for: nothing more of it is read (or answered)
             // until it does, and the link ends if it never does.
@@ -113,6 +132,9 @@ void Connection::readFrames() {
             });
             return;
         }
+        // What was read ahead stays within its bound; the socket keeps the rest.
+        if (reader_.buffered() < readAhead && socket_->bytesAvailable() > 0)
+            reader_.append(socket_->read(readAhead - reader_.buffered()));
         const FrameReader::Status status = reader_.next(payload);
         if (status == FrameReader::Status::NeedMore) return;
         if (status == FrameReader::Status::TooLarge)
@@ -432,6 +454,7 @@ void Connection::finishOutgoing(Outgoing& outgoing, const std::optional<QString>
 
 void Connection::becomeConnected() {
     state_ = State::Connected;
+    reader_.setLimit(maximumFrameSize);
     deadline_.cancel();
     if (onConnected) onConnected();
 }
@@ -440,8 +463,11 @@ void Connection::tick() {
     if (state_ == State::Closed) return;
     // A peer left unread while its queue is full is timed by that limit instead.
     if (!readingPaused_) {
+        // What arrived and waits to be read was heard too, however long this side was busy.
+        if (resume_.isActive() || socket_->bytesAvailable() > 0 || unreadBySocket(*socket_) > 0)
+            lastHeard_ = clock_->uptime();
         if (clock_->uptime() - lastHeard_ >= timings_.silenceLimit)
-            return close(QStringLiteral("The peer fell silent"), false);
+            return close(QStringLiteral("The peer fell silent"));
         write(Frame::of(Frame::Type::Ping));
     }
     ticker_ = clock_->schedule(timings_.pingInterval, [this] { tick(); });
@@ -456,6 +482,7 @@ void Connection::close(const QString& reason, bool sayBye) {
     deadline_.cancel();
     ticker_.cancel();
     fullQueue_.cancel();
+    resume_.stop();
     refused_.clear();
     // Partial files go; the owner hears of each.
     std::map<qint64, Incoming> incoming = std::move(incoming_);

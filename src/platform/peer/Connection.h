@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -43,9 +44,11 @@ inline constexpr qint64 slowestFileBytesPerSecond = 64 * 1024;
 
 // One TCP link to a peer and its frames. Nothing is trusted before the peer's hello, and no data
 // or file counts before the invitation was accepted: any other frame first, an oversized or
-// undecodable frame, a second file before the first was answered, a chunk without its begin or
-// past the announced size, closes the link and deletes the partial files. A link that hears
-// nothing for the silence limit is closed too.
+// undecodable frame (before the link is connected, any over maximumOpeningFrameSize, refused
+// from its length alone), a second file before the first was answered, a chunk without its
+// begin or past the announced size, closes the link and deletes the partial files. A link that
+// hears nothing for the silence limit is closed too, with a bye; bytes that arrived and wait to
+// be read count as heard. At most a few dozen frames are handled per turn of the event loop.
 //
 // A file the owner does not take (acceptResource), one that does not fit on the disk and one
 // that overruns its total time are refused: no byte of it is kept, its later chunks are skipped
@@ -148,6 +151,7 @@ private:
     std::optional<PeerID> remote_;
     std::chrono::milliseconds invitationTimeout_{0};
     FrameReader reader_;
+    QTimer resume_; // the next turn's frames
     std::chrono::milliseconds lastHeard_{0};
     TaskHandle deadline_; // hello, invitation or answer
     TaskHandle ticker_;   // ping and silence

@@ -197,7 +197,7 @@ FrameReader::Status FrameReader::next(QByteArray& payload) {
     if (failed_) return Status::TooLarge;
     if (buffered() < 4) return Status::NeedMore;
     const quint32 length = qFromBigEndian<quint32>(buffer_.constData() + offset_);
-    if (length > quint32(maximumFrameSize)) {
+    if (length > quint32(limit_)) {
         failed_ = true;
         buffer_.clear();
         offset_ = 0;

@@ -10,6 +10,9 @@ namespace platform::peer {
 
 // The limits every frame and beacon is held to; anything larger is refused unread.
 inline constexpr qsizetype maximumFrameSize = 1024 * 1024;
+// Until a link is connected its frames are hellos, invitations and their answers, each well
+// under a kibibyte even with names of 255 characters: a larger one is refused before it is read.
+inline constexpr qsizetype maximumOpeningFrameSize = 8 * 1024;
 inline constexpr qsizetype maximumChunkSize = 64 * 1024;
 inline constexpr qsizetype maximumNameLength = 255;
 
@@ -56,11 +59,13 @@ struct Frame {
     static std::optional<Frame> decode(const QByteArray& payload);
 };
 
-// Cuts a byte stream into frame payloads. A declared length over maximumFrameSize stops the
-// reader for good: the stream cannot be trusted past it.
+// Cuts a byte stream into frame payloads. A declared length over the limit (maximumFrameSize
+// unless set lower) stops the reader for good: the stream cannot be trusted past it.
 class FrameReader {
 public:
     enum class Status { NeedMore, Ready, TooLarge };
+
+    void setLimit(qsizetype bytes) { limit_ = bytes; }
 
     void append(const QByteArray& bytes);
     // Ready: the next payload was moved into `payload`.
@@ -70,6 +75,7 @@ public:
 private:
     QByteArray buffer_;
     qsizetype offset_ = 0;
+    qsizetype limit_ = maximumFrameSize;
     bool failed_ = false;
 };
 

@@ -222,6 +222,10 @@ private:
     // registering at least those that may meet the predicate (every object when it cannot be
     // said over the columns).
     QList<ManagedObject*> candidates(const EntityDescription& entity, const Predicate& predicate);
+    // Root: the objects that may hold the value in the indexed attribute (the saved rows that
+    // hold it, and every object of the entity inserted or changed since), in key order.
+    QList<ManagedObject*> indexedCandidates(const EntityDescription& entity, int slot,
+                                            const QVariant& value);
     std::vector<ManagedObjectID> liveIDs(const EntityDescription& entity, bool saved);
     QList<ManagedObject*> fetchLocked(const FetchRequest& request, bool countOnly, int* count);
     // The objects the predicate accepts, in order (on several threads for a long list); with

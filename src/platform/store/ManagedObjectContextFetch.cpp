@@ -131,6 +131,27 @@ QList<ManagedObject*> ManagedObjectContext::candidates(const EntityDescription& 
     return objects;
 }
 
+// The saved rows hold the value as the file's index finds it; an object inserted or changed
+// since may hold it too, and one changed or deleted may no longer: the caller judges each
+// candidate on what it holds, as after a full load.
+QList<ManagedObject*> ManagedObjectContext::indexedCandidates(const EntityDescription& entity,
+                                                              int slot, const QVariant& value) {
+    QList<ManagedObject*> objects;
+    for (const qint64 key : store_->keysWithValue(entity, slot, value))
+        if (ManagedObject* object = materialize(store_->objectID(entity, key))) objects << object;
+    const auto changed = [&](ManagedObject* object) {
+        if (object->entity_ == &entity && !objects.contains(object)) objects << object;
+    };
+    for (ManagedObject* object : inserted_)
+        changed(object);
+    for (ManagedObject* object : updated_)
+        changed(object);
+    std::sort(objects.begin(), objects.end(), [](const ManagedObject* a, const ManagedObject* b) {
+        return a->id_.key() < b->id_.key();
+    });
+    return objects;
+}
+
 // The IDs of the entity's objects in this context, in key order: with `saved`, as the parent
 // (or the store) holds them; otherwise with this context's inserts and deletes applied.
 std::vector<ManagedObjectID> ManagedObjectContext::liveIDs(const EntityDescription& entity,
@@ -168,9 +189,14 @@ QList<ManagedObject*> ManagedObjectContext::fetchLocked(const FetchRequest& requ
         // in key order, and the deleted (or, as saved, the inserted) ones are passed over with
         // the predicate's verdicts, on the pool's threads for a large entity.
         if (isRoot()) {
-            // The windows fetch through the root again and again: it loads the entity once.
-            loadAll(entity);
-            registry_[entity.index()].appendInKeyOrder(results);
+            if (const auto indexed =
+                    request.predicate ? request.predicate->indexedEquality(entity) : std::nullopt) {
+                results = indexedCandidates(entity, indexed->first, indexed->second);
+            } else {
+                // The windows fetch through the root again and again: it loads the entity once.
+                loadAll(entity);
+                registry_[entity.index()].appendInKeyOrder(results);
+            }
             results = matching(results, request.predicate.value_or(Predicate()), saved, true);
         } else if (request.predicate && request.predicate->readsInPlace(entity) &&
                    inserted_.isEmpty() && updated_.isEmpty() && deleted_.isEmpty()) {

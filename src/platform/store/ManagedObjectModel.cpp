@@ -37,6 +37,15 @@ EntityDescription& EntityDescription::addRelationship(RelationshipDescription re
     return *this;
 }
 
+EntityDescription& EntityDescription::addIndex(const QString& attribute) {
+    if (!std::any_of(attributes_.cbegin(), attributes_.cend(),
+                     [&](const AttributeDescription& a) { return a.name == attribute; }))
+        throw StoreError(StoreError::Code::InvalidRequest,
+                         QStringLiteral("No attribute \"%1\" to index").arg(attribute));
+    indexed_ << attribute;
+    return *this;
+}
+
 EntityDescription& EntityDescription::addDerivedKey(DerivedKeyDescription key) {
     derivedKeys_.append(std::move(key));
     return *this;

@@ -79,6 +79,10 @@ public:
     EntityDescription& addAttribute(AttributeDescription attribute);
     EntityDescription& addRelationship(RelationshipDescription relationship);
     EntityDescription& addDerivedKey(DerivedKeyDescription key);
+    // The store keeps an index on the attribute's column, and a root context's fetch of the
+    // objects whose attribute equals a value reads it instead of every object (for a look-up by
+    // identifier that a peer may repeat at will).
+    EntityDescription& addIndex(const QString& attribute);
     // Objects of this entity are made by the factory (a subclass of ManagedObject); without
     // one they are plain ManagedObjects.
     EntityDescription& setFactory(Factory factory);
@@ -89,6 +93,9 @@ public:
     const QList<AttributeDescription>& attributes() const { return attributes_; }
     const QList<RelationshipDescription>& relationships() const { return relationships_; }
     const QList<DerivedKeyDescription>& derivedKeys() const { return derivedKeys_; }
+    bool isIndexed(int slot) const {
+        return isAttributeSlot(slot) && indexed_.contains(attributes_[slot].name);
+    }
     int propertyCount() const { return int(attributes_.size() + relationships_.size()); }
 
     // The slot of a stored property, or -1.
@@ -126,6 +133,7 @@ private:
     QList<AttributeDescription> attributes_;
     QList<RelationshipDescription> relationships_;
     QList<DerivedKeyDescription> derivedKeys_;
+    QStringList indexed_; // attribute names
     QHash<QString, int> slots_;
     // The slots last found, by where the key's characters lie. The keys the code names are
     // literals, the same characters in the same place on every call, and hashing them was a

@@ -217,6 +217,12 @@ void PersistentStore::updateLayout(qint64 version) {
                                     table, quoted(name)),
                             StoreError::Code::CannotOpen);
                 }
+                if (entity->isIndexed(slot))
+                    database_->execute(
+                        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                            .arg(quoted(entity->name() + u'_' + name + QStringLiteral("_index")),
+                                 table, quoted(name)),
+                        StoreError::Code::CannotOpen);
                 if (isManyToMany(*entity, slot)) {
                     const JoinTable join = joinTable(*entity, slot);
                     database_->execute(
@@ -417,6 +423,24 @@ PersistentStore::Row PersistentStore::readRow(const SqliteStatement& query,
         }
     }
     return row;
+}
+
+std::vector<qint64> PersistentStore::keysWithValue(const EntityDescription& entity, int slot,
+                                                   const QVariant& value) {
+    std::lock_guard lock(mutex_);
+    try {
+        SqliteStatement& query =
+            statement(QStringLiteral("SELECT Z_PK FROM %1 WHERE %2 = ? ORDER BY Z_PK")
+                          .arg(quoted(entity.name()), quoted(entity.attribute(slot).name)));
+        query.bind(1, sqlValue(entity.attribute(slot), value));
+        std::vector<qint64> keys;
+        while (query.step())
+            keys.push_back(query.int64(0));
+        query.reset();
+        return keys;
+    } catch (const StoreError& error) {
+        throw StoreError(StoreError::Code::FetchFailed, error.message());
+    }
 }
 
 std::vector<std::pair<qint64, PersistentStore::Row>>

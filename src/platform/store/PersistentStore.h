@@ -73,6 +73,10 @@ public:
     }
 
     std::optional<Row> load(const ManagedObjectID& id);
+    // The keys of the stored rows whose attribute in the slot equals the value, in key order,
+    // through the index the entity declares on it (EntityDescription::addIndex).
+    std::vector<qint64> keysWithValue(const EntityDescription& entity, int slot,
+                                      const QVariant& value);
     // Every stored object of the entity, in key order; with `only`, those whose rows meet it.
     std::vector<std::pair<qint64, Row>> loadAll(const EntityDescription& entity,
                                                 const ColumnCondition* only = nullptr);

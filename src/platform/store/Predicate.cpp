@@ -655,6 +655,23 @@ std::optional<ColumnCondition> Predicate::columnCondition(const EntityDescriptio
     return node_->columnCondition(entity);
 }
 
+std::optional<std::pair<int, QVariant>>
+Predicate::indexedEquality(const EntityDescription& entity) const {
+    const Node& node = *node_;
+    if (node.kind != Node::Kind::Comparison || node.op != Operator::Equal || node.options ||
+        node.path.size() != 1)
+        return std::nullopt;
+    const int slot = entity.slot(node.path[0]);
+    if (!entity.isIndexed(slot)) return std::nullopt;
+    // Only a value of the attribute's own kind, which the column holds in one form.
+    const int expected = entity.attribute(slot).type == AttributeType::UUID ? QMetaType::QUuid
+                         : entity.attribute(slot).type == AttributeType::Text
+                             ? QMetaType::QString
+                             : QMetaType::UnknownType;
+    if (node.value.typeId() != expected) return std::nullopt;
+    return std::pair(slot, node.value);
+}
+
 bool Predicate::evaluateWithValue(const QVariant& self) const {
     KeyPath::Reading reading;
     return node_->evaluate({nullptr, &self, &reading});

@@ -94,6 +94,10 @@ private:
     // object itself for nil: a stored row meets it exactly when the object loaded from it
     // would. Nothing for any other condition.
     std::optional<ColumnCondition> columnCondition(const EntityDescription& entity) const;
+    // The slot and value when the whole condition is an exact equality of an attribute the
+    // entity keeps an index on (a UUID with a QUuid, a text with a QString): the store then
+    // finds the saved rows that may match. Nothing for any other condition.
+    std::optional<std::pair<int, QVariant>> indexedEquality(const EntityDescription& entity) const;
     std::shared_ptr<const Node> node_;
 };
 

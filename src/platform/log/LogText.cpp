@@ -1,0 +1,49 @@
+#include "platform/log/LogText.h"
+
+namespace platform {
+
+QString quotedForLog(const QString& text, qsizetype maximumCharacters) {
+    QString quoted(QLatin1Char('"'));
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (characters == maximumCharacters) {
+            quoted += QChar(0x2026);
+            break;
+        }
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(text[i], text[++i]);
+        else if (text[i].isSurrogate())
+            c = QChar::ReplacementCharacter;
+        ++characters;
+        switch (c) {
+        case U'\n':
+            quoted += QLatin1String("\\n");
+            continue;
+        case U'\r':
+            quoted += QLatin1String("\\r");
+            continue;
+        case U'\t':
+            quoted += QLatin1String("\\t");
+            continue;
+        case U'"':
+        case U'\\':
+            quoted += QLatin1Char('\\');
+            quoted += QChar(c);
+            continue;
+        default:
+            break;
+        }
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph || category == QChar::Other_Format) {
+            quoted += QStringLiteral("\\u{%1}").arg(quint32(c), 4, 16, QLatin1Char('0'));
+            continue;
+        }
+        quoted += QString::fromUcs4(&c, 1);
+    }
+    quoted += QLatin1Char('"');
+    return quoted;
+}
+
+} // namespace platform
