@@ -170,8 +170,8 @@ TEST(ObjectStore, ALargeSaveStoresEveryKindOfTextAsItsUtf8Bytes) {
                                       *CompactText::fromUtf8(title->toUtf8()));
             else
                 paper->setText(QStringLiteral("title"), title);
-            const QUrl url = i % 4 == 0 ? QUrl()
-                                        : QUrl(QStringLiteral("https://a.example/é?q=%1").arg(i));
+            const QUrl url =
+                i % 4 == 0 ? QUrl() : QUrl(QStringLiteral("https://a.example/é?q=%1").arg(i));
             paper->setUrl(QStringLiteral("url"), url);
             titles << title;
             urls << url.toEncoded();
@@ -298,15 +298,16 @@ TEST(ObjectStore, NewFilesGetLargePagesAndOlderFilesKeepTheirs) {
         SCOPED_TRACE(older ? "older file" : "new file");
         LibraryFile file;
         if (older) { // as this program made them before: 4 KB pages, layout 1
+            file.open().reset();
             sqlite3* db = nullptr;
             ASSERT_EQ(sqlite3_open(QFile::encodeName(file.path()).constData(), &db), SQLITE_OK);
             ASSERT_EQ(sqlite3_exec(db,
-                                   "PRAGMA page_size=4096; PRAGMA journal_mode=WAL; "
-                                   "PRAGMA user_version=1; CREATE TABLE Z_METADATA "
-                                   "(name TEXT PRIMARY KEY, value)",
+                                   "PRAGMA journal_mode=DELETE; PRAGMA page_size=4096; VACUUM; "
+                                   "PRAGMA journal_mode=WAL",
                                    nullptr, nullptr, nullptr),
                       SQLITE_OK);
             sqlite3_close(db);
+            ASSERT_EQ(pageSize(file.path()), 4096);
         }
         {
             auto context = file.open();
