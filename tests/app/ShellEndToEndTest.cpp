@@ -1,3 +1,4 @@
+#include "DamagedLibrary.h"
 #include "GTestQtPrinters.h"
 
 #include "app/model/LibraryModel.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -275,3 +278,81 @@ TEST_F(ShellEndToEndTest, OnlyTheRunningProgramWritesTheLibraryEvenWhileItIsStop
 }
 
 } // namespace
+
+// What is not a whole library (a damaged page, a lost table, a link to a drive that is not there,
+// a FIFO) is refused by the developer tool for listing and for writing: it says why, ends with
+// an error and leaves what is there as it was. A damaged library is never listed as a smaller
+// one.
+TEST_F(ShellEndToEndTest, TheDeveloperToolRefusesWhatIsNotAWholeLibrary) {
+    const QString library = path("refused.sqlite");
+    const auto tool = [&](const QStringList& arguments, QByteArray& said) {
+        QProcess devtool;
+        devtool.setProcessEnvironment(environment());
+        devtool.start(QStringLiteral(LUMETRA_DEVTOOL), arguments);
+        if (!devtool.waitForFinished(patience)) {
+            devtool.kill();
+            devtool.waitForFinished();
+            said = "(still running)";
+            return -1;
+        }
+        said = devtool.readAllStandardError();
+        return devtool.exitCode();
+    };
+    const auto whatIsAt = [&] {
+        const QFileInfo info(library);
+        if (info.isSymLink()) return "link to " + QFile::encodeName(info.symLinkTarget());
+        struct stat status {};
+        if (::lstat(QFile::encodeName(library).constData(), &status) == 0 &&
+            S_ISFIFO(status.st_mode))
+            return QByteArray("fifo");
+        QFile file(library);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    };
+    const auto generated = [&] {
+        QByteArray said;
+        ASSERT_EQ(tool({QStringLiteral("library"), QStringLiteral("--generate"),
+                        QStringLiteral("2000"), library},
+                       said),
+                  0)
+            << said.toStdString();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        QByteArray said;
+    };
+    const Case cases[] = {
+        {"damaged page",
+         [&] {
+             generated();
+             ASSERT_TRUE(testsupport::damageTablePage(library, QStringLiteral("Paper")));
+         },
+         "The library is damaged"},
+        {"lost table",
+         [&] {
+             generated();
+             platform::SqliteDatabase(library, platform::SqliteDatabase::Mode::ReadWrite)
+                 .execute(QStringLiteral("DROP TABLE Z_METADATA"));
+         },
+         "lost its table Z_METADATA"},
+        {"link to a drive not mounted", [&] { QFile::link(path("drive/Lumetra.sqlite"), library); },
+         "drive/Lumetra.sqlite"},
+        {"FIFO", [&] { ::mkfifo(QFile::encodeName(library).constData(), 0600); },
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(library);
+        c.make();
+        const QByteArray before = whatIsAt();
+        for (const QStringList& arguments :
+             {QStringList{QStringLiteral("library"), QStringLiteral("--list"), library},
+              QStringList{QStringLiteral("duplicates"), QStringLiteral("--library"), library}}) {
+            SCOPED_TRACE(arguments.first().toStdString());
+            QByteArray said;
+            EXPECT_EQ(tool(arguments, said), 1) << said.toStdString();
+            EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+            EXPECT_EQ(whatIsAt(), before);
+        }
+    }
+}

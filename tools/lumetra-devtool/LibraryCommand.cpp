@@ -114,9 +114,12 @@ int generate(const QString& countText, const QString& path, QTextStream& out, QT
 }
 
 int list(const QString& path, QTextStream& out, QTextStream& err) {
-    const auto context = storagekit::context(path, app::libraryModel(), true, true);
-    if (!context) {
-        err << path << ": cannot be opened as a library\n";
+    std::shared_ptr<ManagedObjectContext> context;
+    try {
+        context = ManagedObjectContext::create(platform::PersistentStore::open(
+            path, app::libraryModel(), platform::SqliteDatabase::Mode::ReadOnly));
+    } catch (const platform::StoreError& error) {
+        err << path << ": cannot be opened as a library: " << error.message() << '\n';
         return 1;
     }
     // A damaged file is never listed as a smaller library: what could be read is not printed.

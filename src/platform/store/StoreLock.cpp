@@ -81,6 +81,19 @@ StoreLock::StoreLock(const QString& path, File file) {
                                             ? QString()
                                             : QStringLiteral(" (process %1)").arg(holder)));
     }
+    // SQLite keeps a file's log beside the name it was opened by: written under two names, a
+    // file loses what one name's log held at a crash, and that log later overwrites newer pages.
+    if (file == File::Existing && ::fstat(descriptor_, &status) == 0 && status.st_nlink > 1) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+        throw StoreError(StoreError::Code::CannotOpen,
+                         QStringLiteral("Cannot open the store at %1: the file has %2 names (hard "
+                                        "links), and a library is written under one name only. "
+                                        "Remove the other names and try again; nothing was "
+                                        "changed.")
+                             .arg(path)
+                             .arg(quint64(status.st_nlink)));
+    }
     // A scratch file left by an attempt that ended half-way is started again.
     if (file == File::Scratch && ::ftruncate(descriptor_, 0) != 0) {
         const int error = errno;
