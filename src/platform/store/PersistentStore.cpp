@@ -195,7 +195,12 @@ PersistentStore::create(const QString& path,
 }
 
 void PersistentStore::refuse(const QString& why, StoreError::Code code) const {
-    throw StoreError(code, QStringLiteral("Cannot open the store at %1: %2").arg(path(), why));
+    throw StoreError(code, QStringLiteral("Cannot open the store at %1: %2")
+                               .arg(path(), code == StoreError::Code::Damaged
+                                                ? QStringLiteral("the file is damaged (%1); it "
+                                                                 "was left as it is")
+                                                      .arg(why)
+                                                : why));
 }
 
 void PersistentStore::setDamageHandler(std::function<void(const QString&)> handler) {
