@@ -1,5 +1,5 @@
-#include "DamagedLibrary.h"
 #include "GTestQtPrinters.h"
+#include "LibraryFileFixtures.h"
 
 #include "app/model/LibraryModel.h"
 #include "app/model/PDF.h"
@@ -22,8 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -298,16 +296,6 @@ TEST_F(ShellEndToEndTest, TheDeveloperToolRefusesWhatIsNotAWholeLibrary) {
         said = devtool.readAllStandardError();
         return devtool.exitCode();
     };
-    const auto whatIsAt = [&] {
-        const QFileInfo info(library);
-        if (info.isSymLink()) return "link to " + QFile::encodeName(info.symLinkTarget());
-        struct stat status {};
-        if (::lstat(QFile::encodeName(library).constData(), &status) == 0 &&
-            S_ISFIFO(status.st_mode))
-            return QByteArray("fifo");
-        QFile file(library);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-    };
     const auto generated = [&] {
         QByteArray said;
         ASSERT_EQ(tool({QStringLiteral("library"), QStringLiteral("--generate"),
@@ -320,6 +308,7 @@ TEST_F(ShellEndToEndTest, TheDeveloperToolRefusesWhatIsNotAWholeLibrary) {
         const char* name;
         std::function<void()> make;
         QByteArray said;
+        bool writes = true;
     };
     const Case cases[] = {
         {"damaged page",
@@ -327,7 +316,7 @@ TEST_F(ShellEndToEndTest, TheDeveloperToolRefusesWhatIsNotAWholeLibrary) {
              generated();
              ASSERT_TRUE(testsupport::damageTablePage(library, QStringLiteral("Paper")));
          },
-         "The library is damaged"},
+         "The library is damaged", false},
         {"lost table",
          [&] {
              generated();
@@ -344,15 +333,17 @@ TEST_F(ShellEndToEndTest, TheDeveloperToolRefusesWhatIsNotAWholeLibrary) {
         SCOPED_TRACE(c.name);
         QFile::remove(library);
         c.make();
-        const QByteArray before = whatIsAt();
-        for (const QStringList& arguments :
-             {QStringList{QStringLiteral("library"), QStringLiteral("--list"), library},
-              QStringList{QStringLiteral("duplicates"), QStringLiteral("--library"), library}}) {
+        const QByteArray before = testsupport::whatIsAt(library);
+        QList<QStringList> runs{{QStringLiteral("library"), QStringLiteral("--list"), library}};
+        // Writing on a damaged page is the application's test.
+        if (c.writes)
+            runs << QStringList{QStringLiteral("duplicates"), QStringLiteral("--library"), library};
+        for (const QStringList& arguments : runs) {
             SCOPED_TRACE(arguments.first().toStdString());
             QByteArray said;
             EXPECT_EQ(tool(arguments, said), 1) << said.toStdString();
             EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
-            EXPECT_EQ(whatIsAt(), before);
+            EXPECT_EQ(testsupport::whatIsAt(library), before);
         }
     }
 }

@@ -5,8 +5,8 @@
 #include "app/shell/SaveFailureAlert.h"
 #include "app/stack/CoreDataStack.h"
 
-#include "DamagedLibrary.h"
 #include "GTestQtPrinters.h"
+#include "LibraryFileFixtures.h"
 #include "SmallDisk.h"
 #include "TestEnvironment.h"
 

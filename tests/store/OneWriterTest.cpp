@@ -1,4 +1,4 @@
-#include "DamagedLibrary.h"
+#include "LibraryFileFixtures.h"
 #include "LibraryModel.h"
 
 #include <QCoreApplication>
@@ -356,20 +356,6 @@ TEST(OneWriter, ASaveRefusedBecauseAnotherProgramWroteSaysSo) {
     EXPECT_EQ(storedTitles(file.path()), list({"bypassing", "mine"}));
 }
 
-namespace {
-
-// What is at the path: a link and its target, a FIFO, or the file's bytes.
-QByteArray whatIsAt(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isSymLink()) return "link to " + QFile::encodeName(info.symLinkTarget());
-    struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode))
-        return "fifo";
-    return contents(path);
-}
-
-} // namespace
-
 // A library that has lost a table, a link to a library on a drive that is not there, and a FIFO
 // are refused for reading and for writing, say why, and are left as they are: none is taken for
 // a missing library and made anew, and none makes the open wait for ever.
@@ -415,7 +401,7 @@ TEST(OneWriter, APlaceThatHoldsNoWholeLibraryIsRefused) {
         SCOPED_TRACE(c.name);
         LibraryFile file;
         c.make(file.path());
-        const QByteArray before = whatIsAt(file.path());
+        const QByteArray before = testsupport::whatIsAt(file.path());
         for (const auto mode : {SqliteDatabase::Mode::ReadWrite, SqliteDatabase::Mode::ReadOnly}) {
             try {
                 PersistentStore::open(file.path(), libraryModel(), mode);
@@ -425,7 +411,7 @@ TEST(OneWriter, APlaceThatHoldsNoWholeLibraryIsRefused) {
                 EXPECT_TRUE(error.message().contains(file.path())) << error.message().toStdString();
                 EXPECT_TRUE(error.message().contains(c.said)) << error.message().toStdString();
             }
-            EXPECT_EQ(whatIsAt(file.path()), before);
+            EXPECT_EQ(testsupport::whatIsAt(file.path()), before);
         }
     }
 }

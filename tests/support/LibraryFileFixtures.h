@@ -4,9 +4,12 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QRandomGenerator>
 #include <QString>
+
+#include <sys/stat.h>
 
 namespace testsupport {
 
@@ -38,6 +41,18 @@ inline bool damageTablePage(const QString& path, const QString& table) {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite) || !file.seek((page - 1) * pageSize)) return false;
     return file.write(noise) == noise.size();
+}
+
+// What is at a library's place, to compare before and after: a link and its target, a FIFO, or
+// the file's bytes.
+inline QByteArray whatIsAt(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink()) return "link to " + QFile::encodeName(info.symLinkTarget());
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode))
+        return "fifo";
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
 } // namespace testsupport
