@@ -34,7 +34,7 @@ inline bool damageTablePage(const QString& path, const QString& table) {
         page = pages[pages.size() / 2];
     }
     QByteArray noise(8000, Qt::Uninitialized);
-    QRandomGenerator random(quint32(page));
+    QRandomGenerator random{quint32(page)};
     for (char& byte : noise)
         byte = char(random.bounded(256));
     noise[0] = char(0x7f); // never a page type SQLite knows
