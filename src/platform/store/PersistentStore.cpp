@@ -226,7 +226,7 @@ void PersistentStore::checkLayout() {
     try {
         version = database_->pragmaInteger(QStringLiteral("user_version"));
     } catch (const StoreError& error) {
-        refuse(error.message(), StoreError::keepingDamage(StoreError::Code::CannotOpen, error));
+        refuse(error.message()); // its first page is not a database's: not a store at all
     }
     if (version > layoutVersion)
         throw StoreError(StoreError::Code::NewerVersion,

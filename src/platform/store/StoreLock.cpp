@@ -32,8 +32,9 @@ QString holderOf(int descriptor) {
                             ':' + QByteArray::number(quint64(status.st_ino));
     QFile locks(QStringLiteral("/proc/locks"));
     if (!locks.open(QIODevice::ReadOnly)) return {};
-    while (!locks.atEnd()) {
-        const QList<QByteArray> fields = locks.readLine().simplified().split(' ');
+    // Read whole: a file of /proc has no size, so it never looks unfinished to atEnd().
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() >= 6 && fields[1] == "FLOCK" && fields[5] == file)
             return QString::fromLatin1(fields[4]);
     }
