@@ -87,10 +87,6 @@ QString columnDefinition(const AttributeDescription& attribute) {
     return definition;
 }
 
-} // namespace
-
-namespace {
-
 // Whether a store file is at the path (through any symbolic link). Anything else there is
 // refused before it is opened: a link to nothing (a library on a drive that is not mounted)
 // would otherwise be taken for a missing store and replaced, and a FIFO would never answer.
