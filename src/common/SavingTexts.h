@@ -11,6 +11,10 @@ const QString& changesNotSaved();            // "Your changes could not be saved
 const QString& changesNotSavedInformation(); // they are kept and tried again; what a quit costs
 const QString& saveFailureReason();          // "Reason: %1"
 
+// SQLite reported the library file damaged: nothing more is written to it.
+const QString& libraryDamaged();            // "The library is damaged"
+const QString& libraryDamagedInformation(); // what is kept and what to do; %1 is the file
+
 // A later launch found the running application unresponsive and gave up.
 const QString& runningInstanceDoesNotRespond(); // "Lumetra is already running but does not respond"
 const QString& nothingWasOpened();              // what becomes of the links, what to do

@@ -1,4 +1,5 @@
 #include "GTestQtPrinters.h"
+#include "LibraryFileFixtures.h"
 
 #include "app/model/LibraryModel.h"
 #include "app/model/PDF.h"
@@ -275,3 +276,74 @@ TEST_F(ShellEndToEndTest, OnlyTheRunningProgramWritesTheLibraryEvenWhileItIsStop
 }
 
 } // namespace
+
+// What is not a whole library (a damaged page, a lost table, a link to a drive that is not there,
+// a FIFO) is refused by the developer tool for listing and for writing: it says why, ends with
+// an error and leaves what is there as it was. A damaged library is never listed as a smaller
+// one.
+TEST_F(ShellEndToEndTest, TheDeveloperToolRefusesWhatIsNotAWholeLibrary) {
+    const QString library = path("refused.sqlite");
+    const auto tool = [&](const QStringList& arguments, QByteArray& said) {
+        QProcess devtool;
+        devtool.setProcessEnvironment(environment());
+        devtool.start(QStringLiteral(LUMETRA_DEVTOOL), arguments);
+        if (!devtool.waitForFinished(patience)) {
+            devtool.kill();
+            devtool.waitForFinished();
+            said = "(still running)";
+            return -1;
+        }
+        said = devtool.readAllStandardError();
+        return devtool.exitCode();
+    };
+    const auto generated = [&] {
+        QByteArray said;
+        ASSERT_EQ(tool({QStringLiteral("library"), QStringLiteral("--generate"),
+                        QStringLiteral("2000"), library},
+                       said),
+                  0)
+            << said.toStdString();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        QByteArray said;
+        bool writes = true;
+    };
+    const Case cases[] = {
+        {"damaged page",
+         [&] {
+             generated();
+             ASSERT_TRUE(testsupport::damageTablePage(library, QStringLiteral("Paper")));
+         },
+         "The library is damaged", false},
+        {"lost table",
+         [&] {
+             generated();
+             platform::SqliteDatabase(library, platform::SqliteDatabase::Mode::ReadWrite)
+                 .execute(QStringLiteral("DROP TABLE Z_METADATA"));
+         },
+         "lost its table Z_METADATA"},
+        {"link to a drive not mounted", [&] { QFile::link(path("drive/Lumetra.sqlite"), library); },
+         "drive/Lumetra.sqlite"},
+        {"FIFO", [&] { ::mkfifo(QFile::encodeName(library).constData(), 0600); },
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(library);
+        c.make();
+        const QByteArray before = testsupport::whatIsAt(library);
+        QList<QStringList> runs{{QStringLiteral("library"), QStringLiteral("--list"), library}};
+        // Writing on a damaged page is the application's test.
+        if (c.writes)
+            runs << QStringList{QStringLiteral("duplicates"), QStringLiteral("--library"), library};
+        for (const QStringList& arguments : runs) {
+            SCOPED_TRACE(arguments.first().toStdString());
+            QByteArray said;
+            EXPECT_EQ(tool(arguments, said), 1) << said.toStdString();
+            EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+            EXPECT_EQ(testsupport::whatIsAt(library), before);
+        }
+    }
+}

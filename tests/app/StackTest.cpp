@@ -6,11 +6,13 @@
 #include "app/stack/CoreDataStack.h"
 
 #include "GTestQtPrinters.h"
+#include "LibraryFileFixtures.h"
 #include "SmallDisk.h"
 #include "TestEnvironment.h"
 
 #include "platform/log/Logger.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "storagekit/ContextHelpers.h"
 
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -251,4 +253,62 @@ TEST(CoreDataStack, AFailedSaveIsToldOnceAndTriedAgainUntilTheEditsReachTheFile)
         stack->persistentContainer().storePath(), app::libraryModel(),
         platform::SqliteDatabase::Mode::ReadOnly));
     EXPECT_EQ(titles(*reopened).size(), 3);
+}
+
+// A page of the papers table overwritten: the library is not shown as an empty one without a
+// word. The user is told once that it is damaged and what to do; a paper added next (a link
+// taken in) is not saved into it, and the file is left byte for byte as it was.
+TEST(CoreDataStack, ADamagedLibraryIsToldAndLeftAsItIs) {
+    using namespace std::chrono_literals;
+    const QString folder = freshFolder();
+    const QString storePath = folder + QStringLiteral("/Lumetra.sqlite");
+    {
+        CoreDataStack maker(folder);
+        platform::ManagedObjectContext& context = maker.persistentContainer().viewContext();
+        for (int i = 0; i < 400; ++i)
+            context.insertObject<Paper>(Paper::entityName())
+                ->setTitle(QStringLiteral("paper %1 ").arg(i).repeated(20));
+        maker.saveMainContext();
+    }
+    ASSERT_TRUE(testsupport::damageTablePage(storePath, Paper::entityName()));
+    const auto bytes = [&storePath] {
+        QFile file(storePath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+
+    std::unique_ptr<CoreDataStack> stack = stackWithTimers({1h, 1h, 100ms}, folder);
+    QStringList told;
+    QMessageBox* alert = nullptr;
+    stack->setDamageHandler([&](const QString& details) {
+        told << details;
+        alert = app::showLibraryDamagedAlert(storePath, details);
+    });
+    int saveFailuresTold = 0;
+    stack->setSaveFailureHandler([&](const QString&) { ++saveFailuresTold; });
+    platform::ManagedObjectContext& context = stack->persistentContainer().viewContext();
+    // As the library window reads its papers.
+    storagekit::arrayOfObjects(context, Paper::entityName());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert != nullptr; }, 30000));
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->text(), QStringLiteral("The library is damaged"));
+    EXPECT_TRUE(alert->informativeText().contains(storePath));
+    EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("Restore Library")));
+    EXPECT_TRUE(alert->informativeText().contains(told.value(0)));
+
+    platform::LogCapture log;
+    context.insertObject<Paper>(Paper::entityName())->setTitle(QStringLiteral("Imported"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !log.texts(QStringLiteral("Core Data"))
+                        .filter(QStringLiteral("Unable to save core data scheduled timer: "))
+                        .isEmpty();
+        },
+        30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(saveFailuresTold, 0); // the damage was told already
+    alert->close();
+    stack.reset();
+    EXPECT_EQ(bytes(), before);
 }

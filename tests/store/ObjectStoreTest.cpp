@@ -347,15 +347,16 @@ TEST(ObjectStore, NewFilesGetLargePagesAndOlderFilesKeepTheirs) {
         SCOPED_TRACE(older ? "older file" : "new file");
         LibraryFile file;
         if (older) { // as this program made them before: 4 KB pages, layout 1
+            file.open().reset();
             sqlite3* db = nullptr;
             ASSERT_EQ(sqlite3_open(QFile::encodeName(file.path()).constData(), &db), SQLITE_OK);
             ASSERT_EQ(sqlite3_exec(db,
-                                   "PRAGMA page_size=4096; PRAGMA journal_mode=WAL; "
-                                   "PRAGMA user_version=1; CREATE TABLE Z_METADATA "
-                                   "(name TEXT PRIMARY KEY, value)",
+                                   "PRAGMA journal_mode=DELETE; PRAGMA page_size=4096; VACUUM; "
+                                   "PRAGMA journal_mode=WAL",
                                    nullptr, nullptr, nullptr),
                       SQLITE_OK);
             sqlite3_close(db);
+            ASSERT_EQ(pageSize(file.path()), 4096);
         }
         {
             auto context = file.open();

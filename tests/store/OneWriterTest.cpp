@@ -1,3 +1,4 @@
+#include "LibraryFileFixtures.h"
 #include "LibraryModel.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 using namespace platform;
 using namespace storetest;
 
@@ -19,6 +22,7 @@ namespace {
 
 const QString Paper_ = QStringLiteral("Paper");
 const char* const writerVariable = "LUMETRA_STORE_ONE_WRITER_FILE";
+const char* const bypassVariable = "LUMETRA_STORE_BYPASSING_WRITER_FILE";
 
 // Another program on the same library: this test binary again, running OneWriter.Child.
 class OtherWriter {
@@ -89,6 +93,23 @@ TEST(OneWriter, Child) {
     fflush(stdout);
     for (;;)
         pause();
+}
+
+// A program that writes the file with SQLite alone, knowing nothing of the claim: it adds a paper
+// under the key the store's next paper would take.
+TEST(OneWriter, BypassingChild) {
+    const QString path = qEnvironmentVariable(bypassVariable);
+    if (path.isEmpty()) GTEST_SKIP() << "runs only as the child of the one-writer tests";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 30000);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "INSERT INTO Paper (Z_PK, title) SELECT MAX(Z_PK) + 1, 'bypassing' "
+                           "FROM Paper",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
 }
 
 // Before the lock, the other program's insert took the next key this store had read at opening,
@@ -215,4 +236,222 @@ TEST(OneWriter, AHalfMadeNewLibraryIsMadeAgain) {
     context.reset();
     EXPECT_FALSE(QFileInfo::exists(scratch.fileName()));
     EXPECT_EQ(storedTitles(file.path()), list({"new"}));
+}
+
+// The claim is the file's, not its name's: through a symbolic link, through a hard link, or with
+// the lock file the claim once lived in removed, a second program is told the library is in use
+// and changes nothing; the holder's papers are all there afterwards.
+TEST(OneWriter, EveryNameOfTheFileIsOneLibrary) {
+    struct Case {
+        const char* name;
+        // Gives another way to reach the held library; returns the name to open it by.
+        std::function<QString(const QString&)> alias;
+        // Undoes what would keep the library from being written afterwards.
+        std::function<void(const QString&)> tidy;
+    };
+    const Case cases[] = {
+        {"symbolic link",
+         [](const QString& path) {
+             const QString link = path + QStringLiteral("-link");
+             EXPECT_TRUE(QFile::link(path, link));
+             return link;
+         },
+         [](const QString&) {}},
+        {"hard link",
+         [](const QString& path) {
+             const QString link = path + QStringLiteral("-hard");
+             EXPECT_EQ(
+                 ::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()),
+                 0);
+             return link;
+         },
+         [](const QString& path) { QFile::remove(path + QStringLiteral("-hard")); }},
+        {"lock file removed",
+         [](const QString& path) {
+             QFile::remove(path + QStringLiteral(".lock"));
+             return path;
+         },
+         [](const QString&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryFile file;
+        file.open()->save(); // the library exists
+        OtherWriter other(file.path());
+        ASSERT_EQ(other.firstLine(), QByteArray("holding"));
+        const QString alias = c.alias(file.path());
+        expectLocked(alias, QStringLiteral("process %1").arg(other.pid()));
+
+        // Killed: its last save is in the log beside the name it used, and is kept.
+        ::kill(pid_t(other.pid()), SIGKILL);
+        ASSERT_TRUE(other.process.waitForFinished(30000));
+        c.tidy(file.path());
+        auto context = ManagedObjectContext::create(
+            PersistentStore::open(QFileInfo::exists(alias) ? alias : file.path(), libraryModel()));
+        insertPaper(*context, QStringLiteral("second"));
+        context->save();
+        context.reset();
+        EXPECT_EQ(storedTitles(file.path()), list({"from the other program", "second"}));
+    }
+}
+
+// SQLite writes a file's log beside the name it was opened by: a library with two names would
+// lose one name's log at a crash, so it is not written until it has one name again.
+TEST(OneWriter, AFileWithTwoNamesIsNotWritten) {
+    LibraryFile file;
+    {
+        auto context = file.open();
+        insertPaper(*context, QStringLiteral("kept"));
+        context->save();
+    }
+    const QString other = file.path() + QStringLiteral("-hard");
+    ASSERT_EQ(
+        ::link(QFile::encodeName(file.path()).constData(), QFile::encodeName(other).constData()),
+        0);
+    const QByteArray before = contents(file.path());
+    for (const QString& name : {file.path(), other}) {
+        try {
+            PersistentStore::open(name, libraryModel());
+            ADD_FAILURE() << "opened through " << name.toStdString();
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error.code(), StoreError::Code::CannotOpen);
+            EXPECT_TRUE(error.message().contains(QStringLiteral("2 names")))
+                << error.message().toStdString();
+        }
+    }
+    EXPECT_EQ(contents(file.path()), before);
+    EXPECT_EQ(storedTitles(other), list({"kept"})); // reading is harmless
+    QFile::remove(other);
+    EXPECT_NO_THROW(PersistentStore::open(file.path(), libraryModel()));
+}
+
+// The keys a store hands out hold while it is the one writer. A program that ignores the claim
+// and takes one makes the next save fail; the failure says what happened, not only SQLite's words.
+TEST(OneWriter, ASaveRefusedBecauseAnotherProgramWroteSaysSo) {
+    LibraryFile file;
+    auto context = file.open();
+    insertPaper(*context, QStringLiteral("mine"));
+    context->save();
+
+    QProcess bypassing;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(bypassVariable), file.path());
+    bypassing.setProcessEnvironment(environment);
+    bypassing.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=OneWriter.BypassingChild")});
+    ASSERT_TRUE(bypassing.waitForFinished(60000));
+    ASSERT_EQ(bypassing.exitCode(), 0) << bypassing.readAll().toStdString();
+
+    insertPaper(*context, QStringLiteral("mine too"));
+    try {
+        context->save();
+        ADD_FAILURE() << "saved over the other program's paper";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::SaveFailed);
+        EXPECT_TRUE(error.message().contains(QStringLiteral("Another program changed the library")))
+            << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("UNIQUE")))
+            << error.message().toStdString();
+    }
+    EXPECT_EQ(storedTitles(file.path()), list({"bypassing", "mine"}));
+}
+
+// A library that has lost a table, a link to a library on a drive that is not there, and a FIFO
+// are refused for reading and for writing, say why, and are left as they are: none is taken for
+// a missing library and made anew, and none makes the open wait for ever.
+TEST(OneWriter, APlaceThatHoldsNoWholeLibraryIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+        QString said; // with the path in the message
+    };
+    const auto dropping = [](const char* sql) {
+        return [sql](const QString& path) {
+            {
+                auto context =
+                    ManagedObjectContext::create(PersistentStore::open(path, libraryModel()));
+                insertPaper(*context, QStringLiteral("kept"));
+                context->save();
+            }
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        };
+    };
+    const Case cases[] = {
+        {"metadata table lost", dropping("DROP TABLE Z_METADATA"),
+         QStringLiteral("lost its table Z_METADATA")},
+        {"papers table lost", dropping("DROP TABLE Paper"), QStringLiteral("lost its table Paper")},
+        {"join table lost", dropping("DROP TABLE Paper_tags"),
+         QStringLiteral("lost its table Paper_tags")},
+        {"link to a drive not mounted",
+         [](const QString& path) {
+             QFile::link(QFileInfo(path).absolutePath() + QStringLiteral("/drive/Library.sqlite"),
+                         path);
+         },
+         QStringLiteral("/drive/Library.sqlite")},
+        {"FIFO",
+         [](const QString& path) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         },
+         QStringLiteral("not a regular file")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryFile file;
+        c.make(file.path());
+        const QByteArray before = testsupport::whatIsAt(file.path());
+        for (const auto mode : {SqliteDatabase::Mode::ReadWrite, SqliteDatabase::Mode::ReadOnly}) {
+            try {
+                PersistentStore::open(file.path(), libraryModel(), mode);
+                ADD_FAILURE() << "opened";
+            } catch (const StoreError& error) {
+                EXPECT_EQ(error.code(), StoreError::Code::CannotOpen);
+                EXPECT_TRUE(error.message().contains(file.path())) << error.message().toStdString();
+                EXPECT_TRUE(error.message().contains(c.said)) << error.message().toStdString();
+            }
+            EXPECT_EQ(testsupport::whatIsAt(file.path()), before);
+        }
+    }
+}
+
+// A page of the papers table overwritten: the open reads past it, the fetch that meets it is told
+// as damage (never as an empty or smaller library), the damage handler hears of it once, and from
+// then on nothing is written to the file, not even a save that touches no damaged page.
+TEST(OneWriter, ADamagedLibraryIsToldAndNeverWrittenAgain) {
+    LibraryFile file;
+    {
+        auto context = file.open();
+        for (int i = 0; i < 400; ++i)
+            insertPaper(*context, QStringLiteral("paper %1 ").arg(i).repeated(20));
+        context->save();
+    }
+    ASSERT_TRUE(testsupport::damageTablePage(file.path(), QStringLiteral("Paper")));
+    const QByteArray before = contents(file.path());
+
+    auto context = ManagedObjectContext::create(PersistentStore::open(file.path(), libraryModel()));
+    QStringList told;
+    context->persistentStore().setDamageHandler(
+        [&told](const QString& details) { told << details; });
+    try {
+        context->fetch(FetchRequest(QStringLiteral("Paper")));
+        ADD_FAILURE() << "a damaged table was read as a whole one";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::Damaged) << error.message().toStdString();
+    }
+    EXPECT_TRUE(context->persistentStore().isDamaged());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("malformed"))) << told[0].toStdString();
+
+    insertTag(*context, QStringLiteral("new"));
+    try {
+        context->save();
+        ADD_FAILURE() << "saved into a damaged library";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::Damaged) << error.message().toStdString();
+    }
+    EXPECT_EQ(told.size(), 1);
+    context.reset();
+    EXPECT_EQ(contents(file.path()), before);
 }

@@ -9,6 +9,7 @@
 #include "app/model/TagQueries.h"
 #include "app/model/TypedObjects.h"
 #include "basekit/DateFormatting.h"
+#include "common/SavingTexts.h"
 #include "platform/store/StoreError.h"
 #include "storagekit/ContextHelpers.h"
 
@@ -113,14 +114,28 @@ int generate(const QString& countText, const QString& path, QTextStream& out, QT
 }
 
 int list(const QString& path, QTextStream& out, QTextStream& err) {
-    const auto context = storagekit::context(path, app::libraryModel(), true, true);
-    if (!context) {
-        err << path << ": cannot be opened as a library\n";
+    std::shared_ptr<ManagedObjectContext> context;
+    try {
+        context = ManagedObjectContext::create(platform::PersistentStore::open(
+            path, app::libraryModel(), platform::SqliteDatabase::Mode::ReadOnly));
+    } catch (const platform::StoreError& error) {
+        err << path << ": cannot be opened as a library: " << error.message() << '\n';
         return 1;
     }
+    // A damaged file is never listed as a smaller library: what could be read is not printed.
+    QString damage;
+    context->persistentStore().setDamageHandler(
+        [&damage](const QString& details) { damage = details; });
+    const auto damaged = [&] {
+        if (!context->persistentStore().isDamaged()) return false;
+        err << path << ": " << common::texts::libraryDamaged() << " (" << damage << ")\n"
+            << common::texts::libraryDamagedInformation().arg(path) << '\n';
+        return true;
+    };
     const QList<app::Paper*> papers = app::typedObjects<app::Paper>(
         storagekit::arrayOfObjects(*context, app::Paper::entityName(), std::nullopt,
                                    {platform::SortDescriptor(QStringLiteral("title"))}));
+    if (damaged()) return 1;
     for (const app::Paper* paper : papers) {
         const auto published = paper->publicationDate();
         const QStringList tags = paper->sortedTagLabels();
@@ -145,6 +160,7 @@ int list(const QString& path, QTextStream& out, QTextStream& err) {
         });
     });
     app::tagPaperCounts(*context, carryingActive);
+    if (damaged()) return 1;
     for (const app::Tag* tag : tags)
         out << "tag " << tag->activeLabel() << ": " << tag->numberOfTaggedPapers() << " papers\n";
     out << "papers: " << papers.size() << ", tags: " << tags.size()
@@ -153,7 +169,7 @@ int list(const QString& path, QTextStream& out, QTextStream& err) {
         << storagekit::countOfObjects(*context, app::Supplementary::entityName())
         << ", recipients: " << storagekit::countOfObjects(*context, QStringLiteral("Recipient"))
         << '\n';
-    return 0;
+    return damaged() ? 1 : 0;
 }
 
 int run(const QStringList& arguments) {

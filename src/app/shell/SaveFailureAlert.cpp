@@ -7,20 +7,37 @@
 
 namespace app {
 
-QMessageBox* showSaveFailureAlert(const QString& reason) {
-    QMessageBox* alert = deskkit::makeInfoAlert(common::texts::changesNotSaved()).release();
+namespace {
+
+// A warning beside the window that holds nobody: the texts name files and values that came from
+// outside, so they are shown as plain text.
+QMessageBox* showWarning(const QString& text, const QString& information) {
+    QMessageBox* alert = deskkit::makeInfoAlert(text).release();
     alert->setParent(QApplication::activeWindow(), alert->windowFlags());
     alert->setWindowTitle(QStringLiteral("Lumetra"));
     alert->setIcon(QMessageBox::Warning);
-    // The reason names files and values that came from outside.
     alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(common::texts::changesNotSavedInformation() + QStringLiteral("\n\n") +
-                              common::texts::saveFailureReason().arg(reason));
-    // Not modal: saves wait while a modal window is open, and these must go on being tried.
+    alert->setInformativeText(information);
     alert->setWindowModality(Qt::NonModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->show();
     return alert;
+}
+
+} // namespace
+
+QMessageBox* showSaveFailureAlert(const QString& reason) {
+    // Not modal: saves wait while a modal window is open, and these must go on being tried.
+    return showWarning(common::texts::changesNotSaved(),
+                       common::texts::changesNotSavedInformation() + QStringLiteral("\n\n") +
+                           common::texts::saveFailureReason().arg(reason));
+}
+
+QMessageBox* showLibraryDamagedAlert(const QString& path, const QString& details) {
+    return showWarning(common::texts::libraryDamaged(),
+                       common::texts::libraryDamagedInformation().arg(path) +
+                           QStringLiteral("\n\n") +
+                           common::texts::saveFailureReason().arg(details));
 }
 
 } // namespace app

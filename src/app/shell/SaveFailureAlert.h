@@ -10,4 +10,8 @@ namespace app {
 // application goes on, and saving is tried again meanwhile. Deletes itself when closed.
 QMessageBox* showSaveFailureAlert(const QString& reason);
 
+// Tells the user that the library file at the path is damaged, what became of it and what to do,
+// with SQLite's words. Not modal either; deletes itself when closed.
+QMessageBox* showLibraryDamagedAlert(const QString& path, const QString& details);
+
 } // namespace app

@@ -45,6 +45,10 @@ int main(int argc, char* argv[]) {
 
     app::CoreDataStack::shared().setSaveFailureHandler(
         [](const QString& reason) { app::showSaveFailureAlert(reason); });
+    app::CoreDataStack::shared().setDamageHandler([](const QString& details) {
+        app::showLibraryDamagedAlert(app::CoreDataStack::shared().persistentContainer().storePath(),
+                                     details);
+    });
 
     app::AppDelegate delegate;
     app::TerminationSignals terminationSignals;

@@ -160,6 +160,15 @@ PersistentContainer& CoreDataStack::persistentContainer() {
         }
         coreData().logPublic(QStringLiteral("Load store at ") + container->storePath());
         storagekit::setUpToAutomaticallyMergeFromParent(container->viewContext(), true);
+        // Met on whichever thread read or wrote the damaged page; told on the main thread.
+        container->viewContext().persistentStore().setDamageHandler([this](const QString& details) {
+            QMetaObject::invokeMethod(
+                mainThreadReceiver_.get(),
+                [this, details] {
+                    if (damageHandler_) damageHandler_(details);
+                },
+                Qt::QueuedConnection);
+        });
         if (settleTimer_)
             QObject::connect(&container->viewContext(),
                              &platform::ManagedObjectContext::objectsDidChange, settleTimer_.get(),
@@ -197,6 +206,10 @@ void CoreDataStack::setSaveFailureHandler(std::function<void(const QString&)> ha
     saveFailureHandler_ = std::move(handler);
 }
 
+void CoreDataStack::setDamageHandler(std::function<void(const QString&)> handler) {
+    damageHandler_ = std::move(handler);
+}
+
 void CoreDataStack::settled() {
     // Never in the middle of typing: the keyboard must have rested as long as the edits.
     if (keyboardWatch_ && keyboardWatch_->typedWithin(settleTimer_->intervalAsDuration())) {
@@ -215,7 +228,8 @@ void CoreDataStack::save() {
     } catch (const platform::StoreError& error) {
         coreData().warningPublic(QStringLiteral("Unable to save core data scheduled timer: ") +
                                  error.message());
-        if (!std::exchange(saveFailing_, true) && saveFailureHandler_)
+        if (error.code() != platform::StoreError::Code::Damaged &&
+            !std::exchange(saveFailing_, true) && saveFailureHandler_)
             saveFailureHandler_(error.message());
     }
 }

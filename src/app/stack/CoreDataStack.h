@@ -64,6 +64,10 @@ public:
     // told again.
     void setSaveFailureHandler(std::function<void(const QString& reason)> handler);
 
+    // Told once, on the main thread, when SQLite reports the library file damaged, with its
+    // words. Nothing more is written to the file then, and the failed saves are not told apart.
+    void setDamageHandler(std::function<void(const QString& details)> handler);
+
     // Deletes empty tags and, when allowed, retires orphaned further data, on a child context of
     // the view context in the background. Main thread; a call while a run is going is skipped.
     void performHousekeeping();
@@ -97,6 +101,7 @@ private:
     std::unique_ptr<KeyboardWatch> keyboardWatch_;
     std::function<void(const QString&)> saveFailureHandler_;
     bool saveFailing_ = false;
+    std::function<void(const QString&)> damageHandler_;
     // Receives the end of a housekeeping run on the main thread; a run that ends after the stack
     // is gone posts to nobody.
     std::unique_ptr<QObject> mainThreadReceiver_;

@@ -225,7 +225,8 @@ QList<ManagedObject*> ManagedObjectContext::fetchLocked(const FetchRequest& requ
         }
     } catch (const StoreError& error) {
         if (error.code() == StoreError::Code::InvalidRequest) throw;
-        throw StoreError(StoreError::Code::FetchFailed, error.message());
+        throw StoreError(StoreError::keepingDamage(StoreError::Code::FetchFailed, error),
+                         error.message());
     }
     const int matches = int(results.size());
     if (count) *count = request.fetchLimit > 0 ? std::min(matches, request.fetchLimit) : matches;

@@ -16,6 +16,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -85,19 +87,48 @@ QString columnDefinition(const AttributeDescription& attribute) {
     return definition;
 }
 
+// Whether a store file is at the path (through any symbolic link). Anything else there is
+// refused before it is opened: a link to nothing (a library on a drive that is not mounted)
+// would otherwise be taken for a missing store and replaced, and a FIFO would never answer.
+bool storeFileExists(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) != 0) {
+        if (errno == ENOENT) return false;
+        throw StoreError(StoreError::Code::CannotOpen,
+                         QStringLiteral("Cannot open the store at %1: %2")
+                             .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    if (S_ISLNK(status.st_mode) && ::stat(name.constData(), &status) != 0)
+        throw StoreError(StoreError::Code::CannotOpen,
+                         QStringLiteral("Cannot open the store at %1: it is a link to %2, which "
+                                        "cannot be reached (%3); is its drive connected? "
+                                        "Nothing was changed.")
+                             .arg(path, QFileInfo(path).symLinkTarget(),
+                                  QString::fromLocal8Bit(std::strerror(errno))));
+    if (!S_ISREG(status.st_mode))
+        throw StoreError(StoreError::Code::CannotOpen,
+                         QStringLiteral("Cannot open the store at %1: not a regular file; it was "
+                                        "left as it is")
+                             .arg(path));
+    return true;
+}
+
 } // namespace
 
 std::shared_ptr<PersistentStore>
 PersistentStore::open(const QString& path, std::shared_ptr<const ManagedObjectModel> model,
                       SqliteDatabase::Mode mode) {
     std::unique_ptr<StoreLock> lock;
-    if (mode == SqliteDatabase::Mode::ReadWrite) lock = std::make_unique<StoreLock>(path);
-    if (!QFileInfo::exists(path)) {
+    if (!storeFileExists(path)) {
         if (mode == SqliteDatabase::Mode::ReadOnly)
             throw StoreError(StoreError::Code::CannotOpen,
                              QStringLiteral("Cannot open the store at %1: no such file").arg(path));
-        create(path, model);
+        lock = create(path, model);
     }
+    // Made by another program meanwhile, or there from the start.
+    if (mode == SqliteDatabase::Mode::ReadWrite && !lock)
+        lock = std::make_unique<StoreLock>(path, StoreLock::File::Existing);
     auto database = std::make_unique<SqliteDatabase>(path, mode);
     std::shared_ptr<PersistentStore> store(
         new PersistentStore(std::move(lock), std::move(database), std::move(model)));
@@ -119,11 +150,15 @@ PersistentStore::~PersistentStore() {
 
 // The new store is made whole beside the path and renamed into place, so a file at the path is
 // always one that was finished: a crash while making it leaves only the scratch file, which the
-// next attempt replaces.
-void PersistentStore::create(const QString& path,
-                             const std::shared_ptr<const ManagedObjectModel>& model) {
+// next attempt empties. The scratch file is claimed while it is made and keeps its claim as the
+// store: two programs never make it at once, and none can take the new store before its maker.
+// A store another program put in place meanwhile is never replaced: then nothing is returned.
+std::unique_ptr<StoreLock>
+PersistentStore::create(const QString& path,
+                        const std::shared_ptr<const ManagedObjectModel>& model) {
     const QString scratch = path + QStringLiteral(".new");
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+    auto claim = std::make_unique<StoreLock>(scratch, StoreLock::File::Scratch);
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
         QFile::remove(scratch + QString::fromLatin1(suffix));
     {
         PersistentStore store(
@@ -136,10 +171,15 @@ void PersistentStore::create(const QString& path,
                                  StoreError::Code::CannotOpen);
         store.updateLayout(0);
     } // closed: the rollback journal is gone and the file is synced
-    if (::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(path).constData()) != 0)
+    if (::renameat2(AT_FDCWD, QFile::encodeName(scratch).constData(), AT_FDCWD,
+                    QFile::encodeName(path).constData(), RENAME_NOREPLACE) != 0) {
+        const int error = errno;
+        QFile::remove(scratch);
+        if (error == EEXIST) return nullptr;
         throw StoreError(StoreError::Code::CannotOpen,
                          QStringLiteral("Cannot create the store at %1: %2")
-                             .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+                             .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    }
     // The rename itself survives a power cut once the folder is synced.
     const int folder =
         ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
@@ -147,11 +187,32 @@ void PersistentStore::create(const QString& path,
         ::fsync(folder);
         ::close(folder);
     }
+    return claim;
 }
 
-void PersistentStore::refuse(const QString& why) const {
-    throw StoreError(StoreError::Code::CannotOpen,
-                     QStringLiteral("Cannot open the store at %1: %2").arg(path(), why));
+void PersistentStore::refuse(const QString& why, StoreError::Code code) const {
+    throw StoreError(code, QStringLiteral("Cannot open the store at %1: %2")
+                               .arg(path(), code == StoreError::Code::Damaged
+                                                ? QStringLiteral("the file is damaged (%1); it "
+                                                                 "was left as it is")
+                                                      .arg(why)
+                                                : why));
+}
+
+void PersistentStore::setDamageHandler(std::function<void(const QString&)> handler) {
+    std::lock_guard lock(damageMutex_);
+    damageHandler_ = std::move(handler);
+}
+
+void PersistentStore::noteDamage(const StoreError& error) {
+    if (error.code() != StoreError::Code::Damaged) return;
+    std::function<void(const QString&)> handler;
+    {
+        std::lock_guard lock(damageMutex_);
+        if (damaged_.exchange(true)) return;
+        handler = damageHandler_;
+    }
+    if (handler) handler(error.message());
 }
 
 void PersistentStore::checkLayout() {
@@ -161,7 +222,7 @@ void PersistentStore::checkLayout() {
     try {
         version = database_->pragmaInteger(QStringLiteral("user_version"));
     } catch (const StoreError& error) {
-        refuse(error.message());
+        refuse(error.message()); // its first page is not a database's: not a store at all
     }
     if (version > layoutVersion)
         throw StoreError(StoreError::Code::NewerVersion,
@@ -172,6 +233,7 @@ void PersistentStore::checkLayout() {
                              .arg(layoutVersion));
     // Every store this program makes has its layout version from the start.
     if (version == 0) refuse(QStringLiteral("not a library of this program; it was left as it is"));
+    checkTables();
 
     if (!isReadOnly()) {
         database_->execute(QStringLiteral("PRAGMA journal_mode=WAL"), StoreError::Code::CannotOpen);
@@ -182,7 +244,33 @@ void PersistentStore::checkLayout() {
     readMetadata();
 }
 
-// Creating missing tables and columns keeps stores of an older model readable.
+// A store is made with all its tables: one that lacks any has lost part of itself, and making
+// them again (with a new identifier) would pass the loss off as an empty library.
+void PersistentStore::checkTables() {
+    QSet<QString> tables;
+    try {
+        SqliteStatement names(
+            database_->handle(),
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        while (names.step())
+            tables.insert(names.text(0));
+    } catch (const StoreError& error) {
+        refuse(error.message(), StoreError::keepingDamage(StoreError::Code::CannotOpen, error));
+    }
+    QStringList needed{QStringLiteral("Z_METADATA")};
+    for (const EntityDescription* entity : model_->entities()) {
+        needed << entity->name();
+        for (int slot = 0; slot < entity->propertyCount(); ++slot)
+            if (isManyToMany(*entity, slot)) needed << joinTable(*entity, slot).name;
+    }
+    for (const QString& table : needed)
+        if (!tables.contains(table))
+            refuse(QStringLiteral("the library has lost its table %1; it was left as it is")
+                       .arg(table));
+}
+
+// Creating missing columns keeps stores of an older model readable. The tables and the
+// identifier are made only with a new store.
 void PersistentStore::updateLayout(qint64 version) {
     database_->execute(QStringLiteral("BEGIN IMMEDIATE"), StoreError::Code::CannotOpen);
     try {
@@ -242,10 +330,10 @@ void PersistentStore::updateLayout(qint64 version) {
         if (version == 0)
             database_->execute(QStringLiteral("PRAGMA user_version=%1").arg(layoutVersion),
                                StoreError::Code::CannotOpen);
-        {
+        if (version == 0) {
             SqliteStatement insert(database_->handle(),
-                                   QStringLiteral("INSERT OR IGNORE INTO Z_METADATA (name, "
-                                                  "value) VALUES ('storeUUID', ?)"));
+                                   QStringLiteral("INSERT INTO Z_METADATA (name, value) VALUES "
+                                                  "('storeUUID', ?)"));
             insert.bind(1, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
             insert.step();
         }
@@ -274,8 +362,9 @@ void PersistentStore::readMetadata() {
             if (highest.step()) next = std::max(next, highest.int64(0) + 1);
             nextKeys_[entity->index()] = next;
         }
+        dataVersion_ = database_->pragmaInteger(QStringLiteral("data_version"));
     } catch (const StoreError& error) {
-        refuse(error.message());
+        refuse(error.message(), StoreError::keepingDamage(StoreError::Code::CannotOpen, error));
     }
     if (identifier_.isNull()) refuse(QStringLiteral("the store has no identifier"));
 }
@@ -400,7 +489,9 @@ std::optional<PersistentStore::Row> PersistentStore::load(const ManagedObjectID&
                     id.key());
         return row;
     } catch (const StoreError& error) {
-        throw StoreError(StoreError::Code::FetchFailed, error.message());
+        noteDamage(error);
+        throw StoreError(StoreError::keepingDamage(StoreError::Code::FetchFailed, error),
+                         error.message());
     }
 }
 
@@ -446,7 +537,12 @@ std::vector<qint64> PersistentStore::keysWithValue(const EntityDescription& enti
 std::vector<std::pair<qint64, PersistentStore::Row>>
 PersistentStore::loadAll(const EntityDescription& entity, const ColumnCondition* only) {
     std::lock_guard lock(mutex_);
-    return readAll(entity, only, nullptr, nullptr);
+    try {
+        return readAll(entity, only, nullptr, nullptr);
+    } catch (const StoreError& error) {
+        noteDamage(error);
+        throw;
+    }
 }
 
 std::vector<std::pair<qint64, PersistentStore::Row>>
@@ -456,8 +552,13 @@ PersistentStore::loadAllAside(const EntityDescription& entity, quint64& saves,
     // makes the count differ afterwards, and the rows are then not taken as current.
     saves = saves_.load();
     SqliteDatabase aside(path(), SqliteDatabase::Mode::ReadOnly);
-    aside.execute(QStringLiteral("BEGIN"), StoreError::Code::FetchFailed);
-    return readAll(entity, nullptr, &aside, &cancelled);
+    try {
+        aside.execute(QStringLiteral("BEGIN"), StoreError::Code::FetchFailed);
+        return readAll(entity, nullptr, &aside, &cancelled);
+    } catch (const StoreError& error) {
+        noteDamage(error);
+        throw;
+    }
 }
 
 std::vector<std::pair<qint64, PersistentStore::Row>>
@@ -879,7 +980,7 @@ void PersistentStore::writeRows(const Batch& batch) {
                         column < writer.columns.size()
                             ? u' ' + write.entity->propertyName(writer.columns[column])
                             : QString();
-                    throw StoreError(StoreError::Code::SaveFailed,
+                    throw StoreError(StoreError::keepingDamage(StoreError::Code::SaveFailed, error),
                                      QStringLiteral("%1 p%2%3: %4")
                                          .arg(write.entity->name())
                                          .arg(write.key)
@@ -940,6 +1041,11 @@ void PersistentStore::write(const Batch& batch) {
     if (isReadOnly())
         throw StoreError(StoreError::Code::ReadOnly,
                          QStringLiteral("The store at %1 is open read-only").arg(path()));
+    if (isDamaged())
+        throw StoreError(StoreError::Code::Damaged,
+                         QStringLiteral("The store at %1 is damaged: nothing more is written to "
+                                        "it")
+                             .arg(path()));
     std::lock_guard lock(mutex_);
     // Odd while the save is under way, whether it ends in a commit or not.
     ++saves_;
@@ -947,7 +1053,9 @@ void PersistentStore::write(const Batch& batch) {
     try {
         database_->execute(QStringLiteral("BEGIN IMMEDIATE"));
     } catch (const StoreError& error) {
-        throw StoreError(StoreError::Code::SaveFailed, error.message());
+        noteDamage(error);
+        throw StoreError(StoreError::keepingDamage(StoreError::Code::SaveFailed, error),
+                         error.message());
     }
     try {
         for (const ManagedObjectID& id : batch.deletes)
@@ -966,7 +1074,21 @@ void PersistentStore::write(const Batch& batch) {
         for (auto& cached : statements_)
             cached->reset();
         database_->rollback();
-        throw StoreError(StoreError::Code::SaveFailed, error.message());
+        noteDamage(error);
+        throw StoreError(StoreError::keepingDamage(StoreError::Code::SaveFailed, error),
+                         writtenByAnother() ? QStringLiteral("Another program changed the library "
+                                                             "at %1 while this one had it open, "
+                                                             "so the save was refused (%2)")
+                                                  .arg(path(), error.message())
+                                            : error.message());
+    }
+}
+
+bool PersistentStore::writtenByAnother() {
+    try {
+        return database_->pragmaInteger(QStringLiteral("data_version")) != dataVersion_;
+    } catch (const StoreError&) {
+        return false;
     }
 }
 

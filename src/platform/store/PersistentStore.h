@@ -36,6 +36,8 @@ namespace platform {
 //   before or after each save, never a mix. A failed save rolls back and changes nothing.
 // - Keys come from a per-entity high-water mark that only grows and is written with every save,
 //   so a deleted object's key is never given to another object.
+// - A file SQLite reports as damaged (a read or a write met a malformed page) is written no more:
+//   every later save is refused with Damaged, and the damage handler is told once.
 // - Values are bound as parameters; the only names in SQL text come from the compiled model.
 class PersistentStore {
 public:
@@ -89,8 +91,15 @@ public:
                                                      const std::atomic<bool>& cancelled);
     // Counts the saves begun and ended: odd while one is under way.
     quint64 savesSoFar() const { return saves_.load(); }
-    // Writes the batch in one transaction; throws StoreError (SaveFailed, ReadOnly).
+    // Writes the batch in one transaction; throws StoreError (SaveFailed, ReadOnly, Damaged).
+    // A save refused after another program wrote the file says so.
     void write(const Batch& batch);
+
+    // True once SQLite has reported the file damaged.
+    bool isDamaged() const { return damaged_.load(); }
+    // Told once, with SQLite's words, on the thread that first met the damage, which may hold
+    // the store's lock: the handler must not call back into the store.
+    void setDamageHandler(std::function<void(const QString& details)> handler);
 
     // Lowers SQLite's largest text or blob for this store's connection, so tests can meet the
     // limit (a gigabyte by default) with a small value.
@@ -99,11 +108,19 @@ public:
 private:
     PersistentStore(std::unique_ptr<StoreLock> lock, std::unique_ptr<SqliteDatabase> database,
                     std::shared_ptr<const ManagedObjectModel> model);
-    static void create(const QString& path, const std::shared_ptr<const ManagedObjectModel>& model);
-    [[noreturn]] void refuse(const QString& why) const;
+    // The claim on the new store; nothing when another program put one at the path meanwhile.
+    static std::unique_ptr<StoreLock>
+    create(const QString& path, const std::shared_ptr<const ManagedObjectModel>& model);
+    [[noreturn]] void refuse(const QString& why,
+                             StoreError::Code code = StoreError::Code::CannotOpen) const;
+    // Marks the store damaged when the error is SQLite's report of damage.
+    void noteDamage(const StoreError& error);
+    // Whether another connection committed to the file since it was opened here.
+    bool writtenByAnother();
     // Refuses a file that is not a store of this program, or of a newer one, before anything is
     // written; then brings the layout up to the model's and reads the metadata.
     void checkLayout();
+    void checkTables();
     void updateLayout(qint64 version);
     void readMetadata();
     SqliteStatement& statement(const QString& sql);
@@ -130,6 +147,10 @@ private:
     QUuid identifier_;
     std::vector<qint64> nextKeys_; // by entity index
     std::atomic<quint64> saves_ = 0;
+    qint64 dataVersion_ = 0; // SQLite's data_version at opening: others' commits change it
+    std::atomic<bool> damaged_ = false;
+    std::mutex damageMutex_; // over the handler
+    std::function<void(const QString&)> damageHandler_;
     QHash<QString, std::shared_ptr<SqliteStatement>> statements_;
     std::vector<std::unique_ptr<RowWriter>> rowWriters_; // by entity index, made on first write
 };

@@ -17,6 +17,14 @@ QString errorText(sqlite3* db) {
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
+// SQLite's own report that the file is damaged (a malformed page, a header that is not a
+// database's) is told apart from any other failure, whatever was being done.
+StoreError::Code codeFor(int result, StoreError::Code otherwise) {
+    const int primary = result & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? StoreError::Code::Damaged
+                                                                 : otherwise;
+}
+
 // A value SQLite refuses (over its length limit, out of memory) would otherwise be left unbound
 // and stored as NULL by the step after.
 void checkBind(int result, int index) {
@@ -31,9 +39,10 @@ void checkBind(int result, int index) {
 SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql)
     : db_(db) {
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &statement_, nullptr) !=
-        SQLITE_OK)
-        throw StoreError(StoreError::Code::FetchFailed, errorText(db_));
+    const int result =
+        sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &statement_, nullptr);
+    if (result != SQLITE_OK)
+        throw StoreError(codeFor(result, StoreError::Code::FetchFailed), errorText(db_));
 }
 
 SqliteStatement::~SqliteStatement() {
@@ -92,7 +101,7 @@ bool SqliteStatement::step() {
     if (result == SQLITE_DONE) return false;
     const QString message = errorText(db_);
     sqlite3_reset(statement_);
-    throw StoreError(StoreError::Code::FetchFailed, message);
+    throw StoreError(codeFor(result, StoreError::Code::FetchFailed), message);
 }
 
 void SqliteStatement::reset() {
@@ -233,10 +242,11 @@ void SqliteDatabase::checkpointInBackground() {
 
 void SqliteDatabase::execute(const QString& sql, StoreError::Code code) {
     char* message = nullptr;
-    if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+    const int result = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (result != SQLITE_OK) {
         const QString text = message ? QString::fromUtf8(message) : errorText(db_);
         sqlite3_free(message);
-        throw StoreError(code, text);
+        throw StoreError(codeFor(result, code), text);
     }
 }
 

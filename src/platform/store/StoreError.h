@@ -17,12 +17,18 @@ public:
         SaveFailed,     // the database refused the transaction; nothing was written
         FetchFailed,    // the database refused a read
         InvalidRequest, // an unknown entity or key in a request
+        Damaged,        // SQLite reports the file as corrupt or not a database
     };
 
     StoreError(Code code, const QString& message)
         : std::runtime_error(message.toStdString())
         , code_(code)
         , message_(message) {}
+
+    // The code for a failure of `fallback`'s kind caused by `cause`: damage stays damage.
+    static Code keepingDamage(Code fallback, const StoreError& cause) {
+        return cause.code() == Code::Damaged ? Code::Damaged : fallback;
+    }
 
     Code code() const { return code_; }
     const QString& message() const { return message_; }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/store/SqliteDatabase.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QRandomGenerator>
+#include <QString>
+
+#include <sys/stat.h>
+
+namespace testsupport {
+
+// Writes 8,000 random bytes over the start of a leaf page in the middle of the table, as a
+// failing disk or a stray write would: opening reads past it, and SQLite reports the page
+// malformed when a fetch of the whole table reaches it. The library must be closed. False when
+// the table has too few pages.
+inline bool damageTablePage(const QString& path, const QString& table) {
+    qint64 page = 0;
+    qint64 pageSize = 0;
+    {
+        platform::SqliteDatabase database(path, platform::SqliteDatabase::Mode::ReadOnly);
+        pageSize = database.pragmaInteger(QStringLiteral("page_size"));
+        const auto leaves = database.prepare(QStringLiteral("SELECT pageno FROM dbstat WHERE "
+                                                            "name = ? AND pagetype = 'leaf' "
+                                                            "ORDER BY pageno"));
+        leaves->bind(1, table);
+        QList<qint64> pages;
+        while (leaves->step())
+            pages << leaves->int64(0);
+        if (pages.size() < 3) return false;
+        page = pages[pages.size() / 2];
+    }
+    QByteArray noise(8000, Qt::Uninitialized);
+    QRandomGenerator random{quint32(page)};
+    for (char& byte : noise)
+        byte = char(random.bounded(256));
+    noise[0] = char(0x7f); // never a page type SQLite knows
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek((page - 1) * pageSize)) return false;
+    return file.write(noise) == noise.size();
+}
+
+// What is at a library's place, to compare before and after: a link and its target, a FIFO, or
+// the file's bytes.
+inline QByteArray whatIsAt(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink()) return "link to " + QFile::encodeName(info.symLinkTarget());
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode))
+        return "fifo";
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+} // namespace testsupport
