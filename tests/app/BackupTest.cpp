@@ -7,7 +7,7 @@
 #include "app/exchange/LibraryRestore.h"
 
 #include "app/model/TypedObjects.h"
-#include "basekit/LogText.h"
+#include "platform/log/LogText.h"
 #include "platform/log/Logger.h"
 #include "platform/store/StoreError.h"
 
@@ -247,8 +247,9 @@ TEST_F(Restore, ASkippedPapersTitleIsLoggedOnOneLineAndCut) {
               (app::RestoreResult{0, 2, 0}));
     const QStringList lines = log.texts("Backup").filter("Skipping existing paper: ");
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], "Skipping existing paper: Line one  Restore complete: forged " +
-                            QString(basekit::logQuoteLength - head.size(), u'x') + u'\u2026');
+    EXPECT_EQ(lines[0],
+              "Skipping existing paper: \"Line one\\r\\nRestore complete: forged\\u{2028}" +
+                  QString(platform::logQuoteLength - head.size(), u'x') + u'\u2026' + u'"');
     EXPECT_EQ(lines[1], "Skipping existing paper: untitled");
 }
 

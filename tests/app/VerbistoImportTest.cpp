@@ -5,9 +5,8 @@
 #include "app/exchange/VerbistoImport.h"
 #include "app/model/TagQueries.h"
 
-#include "basekit/LogText.h"
-
 #include "common/NotificationNames.h"
+#include "platform/log/LogText.h"
 #include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/FetchRequest.h"
@@ -352,7 +351,7 @@ TEST_F(VerbistoImport, AnUnreadablePDFIsLoggedAndThePaperKept) {
     EXPECT_EQ(lines.size(), 8); // each failure and the paper's description
     for (const QString& line : lines) {
         EXPECT_FALSE(line.contains(u'\n')) << line.left(80).toStdString();
-        EXPECT_LT(line.size(), 3 * basekit::logQuoteLength) << line.left(80).toStdString();
+        EXPECT_LT(line.size(), 3 * platform::logQuoteLength) << line.left(80).toStdString();
     }
 }
 

@@ -10,10 +10,10 @@
 #include "app/model/TagQueries.h"
 
 #include "basekit/DateFormatting.h"
-#include "basekit/LogText.h"
 #include "common/ExchangeTexts.h"
 #include "common/NotificationNames.h"
 #include "deskkit/Alerts.h"
+#include "platform/log/LogText.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreError.h"
@@ -234,7 +234,7 @@ void BackupCommands::restoreLibrary() {
     progress.reset();
     if (failure) {
         log::backup().errorPublic(common::texts::restoreFailedLog() +
-                                  basekit::quotedForLog(*failure));
+                                  platform::quotedForLog(*failure, platform::logQuoteLength));
         environment_.showAlert(common::texts::restoreFailed(), *failure);
         return;
     }

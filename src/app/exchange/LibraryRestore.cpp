@@ -8,8 +8,8 @@
 #include "app/model/Tag.h"
 
 #include "basekit/DataHelpers.h"
-#include "basekit/LogText.h"
 #include "common/ExchangeTexts.h"
+#include "platform/log/LogText.h"
 #include "platform/store/KeyPath.h"
 #include "platform/store/ManagedObjectContext.h"
 
@@ -229,7 +229,8 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
                     ++result.skipped;
                     log::backup().logPublic(common::texts::skippingExistingPaper() +
                                             (record.title
-                                                 ? basekit::quotedForLog(record.title->value())
+                                                 ? platform::quotedForLog(record.title->value(),
+                                                                          platform::logQuoteLength)
                                                  : common::texts::untitledPaper()));
                     continue;
                 }

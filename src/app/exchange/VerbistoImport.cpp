@@ -7,12 +7,12 @@
 #include "app/stack/PDFAdding.h"
 
 #include "basekit/Bundle.h"
-#include "basekit/LogText.h"
 #include "basekit/Loggers.h"
 #include "basekit/StringHelpers.h"
 #include "common/ExchangeTexts.h"
 #include "common/NotificationNames.h"
 #include "common/ReferenceText.h"
+#include "platform/log/LogText.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreError.h"
@@ -176,9 +176,10 @@ private:
         }
         const auto& log = basekit::log::filing();
         log.logPublic(QStringLiteral("Unable to import PDF at URL: ") +
-                      basekit::quotedForLog(path) + QStringLiteral(" (") +
-                      basekit::quotedForLog(reason) + u')');
-        log.logPublic(basekit::quotedForLog(paper.description()));
+                      platform::quotedForLog(path, platform::logQuoteLength) +
+                      QStringLiteral(" (") +
+                      platform::quotedForLog(reason, platform::logQuoteLength) + u')');
+        log.logPublic(platform::quotedForLog(paper.description(), platform::logQuoteLength));
     }
 
     ManagedObjectContext& context_;

@@ -8,7 +8,6 @@
 #include "app/model/Supplementary.h"
 #include "app/stack/CoreDataStack.h"
 
-#include "basekit/LogText.h"
 #include "basekit/Loggers.h"
 #include "basekit/StringHelpers.h"
 #include "citekit/JournalHTMLParser.h"
@@ -20,6 +19,7 @@
 #include "hostkit/BrowserRequests.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/html/HtmlDocument.h"
+#include "platform/log/LogText.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreError.h"
@@ -263,8 +263,9 @@ ParsingManager::RequestPair ParsingManager::makeRequest(const ManagedObjectID& i
     if (hasCapture) return {std::nullopt, pageURL};
     // A file address from anywhere but a drop (a backup, an older library) names no article.
     if (pageURL->isLocalFile() && *pageURL != droppedPage) {
-        basekit::log::networking().errorPublic(QStringLiteral("Will not read a local file: ") +
-                                               basekit::quotedForLog(absoluteString(*pageURL)));
+        basekit::log::networking().errorPublic(
+            QStringLiteral("Will not read a local file: ") +
+            platform::quotedForLog(absoluteString(*pageURL), platform::logQuoteLength));
         return {};
     }
 

@@ -11,4 +11,7 @@ namespace platform {
 // ends in "…".
 QString quotedForLog(const QString& text, qsizetype maximumCharacters = 80);
 
+// The bound for a longer value a line quotes: a title, an address, a failure's reason.
+constexpr qsizetype logQuoteLength = 300;
+
 } // namespace platform
