@@ -13,6 +13,7 @@ LUMETRA_TEXT(changesNotSavedInformation,
              "Lumetra keeps them and tries again at every save. Until a save succeeds, they "
              "will be lost if Lumetra quits or stops unexpectedly.")
 LUMETRA_TEXT(saveFailureReason, "Reason: %1")
+LUMETRA_TEXT(unresolvedError, "Unresolved error ")
 LUMETRA_TEXT(runningInstanceDoesNotRespond, "Lumetra is already running but does not respond")
 LUMETRA_TEXT(nothingWasOpened,
              "This launch left the library to it. It takes what you opened if it recovers; if "

@@ -11,6 +11,9 @@ const QString& changesNotSaved();            // "Your changes could not be saved
 const QString& changesNotSavedInformation(); // they are kept and tried again; what a quit costs
 const QString& saveFailureReason();          // "Reason: %1"
 
+// The library could not be opened (the store's reason follows).
+const QString& unresolvedError(); // "Unresolved error "
+
 // A later launch found the running application unresponsive and gave up.
 const QString& runningInstanceDoesNotRespond(); // "Lumetra is already running but does not respond"
 const QString& nothingWasOpened();              // what becomes of the links, what to do

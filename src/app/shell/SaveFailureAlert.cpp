@@ -1,9 +1,14 @@
 #include "app/shell/SaveFailureAlert.h"
 
+#include "app/stack/CoreDataStack.h"
+
 #include "common/SavingTexts.h"
 #include "deskkit/Alerts.h"
 
 #include <QApplication>
+#include <QPointer>
+
+#include <memory>
 
 namespace app {
 
@@ -21,6 +26,16 @@ QMessageBox* showSaveFailureAlert(const QString& reason) {
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->show();
     return alert;
+}
+
+void alertWhileSavesFail(CoreDataStack& stack) {
+    // Empty once the user has closed it.
+    auto shown = std::make_shared<QPointer<QMessageBox>>();
+    stack.setSaveFailureHandler(
+        [shown](const QString& reason) { *shown = showSaveFailureAlert(reason); },
+        [shown] {
+            if (*shown) (*shown)->close();
+        });
 }
 
 } // namespace app
