@@ -20,6 +20,7 @@ LUMETRA_TEXT(libraryDamagedInformation,
              "move the file out of its folder (keep it: it may still be recovered), open "
              "Lumetra again to start a new library, and bring back your last backup with "
              "File \u203A Restore Library\u2026.")
+LUMETRA_TEXT(unresolvedError, "Unresolved error ")
 LUMETRA_TEXT(runningInstanceDoesNotRespond, "Lumetra is already running but does not respond")
 LUMETRA_TEXT(nothingWasOpened,
              "This launch left the library to it. It takes what you opened if it recovers; if "

@@ -14,6 +14,8 @@ const QString& saveFailureReason();          // "Reason: %1"
 // SQLite reported the library file damaged: nothing more is written to it.
 const QString& libraryDamaged();            // "The library is damaged"
 const QString& libraryDamagedInformation(); // what is kept and what to do; %1 is the file
+// The library could not be opened (the store's reason follows).
+const QString& unresolvedError(); // "Unresolved error "
 
 // A later launch found the running application unresponsive and gave up.
 const QString& runningInstanceDoesNotRespond(); // "Lumetra is already running but does not respond"

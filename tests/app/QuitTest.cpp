@@ -4,15 +4,20 @@
 
 #include "app/shell/AppDelegate.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/MessageBoxQuitAlerts.h"
 #include "app/shell/QuitDecision.h"
 #include "app/shell/TerminationSignals.h"
 
+#include "common/ShellTexts.h"
 #include "platform/log/Logger.h"
 #include "platform/store/Editor.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <thread>
@@ -60,10 +65,12 @@ protected:
         delegate.setLibraryWindowController(&window);
     }
 
-    std::unique_ptr<app::AppDelegate> makeDelegate() {
+    // The quit question answered by the script unless other alerts are given.
+    std::unique_ptr<app::AppDelegate>
+    makeDelegate(std::shared_ptr<app::QuitAlerts> questions = {}) {
         app::AppDelegate::Ports ports{
             [this]() -> platform::ManagedObjectContext& { return *context; },
-            alerts,
+            questions ? std::move(questions) : alerts,
             std::make_shared<RecordingOpener>(&journal),
             std::make_shared<RecordingImporter>(&journal),
             [this] { journal << QStringLiteral("quit"); },
@@ -124,12 +131,15 @@ TEST_F(QuitTest, AnEditorThatRefusesCancelsTheQuitSilently) {
     context->objectDidEndEditing(&editor);
 }
 
-TEST_F(QuitTest, AFailedSaveAsksTwiceAndCancelKeepsTheEditInMemory) {
+TEST_F(QuitTest, AFailedSaveAsksOnceWithTheReasonAndCancelKeepsTheEditInMemory) {
     saved->setTitle(QStringLiteral("edited"));
     breakTheNextSave();
     delegate.terminate();
-    EXPECT_EQ(journal, (QStringList{QStringLiteral("end editing"), QStringLiteral("error alert"),
-                                    QStringLiteral("quit anyway?")}));
+    EXPECT_EQ(journal,
+              (QStringList{QStringLiteral("end editing"), QStringLiteral("quit anyway?")}));
+    ASSERT_EQ(alerts->reasons.size(), 1);
+    EXPECT_TRUE(alerts->reasons[0].contains(QStringLiteral("read")))
+        << alerts->reasons[0].toStdString();
     EXPECT_TRUE(context->hasChanges());
     EXPECT_EQ(saved->title(), QStringLiteral("edited"));
     EXPECT_EQ(titleOnDisk(), QStringLiteral("saved"));
@@ -142,22 +152,70 @@ TEST_F(QuitTest, AFailedSaveAsksTwiceAndCancelKeepsTheEditInMemory) {
     EXPECT_EQ(titleOnDisk(), QStringLiteral("edited"));
 }
 
-TEST_F(QuitTest, AFailedSaveQuitsWhenTheUserSaysQuitAnyway) {
+TEST_F(QuitTest, AFailedSaveQuitsWhenTheUserSaysQuitAnywayAndLogsWhatIsLost) {
     saved->setTitle(QStringLiteral("edited"));
     breakTheNextSave();
     alerts->quitAnyway = true;
+    platform::LogCapture log;
     delegate.terminate();
-    EXPECT_EQ(journal, (QStringList{QStringLiteral("end editing"), QStringLiteral("error alert"),
-                                    QStringLiteral("quit anyway?"), QStringLiteral("quit")}));
+    EXPECT_EQ(journal, (QStringList{QStringLiteral("end editing"), QStringLiteral("quit anyway?"),
+                                    QStringLiteral("quit")}));
     EXPECT_EQ(titleOnDisk(), QStringLiteral("saved"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Could not save changes while quitting: ") +
+                             alerts->reasons.value(0)));
+    EXPECT_TRUE(log.contains(QStringLiteral("Unsaved changes lost at quit: 1 objects")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Lost: changed ") +
+                             saved->objectID().uriRepresentation() +
+                             QStringLiteral(" \"edited\"")));
+    mend();
 }
 
-TEST_F(QuitTest, AnErrorThePresentationResolvedCancelsWithoutTheSecondQuestion) {
+// The program's own alert, answered as a user would: every alert that comes up gets the answer,
+// and what each said is kept.
+TEST_F(QuitTest, TheQuitQuestionIsOneAlertWhoseDefaultKeepsTheEdits) {
+    auto questions = std::make_shared<app::MessageBoxQuitAlerts>();
+    const auto fresh = makeDelegate(questions);
+    QList<std::pair<QString, QString>> shown;
+    const auto answeringWith = [&](std::function<void(QMessageBox&)> answer) {
+        auto poll = std::make_unique<QTimer>();
+        poll->setInterval(50);
+        QObject::connect(poll.get(), &QTimer::timeout, poll.get(), [&shown, answer] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown << std::pair{box->text(), box->informativeText()};
+                answer(*box);
+            }
+        });
+        poll->start();
+        return poll;
+    };
     saved->setTitle(QStringLiteral("edited"));
     breakTheNextSave();
-    alerts->errorResolves = true;
-    EXPECT_FALSE(delegate.applicationShouldTerminate());
-    EXPECT_EQ(journal, (QStringList{QStringLiteral("end editing"), QStringLiteral("error alert")}));
+
+    {
+        const auto poll =
+            answeringWith([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+        fresh->terminate();
+    }
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].first, common::texts::couldNotSaveWhileQuitting());
+    EXPECT_TRUE(shown[0].second.contains(QStringLiteral("read"))) << shown[0].second.toStdString();
+    EXPECT_FALSE(journal.contains(QStringLiteral("quit")));
+    EXPECT_TRUE(context->hasChanges());
+    EXPECT_EQ(saved->title(), QStringLiteral("edited"));
+
+    shown.clear();
+    platform::LogCapture log;
+    {
+        const auto poll = answeringWith([](QMessageBox& box) {
+            for (QAbstractButton* button : box.buttons())
+                if (button->text() == common::texts::quitAnyway()) button->click();
+        });
+        fresh->terminate();
+    }
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_TRUE(journal.contains(QStringLiteral("quit")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Unsaved changes lost at quit: 1 objects")));
+    mend();
 }
 
 TEST_F(QuitTest, EveryWayOfQuittingWritesTheEditFirst) {
@@ -212,7 +270,7 @@ TEST_F(QuitTest, TerminationSignalsSaveWithoutAskingAndQuitEvenWhenTheSaveFails)
     breakTheNextSave();
     platform::LogCapture log;
     deliver(SIGTERM);
-    EXPECT_FALSE(journal.contains(QStringLiteral("error alert")));
+    EXPECT_FALSE(journal.contains(QStringLiteral("quit anyway?")));
     EXPECT_TRUE(loggedStartingWith(log, QStringLiteral("Could not save changes while quitting: ")));
     // Tried again for a while, then what is lost is logged.
     EXPECT_TRUE(log.contains(QStringLiteral("Unsaved changes lost at quit: 1 objects")));

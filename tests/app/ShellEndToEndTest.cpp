@@ -5,6 +5,7 @@
 #include "app/model/PDF.h"
 #include "app/model/Paper.h"
 #include "app/model/Supplementary.h"
+#include "app/shell/SingleInstance.h"
 
 #include "basekit/DataHelpers.h"
 #include "basekit/StringHelpers.h"
@@ -14,6 +15,7 @@
 #include "storagekit/ContextHelpers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,10 +24,36 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 
 namespace {
 
 constexpr int patience = 90000; // a sanitised build on a busy machine starts slowly
+const QString instanceName = QStringLiteral("e2e");
+
+// Sets the variable for the life of the object and puts back what was there.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QString& value)
+        : name_(name)
+        , wasSet_(qEnvironmentVariableIsSet(name))
+        , old_(qgetenv(name)) {
+        qputenv(name, value.toUtf8());
+    }
+    ~ScopedVariable() {
+        if (wasSet_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    bool wasSet_;
+    QByteArray old_;
+};
 
 // The real program in a home of its own: private XDG folders, its own instance socket, a library
 // made by the developer tool, a PDF file for one paper, and a desktop entry for a PDF viewer that
@@ -100,7 +128,7 @@ protected:
         env.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
         env.insert(QStringLiteral("XDG_DATA_DIRS"), path("data-dirs"));
-        env.insert(QStringLiteral("LUMETRA_INSTANCE_NAME"), QStringLiteral("e2e"));
+        env.insert(QStringLiteral("LUMETRA_INSTANCE_NAME"), instanceName);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // The program runs as itself, not as a test run.
         env.remove(QStringLiteral("XCTestConfigurationFilePath"));
@@ -129,10 +157,13 @@ protected:
         file.write("%PDF-1.4\n");
     }
 
-    QProcess* launch(const QStringList& arguments = {}) {
+    // The program as the instance of that name: another name runs beside it.
+    QProcess* launch(const QStringList& arguments = {}, const QString& instance = instanceName) {
         auto* process = new QProcess;
         processes << process;
-        process->setProcessEnvironment(environment());
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("LUMETRA_INSTANCE_NAME"), instance);
+        process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->start(QStringLiteral(LUMETRA_APP), arguments);
         EXPECT_TRUE(process->waitForStarted(patience));
@@ -158,6 +189,15 @@ protected:
             storagekit::object(*context, app::Supplementary::entityName(),
                                platform::Predicate::equal(QStringLiteral("doi"), doi)));
         return data ? data->lastOpened() : std::nullopt;
+    }
+
+    // What a launch of the program's instance with the links would be now, tried in this process;
+    // it lets go at once.
+    app::SingleInstance::Role launchRole(const QStringList& links) const {
+        const ScopedVariable runtime("XDG_RUNTIME_DIR", path("runtime"));
+        const ScopedVariable name("LUMETRA_INSTANCE_NAME", instanceName);
+        app::SingleInstance probe(nullptr, std::chrono::seconds(10));
+        return probe.start(links);
     }
 
     QByteArray recordedArguments() const {
@@ -273,6 +313,39 @@ TEST_F(ShellEndToEndTest, OnlyTheRunningProgramWritesTheLibraryEvenWhileItIsStop
     ::kill(pid_t(first->processId()), SIGTERM);
     ASSERT_TRUE(first->waitForFinished(patience));
     EXPECT_EQ(first->exitCode(), 0);
+}
+
+// A launch that finds the library held by another program tells the user why and stays out of
+// the way: a link handed over meanwhile is not taken (it would be lost), a termination signal ends
+// it at once although its alert is open, and the next launch finds the instance free.
+TEST_F(ShellEndToEndTest, ALaunchRefusedTheLibraryTakesNoLinksAndEndsAtOnceOnATerminationSignal) {
+    using Role = app::SingleInstance::Role;
+    QProcess* holder = launch({}, QStringLiteral("holder"));
+    QByteArray holderLog;
+    ASSERT_TRUE(waitForLog(holder, holderLog, "Load store at")) << holderLog.toStdString();
+
+    QProcess* refused = launch();
+    QByteArray log;
+    ASSERT_TRUE(waitForLog(refused, log, "is in use by another program")) << log.toStdString();
+    EXPECT_EQ(launchRole({QStringLiteral("lumetra://?doi=10.1016/S0140-1&action=open")}),
+              Role::First);
+
+    QElapsedTimer ending;
+    ending.start();
+    ::kill(pid_t(refused->processId()), SIGTERM);
+    // Generous for a busy machine: a refused launch used to hang here until killed.
+    ASSERT_TRUE(refused->waitForFinished(15000)) << "still running after SIGTERM";
+    std::cout << "ended " << ending.elapsed() << " ms after SIGTERM\n";
+    EXPECT_EQ(refused->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(refused->exitCode(), 1);
+    log += refused->readAll();
+    EXPECT_FALSE(log.contains("Load store at")) << log.toStdString();
+    EXPECT_FALSE(QFile::exists(path("runtime/e2e")));
+    EXPECT_EQ(launchRole({}), Role::First);
+
+    ::kill(pid_t(holder->processId()), SIGTERM);
+    ASSERT_TRUE(holder->waitForFinished(patience));
+    EXPECT_EQ(holder->exitCode(), 0);
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 // library window and the person answering alerts. Each records what it was asked, in one list
 // when they share a journal, so tests can check the order of calls across them.
 
-#include "app/model/Paper.h"
 #include "app/import/HandOverImporter.h"
+#include "app/model/Paper.h"
 #include "app/shell/LibraryWindowPort.h"
 #include "app/shell/Opener.h"
 #include "app/shell/PapersTablePort.h"
@@ -95,23 +95,20 @@ private:
     QStringList* journal_;
 };
 
-// Answers the quit alerts as told, recording each question.
+// Answers the quit question as told, recording each time it is asked and why.
 class ScriptedAlerts : public app::QuitAlerts {
 public:
     explicit ScriptedAlerts(QStringList* journal)
         : journal_(journal) {}
 
-    bool presentError(const QString&) override {
-        *journal_ << QStringLiteral("error alert");
-        return errorResolves;
-    }
-    bool confirmQuitAnyway() override {
+    bool confirmQuitAnyway(const QString& reason) override {
         *journal_ << QStringLiteral("quit anyway?");
+        reasons << reason;
         return quitAnyway;
     }
 
-    bool errorResolves = false;
     bool quitAnyway = false;
+    QStringList reasons;
 
 private:
     QStringList* journal_;

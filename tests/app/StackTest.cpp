@@ -14,6 +14,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "storagekit/ContextHelpers.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
@@ -216,10 +217,12 @@ TEST(CoreDataStack, AFailedSaveIsToldOnceAndTriedAgainUntilTheEditsReachTheFile)
         stackWithTimers({1h, 1h, 100ms}, disk.path() + QStringLiteral("/Lumetra"));
     QStringList told;
     QMessageBox* alert = nullptr;
-    stack->setSaveFailureHandler([&](const QString& reason) {
-        told << reason;
-        alert = app::showSaveFailureAlert(reason);
-    });
+    stack->setSaveFailureHandler(
+        [&](const QString& reason) {
+            told << reason;
+            alert = app::showSaveFailureAlert(reason);
+        },
+        [] {});
     platform::ManagedObjectContext& context = stack->persistentContainer().viewContext();
     disk.fill();
 
@@ -233,7 +236,7 @@ TEST(CoreDataStack, AFailedSaveIsToldOnceAndTriedAgainUntilTheEditsReachTheFile)
     context.insertObject<Paper>(Paper::entityName())->setTitle(longTitle);
     ASSERT_TRUE(QTest::qWaitFor([&] { return failures() == 1; }, 30000));
     context.insertObject<Paper>(Paper::entityName())->setTitle(QStringLiteral("Second"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failures() == 2; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures() >= 2; }, 30000));
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].contains(QStringLiteral("full"))) << told[0].toStdString();
     EXPECT_TRUE(context.hasChanges());
@@ -285,7 +288,7 @@ TEST(CoreDataStack, ADamagedLibraryIsToldAndLeftAsItIs) {
         alert = app::showLibraryDamagedAlert(storePath, details);
     });
     int saveFailuresTold = 0;
-    stack->setSaveFailureHandler([&](const QString&) { ++saveFailuresTold; });
+    stack->setSaveFailureHandler([&](const QString&) { ++saveFailuresTold; }, {});
     platform::ManagedObjectContext& context = stack->persistentContainer().viewContext();
     // As the library window reads its papers.
     storagekit::arrayOfObjects(context, Paper::entityName());
@@ -311,4 +314,39 @@ TEST(CoreDataStack, ADamagedLibraryIsToldAndLeftAsItIs) {
     alert->close();
     stack.reset();
     EXPECT_EQ(bytes(), before);
+}
+
+// Room comes back on its own while nobody edits: the edits reach the file within seconds, and the
+// alert that said they were not saved goes.
+TEST(CoreDataStack, WhileSavesFailTheyAreRetriedAndTheAlertClosesOnceOneSucceeds) {
+    using namespace std::chrono_literals;
+    SmallDisk disk;
+    if (!disk.isMounted()) GTEST_SKIP() << "mounting a small disk needs root";
+    const std::unique_ptr<CoreDataStack> stack =
+        stackWithTimers({1h, 1h, 100ms, 300ms}, disk.path() + QStringLiteral("/Lumetra"));
+    app::alertWhileSavesFail(*stack);
+    platform::ManagedObjectContext& context = stack->persistentContainer().viewContext();
+    disk.fill();
+
+    const auto alert = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget);
+                box && box->isVisible() &&
+                box->text() == QStringLiteral("Your changes could not be saved"))
+                return box;
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    context.insertObject<Paper>(Paper::entityName())->setTitle(QString(100'000, u'r'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert() != nullptr; }, 30000));
+    ASSERT_TRUE(context.hasChanges());
+
+    platform::LogCapture log;
+    disk.free();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !context.hasChanges(); }, 30000));
+    EXPECT_TRUE(log.contains(QStringLiteral("Saved the changes that could not be saved before")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alert() == nullptr; }, 5000));
+    const auto reopened = platform::ManagedObjectContext::create(platform::PersistentStore::open(
+        stack->persistentContainer().storePath(), app::libraryModel(),
+        platform::SqliteDatabase::Mode::ReadOnly));
+    EXPECT_EQ(titles(*reopened).size(), 1);
 }

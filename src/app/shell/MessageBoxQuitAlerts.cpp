@@ -1,8 +1,11 @@
 #include "app/shell/MessageBoxQuitAlerts.h"
 
 #include "common/DesktopTexts.h"
+#include "common/SavingTexts.h"
 #include "common/ShellTexts.h"
+#include "deskkit/Alerts.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -15,22 +18,19 @@ QWidget* MessageBoxQuitAlerts::parentWidget() const {
     return parent_ ? parent_() : nullptr;
 }
 
-bool MessageBoxQuitAlerts::presentError(const QString& message) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Lumetra"), message, QMessageBox::Ok,
-                    parentWidget());
-    box.exec();
-    // A message box offers no way to resolve the failure.
-    return false;
-}
-
-bool MessageBoxQuitAlerts::confirmQuitAnyway() {
+bool MessageBoxQuitAlerts::confirmQuitAnyway(const QString& reason) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumetra"),
                     common::texts::couldNotSaveWhileQuitting(), QMessageBox::NoButton,
                     parentWidget());
-    box.setInformativeText(common::texts::quittingLosesChanges());
-    QPushButton* quit = box.addButton(common::texts::quitAnyway(), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(common::texts::cancel(), QMessageBox::RejectRole);
-    box.setDefaultButton(quit);
+    // The reason names files and values that came from outside.
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(common::texts::quittingLosesChanges() + QStringLiteral("\n\n") +
+                           common::texts::saveFailureReason().arg(reason));
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
+    // The first button added is the default one.
+    QPushButton* cancel = deskkit::addButton(box, common::texts::cancel(), QMessageBox::RejectRole);
+    deskkit::addButton(box, common::texts::quitAnyway(), QMessageBox::AcceptRole);
     box.setEscapeButton(cancel);
     box.exec();
     return box.clickedButton() != cancel;

@@ -8,13 +8,13 @@ class QWidget;
 
 namespace app {
 
-// The quit questions as modal message boxes over the window the lookup gives (none: free).
+// The quit question as a modal message box over the window the lookup gives (none: free). Its
+// default button is "Cancel": Return, pressed in haste, keeps the changes.
 class MessageBoxQuitAlerts : public QuitAlerts {
 public:
     explicit MessageBoxQuitAlerts(std::function<QWidget*()> parent = {});
 
-    bool presentError(const QString& message) override;
-    bool confirmQuitAnyway() override;
+    bool confirmQuitAnyway(const QString& reason) override;
 
 private:
     QWidget* parentWidget() const;

@@ -41,8 +41,11 @@ bool QuitDecision::shouldTerminate() {
         context.save();
         return true;
     } catch (const platform::StoreError& error) {
-        if (alerts_.presentError(error.message())) return false;
-        return alerts_.confirmQuitAnyway();
+        storagekit::log::coreData().errorPublic(
+            QStringLiteral("Could not save changes while quitting: ") + error.message());
+        if (!alerts_.confirmQuitAnyway(error.message())) return false;
+        logLostChanges(context);
+        return true;
     }
 }
 

@@ -28,8 +28,9 @@ public:
 
     // With someone to answer: the field being edited ends its editing, the context's editors
     // commit (a refusal cancels the quit), nothing changed quits, otherwise the context is saved;
-    // when saving fails the user sees the error and then decides between "Quit anyway" and
-    // "Cancel". False cancels the quit, and the changes stay in memory.
+    // when saving fails the user is told why and decides between "Quit anyway" and "Cancel".
+    // False cancels the quit, and the changes stay in memory; quitting anyway logs what is lost,
+    // object by object.
     bool shouldTerminate();
     // With nobody to answer (a signal, a session ending without interaction): the same commit and
     // save, but a refused commit is only logged, and a failed save is tried again (a disk may be

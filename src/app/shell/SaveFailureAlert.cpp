@@ -1,9 +1,14 @@
 #include "app/shell/SaveFailureAlert.h"
 
+#include "app/stack/CoreDataStack.h"
+
 #include "common/SavingTexts.h"
 #include "deskkit/Alerts.h"
 
 #include <QApplication>
+#include <QPointer>
+
+#include <memory>
 
 namespace app {
 
@@ -38,6 +43,16 @@ QMessageBox* showLibraryDamagedAlert(const QString& path, const QString& details
                        common::texts::libraryDamagedInformation().arg(path) +
                            QStringLiteral("\n\n") +
                            common::texts::saveFailureReason().arg(details));
+}
+
+void alertWhileSavesFail(CoreDataStack& stack) {
+    // Empty once the user has closed it.
+    auto shown = std::make_shared<QPointer<QMessageBox>>();
+    stack.setSaveFailureHandler(
+        [shown](const QString& reason) { *shown = showSaveFailureAlert(reason); },
+        [shown] {
+            if (*shown) (*shown)->close();
+        });
 }
 
 } // namespace app

@@ -6,9 +6,15 @@ class QMessageBox;
 
 namespace app {
 
+class CoreDataStack;
+
 // Tells the user that the library's changes are not saved, and why. The alert holds nobody: the
 // application goes on, and saving is tried again meanwhile. Deletes itself when closed.
 QMessageBox* showSaveFailureAlert(const QString& reason);
+
+// Shows that alert when the stack's timed saves start failing, and closes it once a save
+// succeeds: an alert left up would say the edits are still at risk.
+void alertWhileSavesFail(CoreDataStack& stack);
 
 // Tells the user that the library file at the path is damaged, what became of it and what to do,
 // with SQLite's words. Not modal either; deletes itself when closed.

@@ -178,6 +178,13 @@ void SingleInstance::setReady() {
         emit linksReceived(links);
 }
 
+void SingleInstance::withdraw() {
+    // Closing removes the socket file; connections not yet read are hung up on.
+    delete std::exchange(server_, nullptr);
+    pending_.clear();
+    if (lock_) lock_->unlock();
+}
+
 QList<QUrl> SingleInstance::acceptedLinks(const QStringList& texts) {
     QList<QUrl> links;
     for (const QString& text : texts) {

@@ -70,6 +70,10 @@ public:
     // The receiver of linksReceived exists: the links queued so far are delivered now, in the
     // order they came, and later ones as they come.
     void setReady();
+    // This process will never take links (its library cannot be opened): it stops listening, drops
+    // what it queued and lets go of the lock, so a later launch runs as the first and says what
+    // becomes of its links, instead of handing them here to be lost.
+    void withdraw();
 
     // Where the socket lives; the lock file is this path with ".lock" added.
     QString socketPath() const;

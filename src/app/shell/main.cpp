@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/CommandLine.h"
 #include "app/shell/Debugging.h"
+#include "app/shell/LibraryLaunch.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SaveFailureAlert.h"
 #include "app/shell/SingleInstance.h"
@@ -43,15 +44,18 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    app::CoreDataStack::shared().setSaveFailureHandler(
-        [](const QString& reason) { app::showSaveFailureAlert(reason); });
     app::CoreDataStack::shared().setDamageHandler([](const QString& details) {
         app::showLibraryDamagedAlert(app::CoreDataStack::shared().persistentContainer().storePath(),
                                      details);
     });
+    // Caught before the library is opened: a launch that cannot open it ends at once on a
+    // signal, even while it tells the user why.
+    app::TerminationSignals terminationSignals;
+    if (!app::openLibraryAtLaunch(app::CoreDataStack::shared(), instance, terminationSignals))
+        return 1;
+    app::alertWhileSavesFail(app::CoreDataStack::shared());
 
     app::AppDelegate delegate;
-    app::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &app::TerminationSignals::received, &delegate,
                      [&delegate](int) { delegate.terminationSignalReceived(); });
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,

@@ -6,6 +6,7 @@
 #include "app/model/TagQueries.h"
 
 #include "basekit/Bundle.h"
+#include "common/SavingTexts.h"
 #include "common/SettingsKeys.h"
 #include "platform/bundle/BuildInfo.h"
 #include "platform/defaults/UserDefaults.h"
@@ -124,6 +125,9 @@ CoreDataStack::CoreDataStack(QString storeDirectory, Clock clock, TimerPeriods p
     settleTimer_->setSingleShot(true);
     settleTimer_->setInterval(periods.settle);
     QObject::connect(settleTimer_.get(), &QTimer::timeout, [this] { settled(); });
+    retryTimer_ = std::make_unique<QTimer>();
+    retryTimer_->setInterval(periods.retry);
+    QObject::connect(retryTimer_.get(), &QTimer::timeout, [this] { tick(SaveTick); });
     if (QCoreApplication::instance()) keyboardWatch_ = std::make_unique<KeyboardWatch>();
 }
 
@@ -150,14 +154,21 @@ const QString& CoreDataStack::fileDeletionQueueLabel() {
 }
 
 PersistentContainer& CoreDataStack::persistentContainer() {
+    try {
+        loadPersistentContainer();
+    } catch (const platform::StoreError& error) {
+        fatalError(common::texts::unresolvedError() + error.message());
+    }
+    return *container_;
+}
+
+void CoreDataStack::loadPersistentContainer() {
+    // A load that throws leaves the flag unset, so nothing waits on it: a quit that reaches the
+    // library while the user reads why it failed finds it unloaded, not locked.
     std::call_once(containerOnce_, [this] {
         auto container = std::make_unique<PersistentContainer>(
             QStringLiteral("Lumetra"), managedObjectModel(), storeDirectory_);
-        try {
-            loadWaitingForTheLastWriter(*container);
-        } catch (const platform::StoreError& error) {
-            fatalError(QStringLiteral("Unresolved error ") + error.message());
-        }
+        loadWaitingForTheLastWriter(*container);
         coreData().logPublic(QStringLiteral("Load store at ") + container->storePath());
         storagekit::setUpToAutomaticallyMergeFromParent(container->viewContext(), true);
         // Met on whichever thread read or wrote the damaged page; told on the main thread.
@@ -175,7 +186,6 @@ PersistentContainer& CoreDataStack::persistentContainer() {
                              [this] { settleTimer_->start(); });
         container_ = std::move(container);
     });
-    return *container_;
 }
 
 void CoreDataStack::saveMainContext() {
@@ -202,8 +212,10 @@ void CoreDataStack::runWaitingTicks() {
     if (ticks & HousekeepingTick) performHousekeeping();
 }
 
-void CoreDataStack::setSaveFailureHandler(std::function<void(const QString&)> handler) {
-    saveFailureHandler_ = std::move(handler);
+void CoreDataStack::setSaveFailureHandler(std::function<void(const QString&)> failed,
+                                          std::function<void()> savedAgain) {
+    saveFailureHandler_ = std::move(failed);
+    savedAgainHandler_ = std::move(savedAgain);
 }
 
 void CoreDataStack::setDamageHandler(std::function<void(const QString&)> handler) {
@@ -222,14 +234,21 @@ void CoreDataStack::settled() {
 void CoreDataStack::save() {
     try {
         saveMainContext();
-        if (std::exchange(saveFailing_, false))
+        if (std::exchange(saveFailing_, false)) {
+            if (retryTimer_) retryTimer_->stop();
             coreData().logPublic(
                 QStringLiteral("Saved the changes that could not be saved before"));
+            if (savedAgainHandler_) savedAgainHandler_();
+        }
     } catch (const platform::StoreError& error) {
         coreData().warningPublic(QStringLiteral("Unable to save core data scheduled timer: ") +
                                  error.message());
-        if (error.code() != platform::StoreError::Code::Damaged &&
-            !std::exchange(saveFailing_, true) && saveFailureHandler_)
+        // A damaged library was told of when SQLite met the damage, and is never written again.
+        if (error.code() == platform::StoreError::Code::Damaged) return;
+        // Room may come back at any moment; the two-minute tick would leave the edits in memory
+        // that long.
+        if (retryTimer_ && !retryTimer_->isActive()) retryTimer_->start();
+        if (!std::exchange(saveFailing_, true) && saveFailureHandler_)
             saveFailureHandler_(error.message());
     }
 }

@@ -15,20 +15,24 @@
 
 namespace app {
 
-// How often the stack saves the view context and starts housekeeping, and how long the view
-// context's edits must have settled (and the keyboard been still) before they are saved.
+// How often the stack saves the view context and starts housekeeping, how long the view
+// context's edits must have settled (and the keyboard been still) before they are saved, and how
+// soon a failed save is tried again.
 struct StackTimerPeriods {
     std::chrono::milliseconds save{120'000};
     std::chrono::milliseconds housekeeping{3'600'000};
     std::chrono::milliseconds settle{3'000};
+    std::chrono::milliseconds retry{5'000};
 };
 
 // The library's store machinery for the life of the process: the model, the container with
 // its view context, the serial queue that trashes the files of deleted PDF records, and
 // (outside test runs) the two-minute save and the hourly housekeeping timers, and a save a few
 // seconds after the view context's edits settle, so a crash or a kill loses at most those
-// seconds. The timers wait while a modal dialog or a menu holds the user: a tick that falls in
-// that time runs once when it is gone. The settling save also waits while the user types.
+// seconds. While saves fail (a full disk) they are tried again every few seconds, so the edits
+// reach the file soon after there is room. The timers wait while a modal dialog or a menu holds
+// the user: a tick that falls in that time runs once when it is gone. The settling save also
+// waits while the user types.
 class CoreDataStack {
 public:
     using Clock = std::function<QDateTime()>;
@@ -55,14 +59,18 @@ public:
     // user, when it cannot be opened) and sets up the view context. A library another program
     // holds is waited for a few seconds (an instance that is quitting lets go at its end).
     PersistentContainer& persistentContainer();
+    // Loads the store as above unless it is loaded, but throws StoreError when it cannot be
+    // opened, for a launch that tells the user itself; a later call tries again.
+    void loadPersistentContainer();
 
     // Saves the view context when it has changes; throws StoreError.
     void saveMainContext();
 
-    // Told once when the timed saves start failing, with the reason; the changes stay in the view
-    // context and every later save tries them again. After a save succeeds, the next failure is
-    // told again.
-    void setSaveFailureHandler(std::function<void(const QString& reason)> handler);
+    // `failed` is told once when the timed saves start failing, with the reason; the changes stay
+    // in the view context and every later save tries them again. `savedAgain` is told when a save
+    // then succeeds; the next failure is told again.
+    void setSaveFailureHandler(std::function<void(const QString& reason)> failed,
+                               std::function<void()> savedAgain);
 
     // Told once, on the main thread, when SQLite reports the library file damaged, with its
     // words. Nothing more is written to the file then, and the failed saves are not told apart.
@@ -97,9 +105,12 @@ private:
     std::unique_ptr<QTimer> waitingTicksTimer_;
     int waitingTicks_ = 0;
     std::unique_ptr<QTimer> settleTimer_;
+    // Runs while saves fail.
+    std::unique_ptr<QTimer> retryTimer_;
     class KeyboardWatch;
     std::unique_ptr<KeyboardWatch> keyboardWatch_;
     std::function<void(const QString&)> saveFailureHandler_;
+    std::function<void()> savedAgainHandler_;
     bool saveFailing_ = false;
     std::function<void(const QString&)> damageHandler_;
     // Receives the end of a housekeeping run on the main thread; a run that ends after the stack
