@@ -87,14 +87,9 @@ void VerbistoFixture::execute(const QString& sql) {
 }
 
 void VerbistoFixture::close() {
-    // The last connection to close would move the -wal's rows into the file and remove it; a
-    // second connection that has read the store stays open until the fixture goes, so they
-    // stay where a running Verbisto would leave them.
-    if (database_ && wal_) {
-        keeper_ = std::make_unique<platform::SqliteDatabase>(
-            storePath(), platform::SqliteDatabase::Mode::ReadOnly);
-        keeper_->pragmaInteger(QStringLiteral("user_version"));
-    }
+    // A closing writer moves the -wal's rows into the file; the writing connection stays open
+    // until the fixture goes, as a running Verbisto's would, so they stay in the -wal.
+    if (wal_) keeper_ = std::move(database_);
     database_.reset();
 }
 

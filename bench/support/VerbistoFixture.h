@@ -47,7 +47,8 @@ public:
     qint64 addArticle(const Article& article);
     // Runs a statement on the store (a test's way to break it).
     void execute(const QString& sql);
-    // Closes the store; nothing can be added afterwards.
+    // Closes the store (in the WAL journal its connection stays open until the fixture goes);
+    // nothing can be added afterwards.
     void close();
 
     // A plausible article numbered n, with keywords, albums and (with a PDF) its file.
