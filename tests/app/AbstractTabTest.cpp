@@ -135,7 +135,8 @@ TEST_F(AbstractTabTest, AbstractPastedIntoTheEmptyViewIsCleanedAndStored) {
 }
 
 // What a page's copy holds goes into an abstract as text: an image it names (here a pipe that
-// nothing may read, which would hang a reader) is neither read nor laid out.
+// nothing may read, which would hang a reader) is neither read nor laid out. The view does so
+// on its own, with Qt's default of taking rich text, and as the abstract tab sets it up.
 TEST_F(AbstractTabTest, PastedHTMLOrMarkdownArrivesAsTextAndReadsNoFileItNames) {
     QTemporaryDir folder;
     const QString pipe = folder.filePath("pipe");
@@ -144,6 +145,8 @@ TEST_F(AbstractTabTest, PastedHTMLOrMarkdownArrivesAsTextAndReadsNoFileItNames) 
     showPane();
     pane->tabView()->setCurrentIndex(1);
     app::Paper* shown = paper("Pasted");
+    app::AbstractTextView alone;
+    alone.resize(300, 200);
     const struct {
         const char* name;
         const char* format;
@@ -155,26 +158,32 @@ TEST_F(AbstractTabTest, PastedHTMLOrMarkdownArrivesAsTextAndReadsNoFileItNames) 
         {"Markdown", "text/markdown", "Coffee **too**.![](" + pipeURL + ")"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        shown->supplementaryData()->setAbstract("Tea is popular. ");
-        showPaper(shown);
-        app::AbstractTextView& view = *tab().abstractTextView();
-        focus(&view);
-        view.moveCursor(QTextCursor::End);
-        auto* copy = new QMimeData;
-        copy->setData(c.format, c.copied.toUtf8()); // first, as a browser offers it
-        copy->setText("Coffee too.");
-        QApplication::clipboard()->setMimeData(copy);
-        bool freed = false;
-        {
-            testsupport::PipeWatch watch(pipe);
-            view.paste();
-            view.grab();
-            freed = watch.freedAReader();
+        for (const bool inTab : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inTab ? " in the tab" : " on its own"));
+            shown->supplementaryData()->setAbstract("Tea is popular. ");
+            showPaper(shown);
+            alone.setPlainText("Tea is popular. ");
+            app::AbstractTextView& view = inTab ? *tab().abstractTextView() : alone;
+            focus(&view);
+            view.moveCursor(QTextCursor::End);
+            auto* copy = new QMimeData;
+            copy->setData(c.format, c.copied.toUtf8()); // first, as a browser offers it
+            copy->setText("Coffee too.");
+            QApplication::clipboard()->setMimeData(copy);
+            bool freed = false;
+            {
+                testsupport::PipeWatch watch(pipe);
+                view.paste();
+                view.viewport()->grab();
+                freed = watch.freedAReader();
+            }
+            EXPECT_FALSE(freed);
+            EXPECT_EQ(view.toPlainText(), "Tea is popular. Coffee too."); // no image
+            EXPECT_FALSE(view.document()->toHtml().contains("<img"));
+            if (!inTab) continue;
+            focus(pane->tabView()->tabBar());
+            EXPECT_EQ(shown->supplementaryData()->abstract(), "Tea is popular. Coffee too.");
         }
-        EXPECT_FALSE(freed);
-        focus(pane->tabView()->tabBar());
-        EXPECT_EQ(shown->supplementaryData()->abstract(), "Tea is popular. Coffee too.");
     }
 }
 
