@@ -20,6 +20,7 @@
 #include "peerkit/MissingMediaManager.h"
 #include "peerkit/RemoteLibrariesModel.h"
 
+#include "basekit/DataHelpers.h"
 #include "basekit/StringHelpers.h"
 #include "platform/peer/Beacon.h"
 #include "platform/peer/Frame.h"
