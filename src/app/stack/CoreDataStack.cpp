@@ -9,6 +9,7 @@
 #include "common/SettingsKeys.h"
 #include "platform/bundle/BuildInfo.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/notify/MainThread.h"
 #include "platform/store/StoreError.h"
 #include "storagekit/ContextHelpers.h"
 #include "storagekit/Loggers.h"
@@ -94,9 +95,9 @@ private:
 };
 
 CoreDataStack& CoreDataStack::shared() {
-    // Lives until the process ends: the timers and the view context are never torn down.
-    static CoreDataStack* const stack = new CoreDataStack();
-    return *stack;
+    // Made on the main thread, which its timers need, whoever asks first; lives until the
+    // process ends: the timers and the view context are never torn down.
+    return platform::sharedOnMainThread([] { return new CoreDataStack(); });
 }
 
 CoreDataStack::CoreDataStack(QString storeDirectory, Clock clock, TimerPeriods periods)
@@ -150,7 +151,12 @@ const QString& CoreDataStack::fileDeletionQueueLabel() {
 }
 
 PersistentContainer& CoreDataStack::persistentContainer() {
-    std::call_once(containerOnce_, [this] {
+    if (PersistentContainer* loaded = loadedContainer_.load(std::memory_order_acquire))
+        return *loaded;
+    // Loaded on the main thread, whoever reads first: the load may tell the user and end the
+    // program, and the view context lives there.
+    platform::runOnMainThread([this] {
+        if (container_) return;
         auto container = std::make_unique<PersistentContainer>(
             QStringLiteral("Lumetra"), managedObjectModel(), storeDirectory_);
         try {
@@ -165,8 +171,9 @@ PersistentContainer& CoreDataStack::persistentContainer() {
                              &platform::ManagedObjectContext::objectsDidChange, settleTimer_.get(),
                              [this] { settleTimer_->start(); });
         container_ = std::move(container);
+        loadedContainer_.store(container_.get(), std::memory_order_release);
     });
-    return *container_;
+    return *loadedContainer_.load(std::memory_order_acquire);
 }
 
 void CoreDataStack::saveMainContext() {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -51,9 +52,10 @@ public:
     // Serial; the label is the bundle identifier followed by ".file-deletion".
     platform::SerialQueue& fileDeletionQueue();
     static const QString& fileDeletionQueueLabel();
-    // First read on the main thread: loads the store (ending the program, after telling the
-    // user, when it cannot be opened) and sets up the view context. A library another program
-    // holds is waited for a few seconds (an instance that is quitting lets go at its end).
+    // First read, on the main thread whichever thread reads: loads the store (ending the program,
+    // after telling the user, when it cannot be opened) and sets up the view context. A library
+    // another program holds is waited for a few seconds (an instance that is quitting lets go at
+    // its end).
     PersistentContainer& persistentContainer();
 
     // Saves the view context when it has changes; throws StoreError.
@@ -85,8 +87,9 @@ private:
     std::once_flag queueOnce_;
     std::unique_ptr<platform::SerialQueue> fileDeletionQueue_;
     bool isHousekeeping_ = false;
-    std::once_flag containerOnce_;
     std::unique_ptr<PersistentContainer> container_;
+    // The loaded container, for the threads that read it without the main thread.
+    std::atomic<PersistentContainer*> loadedContainer_ = nullptr;
     std::unique_ptr<QTimer> saveTimer_;
     std::unique_ptr<QTimer> housekeepingTimer_;
     // Looks again for the end of the modal session while ticks wait.
