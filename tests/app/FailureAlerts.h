@@ -4,13 +4,22 @@
 #include <QMessageBox>
 #include <QStringList>
 
-// The alerts on screen now, by message, and a way to close them all.
+// The alerts on screen now, by message or informative text, and a way to close them all.
 inline QStringList shownAlerts() {
     QStringList messages;
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* alert = qobject_cast<QMessageBox*>(widget); alert && alert->isVisible())
             messages << alert->text();
     return messages;
+}
+
+// The informative texts of the alerts on screen now.
+inline QStringList shownAlertInformation() {
+    QStringList texts;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* alert = qobject_cast<QMessageBox*>(widget); alert && alert->isVisible())
+            texts << alert->informativeText();
+    return texts;
 }
 
 inline void closeAlerts() {
