@@ -240,14 +240,14 @@ TEST_F(PaperOpenActionsTest, ADoubleClickedRowTellsOfItsPDFByThePapersTitle) {
 
     doubleClick(gone);
     EXPECT_EQ(shownAlerts(), QStringList{"Unable to Open File"});
-    EXPECT_EQ(shownAlertInformation(),
+    EXPECT_EQ(shownAlerts(&QMessageBox::informativeText),
               QStringList{"The PDF file of \u201CSleep <b>after</b> exertion\u201D is missing: it "
                           "was moved or deleted outside Lumetra."});
     closeAlerts();
 
     doubleClick(kept);
     EXPECT_EQ(shownAlerts(), QStringList{"Unable to Open File"});
-    EXPECT_EQ(shownAlertInformation(),
+    EXPECT_EQ(shownAlerts(&QMessageBox::informativeText),
               QStringList{"No PDF viewer could open \u201CFatigue in ME/CFS\u201D. Install a PDF "
                           "viewer, or choose one in Settings \u203A PDFs."});
     closeAlerts();
