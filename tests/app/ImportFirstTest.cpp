@@ -114,6 +114,8 @@ TEST(ImportFirst, Child) {
     auto* imported = dynamic_cast<app::Paper*>(papers.arrangedObjects().first());
     ASSERT_NE(imported, nullptr);
     window.select(*imported);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return failures.size() == 3; }, patience))
         << failures.join(u'\n').toStdString();

@@ -227,13 +227,15 @@ TEST_F(PaperOpenActionsTest, ADoubleClickedRowTellsOfItsPDFByThePapersTitle) {
     window.setOpener(desktop);
     window.resize(1400, 900);
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.rearrangeObjects();
     app::LibraryViewController& library = *window.controller().libraryViewController();
     const auto doubleClick = [&library](app::Paper* paper) {
         const int row = int(library.libraryArrayController().arrangedObjects().indexOf(paper));
         ASSERT_GE(row, 0);
         QTableView& table = *library.libraryTableView();
-        const QModelIndex cell = library.model().index(row, app::PapersTableModel::Title);
+        // A cell without buttons.
+        const QModelIndex cell = library.model().index(row, app::PapersTableModel::Added);
         table.scrollTo(cell);
         QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(cell).center());
     };
