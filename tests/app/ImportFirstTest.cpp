@@ -81,7 +81,7 @@ TEST(ImportFirst, Child) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-    // The open panel, answered as a user would: the two names typed, then Return.
+    // The open panel, answered as a user would: the two names typed, then accepted.
     bool answered = false;
     QTimer panelWatch;
     QObject::connect(&panelWatch, &QTimer::timeout, [&] {
@@ -93,7 +93,8 @@ TEST(ImportFirst, Child) {
         ASSERT_NE(name, nullptr);
         name->setFocus();
         QTest::keyClicks(name, QStringLiteral("\"first.pdf\" \"second.pdf\""));
-        QTest::keyClick(name, Qt::Key_Return);
+        // The button, not Return, which a completer's popup may take.
+        QMetaObject::invokeMethod(panel, "accept", Qt::QueuedConnection);
     });
     panelWatch.start(50);
     window.menuAction(QStringLiteral("importPDFs"))->trigger();

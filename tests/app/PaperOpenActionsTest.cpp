@@ -230,12 +230,13 @@ TEST_F(PaperOpenActionsTest, ADoubleClickedRowTellsOfItsPDFByThePapersTitle) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.rearrangeObjects();
     app::LibraryViewController& library = *window.controller().libraryViewController();
-    const auto doubleClick = [&library](app::Paper* paper) {
-        const int row = int(library.libraryArrayController().arrangedObjects().indexOf(paper));
-        ASSERT_GE(row, 0);
+    const auto doubleClick = [&window, &library](app::Paper* paper) {
+        window.select(*paper);
         QTableView& table = *library.libraryTableView();
+        const QModelIndexList rows = table.selectionModel()->selectedRows();
+        ASSERT_EQ(rows.size(), 1);
         // A cell without buttons.
-        const QModelIndex cell = library.model().index(row, app::PapersTableModel::Added);
+        const QModelIndex cell = rows.first().siblingAtColumn(app::PapersTableModel::Added);
         table.scrollTo(cell);
         QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(cell).center());
     };
