@@ -35,6 +35,8 @@ LUMETRA_TEXT(unableToOpenFile, "Unable to Open File")
 LUMETRA_TEXT(noApplicationFor, "No application could open \u201C%1\u201D.")
 LUMETRA_TEXT(noPDFViewerFor, "No PDF viewer could open \u201C%1\u201D. Install a PDF viewer, or "
                              "choose one in Settings \u203A PDFs.")
+LUMETRA_TEXT(pdfFileMissing, "The PDF file of \u201C%1\u201D is missing: it was moved or deleted "
+                             "outside Lumetra.")
 
 #undef LUMETRA_TEXT
 

@@ -33,5 +33,6 @@ const QString& noMailProgram();        // "No e-mail program could be started. �
 const QString& unableToOpenFile();     // "Unable to Open File"
 const QString& noApplicationFor();     // "No application could open “%1”. …"
 const QString& noPDFViewerFor();       // "No PDF viewer could open “%1”. …"
+const QString& pdfFileMissing();       // "The PDF file of “%1” is missing. …"
 
 } // namespace common::texts

@@ -163,35 +163,46 @@ bool DesktopEntryDirectory::launch(const QString& identifier, const QList<QUrl>&
 }
 
 Workspace& Workspace::shared() {
-    static Workspace workspace(
-        std::make_shared<DesktopEntryDirectory>(),
-        [](const QUrl& url) {
-            if (openWithDefault(url)) return true;
-            reportOpenFailure(url);
-            return false;
-        },
-        showItemsOverDBus);
+    static Workspace workspace(std::make_shared<DesktopEntryDirectory>(),
+                               NamedUrlOpener([](const QUrl& url, const QString& shownName) {
+                                   if (openWithDefault(url)) return true;
+                                   reportOpenFailure(url, shownName);
+                                   return false;
+                               }),
+                               showItemsOverDBus);
     return workspace;
 }
 
 Workspace::Workspace(std::shared_ptr<const ApplicationDirectory> applications, UrlOpener opener,
                      UrlOpener fileRevealer)
+    : Workspace(std::move(applications),
+                NamedUrlOpener([opener = std::move(opener)](const QUrl& url, const QString&) {
+                    return opener(url);
+                }),
+                std::move(fileRevealer)) {}
+
+Workspace::Workspace(std::shared_ptr<const ApplicationDirectory> applications,
+                     NamedUrlOpener opener, UrlOpener fileRevealer)
     : applications_(std::move(applications))
     , opener_(std::move(opener))
     , fileRevealer_(std::move(fileRevealer)) {}
 
 bool Workspace::open(const QUrl& url) const {
-    return opener_(url);
+    return opener_(url, QString());
 }
 
-void Workspace::open(const QUrl& url, const QString& identifier) const {
+bool Workspace::openFile(const QUrl& file, const QString& shownName) const {
+    return opener_(file, shownName);
+}
+
+void Workspace::open(const QUrl& url, const QString& identifier, const QString& shownName) const {
     if (!applications_->name(identifier)) {
         basekit::log::filing().errorPublic(QStringLiteral("Unable to find app for bundle '") +
                                            identifier + u'\'');
-        reportOpenFailure(url);
+        reportOpenFailure(url, shownName);
         return;
     }
-    if (!applications_->launch(identifier, {url})) reportOpenFailure(url);
+    if (!applications_->launch(identifier, {url})) reportOpenFailure(url, shownName);
 }
 
 QStringList Workspace::identifiersFor(const QString& mimeType) const {
@@ -211,7 +222,7 @@ bool Workspace::showInFileManager(const QUrl& file) const {
     return open(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
 }
 
-void reportOpenFailure(const QUrl& url) {
+void reportOpenFailure(const QUrl& url, const QString& shownName) {
     namespace texts = common::texts;
     const QString scheme = url.scheme().toLower();
     if (scheme == u"mailto") {
@@ -222,7 +233,7 @@ void reportOpenFailure(const QUrl& url) {
                          (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)
                               ? texts::noPDFViewerFor()
                               : texts::noApplicationFor())
-                             .arg(name));
+                             .arg(shownName.isEmpty() ? name : shownName));
     } else {
         showFailureAlert(texts::unableToOpenWebPage(),
                          texts::noBrowserFor().arg(url.host().isEmpty() ? url.toString().left(100)

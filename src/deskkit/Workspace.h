@@ -48,6 +48,8 @@ private:
 class Workspace {
 public:
     using UrlOpener = std::function<bool(const QUrl&)>;
+    // An opener that tells the user of a failure names a file by the shown name when it has one.
+    using NamedUrlOpener = std::function<bool(const QUrl&, const QString& shownName)>;
 
     // The installed applications, and the desktop's default handler for plain opening; files
     // are shown through the session's file manager service.
@@ -55,13 +57,19 @@ public:
     // Without a file revealer, showing a file opens its folder.
     Workspace(std::shared_ptr<const ApplicationDirectory> applications, UrlOpener opener,
               UrlOpener fileRevealer = {});
+    Workspace(std::shared_ptr<const ApplicationDirectory> applications, NamedUrlOpener opener,
+              UrlOpener fileRevealer = {});
 
     const ApplicationDirectory& applications() const { return *applications_; }
 
     // Opens the URL with its default application.
     bool open(const QUrl& url) const;
-    // Opens the URL with one application; logs and does nothing when there is no such application.
-    void open(const QUrl& url, const QString& identifier) const;
+    // The same for a local file that a failure names by the shown name (a paper's title, say)
+    // in place of its file name.
+    bool openFile(const QUrl& file, const QString& shownName) const;
+    // Opens the URL with one application; logs and tells the user when there is no such
+    // application or it cannot be started, naming a file by the shown name when there is one.
+    void open(const QUrl& url, const QString& identifier, const QString& shownName = {}) const;
     // The applications for a MIME type; logs when there are none.
     QStringList identifiersFor(const QString& mimeType) const;
     // Shows the web search for the text in the browser.
@@ -72,13 +80,14 @@ public:
 
 private:
     std::shared_ptr<const ApplicationDirectory> applications_;
-    UrlOpener opener_;
+    NamedUrlOpener opener_;
     UrlOpener fileRevealer_;
 };
 
 // Tells the user, once however often it fails in a row, that the desktop could not open the URL:
-// a web page (no browser), a mail link (no e-mail program) or a file (no application for it).
-void reportOpenFailure(const QUrl& url);
+// a web page (no browser), a mail link (no e-mail program) or a file (no application for it),
+// named by the shown name when there is one, else by its file name.
+void reportOpenFailure(const QUrl& url, const QString& shownName = {});
 
 // The value of a search query item: each byte that is not a plain letter, digit or "-._~"
 // percent-encoded once, spaces written as "+".

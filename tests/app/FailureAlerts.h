@@ -4,13 +4,14 @@
 #include <QMessageBox>
 #include <QStringList>
 
-// The alerts on screen now, by message, and a way to close them all.
-inline QStringList shownAlerts() {
-    QStringList messages;
+// The alerts on screen now, by message (or by another of their texts), and a way to close them
+// all.
+inline QStringList shownAlerts(QString (QMessageBox::*text)() const = &QMessageBox::text) {
+    QStringList texts;
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* alert = qobject_cast<QMessageBox*>(widget); alert && alert->isVisible())
-            messages << alert->text();
-    return messages;
+            texts << (alert->*text)();
+    return texts;
 }
 
 inline void closeAlerts() {

@@ -40,7 +40,7 @@ class LinksTabTest : public DetailFixture {
 protected:
     LinksTabTest() {
         item = paper("Linked");
-        environment->openPDF = [this](const QUrl& file) { pdfsOpened << file; };
+        environment->openPDF = [this](const QUrl& file, const app::Paper&) { pdfsOpened << file; };
         environment->confirmDeletePDF = [this] { return deleteAnswer; };
     }
     void TearDown() override {

@@ -1,9 +1,17 @@
 #include "DesktopEntryFixtures.h"
+#include "FailureAlerts.h"
 #include "Library.h"
 #include "ShellFakes.h"
 
 #include "app/shell/DesktopOpener.h"
+#include "app/shell/MainWindow.h"
 #include "app/shell/PaperOpenActions.h"
+#include "app/stack/CoreDataStack.h"
+#include "app/window/LibraryArrayController.h"
+#include "app/window/LibraryViewController.h"
+#include "app/window/LibraryWindowController.h"
+#include "app/window/PapersTableModel.h"
+#include "app/window/PapersTableView.h"
 
 #include "common/SettingsKeys.h"
 #include "deskkit/ModifierKeys.h"
@@ -178,6 +186,79 @@ TEST_F(PaperOpenActionsTest, APaperWithoutItsFileOpensNothingAndKeepsItsLastOpen
     app::openPDF(opener, *item);
     EXPECT_TRUE(journal.isEmpty());
     EXPECT_FALSE(item->supplementaryData()->lastOpened());
+}
+
+// A double click on a paper's row in the library window: a PDF file gone from disk, and a PDF no
+// application could open, are told naming the paper's title, never the stored file's name.
+TEST_F(PaperOpenActionsTest, ADoubleClickedRowTellsOfItsPDFByThePapersTitle) {
+    platform::ManagedObjectContext& view =
+        app::CoreDataStack::shared().persistentContainer().viewContext();
+    const auto made = [&view](const QString& title, bool withFile) {
+        auto* made = view.insertObject<app::Paper>(app::Paper::entityName());
+        made->setTitle(title);
+        auto* pdf = view.insertObject<app::PDF>(app::PDF::entityName());
+        pdf->setPaper(made);
+        const QString file = pdf->fileURL()->toLocalFile();
+        if (withFile) {
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            EXPECT_TRUE(testsupport::writeFile(file, "%PDF-1.4\n"));
+        }
+        return made;
+    };
+    app::Paper* gone = made(QStringLiteral("Sleep <b>after</b> exertion"), false);
+    app::Paper* kept = made(QStringLiteral("Fatigue in ME/CFS"), true);
+    view.processPendingChanges();
+
+    // The chosen viewer was uninstalled after the program read the installed applications.
+    QTemporaryDir applications;
+    const QString entry = applications.filePath(QStringLiteral("gone-viewer.desktop"));
+    testsupport::writeDesktopEntry(entry, QStringLiteral("Gone Viewer"),
+                                   QStringLiteral("/bin/true %f"),
+                                   QStringLiteral("application/pdf;"));
+    const deskkit::Workspace workspace(
+        std::make_shared<deskkit::DesktopEntryDirectory>(QStringList{applications.path()}),
+        [](const QUrl&) { return true; });
+    const hostkit::PDFHandlers handlers(workspace);
+    ASSERT_TRUE(QFile::remove(entry));
+    app::DesktopOpener desktop(workspace, handlers, [](const QUrl&) { return true; });
+    setHandlers(QStringLiteral("Gone Viewer"), std::nullopt);
+
+    app::MainWindow window;
+    window.setOpener(desktop);
+    window.resize(1400, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.rearrangeObjects();
+    app::LibraryViewController& library = *window.controller().libraryViewController();
+    const auto doubleClick = [&window, &library](app::Paper* paper) {
+        window.select(*paper);
+        QTableView& table = *library.libraryTableView();
+        const QModelIndexList rows = table.selectionModel()->selectedRows();
+        ASSERT_EQ(rows.size(), 1);
+        // A cell without buttons.
+        const QModelIndex cell = rows.first().siblingAtColumn(app::PapersTableModel::Added);
+        table.scrollTo(cell);
+        QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(cell).center());
+    };
+
+    doubleClick(gone);
+    EXPECT_EQ(shownAlerts(), QStringList{"Unable to Open File"});
+    EXPECT_EQ(shownAlerts(&QMessageBox::informativeText),
+              QStringList{"The PDF file of \u201CSleep <b>after</b> exertion\u201D is missing: it "
+                          "was moved or deleted outside Lumetra."});
+    closeAlerts();
+
+    doubleClick(kept);
+    EXPECT_EQ(shownAlerts(), QStringList{"Unable to Open File"});
+    EXPECT_EQ(shownAlerts(&QMessageBox::informativeText),
+              QStringList{"No PDF viewer could open \u201CFatigue in ME/CFS\u201D. Install a PDF "
+                          "viewer, or choose one in Settings \u203A PDFs."});
+    closeAlerts();
+
+    window.hide();
+    for (app::Paper* made : {gone, kept})
+        view.deleteObject(made);
+    view.processPendingChanges();
 }
 
 } // namespace

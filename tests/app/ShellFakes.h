@@ -25,12 +25,14 @@ public:
         *journal_ << QStringLiteral("web ") + url.toString(QUrl::FullyEncoded);
         return true;
     }
-    bool openFile(const QUrl& file) override {
+    bool openFile(const QUrl& file, const QString& shownName) override {
         *journal_ << QStringLiteral("default ") + file.fileName();
+        shownNames << shownName;
         return defaultOpens;
     }
-    void openFile(const QUrl& file, const QString& identifier) override {
+    void openFile(const QUrl& file, const QString& identifier, const QString& shownName) override {
         *journal_ << identifier + u' ' + file.fileName();
+        shownNames << shownName;
     }
     std::optional<QString> pdfHandler(const QString& name) const override {
         const auto found = handlers.constFind(name);
@@ -39,6 +41,7 @@ public:
 
     QMap<QString, QString> handlers; // name -> desktop entry
     bool defaultOpens = true;
+    QStringList shownNames; // of every file opened
 
 private:
     QStringList* journal_;

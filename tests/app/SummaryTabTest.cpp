@@ -19,6 +19,7 @@
 #include "platform/desktop/WebView.h"
 #include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
+#include "platform/store/UndoManager.h"
 #include "platform/text/ValueTransformer.h"
 
 #include <QAccessible>
@@ -486,6 +487,56 @@ TEST_F(SummaryTabTest, UpdateTagsChangesOnlyWhatDiffers) {
     EXPECT_EQ(item->sortedTagLabels(), QStringList{"b"});
     EXPECT_TRUE(first->paperSet().isEmpty() && second->paperSet().isEmpty());
     EXPECT_TRUE(app::tag(*context, "a")); // an emptied tag stays
+}
+
+// Undo and redo put back a paper's tags and notes in the library; the tab shows them at once,
+// without the paper being selected again.
+TEST_F(SummaryTabTest, UndoAndRedoOfTagsAndNotesShowWithoutReselecting) {
+    context->setUndoManager(std::make_unique<platform::UndoManager>());
+    app::Paper* shown = taggedPaper("Shown", {"fatigue"});
+    context->processPendingChanges();
+    context->undoManager()->removeAllActions();
+    showPane();
+    showPaper(shown);
+    platform::UndoManager& undo = *context->undoManager();
+    const auto settled = [] {
+        QApplication::processEvents(); // the event's edits close their undo group
+        QApplication::processEvents();
+    };
+
+    // A tag typed into the field, applied when the field loses the focus.
+    focus(&field());
+    QTest::keyClicks(&field(), "sleep");
+    focus(summary().titleView());
+    settled();
+    ASSERT_EQ(shown->sortedTagLabels(), (QStringList{"fatigue", "sleep"}));
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo();
+    settled();
+    EXPECT_EQ(shown->sortedTagLabels(), QStringList{"fatigue"});
+    EXPECT_EQ(field().tokens(), QStringList{"fatigue"});
+    undo.redo();
+    settled();
+    EXPECT_EQ(field().tokens(), (QStringList{"fatigue", "sleep"}));
+
+    // Notes typed in the editing tab, written when the focus leaves them.
+    summary().toggleNotesTab();
+    QTest::keyClicks(summary().notesEditingView(), "- rested");
+    focus(summary().titleView());
+    settled();
+    ASSERT_EQ(shown->supplementaryData()->notes(), "- rested");
+    ASSERT_TRUE(page().contains("<li>rested</li>"));
+    undo.undo();
+    settled();
+    EXPECT_EQ(shown->supplementaryData()->notes(), std::nullopt);
+    EXPECT_FALSE(page().contains("rested")) << page().toStdString();
+    EXPECT_EQ(summary().notesEditingView()->toPlainText(), QString());
+    undo.redo();
+    settled();
+    EXPECT_TRUE(page().contains("<li>rested</li>")) << page().toStdString();
+    EXPECT_EQ(summary().notesEditingView()->toPlainText(), "- rested");
+    // The tags stayed as the redo left them.
+    EXPECT_EQ(field().tokens(), (QStringList{"fatigue", "sleep"}));
 }
 
 TEST_F(SummaryTabTest, TokenMenuFiltersShowsNotesAndSearchesUntagged) {

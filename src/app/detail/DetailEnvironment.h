@@ -28,8 +28,8 @@ struct DetailEnvironment {
     std::function<void(const QList<Paper*>&, Tag*)> showNotesWindow;
     // One of the paper's web pages in the browser.
     std::function<void(PaperPage, const Paper&)> openPaperPage;
-    // A stored PDF file in the PDF application of the settings.
-    std::function<void(const QUrl&)> openPDF;
+    // A stored PDF file of the paper in the PDF application of the settings.
+    std::function<void(const QUrl& file, const Paper& paper)> openPDF;
     // The workspace of web searches, the Markdown guide and showing files; the desktop's when
     // absent.
     const deskkit::Workspace* workspace = nullptr;

@@ -359,7 +359,8 @@ void LinksViewController::activate(int row) {
 void LinksViewController::openPDF(int row) {
     const PDF* chosen = pdf(row);
     const auto file = chosen ? chosen->existingFileURL() : std::nullopt;
-    if (file && environment().openPDF) environment().openPDF(*file);
+    const Paper* owner = paper();
+    if (file && owner && environment().openPDF) environment().openPDF(*file, *owner);
 }
 
 void LinksViewController::showInFileManager(int row) {

@@ -38,6 +38,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTextCursor>
@@ -194,9 +195,23 @@ void SummaryViewController::representedObjectDidChange() {
     disconnect(changes_);
     if (context())
         changes_ = connect(context(), &platform::ManagedObjectContext::objectsDidChange, this,
-                           [this] { showPaperControls(); });
+                           [this] { followModel(); });
     showPaperControls();
     renderPreview();
+}
+
+void SummaryViewController::followModel() {
+    showPaperControls();
+    // Undo and redo change the tags and the notes without the notifications an edit posts.
+    const Paper* current = paper();
+    if (!current) return;
+    const QStringList tokens = tokenField_->tokens();
+    const QStringList labels = current->sortedTagLabels();
+    if (!tokenField_->isEditing() &&
+        QSet<QString>(tokens.begin(), tokens.end()) != QSet<QString>(labels.begin(), labels.end()))
+        resetTokens();
+    const Supplementary* data = current->supplementaryData();
+    if ((data ? data->notes().value_or(QString()) : QString()) != previewedNotes_) renderPreview();
 }
 
 void SummaryViewController::showPaperControls() {
@@ -273,6 +288,7 @@ void SummaryViewController::renderPreview(const std::optional<QString>& searchTe
     previewWebView_->show();
     const Supplementary* data = current->supplementaryData();
     QString text = data ? data->notes().value_or(QString()) : QString();
+    previewedNotes_ = text;
     const auto transformer =
         std::dynamic_pointer_cast<const hostkit::NotesSearchHighlightTransformer>(
             platform::ValueTransformer::valueTransformer(

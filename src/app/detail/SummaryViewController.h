@@ -97,6 +97,8 @@ protected:
 private:
     void buildView();
     void showPaperControls();
+    // Shows what a change of the model (an edit elsewhere, an undo, a redo) left in the paper.
+    void followModel();
     void resetTokens();
     void restoreTypedPartialToken();
     const deskkit::Workspace& workspace() const;
@@ -116,6 +118,8 @@ private:
     QMetaObject::Connection changes_;
     deskkit::TokenAutoSelectStatus autoSelect_ = deskkit::TokenAutoSelectStatus::standby1;
     std::optional<QString> typedPartialToken_;
+    // The notes the preview shows, before highlighting.
+    QString previewedNotes_;
 };
 
 } // namespace app

@@ -10,6 +10,7 @@
 #include "common/NotificationNames.h"
 #include "hostkit/BrowserRequests.h"
 #include "platform/net/HttpClient.h"
+#include "platform/notify/MainThread.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -61,10 +62,12 @@ private:
 } // namespace
 
 PDFDownloader& PDFDownloader::shared() {
-    // Made once and never torn down: downloads may still run when the process ends.
-    static PDFDownloader* downloader = new PDFDownloader(
-        CoreDataStack::shared().persistentContainer().viewContext().shared_from_this());
-    return *downloader;
+    // Made once, on the main thread whoever asks first, and never torn down: downloads may
+    // still run when the process ends.
+    return platform::sharedOnMainThread([] {
+        return new PDFDownloader(
+            CoreDataStack::shared().persistentContainer().viewContext().shared_from_this());
+    });
 }
 
 PDFDownloader::PDFDownloader(std::shared_ptr<platform::ManagedObjectContext> viewContext)

@@ -20,6 +20,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/html/HtmlDocument.h"
 #include "platform/log/LogText.h"
+#include "platform/notify/MainThread.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreError.h"
@@ -58,8 +59,9 @@ struct ParsingManager::Task {
 };
 
 ParsingManager& ParsingManager::shared() {
-    // Made once and never torn down: tasks may still run when the process ends.
-    static ParsingManager* manager = [] {
+    // Made once, on the main thread whoever asks first (an import's background work may), and
+    // never torn down: tasks may still run when the process ends.
+    return platform::sharedOnMainThread([] {
         CoreDataStack& stack = CoreDataStack::shared();
         return new ParsingManager(
             stack.persistentContainer().viewContext().shared_from_this(),
@@ -69,8 +71,7 @@ ParsingManager& ParsingManager::shared() {
             },
             defaultPause,
             [](Paper& paper) { PDFDownloader::shared().downloadFromJournalURL(paper); });
-    }();
-    return *manager;
+    });
 }
 
 ParsingManager::ParsingManager(std::shared_ptr<platform::ManagedObjectContext> viewContext,

@@ -56,7 +56,8 @@ public:
     using AutoDownload = std::function<void(Paper& paper)>;
 
     // Over the application's stack, with the real clock, the alert of the desktop kit and a
-    // two-second pause, downloading PDFs from the journal link.
+    // two-second pause, downloading PDFs from the journal link. Made on the main thread,
+    // whichever thread asks first.
     static ParsingManager& shared();
 
     // A page load ends after this long however steadily its server sends, and as soon as the
@@ -81,6 +82,8 @@ public:
     // use from any thread. Every read and write of a paper by a task goes through it.
     platform::ManagedObjectContext& parsingContext();
     const QTimer* timer() const { return timer_.get(); }
+    // The thread that runs the queue's steps and its timer: the one the manager was made on.
+    QThread* thread() const { return mainThread_->thread(); }
     QDateTime lastImportTime() const { return lastImportTime_; }
     bool ignoreHeadOnly() const { return ignoreHeadOnly_; }
     // First in, first out; the same paper may stand in it more than once.

@@ -21,12 +21,13 @@ bool DesktopOpener::openWebPage(const QUrl& url) {
     return webPages_(url);
 }
 
-bool DesktopOpener::openFile(const QUrl& file) {
-    return workspace_.open(file);
+bool DesktopOpener::openFile(const QUrl& file, const QString& shownName) {
+    return workspace_.openFile(file, shownName);
 }
 
-void DesktopOpener::openFile(const QUrl& file, const QString& identifier) {
-    workspace_.open(file, identifier);
+void DesktopOpener::openFile(const QUrl& file, const QString& identifier,
+                             const QString& shownName) {
+    workspace_.open(file, identifier, shownName);
 }
 
 std::optional<QString> DesktopOpener::pdfHandler(const QString& name) const {

@@ -26,8 +26,8 @@ public:
                   WebPageOpener webPages);
 
     bool openWebPage(const QUrl& url) override;
-    bool openFile(const QUrl& file) override;
-    void openFile(const QUrl& file, const QString& identifier) override;
+    bool openFile(const QUrl& file, const QString& shownName) override;
+    void openFile(const QUrl& file, const QString& identifier, const QString& shownName) override;
     std::optional<QString> pdfHandler(const QString& name) const override;
 
 private:

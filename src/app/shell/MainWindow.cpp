@@ -339,7 +339,7 @@ void MainWindow::select(Paper& paper) {
 
 void MainWindow::setOpener(Opener& opener) {
     controller_->libraryViewController()->setOpenHandler(
-        [&opener](Paper& paper) { openPDF(opener, paper); });
+        [&opener](Paper& paper) { openPDF(opener, paper, MissingPDFFile::tell); });
     controller_->libraryViewController()->journalButtons().setCommands(PaperCellCommands{
         [&opener](Paper& paper) { openURL(opener, paper); },
         [&opener](Paper& paper) { openPMC(opener, paper); },
@@ -349,7 +349,9 @@ void MainWindow::setOpener(Opener& opener) {
         [](Paper& paper) { PDFDownloader::shared().downloadFromSciHubURL(paper); },
     });
     DetailEnvironment& detail = controller_->splitViewController()->detailView()->environment();
-    detail.openPDF = [&opener](const QUrl& file) { openPDF(opener, file); };
+    detail.openPDF = [&opener](const QUrl& file, const Paper& paper) {
+        openPDF(opener, file, shownTitle(paper));
+    };
     detail.openPaperPage = [&opener](PaperPage page, const Paper& paper) {
         switch (page) {
         case PaperPage::doi:

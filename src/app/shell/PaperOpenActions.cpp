@@ -7,8 +7,12 @@
 #include "app/text/PaperLinks.h"
 
 #include "basekit/Loggers.h"
+#include "basekit/StringHelpers.h"
+#include "common/DesktopTexts.h"
 #include "common/ReferenceURLs.h"
 #include "common/SettingsKeys.h"
+#include "common/WindowTexts.h"
+#include "deskkit/Alerts.h"
 #include "deskkit/ModifierKeys.h"
 #include "hostkit/PDFHandlers.h"
 #include "platform/defaults/UserDefaults.h"
@@ -17,24 +21,40 @@
 
 namespace app {
 
-bool openPDF(Opener& opener, const QUrl& file) {
+bool openPDF(Opener& opener, const QUrl& file, const QString& shownName) {
     const auto& defaults = platform::UserDefaults::standard();
     std::optional<QString> name;
     if (deskkit::shiftKeyIsDown()) name = defaults.string(common::settings::alternatePDFHandler());
     if (!name) name = defaults.string(common::settings::standardPDFHandler());
-    if (!name || *name == hostkit::PDFHandlers::defaultHandlerName()) return opener.openFile(file);
+    if (!name || *name == hostkit::PDFHandlers::defaultHandlerName())
+        return opener.openFile(file, shownName);
     const std::optional<QString> identifier = opener.pdfHandler(*name);
-    if (!identifier) return opener.openFile(file);
-    opener.openFile(file, *identifier);
+    if (!identifier) return opener.openFile(file, shownName);
+    opener.openFile(file, *identifier, shownName);
     return true;
 }
 
-void openPDF(Opener& opener, Paper& paper) {
+QString shownTitle(const Paper& paper) {
+    // A title comes from a page or a PDF: an alert shows a bounded part of it.
+    constexpr qint64 shownLength = 200;
+    const QString title = paper.title().value_or(QString()).simplified();
+    return title.isEmpty() ? common::texts::untitled()
+                           : basekit::truncated(title, shownLength, QStringLiteral("…"));
+}
+
+void openPDF(Opener& opener, Paper& paper, MissingPDFFile missing) {
     const PDF* pdf = paper.activeOrMostRecentPDF();
     if (!pdf) return;
     const std::optional<QUrl> file = pdf->existingFileURL();
-    if (!file) return;
-    if (!openPDF(opener, *file)) return;
+    if (!file) {
+        basekit::log::filing().logPublic(QStringLiteral("PDF file missing for ") +
+                                         paper.description());
+        if (missing == MissingPDFFile::tell)
+            deskkit::showFailureAlert(common::texts::unableToOpenFile(),
+                                      common::texts::pdfFileMissing().arg(shownTitle(paper)));
+        return;
+    }
+    if (!openPDF(opener, *file, shownTitle(paper))) return;
     if (Supplementary* data = paper.supplementaryData())
         data->setLastOpened(QDateTime::currentDateTime());
 }

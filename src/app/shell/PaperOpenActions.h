@@ -7,8 +7,9 @@
 
 // Opening a paper: its stored PDF in the PDF application the settings name, or one of its web
 // pages in the browser. Every missing piece (no PDF, no file, no identifier) ends an action
-// silently. Web pages come from the library and the web, so only http and https addresses are
-// opened; any other is logged and skipped.
+// silently, but for a PDF file the user asked for in the papers table. Web pages come from the
+// library and the web, so only http and https addresses are opened; any other is logged and
+// skipped.
 namespace app {
 
 class Opener;
@@ -20,10 +21,16 @@ using PaperLinkBuilder = std::function<std::optional<QUrl>(const Paper&)>;
 // "Alternate_PDF_Handler" while Shift is held. The name "Preview", no name, and a name no
 // installed application has all mean the desktop's default PDF viewer. True when the file was
 // handed to a named application (whether it starts is not waited for) or the default one took it.
-bool openPDF(Opener& opener, const QUrl& file);
+// A failure told to the user names the file by the shown name, or by its file name without one.
+bool openPDF(Opener& opener, const QUrl& file, const QString& shownName = {});
 
-// The paper's current PDF; records when it was opened (not saved here).
-void openPDF(Opener& opener, Paper& paper);
+// The paper's title as an alert names it: bounded, "Untitled" without one.
+QString shownTitle(const Paper& paper);
+
+// The paper's current PDF; records when it was opened (not saved here). A record whose file is
+// gone is told to the user, naming the paper, when asked to.
+enum class MissingPDFFile { skip, tell };
+void openPDF(Opener& opener, Paper& paper, MissingPDFFile missing = MissingPDFFile::skip);
 void openDOI(Opener& opener, const Paper& paper);
 void openPubMed(Opener& opener, const Paper& paper);
 void openCitedBy(Opener& opener, const Paper& paper);

@@ -10,6 +10,7 @@
 #include "common/SettingsKeys.h"
 #include "platform/bundle/BuildInfo.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/notify/MainThread.h"
 #include "platform/store/StoreError.h"
 #include "storagekit/ContextHelpers.h"
 #include "storagekit/Loggers.h"
@@ -95,9 +96,9 @@ private:
 };
 
 CoreDataStack& CoreDataStack::shared() {
-    // Lives until the process ends: the timers and the view context are never torn down.
-    static CoreDataStack* const stack = new CoreDataStack();
-    return *stack;
+    // Made on the main thread, which its timers need, whoever asks first; lives until the
+    // process ends: the timers and the view context are never torn down.
+    return platform::sharedOnMainThread([] { return new CoreDataStack(); });
 }
 
 CoreDataStack::CoreDataStack(QString storeDirectory, Clock clock, TimerPeriods periods)

@@ -1,5 +1,6 @@
 #include "platform/defaults/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -17,7 +18,15 @@ UserDefaults& UserDefaults::standard() {
 
 UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
     : QObject(parent)
-    , settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
+    , settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {
+    // The settings write themselves out on an event they post to themselves: on a pool thread,
+    // which runs no event loop, nothing would be written until the process ends.
+    // A parent keeps it on the parent's thread.
+    if (auto* application = QCoreApplication::instance(); application && !parent) {
+        moveToThread(application->thread());
+        settings_->moveToThread(application->thread());
+    }
+}
 
 UserDefaults::~UserDefaults() = default;
 
