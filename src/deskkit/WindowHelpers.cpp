@@ -5,6 +5,7 @@
 #include <QHostInfo>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 
 namespace deskkit {
@@ -50,6 +51,23 @@ void moveWindowToMainScreen(QWidget& window, int xInset, int yInset) {
     const QRect frame = screens.first()->geometry().adjusted(xInset, yInset, -xInset, -yInset);
     window.setGeometry(frame);
     window.show();
+}
+
+void bringToFront(QWidget& window) {
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void closeOnKeys(QWidget& window, const QKeySequence& keys) {
+    QObject::connect(new QShortcut(keys, &window), &QShortcut::activated, &window, [&window] {
+        // The window's shortcut sees the keys before an open pop-up of it does.
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        else
+            window.close();
+    });
 }
 
 } // namespace deskkit

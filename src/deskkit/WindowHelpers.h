@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QList>
 #include <QPalette>
 #include <QPointF>
@@ -29,5 +30,12 @@ QPointF localPoint(const QWidget& widget, const QMouseEvent& event);
 // With two screens or more, fills the first screen (less the insets on each side) with the
 // window; with one screen the window stays where it is.
 void moveWindowToMainScreen(QWidget& window, int xInset, int yInset);
+
+// Shows the window in front and active; a minimised one comes back as it was before (maximised
+// or not), since a window asked for must be seen.
+void bringToFront(QWidget& window);
+// The keys close the window while it is the active one, whichever of its views has the focus;
+// while a pop-up of it is open (a drop-down list, a menu) they close only the pop-up.
+void closeOnKeys(QWidget& window, const QKeySequence& keys = QKeySequence(Qt::CTRL | Qt::Key_W));
 
 } // namespace deskkit

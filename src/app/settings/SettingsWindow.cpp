@@ -4,13 +4,13 @@
 #include "app/settings/SettingsEmailViewController.h"
 
 #include "common/SettingsTexts.h"
+#include "deskkit/WindowHelpers.h"
 #include "settingspanes/SettingsAdvancedView.h"
 #include "settingspanes/SettingsClipboardView.h"
 #include "settingspanes/SettingsLibraryView.h"
 #include "settingspanes/SettingsPDFsView.h"
 #include "settingspanes/SettingsSafariView.h"
 
-#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -58,9 +58,8 @@ SettingsWindow::SettingsWindow(Sources sources, QWidget* parent)
     connect(panes_, &QTabWidget::currentChanged, this, &SettingsWindow::paneShown);
     resize(560, 420);
     // Closed from the keyboard as a settings window is: Esc or Ctrl+W.
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
+    deskkit::closeOnKeys(*this, QKeySequence(Qt::Key_Escape));
+    deskkit::closeOnKeys(*this);
 }
 
 void SettingsWindow::showPane(const QString& title) {

@@ -40,6 +40,7 @@
 #include "common/WindowTexts.h"
 #include "deskkit/Alerts.h"
 #include "deskkit/AutoFrameSavingWindowController.h"
+#include "deskkit/WindowHelpers.h"
 #include "hostkit/AlternateMenuItems.h"
 
 #include <QApplication>
@@ -153,6 +154,8 @@ void MainWindow::buildMenus() {
     file->addSeparator();
     quitAction_ = file->addAction(texts::quitCommand());
     quitAction_->setShortcut(QKeySequence::Quit);
+    // Quits from every window of the application, not only from this one.
+    quitAction_->setShortcutContext(Qt::ApplicationShortcut);
     quitAction_->setMenuRole(QAction::QuitRole);
 
     // Undo and Redo act on the view context, where every edit in the window lands.
@@ -385,9 +388,7 @@ std::optional<QList<Paper*>> MainWindow::selectedPapers() const {
 }
 
 void MainWindow::showWindow() {
-    show();
-    raise();
-    activateWindow();
+    deskkit::bringToFront(*this);
 }
 
 void MainWindow::setBadgeText(const QString& badge) {
