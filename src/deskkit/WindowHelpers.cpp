@@ -60,14 +60,9 @@ void bringToFront(QWidget& window) {
     window.activateWindow();
 }
 
-void closeOnKeys(QWidget& window, const QKeySequence& keys) {
-    QObject::connect(new QShortcut(keys, &window), &QShortcut::activated, &window, [&window] {
-        // The window's shortcut sees the keys before an open pop-up of it does.
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-        else
-            window.close();
-    });
+void closeOnCtrlW(QWidget& window) {
+    QObject::connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), &window),
+                     &QShortcut::activated, &window, &QWidget::close);
 }
 
 } // namespace deskkit

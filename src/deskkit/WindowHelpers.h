@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QKeySequence>
 #include <QList>
 #include <QPalette>
 #include <QPointF>
@@ -34,8 +33,7 @@ void moveWindowToMainScreen(QWidget& window, int xInset, int yInset);
 // Shows the window in front and active; a minimised one comes back as it was before (maximised
 // or not), since a window asked for must be seen.
 void bringToFront(QWidget& window);
-// The keys close the window while it is the active one, whichever of its views has the focus;
-// while a pop-up of it is open (a drop-down list, a menu) they close only the pop-up.
-void closeOnKeys(QWidget& window, const QKeySequence& keys = QKeySequence(Qt::CTRL | Qt::Key_W));
+// Ctrl+W closes the window while it is the active one, whichever of its views has the focus.
+void closeOnCtrlW(QWidget& window);
 
 } // namespace deskkit

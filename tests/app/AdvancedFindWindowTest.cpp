@@ -375,6 +375,7 @@ TEST_F(AdvancedFindWindowTest, AYearOrAWholeDateTypedOverTheSelectedDateIsTaken)
         row->setField(AdvancedFindField::publicationDate);
         auto* picker = qobject_cast<QDateTimeEdit*>(row->valueControl());
         ASSERT_TRUE(picker);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }, 5000));
         enum class End { returnKey, focusLeaves, commit };
         const struct {
             QString typed;
@@ -392,6 +393,7 @@ TEST_F(AdvancedFindWindowTest, AYearOrAWholeDateTypedOverTheSelectedDateIsTaken)
         for (const auto& [typed, end, taken] : cases) {
             picker->setDate(QDate(2024, 2, 29));
             picker->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return picker->hasFocus(); }, 5000));
             QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(picker, typed);
             EXPECT_EQ(picker->text(), typed);

@@ -34,7 +34,7 @@ NotesEditorWindow::NotesEditorWindow(Paper* paper, Clock clock, QWidget* parent)
     }
     setWindowTitle(titleFor(paper));
     resize(1000, 700);
-    deskkit::closeOnKeys(*this);
+    deskkit::closeOnCtrlW(*this);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(editor_);
     splitter->addWidget(preview_);

@@ -48,7 +48,7 @@ NotesWindow::NotesWindow(QWidget* parent)
     setWindowTitle(common::texts::notesWindowTitle());
     setCentralWidget(page_);
     resize(820, 760);
-    deskkit::closeOnKeys(*this);
+    deskkit::closeOnCtrlW(*this);
 
     QToolBar* toolbar = addToolBar(common::texts::notesWindowTitle());
     toolbar->setMovable(false);

@@ -50,7 +50,7 @@ PDFDiffWindow::PDFDiffWindow(const Side& first, const Side& second, QWidget* par
 
     setWindowTitle(common::texts::comparePDFsTitle());
     setMinimumSize(800, 600);
-    deskkit::closeOnKeys(*this);
+    deskkit::closeOnCtrlW(*this);
     if (const auto frame =
             platform::UserDefaults::standard().data(common::settings::pdfDiffWindowFrame());
         !frame || !restoreGeometry(*frame))

@@ -19,7 +19,7 @@ AdvancedFindWindowController::AdvancedFindWindowController(AdvancedFindEnvironme
     , environment_(environment) {
     setWindowTitle(common::texts::advancedFindTitle());
     setMinimumSize(500, 350);
-    deskkit::closeOnKeys(*this);
+    deskkit::closeOnCtrlW(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     viewController_ = new AdvancedFindViewController(std::move(environment), this);

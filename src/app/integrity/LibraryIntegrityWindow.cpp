@@ -19,7 +19,7 @@ LibraryIntegrityWindow::LibraryIntegrityWindow(storagekit::StoreIntegrityReportV
     setWindowTitle(tr("Library Integrity"));
     setMinimumSize(460, 420);
     setMaximumSize(640, 620);
-    deskkit::closeOnKeys(*this);
+    deskkit::closeOnCtrlW(*this);
     if (const auto frame = platform::UserDefaults::standard().data(
             common::settings::libraryIntegrityWindowFrame());
         !frame || !restoreGeometry(*frame)) {

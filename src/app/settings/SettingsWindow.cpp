@@ -11,6 +11,7 @@
 #include "settingspanes/SettingsPDFsView.h"
 #include "settingspanes/SettingsSafariView.h"
 
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -57,9 +58,8 @@ SettingsWindow::SettingsWindow(Sources sources, QWidget* parent)
     layout->addWidget(panes_);
     connect(panes_, &QTabWidget::currentChanged, this, &SettingsWindow::paneShown);
     resize(560, 420);
-    // Closed from the keyboard as a settings window is: Esc or Ctrl+W.
-    deskkit::closeOnKeys(*this, QKeySequence(Qt::Key_Escape));
-    deskkit::closeOnKeys(*this);
+    // Closed from the keyboard as a settings window is: Esc (below) or Ctrl+W.
+    deskkit::closeOnCtrlW(*this);
 }
 
 void SettingsWindow::showPane(const QString& title) {
@@ -75,6 +75,13 @@ void SettingsWindow::showPane(const QString& title) {
 void SettingsWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     paneShown(panes_->currentIndex());
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel))
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void SettingsWindow::paneShown(int index) {

@@ -153,8 +153,9 @@ void MainWindow::buildMenus() {
     addCommand(*file, texts::restoreCommand(), QStringLiteral("restoreLibrary"));
     file->addSeparator();
     quitAction_ = file->addAction(texts::quitCommand());
-    quitAction_->setShortcut(QKeySequence::Quit);
-    // Quits from every window of the application, not only from this one.
+    // Ctrl+Q as the Linux desktops have it (some platform themes bind no key to Quit), from every
+    // window of the application, not only from this one.
+    quitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quitAction_->setShortcutContext(Qt::ApplicationShortcut);
     quitAction_->setMenuRole(QAction::QuitRole);
 

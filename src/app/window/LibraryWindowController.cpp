@@ -334,7 +334,7 @@ void LibraryWindowController::showTransferMediaWindow() {
         transferMediaWindow_->setFixedSize(500, 500);
         transferMediaWindow_->setWindowFlags(Qt::Window | Qt::WindowTitleHint |
                                              Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-        deskkit::closeOnKeys(*transferMediaWindow_);
+        deskkit::closeOnCtrlW(*transferMediaWindow_);
     }
     transferMediaWindow_->show();
     transferMediaWindow_->raise();
