@@ -123,7 +123,8 @@ private:
 
     void showTyped(const QString& typed) {
         typed_ = typed;
-        // Bypasses the field's own checks, which refuse a partial date.
+        // Past the field's own checks, which refuse a partial date and put the date back.
+        const QSignalBlocker quiet(lineEdit());
         lineEdit()->setText(typed);
         if (typed.isEmpty()) setDateTime(dateTime());
     }
