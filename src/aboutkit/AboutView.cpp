@@ -29,6 +29,7 @@ public:
             image_ = *icon;
         else
             image_ = style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(256).toImage();
+        setObjectName(QStringLiteral("appIcon"));
         setFixedWidth(120);
         setMinimumHeight(48);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);

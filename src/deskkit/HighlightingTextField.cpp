@@ -6,6 +6,7 @@ namespace deskkit {
 
 HighlightingTextField::HighlightingTextField(QWidget* parent)
     : QLineEdit(parent) {
+    deskkit::setTextColor(*this, secondaryLabelColor());
     connect(this, &QLineEdit::editingFinished, this,
             [this] { deskkit::setTextColor(*this, secondaryLabelColor()); });
 }

@@ -4,7 +4,8 @@
 
 namespace deskkit {
 
-// A text field that looks dimmed (secondary label colour) unless it is being edited.
+// A text field that looks dimmed (secondary label colour) unless it is being edited, from the
+// start as after each edit.
 class HighlightingTextField : public QLineEdit {
     Q_OBJECT
 public:

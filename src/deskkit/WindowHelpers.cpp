@@ -5,6 +5,7 @@
 #include <QHostInfo>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 
 namespace deskkit {
@@ -50,6 +51,18 @@ void moveWindowToMainScreen(QWidget& window, int xInset, int yInset) {
     const QRect frame = screens.first()->geometry().adjusted(xInset, yInset, -xInset, -yInset);
     window.setGeometry(frame);
     window.show();
+}
+
+void bringToFront(QWidget& window) {
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void closeOnCtrlW(QWidget& window) {
+    QObject::connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), &window),
+                     &QShortcut::activated, &window, &QWidget::close);
 }
 
 } // namespace deskkit

@@ -30,4 +30,10 @@ QPointF localPoint(const QWidget& widget, const QMouseEvent& event);
 // window; with one screen the window stays where it is.
 void moveWindowToMainScreen(QWidget& window, int xInset, int yInset);
 
+// Shows the window in front and active; a minimised one comes back as it was before (maximised
+// or not), since a window asked for must be seen.
+void bringToFront(QWidget& window);
+// Ctrl+W closes the window while it is the active one, whichever of its views has the focus.
+void closeOnCtrlW(QWidget& window);
+
 } // namespace deskkit

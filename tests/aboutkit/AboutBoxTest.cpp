@@ -90,9 +90,11 @@ TEST(AboutBox, ShowsTheApplicationsTextsCreditsAndGuideButton) {
     for (const QLabel* label : box.findChildren<QLabel*>("credit"))
         credits.append(label->text());
     EXPECT_EQ(credits, *delegate->thirdParties());
-    for (const char* name :
-         {"Qt", "ICU", "SQLite", "gumbo", "md4c", "poppler", "GLib/GIO", "GoogleTest"})
-        EXPECT_TRUE(credits.join(' ').contains(QStringLiteral("[%1](").arg(name))) << name;
+    // Only what the installed program uses: no test framework.
+    QStringList names;
+    for (const QString& credit : credits)
+        names << credit.section(u']', 0, 0).mid(1);
+    EXPECT_EQ(names, QStringList({"Qt", "ICU", "SQLite", "gumbo", "md4c", "poppler", "GLib/GIO"}));
 
     auto* button = box.findChild<QPushButton*>("helpButton");
     ASSERT_NE(button, nullptr);
@@ -105,6 +107,26 @@ TEST(AboutBox, ShowsTheApplicationsTextsCreditsAndGuideButton) {
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].first, delegate->userGuideURL());
     EXPECT_FALSE(opened[0].second) << "the box closes before the guide opens";
+}
+
+// The program as built shows its own icon, not the style's question mark in its place.
+TEST(AboutBox, ShowsTheApplicationsIcon) {
+    AboutController box(std::make_shared<app::AboutDelegate>(), basekit::Bundle::main());
+    showAndWait(box);
+    auto* icon = box.findChild<QWidget*>("appIcon");
+    ASSERT_NE(icon, nullptr);
+    const QImage shown = icon->grab().toImage();
+    const QColor ground(0x1f, 0x5f, 0x8b); // the icon's blue
+    int onGround = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            onGround += std::abs(pixel.red() - ground.red()) +
+                            std::abs(pixel.green() - ground.green()) +
+                            std::abs(pixel.blue() - ground.blue()) <=
+                        6;
+        }
+    EXPECT_GT(onGround, shown.width() * shown.height() / 5);
 }
 
 TEST(AboutBox, MissingPartsAreLeftOut) {

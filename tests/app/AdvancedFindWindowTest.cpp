@@ -360,6 +360,59 @@ TEST_F(AdvancedFindWindowTest, BeforeATypedYearFindsThatCenturyAndShowsAbbreviat
     QLocale::setDefault(saved);
 }
 
+// Typed over the date field's whole text, a year or a whole date is taken when the typing ends:
+// Return (the window's search), leaving the field, or the search's commit. Anything else gives
+// the date back.
+TEST_F(AdvancedFindWindowTest, AYearOrAWholeDateTypedOverTheSelectedDateIsTaken) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    {
+        auto window = makeWindow();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        AdvancedFindRuleRowView* row = window->ruleRowViews().first();
+        row->setField(AdvancedFindField::publicationDate);
+        auto* picker = qobject_cast<QDateTimeEdit*>(row->valueControl());
+        ASSERT_TRUE(picker);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }, 5000));
+        enum class End { returnKey, focusLeaves, commit };
+        const struct {
+            QString typed;
+            End end;
+            QDate taken;
+        } cases[] = {
+            {"1985", End::returnKey, QDate(1985, 2, 28)}, // no 29 February in 1985
+            {"1985", End::focusLeaves, QDate(1985, 2, 28)},
+            {"5/6/1985", End::focusLeaves, QDate(1985, 5, 6)},
+            {"12/25/1999", End::commit, QDate(1999, 12, 25)},
+            {"198", End::focusLeaves, QDate(2024, 2, 29)},
+            {"13/45/1985", End::returnKey, QDate(2024, 2, 29)},
+            {"March", End::commit, QDate(2024, 2, 29)},
+        };
+        for (const auto& [typed, end, taken] : cases) {
+            picker->setDate(QDate(2024, 2, 29));
+            picker->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return picker->hasFocus(); }, 5000));
+            QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(picker, typed);
+            EXPECT_EQ(picker->text(), typed);
+            if (end == End::returnKey) {
+                QTest::keyClick(picker, Qt::Key_Return);
+            } else if (end == End::focusLeaves) {
+                row->fieldPopUp()->setFocus();
+                EXPECT_EQ(picker->date(), taken) << typed.toStdString();
+                row->commitValue();
+            } else {
+                row->commitValue();
+            }
+            EXPECT_EQ(std::get<QDateTime>(row->rule()->value).date(), taken) << typed.toStdString();
+            EXPECT_EQ(picker->text(), taken.toString(picker->displayFormat()));
+        }
+    }
+    QLocale::setDefault(saved);
+}
+
 TEST_F(AdvancedFindWindowTest, FailedFetchSaysSoAndLogs) {
     auto window = makeWindow();
     type(window->ruleRowViews().first(), QStringLiteral("fatigue"));

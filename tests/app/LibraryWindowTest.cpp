@@ -7,6 +7,7 @@
 #include "app/shell/PapersTableWiring.h"
 #include "app/text/ClipboardFavoritesStore.h"
 #include "app/window/FilterMenus.h"
+#include "app/window/JournalButton.h"
 #include "app/window/JournalButtonDelegate.h"
 #include "app/window/LibraryArrayController.h"
 #include "app/window/LibrarySplitViewController.h"
@@ -25,6 +26,7 @@
 #include "common/PapersTableTexts.h"
 #include "common/SettingsKeys.h"
 #include "common/WindowTexts.h"
+#include "deskkit/HighlightingButton.h"
 #include "deskkit/ModifierKeys.h"
 #include "deskkit/RatingIndicator.h"
 #include "deskkit/ResponderChain.h"
@@ -94,6 +96,13 @@ public:
             found << index.data().toString();
         found.sort();
         return found;
+    }
+
+    // The journal button open over the hovered row, when there is one.
+    app::JournalButton* journalButton() {
+        for (auto* button : table().viewport()->findChildren<app::JournalButton*>())
+            if (!button->isHidden()) return button;
+        return nullptr;
     }
 
     QMainWindow window;
@@ -569,6 +578,22 @@ TEST_F(LibraryWindowTest, JournalButtonShowsItsMenuOrRunsTheModifiedClick) {
     byTitle(QStringLiteral("Cytokines"))->setPdfURL(QUrl(QStringLiteral("https://j.org/a.pdf")));
     QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, onText);
     EXPECT_TRUE(menuItems.contains(QStringLiteral("Download PDF from Journal")));
+
+    // Under the pointer the journal is a button of its own, which answers the same clicks.
+    QMouseEvent move(QEvent::MouseMove, onText, table().viewport()->mapToGlobal(onText),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(table().viewport(), &move);
+    app::JournalButton* button = journalButton();
+    ASSERT_NE(button, nullptr);
+    ran.clear();
+    menuItems.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(menuItems.size(), 7);
+    EXPECT_EQ(ran, QStringList{"pmc Cytokines"});
+    ran.clear();
+    QTest::mouseClick(button, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(ran, QStringList{"open Cytokines"});
+    EXPECT_EQ(selectedInTable(), QStringList{"Cytokines"});
 }
 
 TEST_F(LibraryWindowTest, TheJournalButtonShowsThePointingHandOnlyWhileThePointerIsOnIt) {
@@ -589,21 +614,27 @@ TEST_F(LibraryWindowTest, TheJournalButtonShowsThePointingHandOnlyWhileThePointe
     const struct {
         std::function<void()> step;
         int hovered;
-        Qt::CursorShape cursor;
     } steps[] = {
-        {[&] { moveTo(onJournal); }, row, Qt::PointingHandCursor},
-        {[&] { moveTo(onTitle); }, -1, Qt::ArrowCursor},
-        {[&] { moveTo(onJournal); }, row, Qt::PointingHandCursor},
+        {[&] { moveTo(onJournal); }, row},
+        {[&] { moveTo(onTitle); }, -1},
+        {[&] { moveTo(onJournal); }, row},
         {[&] {
              QEvent leave(QEvent::Leave);
              QApplication::sendEvent(&viewport, &leave);
          },
-         -1, Qt::ArrowCursor},
+         -1},
     };
     for (const auto& s : steps) {
         s.step();
         EXPECT_EQ(buttons.hoveredRow(), s.hovered);
-        EXPECT_EQ(viewport.cursor().shape(), s.cursor);
+        // The hovered row's journal is a highlighting button, with the pointing hand over it.
+        app::JournalButton* button = journalButton();
+        ASSERT_EQ(button != nullptr, s.hovered >= 0);
+        if (!button) continue;
+        EXPECT_TRUE(qobject_cast<deskkit::HighlightingButton*>(button));
+        EXPECT_EQ(button->text(), QStringLiteral("Preprints and more"));
+        EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_TRUE(button->geometry().contains(onJournal));
     }
 }
 

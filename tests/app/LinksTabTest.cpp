@@ -12,6 +12,7 @@
 #include "app/window/LibrarySplitViewController.h"
 #include "app/window/LibraryWindowController.h"
 #include "common/NotificationNames.h"
+#include "deskkit/Colors.h"
 #include "hostkit/DragTypes.h"
 #include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
@@ -155,6 +156,20 @@ TEST_F(LinksTabTest, ListWaitsWhileAFieldIsEdited) {
     EXPECT_EQ(rowLabels(), QStringList{"downloaded"});
     EXPECT_FALSE(links().needsUpdateAfterEditing());
     EXPECT_EQ(item->supplementaryData()->doi(), "10.1/x");
+}
+
+// The identifier fields are dimmed unless edited, as the Summary tab's title and authors are.
+TEST_F(LinksTabTest, IdentifierFieldsAreDimmedUnlessEdited) {
+    item->supplementaryData()->setDoi(QStringLiteral("10.1000/x"));
+    showPane();
+    showPaper(item);
+    pane->tabView()->setCurrentIndex(2);
+    QLineEdit* doi = links().doiField();
+    EXPECT_EQ(deskkit::textColor(*doi), deskkit::secondaryLabelColor());
+    focus(doi);
+    EXPECT_EQ(deskkit::textColor(*doi), deskkit::labelColor());
+    focus(links().pdfURLTextField());
+    EXPECT_EQ(deskkit::textColor(*doi), deskkit::secondaryLabelColor());
 }
 
 TEST_F(LinksTabTest, TypingAWebPDFAddressEndsOpenAccess) {

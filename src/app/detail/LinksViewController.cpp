@@ -15,6 +15,7 @@
 #include "common/DetailTexts.h"
 #include "common/NotificationNames.h"
 #include "deskkit/Alerts.h"
+#include "deskkit/HighlightingTextField.h"
 #include "deskkit/Workspace.h"
 #include "hostkit/DragTypes.h"
 #include "platform/notify/NotificationCenter.h"
@@ -124,7 +125,8 @@ void LinksViewController::buildView() {
     const auto field = [this, form](const QString& label, QLineEdit*& edit,
                                     TextBinding::Getter getter, TextBinding::Setter setter,
                                     QList<std::pair<QString, PaperPage>> pages) {
-        edit = new QLineEdit(this);
+        // Dimmed unless edited, as the Summary tab's title and authors are.
+        edit = new deskkit::HighlightingTextField(this);
         auto* binding = new TextBinding(edit, std::move(getter), std::move(setter), this);
         connect(binding, &TextBinding::editingBegan, this, [this] { editingBegan(); });
         connect(binding, &TextBinding::editingEnded, this, [this] { editingEnded(); });

@@ -8,6 +8,7 @@
 #include "basekit/StringHelpers.h"
 #include "common/NotesTexts.h"
 #include "common/NotificationNames.h"
+#include "deskkit/WindowHelpers.h"
 #include "platform/desktop/WebView.h"
 #include "platform/markdown/MarkdownRenderer.h"
 #include "platform/notify/NotificationCenter.h"
@@ -33,6 +34,7 @@ NotesEditorWindow::NotesEditorWindow(Paper* paper, Clock clock, QWidget* parent)
     }
     setWindowTitle(titleFor(paper));
     resize(1000, 700);
+    deskkit::closeOnCtrlW(*this);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(editor_);
     splitter->addWidget(preview_);

@@ -4,6 +4,7 @@
 #include "app/model/Tag.h"
 #include "basekit/Loggers.h"
 #include "common/NotesTexts.h"
+#include "deskkit/WindowHelpers.h"
 
 #include <QAction>
 #include <QIcon>
@@ -47,6 +48,7 @@ NotesWindow::NotesWindow(QWidget* parent)
     setWindowTitle(common::texts::notesWindowTitle());
     setCentralWidget(page_);
     resize(820, 760);
+    deskkit::closeOnCtrlW(*this);
 
     QToolBar* toolbar = addToolBar(common::texts::notesWindowTitle());
     toolbar->setMovable(false);

@@ -4,6 +4,7 @@
 #include "basekit/DateFormatting.h"
 #include "basekit/Loggers.h"
 #include "common/NotesTexts.h"
+#include "deskkit/WindowHelpers.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ PDFDiffWindow::PDFDiffWindow(const Side& first, const Side& second, QWidget* par
 
     setWindowTitle(common::texts::comparePDFsTitle());
     setMinimumSize(800, 600);
+    deskkit::closeOnCtrlW(*this);
     if (const auto frame =
             platform::UserDefaults::standard().data(common::settings::pdfDiffWindowFrame());
         !frame || !restoreGeometry(*frame))

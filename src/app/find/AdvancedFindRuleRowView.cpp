@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QToolButton>
 
@@ -72,6 +73,76 @@ QString shortDateWithFullYear() {
     }
     return result;
 }
+
+// The date picker, which also takes a date typed over its whole text: its own editing takes one
+// element at a time and drops every key typed over more. What is typed there is read when the
+// typing ends (Return, leaving the field, the rule's commit): a year alone keeps the month and
+// the day (the month's last day when it is shorter), a whole date is read in the shown format,
+// and anything else gives the date back as it was.
+class DatePicker : public QDateTimeEdit {
+public:
+    using QDateTimeEdit::QDateTimeEdit;
+
+    void takeTypedText() {
+        if (!typingOver()) return;
+        const QString typed = std::exchange(typed_, QString());
+        if (const std::optional<QDate> day = typedDate(typed))
+            setDate(*day);
+        else
+            setDateTime(dateTime()); // shows the date it kept
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const QString text = event->text();
+        const bool printable = !text.isEmpty() && text.front().isPrint() &&
+                               !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+        QLineEdit* edit = lineEdit();
+        if (printable &&
+            (typingOver() || (edit->hasSelectedText() && edit->selectedText() == edit->text()))) {
+            showTyped((typingOver() ? typed_ : QString()) + text);
+            return;
+        }
+        if (typingOver() && event->key() == Qt::Key_Backspace) {
+            showTyped(typed_.chopped(1));
+            return;
+        }
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) takeTypedText();
+        typed_.clear();
+        QDateTimeEdit::keyPressEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override {
+        takeTypedText();
+        QDateTimeEdit::focusOutEvent(event);
+    }
+
+private:
+    // Only while the field still shows what was typed.
+    bool typingOver() const { return !typed_.isEmpty() && lineEdit()->text() == typed_; }
+
+    void showTyped(const QString& typed) {
+        typed_ = typed;
+        // Past the field's own checks, which refuse a partial date and put the date back.
+        const QSignalBlocker quiet(lineEdit());
+        lineEdit()->setText(typed);
+        if (typed.isEmpty()) setDateTime(dateTime());
+    }
+
+    std::optional<QDate> typedDate(const QString& typed) const {
+        static const QRegularExpression year(QStringLiteral("^\\s*(\\d{4})\\s*$"));
+        if (const QRegularExpressionMatch match = year.match(typed); match.hasMatch()) {
+            const QDate shown = date();
+            const QDate first(match.captured(1).toInt(), shown.month(), 1);
+            return first.addDays(std::min(shown.day(), first.daysInMonth()) - 1);
+        }
+        const QDate whole = QDate::fromString(typed.trimmed(), displayFormat());
+        if (whole.isValid()) return whole;
+        return std::nullopt;
+    }
+
+    QString typed_;
+};
 
 } // namespace
 
@@ -206,7 +277,7 @@ void AdvancedFindRuleRowView::rebuildValueControl(bool focus) {
             control = edit;
             kind = ValueKind::Days;
         } else {
-            auto* edit = new QDateTimeEdit(valueContainer_);
+            auto* edit = new DatePicker(valueContainer_);
             edit->setCalendarPopup(false);
             edit->setDisplayFormat(shortDateWithFullYear());
             const auto* date = std::get_if<QDateTime>(&rule_->value);
@@ -286,7 +357,9 @@ void AdvancedFindRuleRowView::commitValue() {
         const qint64 days = static_cast<QLineEdit*>(valueControl_)->text().toLongLong(&ok);
         rule_->value = qint64(ok ? days : 0);
     } else if (type == FieldType::Date && kind == ValueKind::Date) {
-        const QDate day = static_cast<QDateTimeEdit*>(valueControl_)->date();
+        auto* picker = static_cast<DatePicker*>(valueControl_);
+        picker->takeTypedText();
+        const QDate day = picker->date();
         rule_->value = QDateTime(day, keptTime_);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "common/FindTexts.h"
 #include "common/SettingsKeys.h"
+#include "deskkit/WindowHelpers.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QGuiApplication>
@@ -18,6 +19,7 @@ AdvancedFindWindowController::AdvancedFindWindowController(AdvancedFindEnvironme
     , environment_(environment) {
     setWindowTitle(common::texts::advancedFindTitle());
     setMinimumSize(500, 350);
+    deskkit::closeOnCtrlW(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     viewController_ = new AdvancedFindViewController(std::move(environment), this);

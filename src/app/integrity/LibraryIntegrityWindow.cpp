@@ -3,6 +3,7 @@
 #include "storagekit/StoreIntegrityReportView.h"
 
 #include "common/SettingsKeys.h"
+#include "deskkit/WindowHelpers.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QGuiApplication>
@@ -18,6 +19,7 @@ LibraryIntegrityWindow::LibraryIntegrityWindow(storagekit::StoreIntegrityReportV
     setWindowTitle(tr("Library Integrity"));
     setMinimumSize(460, 420);
     setMaximumSize(640, 620);
+    deskkit::closeOnCtrlW(*this);
     if (const auto frame = platform::UserDefaults::standard().data(
             common::settings::libraryIntegrityWindowFrame());
         !frame || !restoreGeometry(*frame)) {

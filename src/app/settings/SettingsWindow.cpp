@@ -4,13 +4,14 @@
 #include "app/settings/SettingsEmailViewController.h"
 
 #include "common/SettingsTexts.h"
+#include "deskkit/WindowHelpers.h"
 #include "settingspanes/SettingsAdvancedView.h"
 #include "settingspanes/SettingsClipboardView.h"
 #include "settingspanes/SettingsLibraryView.h"
 #include "settingspanes/SettingsPDFsView.h"
 #include "settingspanes/SettingsSafariView.h"
 
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -57,10 +58,8 @@ SettingsWindow::SettingsWindow(Sources sources, QWidget* parent)
     layout->addWidget(panes_);
     connect(panes_, &QTabWidget::currentChanged, this, &SettingsWindow::paneShown);
     resize(560, 420);
-    // Closed from the keyboard as a settings window is: Esc or Ctrl+W.
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
+    // Closed from the keyboard as a settings window is: Esc (below) or Ctrl+W.
+    deskkit::closeOnCtrlW(*this);
 }
 
 void SettingsWindow::showPane(const QString& title) {
@@ -76,6 +75,13 @@ void SettingsWindow::showPane(const QString& title) {
 void SettingsWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     paneShown(panes_->currentIndex());
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel))
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void SettingsWindow::paneShown(int index) {

@@ -38,6 +38,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Esc closes the window. A key press, not a shortcut: an open drop-down list takes its Esc
+    // first (and closes), where a shortcut would see the key after the list had closed.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void paneShown(int index);

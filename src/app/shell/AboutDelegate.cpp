@@ -13,6 +13,7 @@ std::optional<QString> AboutDelegate::secondaryDescription() const {
     return common::texts::aboutSecondaryDescription();
 }
 
+// What the installed program links, and nothing that only builds or tests it.
 std::optional<QStringList> AboutDelegate::thirdParties() const {
     return QStringList{
         QStringLiteral("[Qt](https://www.qt.io)"),
@@ -22,7 +23,6 @@ std::optional<QStringList> AboutDelegate::thirdParties() const {
         QStringLiteral("[md4c](https://github.com/mity/md4c)"),
         QStringLiteral("[poppler](https://poppler.freedesktop.org)"),
         QStringLiteral("[GLib/GIO](https://gitlab.gnome.org/GNOME/glib)"),
-        QStringLiteral("[GoogleTest](https://github.com/google/googletest)"),
     };
 }
 

@@ -40,6 +40,7 @@
 #include "common/WindowTexts.h"
 #include "deskkit/Alerts.h"
 #include "deskkit/AutoFrameSavingWindowController.h"
+#include "deskkit/WindowHelpers.h"
 #include "hostkit/AlternateMenuItems.h"
 
 #include <QApplication>
@@ -152,7 +153,10 @@ void MainWindow::buildMenus() {
     addCommand(*file, texts::restoreCommand(), QStringLiteral("restoreLibrary"));
     file->addSeparator();
     quitAction_ = file->addAction(texts::quitCommand());
-    quitAction_->setShortcut(QKeySequence::Quit);
+    // Ctrl+Q as the Linux desktops have it (some platform themes bind no key to Quit), from every
+    // window of the application, not only from this one.
+    quitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quitAction_->setShortcutContext(Qt::ApplicationShortcut);
     quitAction_->setMenuRole(QAction::QuitRole);
 
     // Undo and Redo act on the view context, where every edit in the window lands.
@@ -387,9 +391,7 @@ std::optional<QList<Paper*>> MainWindow::selectedPapers() const {
 }
 
 void MainWindow::showWindow() {
-    show();
-    raise();
-    activateWindow();
+    deskkit::bringToFront(*this);
 }
 
 void MainWindow::setBadgeText(const QString& badge) {

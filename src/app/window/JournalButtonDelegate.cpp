@@ -1,6 +1,7 @@
 #include "app/window/JournalButtonDelegate.h"
 
 #include "app/model/Paper.h"
+#include "app/window/JournalButton.h"
 
 #include "common/WindowTexts.h"
 
@@ -56,13 +57,33 @@ void JournalButtonDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
                                   const QModelIndex& index) const {
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
-    const bool hovered = index == hovered_;
-    if (hovered && !(item.state & QStyle::State_Selected)) {
-        item.palette.setColor(QPalette::Text, item.palette.color(QPalette::Link));
-        item.font.setUnderline(true);
-    }
+    // The hovered row's button draws the text itself.
+    if (index == hovered_ && view_ && view_->isPersistentEditorOpen(index)) item.text.clear();
     const QStyle* style = item.widget ? item.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+}
+
+QWidget* JournalButtonDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                             const QModelIndex& index) const {
+    // The view asks a const delegate; the button's presses act through it.
+    auto* self = const_cast<JournalButtonDelegate*>(this);
+    return new JournalButton(
+        index.data().toString(),
+        [self, index = QPersistentModelIndex(index)](
+            Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& below) {
+            if (index.isValid()) self->press(index, button, modifiers, below);
+        },
+        parent);
+}
+
+void JournalButtonDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    static_cast<JournalButton*>(editor)->setText(index.data().toString());
+}
+
+void JournalButtonDelegate::updateEditorGeometry(QWidget* editor,
+                                                 const QStyleOptionViewItem& option,
+                                                 const QModelIndex& index) const {
+    editor->setGeometry(buttonRect(option, index.data().toString()));
 }
 
 bool JournalButtonDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
@@ -84,29 +105,33 @@ bool JournalButtonDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (!button.contains(mouse->position().toPoint())) return false;
-    Paper* paper = paperAt_ ? paperAt_(index.row()) : nullptr;
-    if (!paper) return false;
-    const Qt::KeyboardModifiers modifiers = mouse->modifiers() & ~Qt::KeypadModifier;
-    if (mouse->button() == Qt::LeftButton && modifiers != Qt::NoModifier) {
-        performCellAction(cellActionForModifiers(modifiers), *paper, commands_);
-        return true;
-    }
+    if (!paperAt_ || !paperAt_(index.row())) return false;
     if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton) return false;
-    std::unique_ptr<QMenu> menu = makeMenu(*paper);
-    const QPoint at = view ? view->viewport()->mapToGlobal(button.bottomLeft())
-                           : mouse->globalPosition().toPoint();
-    presenter_(*menu, at);
+    press(index, mouse->button(), mouse->modifiers() & ~Qt::KeypadModifier,
+          view ? view->viewport()->mapToGlobal(button.bottomLeft())
+               : mouse->globalPosition().toPoint());
     return true;
+}
+
+void JournalButtonDelegate::press(const QModelIndex& index, Qt::MouseButton button,
+                                  Qt::KeyboardModifiers modifiers, const QPoint& menuAt) {
+    Paper* paper = paperAt_ ? paperAt_(index.row()) : nullptr;
+    if (!paper) return;
+    if (button == Qt::LeftButton && modifiers != Qt::NoModifier) {
+        performCellAction(cellActionForModifiers(modifiers), *paper, commands_);
+        return;
+    }
+    if (button != Qt::LeftButton && button != Qt::RightButton) return;
+    std::unique_ptr<QMenu> menu = makeMenu(*paper);
+    presenter_(*menu, menuAt);
 }
 
 void JournalButtonDelegate::setHovered(const QPersistentModelIndex& index) {
     if (index == hovered_) return;
+    if (view_ && hovered_.isValid()) view_->closePersistentEditor(hovered_);
     hovered_ = index;
     if (!view_) return;
-    if (hovered_.isValid())
-        view_->viewport()->setCursor(Qt::PointingHandCursor);
-    else
-        view_->viewport()->unsetCursor();
+    if (hovered_.isValid()) view_->openPersistentEditor(hovered_);
     view_->viewport()->update();
 }
 

@@ -16,11 +16,11 @@ namespace app {
 
 class Paper;
 
-// The journal column's button, painted and hit-tested by the delegate (no widget per row). A
-// plain click, and a right click, pop up the menu of every cell action; a click with modifier
-// keys runs the action they choose at once. Desktops often keep Alt-click and Meta-click for
-// themselves, which is why the menu offers everything as well. The journal's text is the button
-// and turns the link colour under the mouse.
+// The journal column's button. The delegate paints the journal's text in every row (no widget per
+// row) and, in the row under the pointer, opens a JournalButton over it. A plain click, and a
+// right click, pop up the menu of every cell action; a click with modifier keys runs the action
+// they choose at once. Desktops often keep Alt-click and Meta-click for themselves, which is why
+// the menu offers everything as well.
 class JournalButtonDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -41,6 +41,13 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    // The JournalButton of the hovered row, as the view's persistent editor there.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
     // The row whose button the pointer is over; -1 when none.
@@ -51,8 +58,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Underlines the hovered button and shows the pointing hand over it.
+    // Opens the hovered row's button and closes the one before.
     void setHovered(const QPersistentModelIndex& index);
+    // A press on the row's button: the modified click's action, or the menu under the button.
+    void press(const QModelIndex& index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+               const QPoint& menuAt);
 
     PaperAt paperAt_;
     PaperCellCommands commands_;

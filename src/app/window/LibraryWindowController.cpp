@@ -20,6 +20,7 @@
 #include "deskkit/Colors.h"
 #include "deskkit/HighlightingSearchField.h"
 #include "deskkit/RatingIndicator.h"
+#include "deskkit/WindowHelpers.h"
 #include "platform/notify/NotificationCenter.h"
 
 #include <QAction>
@@ -289,9 +290,7 @@ void LibraryWindowController::select(Paper& paper) {
     if (!library) return;
     if (!library->libraryArrayController().arrangedObjects().contains(&paper)) resetViewAndSearch();
     library->select(paper);
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    deskkit::bringToFront(*window_);
 }
 
 void LibraryWindowController::focusSearchField() {
@@ -335,6 +334,7 @@ void LibraryWindowController::showTransferMediaWindow() {
         transferMediaWindow_->setFixedSize(500, 500);
         transferMediaWindow_->setWindowFlags(Qt::Window | Qt::WindowTitleHint |
                                              Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+        deskkit::closeOnCtrlW(*transferMediaWindow_);
     }
     transferMediaWindow_->show();
     transferMediaWindow_->raise();
