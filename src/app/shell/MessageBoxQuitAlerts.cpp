@@ -2,6 +2,7 @@
 
 #include "common/DesktopTexts.h"
 #include "common/ShellTexts.h"
+#include "deskkit/Alerts.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,8 +17,9 @@ QWidget* MessageBoxQuitAlerts::parentWidget() const {
 }
 
 bool MessageBoxQuitAlerts::presentError(const QString& message) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Lumetra"), message, QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Lumetra"), QString(), QMessageBox::Ok,
                     parentWidget());
+    deskkit::setAlertTexts(box, message);
     box.exec();
     // A message box offers no way to resolve the failure.
     return false;

@@ -8,14 +8,15 @@
 namespace app {
 
 QMessageBox* showSaveFailureAlert(const QString& reason) {
-    QMessageBox* alert = deskkit::makeInfoAlert(common::texts::changesNotSaved()).release();
+    // The reason names files and values that came from outside.
+    QMessageBox* alert = deskkit::makeInfoAlert(common::texts::changesNotSaved(),
+                                                common::texts::changesNotSavedInformation() +
+                                                    QStringLiteral("\n\n") +
+                                                    common::texts::saveFailureReason().arg(reason))
+                             .release();
     alert->setParent(QApplication::activeWindow(), alert->windowFlags());
     alert->setWindowTitle(QStringLiteral("Lumetra"));
     alert->setIcon(QMessageBox::Warning);
-    // The reason names files and values that came from outside.
-    alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(common::texts::changesNotSavedInformation() + QStringLiteral("\n\n") +
-                              common::texts::saveFailureReason().arg(reason));
     // Not modal: saves wait while a modal window is open, and these must go on being tried.
     alert->setWindowModality(Qt::NonModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
