@@ -106,8 +106,8 @@ QLabel* informativeLabel(const QMessageBox& alert) {
     return alert.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
 }
 
-// Runs the action, which opens a modal alert, and hands that alert to the check before closing
-// it. False when no alert opened.
+// Runs the action, which opens a modal alert now or queues it, and hands that alert to the check
+// before closing it. False when no alert opened.
 bool withModalAlert(const std::function<void()>& action,
                     const std::function<void(QMessageBox&)>& check) {
     bool seen = false;
@@ -125,7 +125,7 @@ bool withModalAlert(const std::function<void()>& action,
     });
     poll.start();
     action();
-    return seen;
+    return seen || QTest::qWaitFor([&] { return seen; }, 30'000);
 }
 
 // A library with a folder holding a watched FIFO and a red picture, for texts naming them as
@@ -260,7 +260,9 @@ TEST_F(OutsideTextInWidgets, ANoteLinksTitleShowsAsWrittenWhenHovered) {
 
 // A backup whose date names an image: "Restore Failed" quotes the value as written.
 TEST_F(OutsideTextInWidgets, RestoreFailedQuotesABackupsValueAsWritten) {
-    const QString value = QStringLiteral("<img src=%1>").arg(path("fifo"));
+    // The reason quotes a value cut short: the image is named relative to the current folder.
+    const CurrentFolder current(folder.path());
+    const QString value = QStringLiteral("<img src=fifo>");
     const QString backup = path("backup.json");
     ASSERT_TRUE(testsupport::writeFile(
         backup,
@@ -293,16 +295,18 @@ TEST_F(OutsideTextInWidgets, FailedPDFExportNamesTheTitleAsWritten) {
     const QString notAFolder = path("file");
     ASSERT_TRUE(testsupport::writeFile(notAFolder, "x"));
     auto done = std::make_shared<std::atomic<bool>>(false);
-    app::exportPDFs(*context, {record}, notAFolder, {{}, [done] { *done = true; }});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done->load(); }, 30'000));
-    const bool shown =
-        withModalAlert([] { QCoreApplication::sendPostedEvents(); },
-                       [&](QMessageBox& alert) {
-                           EXPECT_EQ(alert.text(), QStringLiteral("Failed PDF Export"));
-                           ASSERT_TRUE(informativeLabel(alert));
-                           EXPECT_TRUE(informativeLabel(alert)->text().startsWith(title));
-                           EXPECT_EQ(informativeLabel(alert)->textFormat(), Qt::PlainText);
-                       });
+    // The alert comes while the export is awaited.
+    const bool shown = withModalAlert(
+        [&] {
+            app::exportPDFs(*context, {record}, notAFolder, {{}, [done] { *done = true; }});
+            EXPECT_TRUE(QTest::qWaitFor([&] { return done->load(); }, 30'000));
+        },
+        [&](QMessageBox& alert) {
+            EXPECT_EQ(alert.text(), QStringLiteral("Failed PDF Export"));
+            ASSERT_TRUE(informativeLabel(alert));
+            EXPECT_TRUE(informativeLabel(alert)->text().startsWith(title));
+            EXPECT_EQ(informativeLabel(alert)->textFormat(), Qt::PlainText);
+        });
     EXPECT_TRUE(shown);
     EXPECT_EQ(fifo.opens(), 0);
 }
