@@ -23,11 +23,30 @@ void keepMinimumWidth(QMessageBox& alert) {
 
 } // namespace
 
+void setAlertTexts(QMessageBox& alert, const QString& message,
+                   const std::optional<QString>& information,
+                   const std::optional<QString>& details) {
+    alert.setTextFormat(Qt::PlainText);
+    alert.setText(message);
+    // The box's format reaches only the message. Qt makes the informative label when it first
+    // gets a text, and parses that text in the format it guesses: the label is made with a text
+    // that holds no markup and made plain before it is given the real one.
+    const QString informative = information.value_or(QString());
+    if (!informative.isEmpty()) {
+        alert.setInformativeText(QStringLiteral(" "));
+        for (QLabel* label :
+             alert.findChildren<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
+    alert.setInformativeText(informative);
+    // Qt shows the detailed text in a plain-text editor.
+    alert.setDetailedText(details.value_or(QString()));
+}
+
 std::unique_ptr<QMessageBox> makeInfoAlert(const QString& message,
                                            const std::optional<QString>& information) {
     auto alert = std::make_unique<QMessageBox>();
-    alert->setText(message);
-    if (information) alert->setInformativeText(*information);
+    setAlertTexts(*alert, message, information);
     addButton(*alert, QStringLiteral("OK"), QMessageBox::AcceptRole);
     keepMinimumWidth(*alert);
     return alert;
@@ -45,10 +64,6 @@ QMessageBox* showFailureAlert(const QString& message, const std::optional<QStrin
             return alert;
         }
     QMessageBox* alert = makeInfoAlert(message, information).release();
-    // Names of files and pages come from outside: shown as they are, never as markup.
-    alert->setTextFormat(Qt::PlainText);
-    if (auto* label = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setTextFormat(Qt::PlainText);
     alert->setIcon(QMessageBox::Warning);
     keepMinimumWidth(*alert);
     alert->setAttribute(Qt::WA_DeleteOnClose);

@@ -8,6 +8,13 @@
 
 namespace deskkit {
 
+// Sets the alert's message, its informative text (none when not given) and its detailed text
+// (none when not given), each shown as written: they quote titles, file names and values that
+// came from outside, and Qt would take any of them that looks like markup for rich text.
+void setAlertTexts(QMessageBox& alert, const QString& message,
+                   const std::optional<QString>& information = {},
+                   const std::optional<QString>& details = {});
+
 // An alert with the message, the informative text only when one is given, and one button "OK".
 std::unique_ptr<QMessageBox> makeInfoAlert(const QString& message,
                                            const std::optional<QString>& information = {});

@@ -19,10 +19,6 @@ bool applicationIsDarkMode() {
     return isDarkMode(QApplication::palette());
 }
 
-QString menuItemText(const QString& text) {
-    return QString(text).replace(u'&', QStringLiteral("&&"));
-}
-
 QString machineName() {
     const QString name = QHostInfo::localHostName();
     return name.isEmpty() ? QStringLiteral("?") : name;

@@ -13,9 +13,6 @@ namespace deskkit {
 // A palette is dark when its window colour is darker than its text colour.
 bool isDarkMode(const QPalette& palette);
 bool applicationIsDarkMode();
-// Text for a menu item that shows as written: Qt reads "&" as a mnemonic mark, doubled it shows
-// as itself.
-QString menuItemText(const QString& text);
 // The host's name, or "?" when it has none.
 QString machineName();
 // The application's visible top-level windows, in the application's order.

@@ -10,9 +10,9 @@ namespace hostkit {
 std::unique_ptr<QMessageBox> removeItemsAlert(const QString& singular, const QString& plural,
                                               qsizetype itemCount) {
     auto alert = std::make_unique<QMessageBox>();
-    alert->setText(QStringLiteral("Delete ") + basekit::capitalized(plural));
     const QString noun = (itemCount == 1 ? singular : plural).toLower();
-    alert->setInformativeText(
+    deskkit::setAlertTexts(
+        *alert, QStringLiteral("Delete ") + basekit::capitalized(plural),
         QStringLiteral("Are you sure you want to delete %1 %2 from your library?\n\nThis can not "
                        "be undone.")
             .arg(itemCount)
@@ -26,8 +26,9 @@ std::unique_ptr<QMessageBox> removeItemsAlert(const QString& singular, const QSt
 std::unique_ptr<QMessageBox> failedExportAlert(const QString& name,
                                                const QString& errorDescription) {
     auto alert = std::make_unique<QMessageBox>();
-    alert->setText(QStringLiteral("Failed PDF Export"));
-    alert->setInformativeText(name + QStringLiteral("\n\n") + errorDescription);
+    // The name is the paper's title, shown as written.
+    deskkit::setAlertTexts(*alert, QStringLiteral("Failed PDF Export"),
+                           name + QStringLiteral("\n\n") + errorDescription);
     deskkit::addButton(*alert, QStringLiteral("Dismiss"), QMessageBox::AcceptRole);
     return alert;
 }

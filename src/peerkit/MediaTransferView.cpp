@@ -5,6 +5,8 @@
 #include "peerkit/RemoteLibraryDelegate.h"
 
 #include "common/PeerTexts.h"
+#include "deskkit/Alerts.h"
+#include "deskkit/PlainText.h"
 #include "panekit/SymbolIcon.h"
 
 #include <QAction>
@@ -33,9 +35,9 @@ QFont scaled(const QWidget* widget, qreal factor) {
 }
 
 QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
     // Names come from the network: never read as markup.
-    label->setTextFormat(Qt::PlainText);
+    deskkit::setLabelText(*label, text);
     return label;
 }
 
@@ -207,7 +209,7 @@ void MediaTransferView::refresh() {
     fetch_->setEnabled(viewModel_.transferButtonEnabled());
     stop_->setVisible(viewModel_.isTransferring());
     stop_->setEnabled(true);
-    status_->setText(viewModel_.statusString());
+    deskkit::setLabelText(*status_, viewModel_.statusString());
 
     progressSection_->setVisible(viewModel_.isTransferring());
     overall_->setValue(int(viewModel_.fractionTransferred() * 1000.0f));
@@ -217,8 +219,8 @@ void MediaTransferView::refresh() {
     resourceView_->setVisible(receiving);
     placeholder_->setVisible(!receiving);
     if (receiving) {
-        resourceName_->setText(viewModel_.missingMediaManager().displayName(*name));
-        resourceStatus_->setText(*resourceStatus);
+        deskkit::setLabelText(*resourceName_, viewModel_.missingMediaManager().displayName(*name));
+        deskkit::setLabelText(*resourceStatus_, *resourceStatus);
     }
 }
 
@@ -246,7 +248,6 @@ void MediaTransferView::updateInvitation() {
     if (!alert_) {
         alert_ = new QMessageBox(this);
         alert_->setWindowTitle(texts::transferWindowTitle());
-        alert_->setTextFormat(Qt::PlainText);
         alert_->setIcon(QMessageBox::Question);
         QPushButton* accept = alert_->addButton(texts::acceptCommand(), QMessageBox::AcceptRole);
         QPushButton* decline = alert_->addButton(texts::declineCommand(), QMessageBox::RejectRole);
@@ -264,11 +265,7 @@ void MediaTransferView::updateInvitation() {
                          });
         QObject::connect(alert_, &QObject::destroyed, this, [this] { alert_ = nullptr; });
     }
-    alert_->setText(texts::invitationTitle(peer));
-    alert_->setInformativeText(texts::invitationMessage(peer));
-    // The informative label guesses its format; the peer's name must stay plain text.
-    if (auto* label = alert_->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setTextFormat(Qt::PlainText);
+    deskkit::setAlertTexts(*alert_, texts::invitationTitle(peer), texts::invitationMessage(peer));
     alert_->open();
 }
 

@@ -2,12 +2,12 @@
 
 #include "peerkit/MediaTransferViewModel.h"
 
+#include "deskkit/PlainText.h"
 #include "panekit/SymbolIcon.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QSet>
-#include <QTextDocument>
 
 namespace peerkit {
 
@@ -45,8 +45,7 @@ QVariant RemoteLibrariesModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return remote->label;
     case Qt::ToolTipRole:
-        // A tooltip that looks like markup is rendered as markup: the name is shown as text.
-        return Qt::convertFromPlainText(remote->label, Qt::WhiteSpaceNoWrap);
+        return deskkit::toolTipText(remote->label);
     case Qt::DecorationRole:
         return panekit::symbolIcon(imageName(remote->device));
     case Qt::FontRole: {

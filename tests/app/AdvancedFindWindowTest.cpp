@@ -511,6 +511,14 @@ TEST_F(AdvancedFindWindowTest, FavouritesSaveApplyAndRemove) {
     EXPECT_TRUE(window->favorites().isEmpty());
     EXPECT_EQ(defaults.data(QStringLiteral("AdvancedFindFavorites")), QByteArray("[]"));
     EXPECT_EQ(window->favoritesMenu()->actions().size(), 1);
+
+    // A label holding "&" shows it, instead of marking the next letter as a shortcut.
+    answer = QStringLiteral("R&D");
+    window->saveCurrentRulesAsFavorite();
+    const QList<QAction*> labelled = window->favoritesMenu()->actions();
+    ASSERT_EQ(labelled.size(), 5);
+    EXPECT_EQ(labelled[0]->iconText(), QStringLiteral("R&D"));
+    EXPECT_EQ(labelled[4]->menu()->actions()[0]->iconText(), QStringLiteral("R&D"));
 }
 
 } // namespace

@@ -507,6 +507,29 @@ TEST_F(LibraryWindowTest, TemplateMenusMarkTheCurrentFavouriteAndChooseAnother) 
     defaults.removeObject(common::settings::clipboardFavorites());
 }
 
+// A title or a label holding "&" shows it, instead of marking the next letter as a shortcut.
+TEST_F(LibraryWindowTest, RecentAndTemplateMenusShowAmpersandsAsWritten) {
+    app::MenuUpdater& updater = *controller->menuUpdater();
+    papers[0]->setTitle(QStringLiteral("R&D of fatigue"));
+    papers[0]->supplementaryData()->setDoi(QStringLiteral("10.1/rd"));
+    papers[0]->supplementaryData()->setLastOpened(QDateTime::currentDateTimeUtc());
+    context->processPendingChanges();
+    updater.updateRecentMenu();
+    const QList<QAction*> recent = updater.recentMenu()->actions();
+    ASSERT_EQ(recent.size(), 2); // the item and its alternate
+    for (const QAction* item : recent)
+        EXPECT_EQ(item->iconText(), QStringLiteral("R&D of fatigue"));
+
+    app::ClipboardFavoritesStore::save({{QUuid::createUuid(), "Q&A", "{{TITLE}}"}});
+    updater.updateTemplateMenu();
+    updater.updateAlternateTemplateMenu();
+    for (QMenu* menu : {updater.templateMenu(), updater.alternateTemplateMenu()}) {
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions().first()->iconText(), QStringLiteral("Q&A"));
+    }
+    platform::UserDefaults::standard().removeObject(common::settings::clipboardFavorites());
+}
+
 TEST(PaperCellActions, ModifierKeysChooseTheAction) {
     using A = app::PaperCellAction;
     using T = app::PaperCellTarget;

@@ -4,6 +4,7 @@
 #include "basekit/DateFormatting.h"
 #include "basekit/Loggers.h"
 #include "common/NotesTexts.h"
+#include "deskkit/PlainText.h"
 #include "deskkit/WindowHelpers.h"
 #include "platform/defaults/UserDefaults.h"
 
@@ -111,9 +112,9 @@ QWidget* PDFDiffWindow::makePane(const QString& header, QLabel*& headerLabel,
     headerLabel->setFont(bold);
     headerLabel->setForegroundRole(QPalette::PlaceholderText);
     // A PDF's label may come from a backup or an import: it is shown as text, never as markup.
-    headerLabel->setTextFormat(Qt::PlainText);
-    headerLabel->setText(headerLabel->fontMetrics().elidedText(header, Qt::ElideRight, 420));
-    headerLabel->setToolTip(Qt::convertFromPlainText(header));
+    deskkit::setLabelText(*headerLabel,
+                          headerLabel->fontMetrics().elidedText(header, Qt::ElideRight, 420));
+    headerLabel->setToolTip(deskkit::toolTipText(header));
     textView = new QTextEdit(pane);
     textView->setReadOnly(true);
     textView->setAcceptRichText(true);
@@ -160,7 +161,7 @@ void PDFDiffWindow::showResult(const std::optional<PDFTextDiffer::Result>& resul
 
 void PDFDiffWindow::showError(const QString& message) {
     basekit::log::ui().log(QStringLiteral("PDFDiff: ") + message);
-    status_->setText(message);
+    deskkit::setLabelText(*status_, message);
     status_->show();
 }
 

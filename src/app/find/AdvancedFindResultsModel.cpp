@@ -6,13 +6,13 @@
 #include "basekit/DateFormatting.h"
 #include "common/FindTexts.h"
 #include "common/WindowTexts.h"
+#include "deskkit/PlainText.h"
 #include "platform/store/ObjectComparator.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QIcon>
 #include <QStyle>
-#include <QTextDocument>
 
 namespace app {
 
@@ -102,7 +102,7 @@ QVariant AdvancedFindResultsModel::data(const QModelIndex& index, int role) cons
         if (role == Qt::DisplayRole) return paper->title().value_or(QString());
         // A tooltip that looks like markup is rendered as markup: the title is shown as text.
         if (role == Qt::ToolTipRole)
-            return Qt::convertFromPlainText(paper->title().value_or(QString()));
+            return deskkit::toolTipText(paper->title().value_or(QString()));
         break;
     case DateColumn:
         if (role == Qt::DisplayRole) {

@@ -12,6 +12,7 @@
 #include "common/NotificationNames.h"
 #include "common/SettingsKeys.h"
 #include "deskkit/Colors.h"
+#include "deskkit/PlainText.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -337,7 +338,7 @@ void AdvancedFindViewController::rebuildFavoritesMenu() {
         item->deleteLater();
     }
     for (const AdvancedFindFavorite& favorite : favorites_) {
-        QAction* item = favoritesMenu_->addAction(favorite.label);
+        QAction* item = favoritesMenu_->addAction(deskkit::menuItemText(favorite.label));
         const QString id = favorite.id.toString(QUuid::WithoutBraces).toUpper();
         item->setData(id);
         connect(item, &QAction::triggered, this, [this, id] { applyFavorite(id); });
@@ -349,7 +350,7 @@ void AdvancedFindViewController::rebuildFavoritesMenu() {
     favoritesMenu_->addSeparator();
     QMenu* remove = favoritesMenu_->addMenu(common::texts::removeFavourite());
     for (const AdvancedFindFavorite& favorite : favorites_) {
-        QAction* item = remove->addAction(favorite.label);
+        QAction* item = remove->addAction(deskkit::menuItemText(favorite.label));
         const QString id = favorite.id.toString(QUuid::WithoutBraces).toUpper();
         item->setData(id);
         connect(item, &QAction::triggered, this, [this, id] { removeFavorite(id); });

@@ -4,7 +4,7 @@
 #include "app/text/ClipboardFavoritesStore.h"
 
 #include "common/SettingsTexts.h"
-#include "deskkit/WindowHelpers.h"
+#include "deskkit/PlainText.h"
 #include "panekit/SymbolIcon.h"
 #include "platform/defaults/UserDefaults.h"
 

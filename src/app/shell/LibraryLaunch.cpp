@@ -25,8 +25,6 @@ bool openLibraryAtLaunch(CoreDataStack& stack, SingleInstance& instance,
         const auto alert = deskkit::makeInfoAlert(text);
         alert->setWindowTitle(QStringLiteral("Lumetra"));
         alert->setIcon(QMessageBox::Critical);
-        // The message names the library's path.
-        alert->setTextFormat(Qt::PlainText);
         QMessageBox* box = alert.get();
         QObject::connect(&termination, &TerminationSignals::received, box,
                          [box](int) { box->reject(); });

@@ -5,7 +5,6 @@
 #include "common/ShellTexts.h"
 #include "deskkit/Alerts.h"
 
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -19,15 +18,12 @@ QWidget* MessageBoxQuitAlerts::parentWidget() const {
 }
 
 bool MessageBoxQuitAlerts::confirmQuitAnyway(const QString& reason) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumetra"),
-                    common::texts::couldNotSaveWhileQuitting(), QMessageBox::NoButton,
-                    parentWidget());
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumetra"), QString(),
+                    QMessageBox::NoButton, parentWidget());
     // The reason names files and values that came from outside.
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(common::texts::quittingLosesChanges() + QStringLiteral("\n\n") +
-                           common::texts::saveFailureReason().arg(reason));
-    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setTextFormat(Qt::PlainText);
+    deskkit::setAlertTexts(box, common::texts::couldNotSaveWhileQuitting(),
+                           common::texts::quittingLosesChanges() + QStringLiteral("\n\n") +
+                               common::texts::saveFailureReason().arg(reason));
     // The first button added is the default one.
     QPushButton* cancel = deskkit::addButton(box, common::texts::cancel(), QMessageBox::RejectRole);
     deskkit::addButton(box, common::texts::quitAnyway(), QMessageBox::AcceptRole);

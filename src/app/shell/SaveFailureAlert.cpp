@@ -14,15 +14,13 @@ namespace app {
 
 namespace {
 
-// A warning beside the window that holds nobody: the texts name files and values that came from
-// outside, so they are shown as plain text.
+// A warning beside the window that holds nobody; its texts name files and values that came from
+// outside, which the alert maker shows as written.
 QMessageBox* showWarning(const QString& text, const QString& information) {
-    QMessageBox* alert = deskkit::makeInfoAlert(text).release();
+    QMessageBox* alert = deskkit::makeInfoAlert(text, information).release();
     alert->setParent(QApplication::activeWindow(), alert->windowFlags());
     alert->setWindowTitle(QStringLiteral("Lumetra"));
     alert->setIcon(QMessageBox::Warning);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(information);
     alert->setWindowModality(Qt::NonModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->show();

@@ -37,8 +37,13 @@ const platform::Logger& coreData() {
 [[noreturn]] void fatalError(const QString& text) {
     coreData().faultPublic(text);
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&
-        !basekit::ProcessInfo::isTesting())
-        QMessageBox::critical(nullptr, QStringLiteral("Lumetra"), text);
+        !basekit::ProcessInfo::isTesting()) {
+        // The store's words name the file and quote SQLite: shown as written.
+        QMessageBox alert(QMessageBox::Critical, QStringLiteral("Lumetra"), QString());
+        alert.setTextFormat(Qt::PlainText);
+        alert.setText(text);
+        alert.exec();
+    }
     qFatal("%s", qPrintable(text));
     std::abort();
 }

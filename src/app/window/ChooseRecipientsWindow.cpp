@@ -7,6 +7,7 @@
 #include "common/NotificationNames.h"
 #include "common/SharingTexts.h"
 #include "deskkit/Colors.h"
+#include "deskkit/PlainText.h"
 #include "platform/notify/NotificationCenter.h"
 
 #include <QCheckBox>
@@ -66,13 +67,13 @@ public:
         layout->setContentsMargins(8, 4, 8, 4);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        auto* name = new QLabel(recipient.name, this);
+        auto* name = new QLabel(this);
         name->setObjectName(QStringLiteral("name"));
-        auto* email = new QLabel(recipient.email, this);
+        auto* email = new QLabel(this);
         email->setObjectName(QStringLiteral("email"));
         // Recipients come back from backups and imports: never read as markup.
-        for (QLabel* label : {name, email})
-            label->setTextFormat(Qt::PlainText);
+        deskkit::setLabelText(*name, recipient.name);
+        deskkit::setLabelText(*email, recipient.email);
         QFont caption = email->font();
         caption.setPointSizeF(caption.pointSizeF() * 0.85);
         email->setFont(caption);

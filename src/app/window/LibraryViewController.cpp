@@ -19,6 +19,7 @@
 #include "common/NotificationNames.h"
 #include "common/SettingsKeys.h"
 #include "common/WindowTexts.h"
+#include "deskkit/PlainText.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -42,7 +43,6 @@
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -197,7 +197,7 @@ void LibraryViewController::showFetchFailure(const platform::Notification& notif
                                      : common::texts::pagesNotFetchedCount().arg(fetchFailures_));
     const QString reason = notification.userInfo.value(notification::key::reason()).toString();
     fetchFailuresLabel_->setToolTip(
-        Qt::convertFromPlainText(common::texts::pageNotFetched().arg(reason)));
+        deskkit::toolTipText(common::texts::pageNotFetched().arg(reason)));
     fetchFailuresLabel_->show();
 }
 

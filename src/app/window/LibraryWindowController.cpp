@@ -19,6 +19,7 @@
 #include "common/WindowTexts.h"
 #include "deskkit/Colors.h"
 #include "deskkit/HighlightingSearchField.h"
+#include "deskkit/PlainText.h"
 #include "deskkit/RatingIndicator.h"
 #include "deskkit/WindowHelpers.h"
 #include "platform/notify/NotificationCenter.h"
@@ -369,7 +370,7 @@ void LibraryWindowController::showActiveTags() {
         library ? library->activeTagsList() : std::nullopt;
     activeTags_->setText(list ? richText(*list) : QString());
     // Tag labels come from imports and backups: the tooltip shows them as text.
-    activeTags_->setToolTip(list ? Qt::convertFromPlainText(list->string()) : QString());
+    activeTags_->setToolTip(list ? deskkit::toolTipText(list->string()) : QString());
     window_->statusBar()->setVisible(list.has_value());
 }
 

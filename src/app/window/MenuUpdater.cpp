@@ -11,6 +11,7 @@
 #include "common/SettingsKeys.h"
 #include "common/TemplateLiterals.h"
 #include "common/WindowTexts.h"
+#include "deskkit/PlainText.h"
 #include "hostkit/AlternateMenuItems.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
@@ -137,8 +138,9 @@ void MenuUpdater::updateRecentMenu() {
     }
     for (int index = 0; index < papers.size(); ++index) {
         const std::optional<QString> title = papers[index]->title();
-        const QString shown = title ? basekit::truncatedToWords(*title, recentTitleLength)
-                                    : common::texts::untitled();
+        const QString shown =
+            deskkit::menuItemText(title ? basekit::truncatedToWords(*title, recentTitleLength)
+                                        : common::texts::untitled());
         QAction* item = recent_->addAction(shown);
         item->setData(index);
         connect(item, &QAction::triggered, this, [this, index] { showRecentPaper(index); });
@@ -171,7 +173,7 @@ void MenuUpdater::updateTemplates(QMenu& menu, const QString& key, const QString
     const QString current = platform::UserDefaults::standard().string(key).value_or(fallback);
     menu.clear();
     for (const ClipboardFavorite& favourite : favourites) {
-        QAction* item = menu.addAction(favourite.label);
+        QAction* item = menu.addAction(deskkit::menuItemText(favourite.label));
         item->setCheckable(true);
         item->setChecked(favourite.templateText == current);
         item->setData(favourite.templateText);

@@ -20,7 +20,7 @@
 #include "common/SettingsKeys.h"
 #include "common/TemplateLiterals.h"
 #include "deskkit/ModifierKeys.h"
-#include "deskkit/WindowHelpers.h"
+#include "deskkit/PlainText.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"

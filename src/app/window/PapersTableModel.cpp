@@ -10,6 +10,7 @@
 #include "common/NotificationNames.h"
 #include "common/WindowTexts.h"
 #include "deskkit/ModifierKeys.h"
+#include "deskkit/PlainText.h"
 #include "hostkit/DragTypes.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QLocale>
 #include <QStyle>
-#include <QTextDocument>
 
 #include <algorithm>
 
@@ -114,7 +114,7 @@ QVariant PapersTableModel::data(const QModelIndex& index, int role) const {
         // failure's reason come from pages and files, so they are shown as text.
         QString tip = paper->title().value_or(QString());
         if (failure) tip += u'\n' + common::texts::pageNotFetched().arg(*failure);
-        return Qt::convertFromPlainText(tip);
+        return deskkit::toolTipText(tip);
     }
     return {};
 }

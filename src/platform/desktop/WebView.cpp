@@ -1,11 +1,13 @@
 #include "platform/desktop/WebView.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -88,7 +90,24 @@ bool WebView::event(QEvent* event) {
         event->ignore();
         return false;
     }
+    if (event->type() == QEvent::ToolTip) {
+        showLinkTitle(*static_cast<QHelpEvent*>(event));
+        return true;
+    }
     return QTextBrowser::event(event);
+}
+
+void WebView::showLinkTitle(const QHelpEvent& event) {
+    // Qt would show a link's title in the format it guesses, and read any image that a title
+    // looking like markup names, before loadResource is asked. The title comes from a note or an
+    // address: shown as text. (The desktop kit's tooltip helper lies above this layer.)
+    const QString title =
+        cursorForPosition(viewport()->mapFrom(this, event.pos())).charFormat().toolTip();
+    if (title.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event.globalPos(), Qt::convertFromPlainText(title, Qt::WhiteSpaceNormal),
+                           this);
 }
 
 } // namespace platform

@@ -6,13 +6,15 @@
 
 #include <optional>
 
+class QHelpEvent;
+
 namespace platform {
 
 // A view of an HTML page made by the program. Pages load with no base URL, run no scripts and
 // fetch nothing: every image is a transparent pixel and every other linked resource is empty,
 // whatever it names (a web address, a local file, a data: URL, a device). A click on an in-page
 // link ("#name") scrolls to its anchor; every other click is only reported, so the page is never
-// replaced.
+// replaced. A link's title shows as its tooltip as written, never as markup.
 class WebView : public QTextBrowser {
     Q_OBJECT
 public:
@@ -46,6 +48,7 @@ protected:
 
 private:
     void applyPendingOffset();
+    void showLinkTitle(const QHelpEvent& event);
 
     QString pageHTML_;
     std::optional<int> pendingOffset_;
