@@ -55,7 +55,7 @@ if [ "$mode" = kill ]; then
     in_home "$work/A" "$tool" peer fetch --seconds 25 >"$work/fetch.log" 2>&1 &
     fetcher=$!
     tries=0
-    until grep -q 'didStartReceivingResource: 0A1B2C3E' "$work/fetch.log"; do
+    until grep -q 'didStartReceivingResource: "0A1B2C3E' "$work/fetch.log"; do
         tries=$((tries + 1))
         [ "$tries" -gt 200 ] && fail "the large file never started"
         sleep 0.1
@@ -83,7 +83,7 @@ decline)
     ;;
 kill)
     [ "$status" -ne 0 ] || fail "a cut-off fetch reported success"
-    grep -q 'Resource receive failed: 0A1B2C3E' "$work/fetch.log" || fail "expected the failed receive logged"
+    grep -q 'Resource receive failed: "0A1B2C3E' "$work/fetch.log" || fail "expected the failed receive logged"
     grep -qx 'back to standby' "$work/fetch.log" || fail "expected A back in standby"
     grep -qx 'status: Missing 3 media items' "$work/fetch.log" || fail "expected all 3 still missing"
     # Not one byte of the cut-off file, under any name.

@@ -11,9 +11,11 @@ QString quotedForLog(const QString& text, qsizetype maximumCharacters) {
             break;
         }
         char32_t c = text[i].unicode();
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(text[i], text[++i]);
-        else if (text[i].isSurrogate())
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            // Both halves read before the step: argument order is unspecified.
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        } else if (text[i].isSurrogate())
             c = QChar::ReplacementCharacter;
         ++characters;
         switch (c) {
