@@ -189,8 +189,8 @@ TEST_F(BackupCommandsTest, AnUnreadableFileFailsAfterThePreSave) {
     commands.restoreLibrary();
     const QStringList failed = log.texts("Backup").filter("Restore failed: ");
     ASSERT_EQ(failed.size(), 3);
-    EXPECT_EQ(failed[2], "Restore failed: date: \"2024 Restore complete\" is not a date of the "
-                         "form yyyy-MM-ddTHH:mm:ssZ");
+    EXPECT_EQ(failed[2], "Restore failed: \"date: \\\"2024\\nRestore complete\\\" is not a date "
+                         "of the form yyyy-MM-ddTHH:mm:ssZ\"");
 }
 
 // Backup and restore show a modal progress window; the restore's file is read while the main

@@ -260,7 +260,7 @@ TEST_F(FetchParseApply, ADroppedPageIsReadFromItsFileOnlyForTheDrop) {
     platform::LogCapture log;
     queue().enqueue({dropped}, false);
     ASSERT_TRUE(waitFor([&] { return seen(fetched) >= 2; }));
-    EXPECT_TRUE(logged(log, "Will not read a local file: file://"));
+    EXPECT_TRUE(logged(log, "Will not read a local file: \"file://"));
     EXPECT_EQ(dropped->title(), QStringLiteral("Renamed"));
 }
 
