@@ -238,7 +238,12 @@ TEST_F(PaperOpenActionsTest, ADoubleClickedRowTellsOfItsPDFByThePapersTitle) {
         // A cell without buttons.
         const QModelIndex cell = rows.first().siblingAtColumn(app::PapersTableModel::Added);
         table.scrollTo(cell);
-        QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(cell).center());
+        // As the window system delivers a double click: QTest's double click alone is only the
+        // second press, which a view takes as a first press.
+        const QPoint at = table.visualRect(cell).center();
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, at);
     };
 
     doubleClick(gone);
