@@ -83,8 +83,9 @@ TEST(ImportFirst, Child) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-    // The open panel, answered as a user would: the two names typed, then its Open button once
-    // the panel has taken both (it reads the names as it lists the folder).
+    // The open panel, answered as a user would: the two names in its name field, then its Open
+    // button once the panel has taken both (it reads the names as it lists the folder). Typed
+    // key by key, the field could lose the first quote.
     const QStringList chosen = {folder + QStringLiteral("/first.pdf"),
                                 folder + QStringLiteral("/second.pdf")};
     bool typed = false;
