@@ -18,11 +18,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QNetworkProxy>
 #include <QProcess>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,20 +83,31 @@ TEST(ImportFirst, Child) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-    // The open panel, answered as a user would: the two names typed, then accepted.
+    // The open panel, answered as a user would: the two names in its name field, then its Open
+    // button once the panel has taken both (it reads the names as it lists the folder). Typed
+    // key by key, the field could lose the first quote.
+    const QStringList chosen = {folder + QStringLiteral("/first.pdf"),
+                                folder + QStringLiteral("/second.pdf")};
+    bool typed = false;
     bool answered = false;
     QTimer panelWatch;
     QObject::connect(&panelWatch, &QTimer::timeout, [&] {
         auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!panel || answered) return;
-        answered = true;
-        panel->setDirectory(folder);
         auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = panel->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
         ASSERT_NE(name, nullptr);
-        name->setFocus();
-        QTest::keyClicks(name, QStringLiteral("\"first.pdf\" \"second.pdf\""));
-        // The button, not Return, which a completer's popup may take.
-        QMetaObject::invokeMethod(panel, "accept", Qt::QueuedConnection);
+        ASSERT_NE(buttons, nullptr);
+        if (!typed) {
+            typed = true;
+            panel->setDirectory(folder);
+            name->setText(QStringLiteral("\"first.pdf\" \"second.pdf\""));
+        }
+        QStringList selected = panel->selectedFiles();
+        selected.sort();
+        if (selected != chosen) return;
+        answered = true;
+        buttons->button(QDialogButtonBox::Open)->click();
     });
     panelWatch.start(50);
     window.menuAction(QStringLiteral("importPDFs"))->trigger();

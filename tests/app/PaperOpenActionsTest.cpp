@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -208,6 +209,13 @@ TEST_F(PaperOpenActionsTest, ADoubleClickedRowTellsOfItsPDFByThePapersTitle) {
     app::Paper* gone = made(QStringLiteral("Sleep <b>after</b> exertion"), false);
     app::Paper* kept = made(QStringLiteral("Fatigue in ME/CFS"), true);
     view.processPendingChanges();
+    // The window shows the program's one library: the papers made here leave it whatever the
+    // outcome, so no later test finds them.
+    const auto removeMade = qScopeGuard([&view, gone, kept] {
+        for (app::Paper* made : {gone, kept})
+            view.deleteObject(made);
+        view.processPendingChanges();
+    });
 
     // The chosen viewer was uninstalled after the program read the installed applications.
     QTemporaryDir applications;
@@ -238,7 +246,13 @@ TEST_F(PaperOpenActionsTest, ADoubleClickedRowTellsOfItsPDFByThePapersTitle) {
         // A cell without buttons.
         const QModelIndex cell = rows.first().siblingAtColumn(app::PapersTableModel::Added);
         table.scrollTo(cell);
-        QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(cell).center());
+        // As the window system delivers a double click: QTest's double click alone is only the
+        // second press, which a view takes as a first press.
+        const QPoint at = table.visualRect(cell).center();
+        ASSERT_EQ(library.arrangedPaper(table.indexAt(at).row()), paper);
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, at);
     };
 
     doubleClick(gone);
@@ -256,9 +270,6 @@ TEST_F(PaperOpenActionsTest, ADoubleClickedRowTellsOfItsPDFByThePapersTitle) {
     closeAlerts();
 
     window.hide();
-    for (app::Paper* made : {gone, kept})
-        view.deleteObject(made);
-    view.processPendingChanges();
 }
 
 } // namespace
