@@ -619,6 +619,14 @@ TEST_F(LibraryWindowTest, JournalButtonShowsItsMenuOrRunsTheModifiedClick) {
     EXPECT_EQ(selectedInTable(), QStringList{"Cytokines"});
 }
 
+// A journal's name is text: "R&D" takes no Alt+D from the window while the pointer rests on it.
+TEST(JournalButton, TakesNoMnemonicFromTheJournalsName) {
+    app::JournalButton button(QStringLiteral("R&D Quarterly"), {});
+    EXPECT_TRUE(button.shortcut().isEmpty());
+    button.setJournal(QStringLiteral("Arts & Letters &Co"));
+    EXPECT_TRUE(button.shortcut().isEmpty());
+}
+
 TEST_F(LibraryWindowTest, TheJournalButtonShowsThePointingHandOnlyWhileThePointerIsOnIt) {
     app::JournalButtonDelegate& buttons = library().journalButtons();
     const int row = shown().indexOf(QStringLiteral("Cytokines"));

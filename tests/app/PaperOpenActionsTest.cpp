@@ -255,8 +255,13 @@ TEST_F(PaperOpenActionsTest, ADoubleClickedRowTellsOfItsPDFByThePapersTitle) {
         QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, at);
     };
 
+    platform::LogCapture log;
     doubleClick(gone);
     EXPECT_EQ(shownAlerts(), QStringList{"Unable to Open File"});
+    // The paper's description quotes its title: logged on one line.
+    const QStringList missing = log.texts("Filing").filter("PDF file missing for ");
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_FALSE(missing[0].contains(u'\n')) << missing[0].toStdString();
     EXPECT_EQ(shownAlerts(&QMessageBox::informativeText),
               QStringList{"The PDF file of \u201CSleep <b>after</b> exertion\u201D is missing: it "
                           "was moved or deleted outside Lumetra."});

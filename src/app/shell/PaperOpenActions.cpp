@@ -16,6 +16,7 @@
 #include "deskkit/ModifierKeys.h"
 #include "hostkit/PDFHandlers.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/log/LogText.h"
 
 #include <QDateTime>
 
@@ -47,8 +48,9 @@ void openPDF(Opener& opener, Paper& paper, MissingPDFFile missing) {
     if (!pdf) return;
     const std::optional<QUrl> file = pdf->existingFileURL();
     if (!file) {
-        basekit::log::filing().logPublic(QStringLiteral("PDF file missing for ") +
-                                         paper.description());
+        basekit::log::filing().logPublic(
+            QStringLiteral("PDF file missing for ") +
+            platform::quotedForLog(paper.description(), platform::logQuoteLength));
         if (missing == MissingPDFFile::tell)
             deskkit::showFailureAlert(common::texts::unableToOpenFile(),
                                       common::texts::pdfFileMissing().arg(shownTitle(paper)));

@@ -1,5 +1,7 @@
 #include "app/window/JournalButton.h"
 
+#include "deskkit/PlainText.h"
+
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,10 +9,16 @@
 namespace app {
 
 JournalButton::JournalButton(const QString& journal, PressHandler pressed, QWidget* parent)
-    : HighlightingButton(journal, parent)
+    : HighlightingButton(parent)
     , pressed_(std::move(pressed)) {
+    setJournal(journal);
     // A click leaves the focus, and the current row, with the table.
     setFocusPolicy(Qt::NoFocus);
+}
+
+void JournalButton::setJournal(const QString& journal) {
+    // A button takes "&" for a mnemonic and grabs its key; a journal's name is only text.
+    setText(deskkit::menuItemText(journal));
 }
 
 void JournalButton::mousePressEvent(QMouseEvent* event) {
@@ -28,8 +36,9 @@ void JournalButton::contextMenuEvent(QContextMenuEvent* event) {
 void JournalButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(tint());
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+    painter.drawText(
+        rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+        fontMetrics().elidedText(text(), Qt::ElideRight, width(), Qt::TextShowMnemonic));
 }
 
 } // namespace app

@@ -18,6 +18,8 @@ public:
         std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, const QPoint& below)>;
 
     JournalButton(const QString& journal, PressHandler pressed, QWidget* parent = nullptr);
+    // Shown as written, "&" and all.
+    void setJournal(const QString& journal);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -77,7 +77,7 @@ QWidget* JournalButtonDelegate::createEditor(QWidget* parent, const QStyleOption
 }
 
 void JournalButtonDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-    static_cast<JournalButton*>(editor)->setText(index.data().toString());
+    static_cast<JournalButton*>(editor)->setJournal(index.data().toString());
 }
 
 void JournalButtonDelegate::updateEditorGeometry(QWidget* editor,
