@@ -255,6 +255,8 @@ TEST_F(PaperOpenActionsTest, ADoubleClickedRowTellsOfItsPDFByThePapersTitle) {
         QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, at);
     };
 
+    // An alert another test left open is not this test's.
+    closeAlerts();
     platform::LogCapture log;
     doubleClick(gone);
     EXPECT_EQ(shownAlerts(), QStringList{"Unable to Open File"});
