@@ -37,7 +37,7 @@ protected:
         };
         environment.now = [this] { return now; };
         environment.clearFocus = [this] { events << "focus cleared"; };
-        for (const QString& name : {"Tag_Updated", "Refresh_Library"})
+        for (const char* name : {"Tag_Updated", "Refresh_Library"})
             platform::NotificationCenter::defaultCenter().addObserver(
                 &observer, name, [this](const platform::Notification& n) { events << n.name; });
     }

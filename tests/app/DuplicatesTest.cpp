@@ -169,7 +169,9 @@ TEST_F(Duplicates, CheckingOnePaperTagsTheGroupsItBelongsTo) {
         check(subject);
         EXPECT_EQ(tagged(), row.tagged);
         EXPECT_EQ(toggled, 1);
-        if (app::Tag* tag = app::duplicatesTag(*context)) EXPECT_FALSE(tag->active());
+        if (app::Tag* tag = app::duplicatesTag(*context)) {
+            EXPECT_FALSE(tag->active());
+        }
     }
 }
 
@@ -260,7 +262,9 @@ TEST_F(Duplicates, ARebuildMakesOneActiveTagFromEveryRunOfEqualKeys) {
         EXPECT_EQ(found, row.tagged != QStringList{"no tag"});
         EXPECT_EQ(tagged(), row.tagged);
         EXPECT_LE(tagCount(), 1);
-        if (app::Tag* tag = app::duplicatesTag(*context)) EXPECT_TRUE(tag->active());
+        if (app::Tag* tag = app::duplicatesTag(*context)) {
+            EXPECT_TRUE(tag->active());
+        }
     }
 }
 

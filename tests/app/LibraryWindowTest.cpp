@@ -71,9 +71,9 @@ public:
         window.show();
         // The window selects the first row half a second after it is made. Tests begin after
         // that, or on a busy machine it would land in the middle of one and undo its selection.
-        QTest::qWaitFor(
+        EXPECT_TRUE(QTest::qWaitFor(
             [this] { return !library().libraryArrayController().selectionIndexes().isEmpty(); },
-            5000);
+            5000));
     }
     ~LibraryWindowTest() override { controller.reset(); }
 
@@ -848,8 +848,8 @@ TEST_F(LibraryWindowTest, CtrlTAndCtrlFMoveTheFocusWhenPressed) {
 
     controller->searchField()->setText(QStringLiteral("fatigue"));
     QTest::keyClick(tags, Qt::Key_F, Qt::ControlModifier);
-    QTest::qWaitFor([&] { return window.focusWidget() == controller->searchField(); }, 5000);
-    EXPECT_EQ(window.focusWidget(), controller->searchField());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window.focusWidget() == controller->searchField(); }, 5000));
     EXPECT_EQ(controller->searchField()->selectedText(), QStringLiteral("fatigue"));
 }
 

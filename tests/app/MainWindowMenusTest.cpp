@@ -41,9 +41,8 @@ protected:
     }
 
     static QMenu* openPopup() {
-        QTest::qWaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
-                        patience);
-        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        const auto popup = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+        return QTest::qWaitFor(popup, patience) ? popup() : nullptr;
     }
 
     app::MainWindow window;

@@ -158,7 +158,8 @@ protected:
 
 // Each kind of widget text, given through its helper a text that names a FIFO, /dev/zero or a red
 // picture as an image (absolute, file:, relative, data:), reads nothing, draws no picture and
-// shows the text as written.
+// shows the text as written. Each kind stops the test at the first read of the FIFO: a helper that
+// lets images through would otherwise go on to the /dev/zero rows and stall there instead of failing.
 TEST_F(OutsideTextInWidgets, EachHelperShowsImageMarkupAsWritten) {
     const QString sources[] = {
         path("fifo"),
@@ -186,12 +187,16 @@ TEST_F(OutsideTextInWidgets, EachHelperShowsImageMarkupAsWritten) {
         EXPECT_EQ(label.text(), text);
         EXPECT_EQ(label.textFormat(), Qt::PlainText);
         EXPECT_FALSE(showsRed(label));
+        ASSERT_EQ(fifo.opens(), 0) << "label";
 
         QToolTip::showText(host.mapToGlobal(QPoint(10, 10)), deskkit::toolTipText(text), &host);
         ASSERT_TRUE(QToolTip::isVisible());
         EXPECT_EQ(toolTipReading(QToolTip::text()), text);
-        if (QWidget* tip = shownToolTip()) EXPECT_FALSE(showsRed(*tip));
+        if (QWidget* tip = shownToolTip()) {
+            EXPECT_FALSE(showsRed(*tip));
+        }
         QToolTip::hideText();
+        ASSERT_EQ(fifo.opens(), 0) << "tooltip";
 
         QMessageBox alert;
         deskkit::setAlertTexts(alert, text, text, text);
@@ -208,6 +213,7 @@ TEST_F(OutsideTextInWidgets, EachHelperShowsImageMarkupAsWritten) {
         EXPECT_EQ(alert.findChild<QTextEdit*>()->toPlainText(), text);
         EXPECT_FALSE(showsRed(alert));
         alert.close();
+        ASSERT_EQ(fifo.opens(), 0) << "alert";
 
         QMenu menu;
         QAction* item = menu.addAction(deskkit::menuItemText(text));
@@ -216,8 +222,7 @@ TEST_F(OutsideTextInWidgets, EachHelperShowsImageMarkupAsWritten) {
         EXPECT_EQ(item->iconText(), text); // as drawn: "&" marks no shortcut
         EXPECT_FALSE(showsRed(menu));
         menu.close();
-
-        EXPECT_EQ(fifo.opens(), 0);
+        ASSERT_EQ(fifo.opens(), 0) << "menu";
     }
     // An alert's texts set again, and an empty text that has no tooltip.
     QMessageBox alert;
@@ -252,7 +257,9 @@ TEST_F(OutsideTextInWidgets, ANoteLinksTitleShowsAsWrittenWhenHovered) {
         QApplication::processEvents();
         ASSERT_TRUE(QToolTip::isVisible());
         EXPECT_EQ(toolTipReading(QToolTip::text()), title);
-        if (QWidget* tip = shownToolTip()) EXPECT_FALSE(showsRed(*tip));
+        if (QWidget* tip = shownToolTip()) {
+            EXPECT_FALSE(showsRed(*tip));
+        }
         QToolTip::hideText();
         EXPECT_EQ(fifo.opens(), 0);
     }

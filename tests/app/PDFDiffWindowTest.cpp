@@ -41,7 +41,9 @@ protected:
     }
     static void waitFor(PDFDiffWindow& window) {
         QSignalSpy done(&window, &PDFDiffWindow::finished);
-        if (!window.isFinished()) ASSERT_TRUE(done.wait(20000));
+        if (!window.isFinished()) {
+            ASSERT_TRUE(done.wait(20000));
+        }
     }
     static QDateTime day(int d) { return QDateTime(QDate(2024, 5, d), QTime(12, 0)); }
 

@@ -39,9 +39,10 @@ protected:
     static void expectOneAlertNaming(const QString& name) {
         ASSERT_EQ(shownAlerts(), QStringList{"Unable to Import PDFs"});
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* alert = qobject_cast<QMessageBox*>(widget); alert && alert->isVisible())
+            if (auto* alert = qobject_cast<QMessageBox*>(widget); alert && alert->isVisible()) {
                 EXPECT_TRUE(alert->informativeText().endsWith(u'\n' + name))
                     << alert->informativeText().toStdString();
+            }
         closeAlerts();
     }
 
