@@ -159,7 +159,8 @@ protected:
 // Each kind of widget text, given through its helper a text that names a FIFO, /dev/zero or a red
 // picture as an image (absolute, file:, relative, data:), reads nothing, draws no picture and
 // shows the text as written. Each kind stops the test at the first read of the FIFO: a helper that
-// lets images through would otherwise go on to the /dev/zero rows and stall there instead of failing.
+// lets images through would otherwise go on to the /dev/zero rows and stall there instead of
+// failing.
 TEST_F(OutsideTextInWidgets, EachHelperShowsImageMarkupAsWritten) {
     const QString sources[] = {
         path("fifo"),
