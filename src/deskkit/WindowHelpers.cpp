@@ -6,7 +6,10 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace deskkit {
 
@@ -47,6 +50,25 @@ void moveWindowToMainScreen(QWidget& window, int xInset, int yInset) {
     const QRect frame = screens.first()->geometry().adjusted(xInset, yInset, -xInset, -yInset);
     window.setGeometry(frame);
     window.show();
+}
+
+void placeOnScreen(QWidget& window) {
+    const QWidget* active = QApplication::activeWindow();
+    if (active == &window) active = nullptr;
+    QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    // The frame is not known before the window manager has decorated the window: the title bar
+    // is allowed for by keeping the window that much inside the area.
+    const int titleBar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QSize size =
+        window.size().boundedTo(QSize(area.width(), std::max(1, area.height() - titleBar)));
+    window.resize(size);
+    QRect frame(QPoint(), QSize(size.width(), size.height() + titleBar));
+    frame.moveCenter((active ? active->frameGeometry() : area).center());
+    const int left = std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width());
+    const int top = std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height());
+    window.move(left, top);
 }
 
 void bringToFront(QWidget& window) {

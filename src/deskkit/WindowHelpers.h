@@ -27,6 +27,11 @@ QPointF localPoint(const QWidget& widget, const QMouseEvent& event);
 // window; with one screen the window stays where it is.
 void moveWindowToMainScreen(QWidget& window, int xInset, int yInset);
 
+// Places a window about to be shown for the first time over the middle of the active window (or
+// of the screen), wholly inside the screen's free area and no larger than it. Left alone, a window
+// manager puts a new window where it finds free space, which may run past the screen's edge.
+void placeOnScreen(QWidget& window);
+
 // Shows the window in front and active; a minimised one comes back as it was before (maximised
 // or not), since a window asked for must be seen.
 void bringToFront(QWidget& window);

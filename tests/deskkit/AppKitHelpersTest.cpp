@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -26,6 +27,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 using namespace deskkit;
 
@@ -247,6 +250,41 @@ TEST(WindowHelpers, WidgetsWithoutAWindowAndSingleScreens) {
     light.setColor(QPalette::WindowText, Qt::black);
     EXPECT_FALSE(isDarkMode(light));
     EXPECT_FALSE(machineName().isEmpty());
+}
+
+// A new window goes over the middle of the active window, and never past the screen's edge.
+TEST(WindowHelpers, APlacedWindowLiesWhollyOnTheScreen) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* name;
+        QRect active; // none when null
+        QSize size;
+    } cases[] = {
+        {"no active window", {}, {300, 200}},
+        {"over an active window", {100, 100, 400, 300}, {200, 100}},
+        {"active window low on the screen", {0, area.height() - 100, 300, 300}, {300, 250}},
+        {"taller than the screen", {}, {200, area.height() * 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget active;
+        if (!c.active.isNull()) {
+            active.setGeometry(c.active);
+            active.show();
+            QApplication::setActiveWindow(&active);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&active));
+        }
+        QWidget window;
+        window.resize(c.size);
+        placeOnScreen(window);
+        const int titleBar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        EXPECT_TRUE(area.contains(window.geometry().adjusted(0, 0, 0, titleBar)))
+            << window.geometry().x() << "," << window.geometry().y() << " "
+            << window.geometry().width() << "x" << window.geometry().height();
+        if (c.name == std::string_view("over an active window"))
+            EXPECT_EQ(window.geometry().adjusted(0, 0, 0, titleBar).center(),
+                      active.frameGeometry().center());
+    }
 }
 
 TEST(Panels, MessageShowsAboveTheFilesNotAsTheTitle) {

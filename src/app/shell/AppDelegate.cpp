@@ -28,6 +28,7 @@
 #include "common/ShellTexts.h"
 #include "common/TemplateLiterals.h"
 #include "deskkit/ResponderChain.h"
+#include "deskkit/WindowHelpers.h"
 #include "hostkit/BrowserRequests.h"
 #include "hostkit/FeatureFlags.h"
 #include "hostkit/NoFocusRingStyle.h"
@@ -164,6 +165,7 @@ void AppDelegate::showPreferencesWindow() {
         preferencesWindowController_ = std::make_unique<SettingsWindow>(
             SettingsWindow::Sources{platform::UserDefaults::standard(),
                                     hostkit::PDFHandlers::shared(), ports_.viewContext});
+        deskkit::placeOnScreen(*preferencesWindowController_);
     }
     preferencesWindowController_->show();
     preferencesWindowController_->raise();
