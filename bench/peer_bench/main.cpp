@@ -53,6 +53,7 @@
 #include <atomic>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -145,24 +146,31 @@ public:
         timer_.setTimerType(Qt::PreciseTimer);
         connect(&timer_, &QTimer::timeout, this, [this] {
             const qint64 now = clock_.nsecsElapsed();
-            if (last_ >= 0) maximum_ = std::max(maximum_, now - last_);
+            if (last_ >= 0) {
+                maximum_ = std::max(maximum_, now - last_);
+                if (now - last_ > 16'000'000) longGaps_.push_back(double(now - last_) / 1e6);
+            }
             last_ = now;
         });
     }
     void start() {
         last_ = -1;
         maximum_ = 0;
+        longGaps_.clear();
         clock_.start();
         timer_.start(1);
     }
     void stop() { timer_.stop(); }
     double maximumMs() const { return double(maximum_) / 1e6; }
+    // The waits over 16 ms, in the order they came.
+    const std::vector<double>& longGapsMs() const { return longGaps_; }
 
 private:
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = -1;
     qint64 maximum_ = 0;
+    std::vector<double> longGaps_;
 };
 
 // The requesting side: a fixed list, each received file moved into the target folder.
@@ -453,6 +461,10 @@ double unicodeBeaconFloodMaxGapMs(const QString& service, int seconds) {
     qint64 sent = 0;
     GapMeter gaps;
     gaps.start();
+    rusage mainBefore{};
+    getrusage(RUSAGE_THREAD, &mainBefore);
+    QElapsedTimer wall;
+    wall.start();
     std::thread sender([&] {
         QUdpSocket socket;
         QRandomGenerator random(68);
@@ -472,10 +484,23 @@ double unicodeBeaconFloodMaxGapMs(const QString& service, int seconds) {
     runUntil([&] { return done.load(); }, seconds * 1000 + 60000);
     runUntil([] { return false; }, 1000);
     gaps.stop();
+    rusage mainAfter{};
+    getrusage(RUSAGE_THREAD, &mainAfter);
+    const auto cpu = [](const rusage& usage) {
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    std::printf("unicode_beacon_flood_main_thread_busy_percent: %.1f\n",
+                100.0 * (cpu(mainAfter) - cpu(mainBefore)) / (double(wall.elapsed()) / 1000.0));
     sender.join();
     std::printf("unicode_beacon_flood_seconds: %d\n", seconds);
     std::printf("unicode_beacon_flood_beacons: %lld\n", qlonglong(sent));
     std::printf("unicode_beacon_flood_rows_left: %d\n", view.remoteModel()->rowCount());
+    QStringList longGaps;
+    for (const double gap : gaps.longGapsMs())
+        longGaps << QString::number(gap, 'f', 1);
+    std::printf("unicode_beacon_flood_gaps_over_16_ms: %lld [%s]\n",
+                qlonglong(gaps.longGapsMs().size()), qPrintable(longGaps.mid(0, 10).join(u' ')));
     model.stopMultipeer();
     return gaps.maximumMs();
 }
