@@ -12,7 +12,9 @@
 // Then beacons of a new peer each flood an open window for `--log-seconds` at `--beacon-rate` a
 // second with the log on as the application has it (`spoofed_beacon_log_kb`: the bytes written
 // to stderr), and last beacons whose names are random text in many scripts flood an open window
-// for `--unicode-seconds` (`unicode_beacon_flood_max_gap_ms`: the longest wait of its main loop).
+// for `--unicode-seconds` (`unicode_beacon_flood_max_gap_ms`: the longest wait of its main loop;
+// beside it the waits over 16 ms and the main thread's share of a processor, which tells a busy
+// machine from a busy window).
 // Prints `name: value` lines.
 #include "LibraryGenerator.h"
 
