@@ -9,6 +9,12 @@
 // (`beacon_flood_max_gap_ms`: the longest wait of its main loop), and last a peer that was let
 // in sends `--requests` requests at once to the window of a library of `--papers` papers
 // (`request_flood_max_gap_ms`: the longest wait of its main loop until every one is answered).
+// Then beacons of a new peer each flood an open window for `--log-seconds` at `--beacon-rate` a
+// second with the log on as the application has it (`spoofed_beacon_log_kb`: the bytes written
+// to stderr), and last beacons whose names are random text in many scripts flood an open window
+// for `--unicode-seconds` (`unicode_beacon_flood_max_gap_ms`: the longest wait of its main loop;
+// beside it the waits over 16 ms and the main thread's share of a processor, which tells a busy
+// machine from a busy window).
 // Prints `name: value` lines.
 #include "LibraryGenerator.h"
 
@@ -31,21 +37,25 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QUuid>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -57,6 +67,9 @@ struct Options {
     int beacons = 10000;
     int requests = 10000;
     int papers = 100000;
+    int logSeconds = 30;
+    int beaconRate = 12000;
+    int unicodeSeconds = 20;
 };
 
 Options parse(const QStringList& arguments) {
@@ -69,6 +82,9 @@ Options parse(const QStringList& arguments) {
         if (arguments[i] == u"--beacons") options.beacons = arguments[i + 1].toInt();
         if (arguments[i] == u"--requests") options.requests = arguments[i + 1].toInt();
         if (arguments[i] == u"--papers") options.papers = arguments[i + 1].toInt();
+        if (arguments[i] == u"--log-seconds") options.logSeconds = arguments[i + 1].toInt();
+        if (arguments[i] == u"--beacon-rate") options.beaconRate = arguments[i + 1].toInt();
+        if (arguments[i] == u"--unicode-seconds") options.unicodeSeconds = arguments[i + 1].toInt();
     }
     return options;
 }
@@ -101,6 +117,16 @@ void resetPeakRss() {
     if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
+// The resident size now.
+double residentMB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
 // Voluntary context switches of every thread: how often the process went to sleep and woke.
 qint64 wakeups() {
     qint64 total = 0;
@@ -122,24 +148,31 @@ public:
         timer_.setTimerType(Qt::PreciseTimer);
         connect(&timer_, &QTimer::timeout, this, [this] {
             const qint64 now = clock_.nsecsElapsed();
-            if (last_ >= 0) maximum_ = std::max(maximum_, now - last_);
+            if (last_ >= 0) {
+                maximum_ = std::max(maximum_, now - last_);
+                if (now - last_ > 16'000'000) longGaps_.push_back(double(now - last_) / 1e6);
+            }
             last_ = now;
         });
     }
     void start() {
         last_ = -1;
         maximum_ = 0;
+        longGaps_.clear();
         clock_.start();
         timer_.start(1);
     }
     void stop() { timer_.stop(); }
     double maximumMs() const { return double(maximum_) / 1e6; }
+    // The waits over 16 ms, in the order they came.
+    const std::vector<double>& longGapsMs() const { return longGaps_; }
 
 private:
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = -1;
     qint64 maximum_ = 0;
+    std::vector<double> longGaps_;
 };
 
 // The requesting side: a fixed list, each received file moved into the target folder.
@@ -315,6 +348,165 @@ double beaconFloodMaxGapMs(const QString& service, int beacons) {
     return gaps.maximumMs();
 }
 
+// What the program logs without rules of its own: every level but debug. The figures' runs
+// silence it.
+const QString defaultLogRules = QStringLiteral("*.debug=false");
+const QString quietLogRules =
+    QStringLiteral("*.debug=false\n*.info=false\norg.lumetra.Lumetra/*=false");
+
+// Beacons of a new peer each, sent from another thread at `rate` a second for `seconds`, while a
+// transfer window browses with the log on as the application has it and stderr goes to a file.
+// The bytes written to it, from the flood's start until the window is gone, in KB.
+double spoofedBeaconLogKB(const QString& service, int seconds, int rate) {
+    QTemporaryFile log;
+    if (!log.open()) return -1;
+    std::fflush(stderr);
+    const int savedStderr = ::dup(STDERR_FILENO);
+    qint64 sent = 0;
+    double residentGrowth = 0;
+    {
+        peerkit::MediaTransferViewModel model(QStringLiteral("Logged"), service,
+                                              std::make_unique<peerkit::MissingMediaManager>());
+        peerkit::MediaTransferView view(model);
+        view.show();
+        model.startMultipeer();
+        runUntil([] { return false; }, 500);
+        const double residentBefore = residentMB();
+        ::dup2(log.handle(), STDERR_FILENO);
+        QLoggingCategory::setFilterRules(defaultLogRules);
+        const QHostAddress target = platform::peer::network::broadcastAddresses().value(0);
+        const quint16 port = platform::peer::network::beaconPort();
+        std::atomic<bool> done = false;
+        std::thread sender([&] {
+            QUdpSocket socket;
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < qint64(seconds) * 1000) {
+                const qint64 due = clock.nsecsElapsed() / 1000 * rate / 1'000'000;
+                for (; sent < due; ++sent) {
+                    platform::peer::Beacon beacon;
+                    beacon.service = service;
+                    beacon.instance = QUuid::createUuid();
+                    beacon.name = QStringLiteral("Spoof %1").arg(sent);
+                    beacon.port = 9;
+                    socket.writeDatagram(beacon.encoded(), target, port);
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            done = true;
+        });
+        runUntil([&] { return done.load(); }, seconds * 1000 + 60000);
+        sender.join();
+        runUntil([] { return false; }, 1000);
+        residentGrowth = residentMB() - residentBefore;
+        model.stopMultipeer();
+    }
+    // The writer thread sends what it gathered within a few milliseconds.
+    runUntil([] { return false; }, 200);
+    QLoggingCategory::setFilterRules(quietLogRules);
+    std::fflush(stderr);
+    ::dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+    std::printf("spoofed_beacon_log_seconds: %d\n", seconds);
+    std::printf("spoofed_beacon_log_rate_per_s: %.0f\n", double(sent) / seconds);
+    std::printf("spoofed_beacon_log_resident_growth_mb: %.1f\n", residentGrowth);
+    return double(QFileInfo(log.fileName()).size()) / 1024.0;
+}
+
+// A name of 100 to 255 UTF-16 units in runs of a few characters of many scripts, combining
+// marks among them; all in the Basic Multilingual Plane, so a beacon stays within its size.
+QString randomName(QRandomGenerator& random) {
+    static const std::pair<char16_t, char16_t> scripts[] = {
+        {0x00C0, 0x024F}, // Latin
+        {0x0300, 0x036F}, // combining diacritical marks
+        {0x0391, 0x03C9}, // Greek
+        {0x0410, 0x044F}, // Cyrillic
+        {0x0531, 0x0556}, // Armenian
+        {0x05D0, 0x05EA}, // Hebrew
+        {0x0621, 0x064A}, // Arabic
+        {0x0905, 0x0939}, // Devanagari
+        {0x0985, 0x09B9}, // Bengali
+        {0x0B85, 0x0BB9}, // Tamil
+        {0x0E01, 0x0E2E}, // Thai
+        {0x0F40, 0x0F6C}, // Tibetan
+        {0x1000, 0x102A}, // Myanmar
+        {0x10D0, 0x10FA}, // Georgian
+        {0x1200, 0x1248}, // Ethiopic
+        {0x1780, 0x17B3}, // Khmer
+        {0x3041, 0x3096}, // Hiragana
+        {0x30A1, 0x30FA}, // Katakana
+        {0x4E00, 0x9FFF}, // CJK ideographs
+        {0xAC00, 0xD7A3}, // Hangul
+    };
+    const int length = 100 + int(random.bounded(156));
+    QString name;
+    while (name.size() < length) {
+        const auto& [first, last] = scripts[random.bounded(int(std::size(scripts)))];
+        for (int run = 1 + int(random.bounded(10)); run > 0 && name.size() < length; --run)
+            name += QChar(char16_t(first + random.bounded(int(last - first) + 1)));
+    }
+    return name;
+}
+
+// Beacons of a new peer each, named in random text of many scripts, sent from another thread for
+// `seconds` while a transfer window browses; the longest wait of its main loop meanwhile.
+double unicodeBeaconFloodMaxGapMs(const QString& service, int seconds) {
+    peerkit::MediaTransferViewModel model(QStringLiteral("Shaped"), service,
+                                          std::make_unique<peerkit::MissingMediaManager>());
+    peerkit::MediaTransferView view(model);
+    view.show();
+    model.startMultipeer();
+    runUntil([] { return false; }, 500);
+    const QHostAddress target = platform::peer::network::broadcastAddresses().value(0);
+    const quint16 port = platform::peer::network::beaconPort();
+    std::atomic<bool> done = false;
+    qint64 sent = 0;
+    GapMeter gaps;
+    gaps.start();
+    rusage mainBefore{};
+    getrusage(RUSAGE_THREAD, &mainBefore);
+    QElapsedTimer wall;
+    wall.start();
+    std::thread sender([&] {
+        QUdpSocket socket;
+        QRandomGenerator random(68);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < qint64(seconds) * 1000) {
+            platform::peer::Beacon beacon;
+            beacon.service = service;
+            beacon.instance = QUuid::createUuid();
+            beacon.name = randomName(random);
+            beacon.port = 9;
+            socket.writeDatagram(beacon.encoded(), target, port);
+            if (++sent % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        done = true;
+    });
+    runUntil([&] { return done.load(); }, seconds * 1000 + 60000);
+    runUntil([] { return false; }, 1000);
+    gaps.stop();
+    rusage mainAfter{};
+    getrusage(RUSAGE_THREAD, &mainAfter);
+    const auto cpu = [](const rusage& usage) {
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    std::printf("unicode_beacon_flood_main_thread_busy_percent: %.1f\n",
+                100.0 * (cpu(mainAfter) - cpu(mainBefore)) / (double(wall.elapsed()) / 1000.0));
+    sender.join();
+    std::printf("unicode_beacon_flood_seconds: %d\n", seconds);
+    std::printf("unicode_beacon_flood_beacons: %lld\n", qlonglong(sent));
+    std::printf("unicode_beacon_flood_rows_left: %d\n", view.remoteModel()->rowCount());
+    QStringList longGaps;
+    for (const double gap : gaps.longGapsMs())
+        longGaps << QString::number(gap, 'f', 1);
+    std::printf("unicode_beacon_flood_gaps_over_16_ms: %lld [%s]\n",
+                qlonglong(gaps.longGapsMs().size()), qPrintable(longGaps.mid(0, 10).join(u' ')));
+    model.stopMultipeer();
+    return gaps.maximumMs();
+}
+
 // A library of `papers` papers (their PDF records' files absent) served by a transfer window;
 // a peer it let in sends `requests` requests for its records' PDFs at once, and reads the
 // refusals. The longest wait of the main loop from the burst until the last refusal.
@@ -414,8 +606,7 @@ int main(int argc, char** argv) {
         probe.bind(QHostAddress::LocalHost, 0);
         qputenv("LUMETRA_PEER_PORT", QByteArray::number(probe.localPort()));
     }
-    QLoggingCategory::setFilterRules(
-        QStringLiteral("*.debug=false\n*.info=false\norg.lumetra.Lumetra/*=false"));
+    QLoggingCategory::setFilterRules(quietLogRules);
 
     QTemporaryDir work;
     const QString served = work.filePath(QStringLiteral("served"));
@@ -521,5 +712,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::printf("request_flood_max_gap_ms: %.2f\n",
                 requestFloodMaxGapMs(service, work.path(), options.papers, options.requests));
+    std::fflush(stdout);
+
+    std::printf("spoofed_beacon_log_kb: %.1f\n",
+                spoofedBeaconLogKB(service, options.logSeconds, options.beaconRate));
+    std::fflush(stdout);
+    std::printf("unicode_beacon_flood_max_gap_ms: %.2f\n",
+                unicodeBeaconFloodMaxGapMs(service, options.unicodeSeconds));
     return 0;
 }

@@ -88,7 +88,9 @@ MediaTransferView::MediaTransferView(MediaTransferViewModel& viewModel, QWidget*
     list_->setItemDelegate(new RemoteLibraryDelegate(list_));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setUniformItemSizes(false);
+    // Every row is as tall as the first: measuring each row at every change would lay out every
+    // name, and a flood of peers changes the rows all the time.
+    list_->setUniformItemSizes(true);
 
     // While transferring: the overall progress and the file arriving, or a placeholder as tall.
     progressSection_ = new QWidget(this);

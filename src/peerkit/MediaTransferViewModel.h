@@ -216,13 +216,16 @@ private:
     void resourceFailed(const QString& name, const QString& reason);
     void endActivity();
 
-    // Which peers' coming (or going) was logged in this minute and the one before: beacons are
-    // unauthenticated and cost nothing to spoof, so each peer is logged at most once a minute.
+    // The budget of the lines other devices' traffic causes, its manager's.
+    OutsideTrafficLog& trafficLog() const;
+    // Which peers' coming (or going) was logged in this minute and the one before, so a peer
+    // that comes and goes is logged at most once a minute. Only the peers whose line the traffic
+    // log wrote are noted in `current`, so its budget bounds both sets.
     struct LoggedPeers {
         QSet<QUuid> current, previous;
         std::chrono::milliseconds since{0};
-        // Whether the peer is logged now; notes it when it is.
-        bool firstIn(std::chrono::milliseconds now, const platform::peer::PeerID& peer);
+        // Whether the peer was logged in the last minute or two; starts a new minute when due.
+        bool lately(std::chrono::milliseconds now, const platform::peer::PeerID& peer);
     };
 
     // Commands' helpers.

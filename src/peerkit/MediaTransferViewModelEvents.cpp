@@ -16,6 +16,7 @@
 namespace peerkit {
 
 using namespace std::chrono_literals;
+using platform::LogLevel;
 using platform::quotedForLog;
 using platform::peer::PeerID;
 using platform::peer::Progress;
@@ -37,16 +38,18 @@ QString describe(const std::optional<DiscoveryInfo>& info) {
 
 } // namespace
 
-bool MediaTransferViewModel::LoggedPeers::firstIn(std::chrono::milliseconds now,
-                                                  const PeerID& peer) {
+bool MediaTransferViewModel::LoggedPeers::lately(std::chrono::milliseconds now,
+                                                 const PeerID& peer) {
     if (now - since >= 1min) {
         previous = now - since >= 2min ? QSet<QUuid>() : std::exchange(current, {});
         current.clear();
         since = now;
     }
-    if (current.contains(peer.instance()) || previous.contains(peer.instance())) return false;
-    current.insert(peer.instance());
-    return true;
+    return current.contains(peer.instance()) || previous.contains(peer.instance());
+}
+
+OutsideTrafficLog& MediaTransferViewModel::trafficLog() const {
+    return multiPeerManager_->outsideTrafficLog();
 }
 
 std::optional<DiscoveryInfo> MediaTransferViewModel::discoveryInfo() {
@@ -55,10 +58,12 @@ std::optional<DiscoveryInfo> MediaTransferViewModel::discoveryInfo() {
 
 void MediaTransferViewModel::foundPeer(MultiPeerManager&, const PeerID& peer,
                                        const std::optional<DiscoveryInfo>& info) {
-    if (loggedFound_.firstIn(clock_->uptime(), peer))
-        log::multipeer().logPublic(QStringLiteral("Browser found peer: ") +
-                                   quotedForLog(peer.displayName()) +
-                                   QStringLiteral(" with discoveryInfo: ") + describe(info));
+    if (!loggedFound_.lately(clock_->uptime(), peer) &&
+        trafficLog().write(log::multipeer(), LogLevel::Default,
+                           QStringLiteral("Browser found peer: ") +
+                               quotedForLog(peer.displayName()) +
+                               QStringLiteral(" with discoveryInfo: ") + describe(info)))
+        loggedFound_.current.insert(peer.instance());
     const DeviceType device = deviceType(info);
     const QString name = peer.displayName();
     for (RemoteMediaLibrary& library : remoteLibraries_) {
@@ -75,9 +80,11 @@ void MediaTransferViewModel::foundPeer(MultiPeerManager&, const PeerID& peer,
 }
 
 void MediaTransferViewModel::lostPeer(MultiPeerManager&, const PeerID& peer) {
-    if (loggedLost_.firstIn(clock_->uptime(), peer))
-        log::multipeer().logPublic(QStringLiteral("Browser lost peer: ") +
-                                   quotedForLog(peer.displayName()));
+    if (!loggedLost_.lately(clock_->uptime(), peer) &&
+        trafficLog().write(log::multipeer(), LogLevel::Default,
+                           QStringLiteral("Browser lost peer: ") +
+                               quotedForLog(peer.displayName())))
+        loggedLost_.current.insert(peer.instance());
     const qsizetype removed = remoteLibraries_.removeIf(
         [&](const RemoteMediaLibrary& library) { return library.id == peer; });
     if (removed > 0) emit remoteLibrariesChanged();
@@ -86,16 +93,17 @@ void MediaTransferViewModel::lostPeer(MultiPeerManager&, const PeerID& peer) {
 
 void MediaTransferViewModel::didReceiveInvitationFromPeer(
     MultiPeerManager&, const PeerID& peer, std::function<void(bool)> invitationHandler) {
-    log::multipeer().logPublic(QStringLiteral("Received invitation from: ") +
-                               quotedForLog(peer.displayName()));
+    trafficLog().write(log::multipeer(), LogLevel::Default,
+                       QStringLiteral("Received invitation from: ") +
+                           quotedForLog(peer.displayName()));
     setPendingInvitationHandler(std::move(invitationHandler));
     setIncomingInvitationPeerName(peer.displayName());
     setShowingIncomingInvitation(true);
 }
 
 void MediaTransferViewModel::didConnect(const PeerID& peer) {
-    log::multipeer().logPublic(QStringLiteral("MPC did connect to: ") +
-                               quotedForLog(peer.displayName()));
+    trafficLog().write(log::multipeer(), LogLevel::Default,
+                       QStringLiteral("MPC did connect to: ") + quotedForLog(peer.displayName()));
     connectTimeoutTask_.cancel();
     setConnectionStatus(ConnectionStatus::Connected);
     std::optional<RemoteMediaLibrary> record;
@@ -121,8 +129,9 @@ void MediaTransferViewModel::didConnect(const PeerID& peer) {
 }
 
 void MediaTransferViewModel::didDisconnect(const PeerID& peer) {
-    log::multipeer().logPublic(QStringLiteral("Peer disconnected from: ") +
-                               quotedForLog(peer.displayName()));
+    trafficLog().write(log::multipeer(), LogLevel::Default,
+                       QStringLiteral("Peer disconnected from: ") +
+                           quotedForLog(peer.displayName()));
     connectTimeoutTask_.cancel();
     setConnectedRemote(std::nullopt);
     clearCurrentResource();
@@ -145,7 +154,9 @@ void MediaTransferViewModel::endActivity() {
 }
 
 void MediaTransferViewModel::didSendMedia(MultiPeerManager&) {
-    basekit::log::ui().log(QStringLiteral("Set sentMedia to true"));
+    // A file went to a peer that asked for it: the line is the traffic's.
+    trafficLog().write(basekit::log::ui(), LogLevel::Default,
+                       QStringLiteral("Set sentMedia to true"));
     setSentMedia(true);
 }
 
@@ -163,8 +174,8 @@ bool MediaTransferViewModel::shouldReceiveResource(MultiPeerManager&, const QStr
                                                    qint64 size, const PeerID& from) {
     // Only the answer to this side's open request, from a peer it was asked of, is written.
     if (!missingMediaManager_->takesFile(name, from)) {
-        log::multipeer().logPublic(QStringLiteral("Refused unrequested resource: ") +
-                                   quotedForLog(name));
+        trafficLog().write(log::multipeer(), LogLevel::Default,
+                           QStringLiteral("Refused unrequested resource: ") + quotedForLog(name));
         return false;
     }
     const std::optional<QString>& folder = missingMediaManager_->baseDirectoryURL();
@@ -183,7 +194,8 @@ bool MediaTransferViewModel::shouldReceiveResource(MultiPeerManager&, const QStr
 void MediaTransferViewModel::didStartReceivingResource(MultiPeerManager&, const QString& name,
                                                        const PeerID&,
                                                        std::shared_ptr<Progress> progress) {
-    log::multipeer().logPublic(QStringLiteral("didStartReceivingResource: ") + quotedForLog(name));
+    trafficLog().write(log::multipeer(), LogLevel::Default,
+                       QStringLiteral("didStartReceivingResource: ") + quotedForLog(name));
     clearCurrentResource();
     setCurrentResourceName(name);
     updateResourceProgress(*progress);
@@ -213,13 +225,15 @@ void MediaTransferViewModel::scheduleResourceStallCheck(const QString& name,
 
 void MediaTransferViewModel::didFinishReceivingResource(MultiPeerManager&, const QString& name,
                                                         const PeerID& from, const QString& path) {
-    log::multipeer().logPublic(QStringLiteral("Received resource named: ") + quotedForLog(name) +
-                               QStringLiteral(" at ") +
-                               QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+    trafficLog().write(log::multipeer(), LogLevel::Default,
+                       QStringLiteral("Received resource named: ") + quotedForLog(name) +
+                           QStringLiteral(" at ") +
+                           QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
     if (!missingMediaManager_->awaitsFile(name, from)) {
         // The request ended while the file came (the run was stopped or ended).
-        log::multipeer().logPublic(QStringLiteral("Dropped a resource no longer asked for: ") +
-                                   quotedForLog(name));
+        trafficLog().write(log::multipeer(), LogLevel::Default,
+                           QStringLiteral("Dropped a resource no longer asked for: ") +
+                               quotedForLog(name));
         QFile::remove(path);
         return;
     }
@@ -251,8 +265,9 @@ void MediaTransferViewModel::didFailReceivingResource(MultiPeerManager&, const Q
 }
 
 void MediaTransferViewModel::resourceFailed(const QString& name, const QString& reason) {
-    log::multipeer().errorPublic(QStringLiteral("Resource receive failed: ") + quotedForLog(name) +
-                                 QStringLiteral(", reason: ") + quotedForLog(reason, 200));
+    trafficLog().write(log::multipeer(), LogLevel::Error,
+                       QStringLiteral("Resource receive failed: ") + quotedForLog(name) +
+                           QStringLiteral(", reason: ") + quotedForLog(reason, 200));
     if (connectionStatus_ != ConnectionStatus::Transferring) {
         clearCurrentResource();
         return;

@@ -41,10 +41,12 @@ std::optional<QByteArray> MissingMediaManager::nextMissingMediaData() {
 void MissingMediaManager::receiveData(const QByteArray& data, MultiPeerManager& from,
                                       const platform::peer::PeerID& peer,
                                       std::function<void()> onFailure) {
+    // Every line here is the peer's doing, so it goes through the traffic's budget.
+    OutsideTrafficLog& trafficLog = from.outsideTrafficLog();
     const auto decoded = mediamessage::decode(data);
     if (const auto* failure = std::get_if<mediamessage::Undecodable>(&decoded)) {
-        basekit::log::networking().errorPublic(QStringLiteral("Failed to decode data: ") +
-                                               failure->reason);
+        trafficLog.write(basekit::log::networking(), platform::LogLevel::Error,
+                         QStringLiteral("Failed to decode data: ") + failure->reason);
         return;
     }
     const auto* dictionary = std::get_if<mediamessage::Dictionary>(&decoded);
@@ -53,7 +55,8 @@ void MissingMediaManager::receiveData(const QByteArray& data, MultiPeerManager& 
     const auto extension = dictionary->constFind(mediamessage::fileExtensionKey());
     if (uuid == dictionary->cend() || extension == dictionary->cend()) return;
     if (uuid->isEmpty()) {
-        log::multipeer().error(QStringLiteral("Empty file UUID - file does not exist on peer"));
+        trafficLog.write(log::multipeer(), platform::LogLevel::Error,
+                         QStringLiteral("Empty file UUID - file does not exist on peer"));
         const auto owed = unanswered_.find(peer);
         if (owed == unanswered_.end()) return; // nothing was asked of it
         const Request refused = owed->takeFirst();
@@ -89,8 +92,8 @@ void MissingMediaManager::setAskedPeers(QList<platform::peer::PeerID> peers) {
 bool MissingMediaManager::takesFile(const QString& name, const platform::peer::PeerID& from) {
     if (const auto owed = unanswered_.find(from); owed != unanswered_.end()) {
         // The oldest request of that name it owes.
-        const auto answered = std::find_if(owed->begin(), owed->end(),
-                                           [&](const Request& asked) { return asked.uuid == name; });
+        const auto answered = std::find_if(
+            owed->begin(), owed->end(), [&](const Request& asked) { return asked.uuid == name; });
         if (answered != owed->end()) owed->erase(answered);
         if (owed->isEmpty()) unanswered_.erase(owed);
     }

@@ -11,6 +11,7 @@
 
 namespace peerkit {
 
+using platform::LogLevel;
 using platform::peer::Advertiser;
 using platform::peer::Browser;
 using platform::peer::PeerID;
@@ -121,13 +122,17 @@ void MultiPeerManager::sendData(const QByteArray& data) {
     if (peers.isEmpty()) return;
     QString error;
     if (!session_->send(data, peers, &error))
-        log::multipeer().errorPublic(QStringLiteral("Failed to send with error: ") + error);
+        outsideTrafficLog_.write(log::multipeer(), LogLevel::Error,
+                                 QStringLiteral("Failed to send with error: ") +
+                                     platform::quotedForLog(error, 200));
 }
 
 void MultiPeerManager::sendData(const QByteArray& data, const PeerID& peer) {
     QString error;
     if (!session_->send(data, {peer}, &error))
-        log::multipeer().errorPublic(QStringLiteral("Failed to send with error: ") + error);
+        outsideTrafficLog_.write(log::multipeer(), LogLevel::Error,
+                                 QStringLiteral("Failed to send with error: ") +
+                                     platform::quotedForLog(error, 200));
 }
 
 void MultiPeerManager::sendFile(const QString& path, const QString& name) {
@@ -138,14 +143,17 @@ void MultiPeerManager::sendFile(const QString& path, const QString& name) {
 
 void MultiPeerManager::sendFile(const QString& path, const QString& name, const PeerID& peer) {
     if (!session_->connectedPeers().contains(peer)) return;
-    log::multipeer().logPublic(QStringLiteral("Send file at ") +
-                               QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+    // A peer's request sends a file: its line is the traffic's.
+    outsideTrafficLog_.write(log::multipeer(), LogLevel::Default,
+                             QStringLiteral("Send file at ") +
+                                 QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
     QPointer<MultiPeerManager> self(this);
     session_->sendResource(path, name, peer, [self](std::optional<QString> error) {
         if (!self) return;
         if (error)
-            log::multipeer().errorPublic(QStringLiteral("Failed to send file with error: ") +
-                                         platform::quotedForLog(*error, 200));
+            self->outsideTrafficLog_.write(log::multipeer(), LogLevel::Error,
+                                           QStringLiteral("Failed to send file with error: ") +
+                                               platform::quotedForLog(*error, 200));
         if (self->delegate_) self->delegate_->didSendMedia(*self);
     });
 }
@@ -181,14 +189,16 @@ void MultiPeerManager::post(std::function<void(MultiPeerManagerDelegate&)> call)
 
 void MultiPeerManager::peerDidChangeState(Session& session, const PeerID& peer,
                                           SessionState state) {
-    log::multipeer().log(QStringLiteral("Session did change state"));
+    outsideTrafficLog_.write(log::multipeer(), LogLevel::Default,
+                             QStringLiteral("Session did change state"));
     switch (state) {
     case SessionState::Connected:
         post([peer](MultiPeerManagerDelegate& delegate) { delegate.didConnect(peer); });
         return;
     case SessionState::Connecting:
-        log::multipeer().logPublic(QStringLiteral("Connecting: ") +
-                                   platform::quotedForLog(peer.displayName()));
+        outsideTrafficLog_.write(log::multipeer(), LogLevel::Default,
+                                 QStringLiteral("Connecting: ") +
+                                     platform::quotedForLog(peer.displayName()));
         return;
     case SessionState::NotConnected: {
         QPointer<Session> changed(&session);
@@ -228,7 +238,8 @@ void MultiPeerManager::didFinishReceivingResource(Session&, const QString& name,
                                                   const std::optional<QString>& path,
                                                   const QString& error) {
     if (!path) {
-        log::multipeer().errorPublic(QStringLiteral("Unable to receive resource: ") +
+        outsideTrafficLog_.write(log::multipeer(), LogLevel::Error,
+                                 QStringLiteral("Unable to receive resource: ") +
                                      platform::quotedForLog(error, 200));
         post([this, name, peer, error](MultiPeerManagerDelegate& delegate) {
             delegate.didFailReceivingResource(*this, name, peer, error);
@@ -249,8 +260,9 @@ void MultiPeerManager::didFinishReceivingResource(Session&, const QString& name,
 
 void MultiPeerManager::didReceiveInvitation(Advertiser&, const PeerID& peer,
                                             std::function<void(bool, Session*)> handler) {
-    log::multipeer().logPublic(QStringLiteral("Received invitation from peer: ") +
-                               platform::quotedForLog(peer.displayName()));
+    outsideTrafficLog_.write(log::multipeer(), LogLevel::Default,
+                             QStringLiteral("Received invitation from peer: ") +
+                                 platform::quotedForLog(peer.displayName()));
     QMetaObject::invokeMethod(
         this,
         [this, peer, handler = std::move(handler)] {
@@ -268,7 +280,8 @@ void MultiPeerManager::didNotStartAdvertising(Advertiser&, const QString& error)
     log::multipeer().errorPublic(QStringLiteral("Did not start advertising: ") + error);
 }
 
-// The delegate logs a peer's coming and going, bounded: beacons are anyone's to send.
+// The delegate logs a peer's coming and going, through the traffic's budget: beacons are
+// anyone's to send.
 void MultiPeerManager::foundPeer(Browser&, const PeerID& peer,
                                  const std::optional<QHash<QString, QString>>& info) {
     post([this, peer, info](MultiPeerManagerDelegate& delegate) {

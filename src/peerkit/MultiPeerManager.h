@@ -1,6 +1,7 @@
 #pragma once
 
 #include "peerkit/MultiPeerManagerDelegate.h"
+#include "peerkit/OutsideTrafficLog.h"
 
 #include "platform/peer/Advertiser.h"
 #include "platform/peer/Browser.h"
@@ -44,6 +45,9 @@ public:
     // Where received files wait for the delegate; the owner's alone.
     QString receiveFolder() const { return receiveFolder_.path(); }
     QList<platform::peer::PeerID> connectedPeers() const;
+    // The budget of every log line that other devices' traffic causes, this manager's, its
+    // delegate's and its missing-media manager's alike.
+    OutsideTrafficLog& outsideTrafficLog() { return outsideTrafficLog_; }
 
     void startAdvertising();
     void stopAdvertising();
@@ -103,6 +107,7 @@ private:
     QString displayName_;
     platform::peer::PeerID peerID_;
     std::shared_ptr<platform::peer::Clock> clock_;
+    OutsideTrafficLog outsideTrafficLog_{clock_};
     QTemporaryDir receiveFolder_;
     std::unique_ptr<platform::peer::Session> session_;
     std::shared_ptr<platform::peer::Advertiser> advertiser_;

@@ -2,6 +2,7 @@
 
 #include "peerkit/MediaTransferViewModel.h"
 
+#include "basekit/StringHelpers.h"
 #include "deskkit/PlainText.h"
 #include "panekit/SymbolIcon.h"
 
@@ -11,10 +12,25 @@
 
 namespace peerkit {
 
+namespace {
+
+QString shownName(const QString& label) {
+    QString shown;
+    for (const QString& character : basekit::characters(label)) {
+        if (shown.size() + character.size() > RemoteLibrariesModel::shownNameLength)
+            return shown + QChar(0x2026);
+        shown += character;
+    }
+    return shown;
+}
+
+} // namespace
+
 RemoteLibrariesModel::RemoteLibrariesModel(MediaTransferViewModel& viewModel, QObject* parent)
     : QAbstractListModel(parent)
-    , viewModel_(&viewModel)
-    , rows_(viewModel.remoteLibraries()) {
+    , viewModel_(&viewModel) {
+    for (const RemoteMediaLibrary& library : viewModel.remoteLibraries())
+        rows_ << rowFor(library);
     QObject::connect(&viewModel, &MediaTransferViewModel::remoteLibrariesChanged, this,
                      &RemoteLibrariesModel::refresh);
     for (auto signal : {&MediaTransferViewModel::connectionStatusChanged,
@@ -30,42 +46,54 @@ int RemoteLibrariesModel::rowCount(const QModelIndex& parent) const {
 
 const RemoteMediaLibrary* RemoteLibrariesModel::library(const QModelIndex& index) const {
     if (!index.isValid() || index.row() >= rows_.size()) return nullptr;
-    return &rows_[index.row()];
+    return &rows_[index.row()].library;
 }
 
 QModelIndex RemoteLibrariesModel::indexOf(const RemoteMediaLibrary& library) const {
-    const qsizetype row = rows_.indexOf(library);
-    return row < 0 ? QModelIndex() : index(int(row));
+    for (qsizetype row = 0; row < rows_.size(); ++row)
+        if (rows_[row].library == library) return index(int(row));
+    return {};
 }
 
 QVariant RemoteLibrariesModel::data(const QModelIndex& index, int role) const {
-    const RemoteMediaLibrary* remote = library(index);
-    if (!remote || !viewModel_) return {};
+    if (!index.isValid() || index.row() >= rows_.size() || !viewModel_) return {};
+    const Row& row = rows_[index.row()];
+    const RemoteMediaLibrary& remote = row.library;
     switch (role) {
     case Qt::DisplayRole:
-        return remote->label;
+        return row.shownName;
     case Qt::ToolTipRole:
-        return deskkit::toolTipText(remote->label);
+        return deskkit::toolTipText(remote.label);
     case Qt::DecorationRole:
-        return panekit::symbolIcon(imageName(remote->device));
+        return panekit::symbolIcon(imageName(remote.device));
     case Qt::FontRole: {
         // The connected remote's row stands out as a heading.
         QFont font = QApplication::font();
-        if (viewModel_->remoteIsConnected(*remote)) {
+        if (viewModel_->remoteIsConnected(remote)) {
             font.setBold(true);
             font.setPointSizeF(font.pointSizeF() * 1.1);
         }
         return font;
     }
     case ConnectedRole:
-        return viewModel_->remoteIsConnected(*remote);
+        return viewModel_->remoteIsConnected(remote);
     case SendingRole:
-        return viewModel_->isSendingMedia(*remote);
+        return viewModel_->isSendingMedia(remote);
     case ReceivingRole:
-        return viewModel_->isReceivingMedia(*remote);
+        return viewModel_->isReceivingMedia(remote);
     default:
         return {};
     }
+}
+
+RemoteLibrariesModel::Row RemoteLibrariesModel::rowFor(const RemoteMediaLibrary& library) const {
+    return Row{library, shownName(library.label), marksOf(library)};
+}
+
+RemoteLibrariesModel::Marks RemoteLibrariesModel::marksOf(const RemoteMediaLibrary& library) const {
+    if (!viewModel_) return {};
+    return Marks{viewModel_->remoteIsConnected(library), viewModel_->isSendingMedia(library),
+                 viewModel_->isReceivingMedia(library)};
 }
 
 void RemoteLibrariesModel::refresh() {
@@ -75,35 +103,54 @@ void RemoteLibrariesModel::refresh() {
     for (const RemoteMediaLibrary& library : next)
         kept.insert(library.id);
     for (qsizetype row = rows_.size() - 1; row >= 0; --row) {
-        if (kept.contains(rows_[row].id)) continue;
+        if (kept.contains(rows_[row].library.id)) continue;
         beginRemoveRows({}, int(row), int(row));
         rows_.removeAt(row);
         endRemoveRows();
     }
     QSet<platform::peer::PeerID> present;
-    for (const RemoteMediaLibrary& library : std::as_const(rows_))
-        present.insert(library.id);
+    for (const Row& row : std::as_const(rows_))
+        present.insert(row.library.id);
     for (qsizetype row = 0; row < next.size(); ++row) {
         if (present.contains(next[row].id)) continue;
         const int at = int(std::min(row, rows_.size()));
         beginInsertRows({}, at, at);
-        rows_.insert(at, next[row]);
+        rows_.insert(at, rowFor(next[row]));
         endInsertRows();
     }
-    if (rows_ != next) {
+    const bool sameOrder = rows_.size() == next.size() &&
+                           std::equal(next.cbegin(), next.cend(), rows_.cbegin(),
+                                      [](const RemoteMediaLibrary& library, const Row& row) {
+                                          return library == row.library;
+                                      });
+    if (!sameOrder) {
         // The same peers in another order.
         beginResetModel();
-        rows_ = next;
+        rows_.clear();
+        for (const RemoteMediaLibrary& library : next)
+            rows_ << rowFor(library);
         endResetModel();
         return;
     }
-    // Labels, kinds and dates may have moved.
-    rows_ = next;
-    if (!rows_.isEmpty()) emit dataChanged(index(0), index(int(rows_.size()) - 1));
+    // A row whose label or kind moved is drawn again; its date shows nowhere.
+    for (qsizetype at = 0; at < rows_.size(); ++at) {
+        Row& row = rows_[at];
+        const bool shownChanged =
+            row.library.label != next[at].label || row.library.device != next[at].device;
+        row.library = next[at];
+        if (!shownChanged) continue;
+        row.shownName = shownName(row.library.label);
+        emit dataChanged(index(int(at)), index(int(at)));
+    }
 }
 
 void RemoteLibrariesModel::refreshMarks() {
-    if (!rows_.isEmpty()) emit dataChanged(index(0), index(int(rows_.size()) - 1));
+    for (qsizetype at = 0; at < rows_.size(); ++at) {
+        const Marks marks = marksOf(rows_[at].library);
+        if (marks == rows_[at].marks) continue;
+        rows_[at].marks = marks;
+        emit dataChanged(index(int(at)), index(int(at)));
+    }
 }
 
 } // namespace peerkit

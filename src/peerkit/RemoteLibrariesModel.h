@@ -11,7 +11,9 @@ class MediaTransferViewModel;
 
 // The rows of the transfer window's peer list: one per remote library, identified by its peer,
 // so a row whose label or date changes stays the same row. Names come from the network and are
-// plain text.
+// plain text. Anyone can send beacons, as fast as they like, so a change touches only the rows
+// it changed, and a row shows at most the start of a name (its tooltip shows all of it): laying
+// out a name costs its length.
 class RemoteLibrariesModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -20,6 +22,9 @@ public:
         SendingRole,                      // a file just went to it: orange up arrow
         ReceivingRole,                    // a file is coming from it: orange down arrow
     };
+
+    // The most UTF-16 units of a name a row shows, cut at a character boundary, then "…".
+    static constexpr qsizetype shownNameLength = 64;
 
     explicit RemoteLibrariesModel(MediaTransferViewModel& viewModel, QObject* parent = nullptr);
 
@@ -31,11 +36,24 @@ public:
     QModelIndex indexOf(const RemoteMediaLibrary& library) const;
 
 private:
+    // What a row's trailing symbols and font show.
+    struct Marks {
+        bool connected = false, sending = false, receiving = false;
+        friend bool operator==(const Marks&, const Marks&) = default;
+    };
+    struct Row {
+        RemoteMediaLibrary library;
+        QString shownName;
+        Marks marks;
+    };
+
+    Row rowFor(const RemoteMediaLibrary& library) const;
+    Marks marksOf(const RemoteMediaLibrary& library) const;
     void refresh();
     void refreshMarks();
 
     QPointer<MediaTransferViewModel> viewModel_;
-    QList<RemoteMediaLibrary> rows_;
+    QList<Row> rows_;
 };
 
 } // namespace peerkit

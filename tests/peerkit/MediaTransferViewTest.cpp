@@ -231,24 +231,64 @@ TEST_F(TransferWindow, ShowingAndClosingStartAndStopDiscovery) {
     EXPECT_FALSE(view->isVisible());
 }
 
-// Peers come and go as rows, so a flood of them never rebuilds the whole list and the
-// selection stays on its row.
+// Peers come and go as rows, so a flood of them never rebuilds or redraws the whole list and the
+// selection stays on its row; a row changes only when what it shows does.
 TEST_F(TransferWindow, PeersComeAndGoAsRowsNotAsAResetList) {
     QSignalSpy resets(view->remoteModel(), &QAbstractItemModel::modelReset);
     QSignalSpy inserted(view->remoteModel(), &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(view->remoteModel(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(view->remoteModel(), &QAbstractItemModel::dataChanged);
     const PeerID third{QStringLiteral("Lumetra Mac 5555AAAA")};
     model->foundPeer(model->multiPeerManager(), remote, std::nullopt);
     model->foundPeer(model->multiPeerManager(), other, std::nullopt);
     select(other);
     model->foundPeer(model->multiPeerManager(), third, std::nullopt);
     model->lostPeer(model->multiPeerManager(), remote);
+    model->foundPeer(model->multiPeerManager(), third, std::nullopt); // heard again
     EXPECT_EQ(resets.size(), 0);
     EXPECT_EQ(inserted.size(), 3);
     EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(changed.size(), 0);
     ASSERT_EQ(view->remoteModel()->rowCount(), 2);
     ASSERT_TRUE(view->selection());
     EXPECT_EQ(view->selection()->id, other);
+
+    // Its kind, then its connection, change one row.
+    const auto onlyRow = [&](const PeerID& peer) {
+        EXPECT_EQ(changed.size(), 1);
+        if (changed.isEmpty()) return;
+        EXPECT_EQ(changed.first().at(0).value<QModelIndex>(), rowOf(peer));
+        EXPECT_EQ(changed.first().at(1).value<QModelIndex>(), rowOf(peer));
+        changed.clear();
+    };
+    model->foundPeer(model->multiPeerManager(), third,
+                     peerkit::DiscoveryInfo{{QStringLiteral("deviceType"), QStringLiteral("Mac")}});
+    onlyRow(third);
+    model->didConnect(other);
+    onlyRow(other);
+}
+
+// A name costs its length to lay out, and a flood of peers lays out rows all the time: a row
+// shows the start of a name, cut between characters; its tooltip shows all of it.
+TEST_F(TransferWindow, ARowShowsTheStartOfALongName) {
+    const qsizetype most = RemoteLibrariesModel::shownNameLength;
+    const QString accented = QStringLiteral("e\u0301"); // two units, one character
+    const struct {
+        QString name, shown;
+    } cases[] = {
+        {QString(most, u'x'), QString(most, u'x')},
+        {QString(most + 1, u'x'), QString(most, u'x') + QChar(0x2026)},
+        {accented.repeated(100), accented.repeated(most / 2) + QChar(0x2026)},
+        {u'x' + accented.repeated(100), u'x' + accented.repeated(most / 2 - 1) + QChar(0x2026)},
+    };
+    for (const auto& c : cases) {
+        const PeerID peer(c.name);
+        model->foundPeer(model->multiPeerManager(), peer, std::nullopt);
+        EXPECT_EQ(rowOf(peer).data(Qt::DisplayRole).toString(), c.shown);
+        QTextDocument tip;
+        tip.setHtml(rowOf(peer).data(Qt::ToolTipRole).toString());
+        EXPECT_EQ(tip.toPlainText(), c.name);
+    }
 }
 
 TEST_F(TransferWindow, APeerNameLikeMarkupShowsAsText) {
