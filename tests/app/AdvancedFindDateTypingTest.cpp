@@ -57,8 +57,7 @@ TEST(AdvancedFindDateTyping, AYearOrAWholeDateTypedWithShiftAndEndedByTabOrRetur
             {"31 Feb 2017", End::tab, QDate(2024, 2, 29)}, // no such day: the date as it was
         };
         for (const auto& [typed, end, taken] : cases) {
-            const std::string label = typed.toStdString() + " ended by " +
-                                      std::to_string(int(end));
+            const std::string label = typed.toStdString() + " ended by " + std::to_string(int(end));
             picker->setDate(QDate(2024, 2, 29));
             picker->setFocus();
             ASSERT_TRUE(QTest::qWaitFor([&] { return picker->hasFocus(); }, patience));

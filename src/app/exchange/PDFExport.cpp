@@ -46,9 +46,9 @@ void showFailedExportAlert(const QString& name, const QString& reason) {
 void showMissingFilesAlert(const QStringList& names) {
     QString listed = common::texts::pdfTextsNotExported() + QStringLiteral("\n");
     for (const QString& name : names.first(std::min(names.size(), namesShownAtMost)))
-        listed += u'\n' + (name.size() > nameShownLength
-                                ? name.first(nameShownLength - 1) + QChar(0x2026)
-                                : name);
+        listed +=
+            u'\n' + (name.size() > nameShownLength ? name.first(nameShownLength - 1) + QChar(0x2026)
+                                                   : name);
     if (names.size() > namesShownAtMost)
         listed += u'\n' + common::texts::andMoreNotFound().arg(names.size() - namesShownAtMost);
     QMessageBox alert;
@@ -164,8 +164,7 @@ void writeTexts(ManagedObjectContext& context, const QList<ManagedObjectID>& ids
             log.logPublic(QStringLiteral("Exported %1 bytes to ").arg(bytes.size()) +
                           basekit::absoluteString(destination));
     }
-    if (!missing.isEmpty())
-        presentOnMainThread(showMissingFilesAlert, missing);
+    if (!missing.isEmpty()) presentOnMainThread(showMissingFilesAlert, missing);
 }
 
 using Routine = std::function<void(ManagedObjectContext&, const QList<ManagedObjectID>&,

@@ -457,7 +457,8 @@ void LibraryViewController::setDefaultColumnWidths() {
     fit(PapersTableModel::Journal, QString(16, u'n'));
     fit(PapersTableModel::Published, QStringLiteral("0000"));
     fit(PapersTableModel::Added,
-        basekit::mediumDateString(QDateTime(QDate(2000, 12, 28), QTime(12, 0))) + QStringLiteral("0"));
+        basekit::mediumDateString(QDateTime(QDate(2000, 12, 28), QTime(12, 0))) +
+            QStringLiteral("0"));
     fit(PapersTableModel::Rating, QString(5, QChar(0x2605)));
     fit(PapersTableModel::Read, QString());
 }

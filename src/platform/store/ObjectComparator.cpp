@@ -15,13 +15,45 @@ namespace platform {
 
 namespace {
 
+// The default locale's case-insensitive collation, made again when that locale changes.
 const QCollator& caseInsensitiveCollator() {
-    thread_local const QCollator collator = [] {
-        QCollator made;
-        made.setCaseSensitivity(Qt::CaseInsensitive);
-        return made;
-    }();
+    const auto made = [] {
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        return collator;
+    };
+    thread_local QCollator collator = made();
+    if (collator.locale() != QLocale()) collator = made();
     return collator;
+}
+
+// The text with each character's case folded, as the C locale's collation compares texts.
+QString foldedCase(const QString& text) {
+    QString folded;
+    folded.reserve(text.size());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        char32_t unit = text.at(at).unicode();
+        if (QChar::isHighSurrogate(unit) && at + 1 < text.size() &&
+            text.at(at + 1).isLowSurrogate())
+            unit = QChar::surrogateToUcs4(char16_t(unit), text.at(++at).unicode());
+        const char32_t fold = QChar::toCaseFolded(unit);
+        if (QChar::requiresSurrogates(fold))
+            folded.append(QChar(QChar::highSurrogate(fold)))
+                .append(QChar(QChar::lowSurrogate(fold)));
+        else
+            folded.append(QChar(char16_t(fold)));
+    }
+    return folded;
+}
+
+// A text's place under the collation, taken out once per object so that a sort compares
+// bytes, not texts through the collator (at 100,000 papers, most of a sort by title). The
+// collator's sort key orders as the collator does; the C locale compares code units with their
+// case folded, where Qt's sort keys would keep the case, so there the key is the folded text.
+ObjectComparator::Key collationKey(const QString& text) {
+    const QCollator& collator = caseInsensitiveCollator();
+    if (collator.locale().language() == QLocale::C) return {foldedCase(text)};
+    return {ObjectComparator::Key::Collated{collator.sortKey(text)}};
 }
 
 template <class T> int threeWay(const T& left, const T& right) {
@@ -34,7 +66,7 @@ ObjectComparator::Key keyOf(const QVariant& value, SortDescriptor::Comparison co
     switch (value.typeId()) {
     case QMetaType::QString:
         if (comparison == SortDescriptor::Comparison::LocalizedCaseInsensitive)
-            return {Key::Collated{value.toString()}};
+            return collationKey(value.toString());
         return {value.toString()};
     case QMetaType::QUrl:
         return {value.toUrl().toString()};
@@ -70,8 +102,7 @@ int compareKeys(const ObjectComparator::Key& left, const ObjectComparator::Key& 
             } else if constexpr (std::is_same_v<T, QString>) {
                 return value.compare(other);
             } else if constexpr (std::is_same_v<T, Key::Collated>) {
-                // Collation sort keys do not follow the case setting on every back end.
-                return caseInsensitiveCollator().compare(value.text, other.text);
+                return value.key.compare(other.key);
             } else if constexpr (std::is_same_v<T, ManagedObjectID>) {
                 const auto order = value <=> other;
                 return order < 0 ? -1 : order > 0;
