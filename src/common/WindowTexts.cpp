@@ -119,7 +119,8 @@ const QString& showAllItem() {
     return text;
 }
 const QString& showAllToolTip() {
-    static const QString text = QStringLiteral("Clear the search, the filters and the active tags");
+    static const QString text =
+        QStringLiteral("Clear the search, the filters and the active tags");
     return text;
 }
 const QString& activeTagsListPrefix() {
