@@ -61,11 +61,9 @@ private:
     using Reader = std::function<QVariant(const ManagedObject&, size_t descriptor)>;
     QVariant publicValue(const ManagedObject& object, size_t descriptor) const;
     void sort(QList<ManagedObject*>& objects, const Reader& read) const;
-    // By one value per object (the single descriptor's), stably: dates as plain numbers, other
-    // values keyed on the pool's threads. The values are let go of.
+    // By one value per object (the single descriptor's), stably: dates, numbers and texts each
+    // by a plain key of their kind, texts keyed on the pool's threads. The values are let go of.
     void sortByValues(QList<ManagedObject*>& objects, std::vector<QVariant>& values) const;
-    // By one number per object (the single descriptor's key), stably.
-    void sortByNumbers(QList<ManagedObject*>& objects, const std::vector<qint64>& numbers) const;
 
     QList<SortDescriptor> descriptors_;
     std::vector<QStringList> paths_;
