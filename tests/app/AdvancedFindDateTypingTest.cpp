@@ -73,7 +73,9 @@ TEST(AdvancedFindDateTyping, AYearOrAWholeDateTypedWithShiftAndEndedByTabOrRetur
             EXPECT_EQ(picker->date(), taken) << label;
             EXPECT_EQ(picker->text(), taken.toString(picker->displayFormat())) << label;
             // Tab leaves the field: the typed text has no sections to move between.
-            if (end != End::returnKey) EXPECT_FALSE(picker->hasFocus()) << label;
+            if (end != End::returnKey) {
+                EXPECT_FALSE(picker->hasFocus()) << label;
+            }
             row->commitValue();
             EXPECT_EQ(std::get<QDateTime>(row->rule()->value).date(), taken) << label;
         }
