@@ -54,7 +54,7 @@ TEST(AdvancedFindDateTyping, AYearOrAWholeDateTypedWithShiftAndEndedByTabOrRetur
             {"1985", End::backtab, QDate(1985, 2, 28)},
             {"3 Mar 2017", End::tab, QDate(2017, 3, 3)},
             {"3 Mar 2017", End::returnKey, QDate(2017, 3, 3)},
-            {"31 Feb 2017", End::tab, QDate(2024, 2, 29)}, // no such day: the date as it was
+            {"3 Mzr 2017", End::tab, QDate(2024, 2, 29)}, // no such month: the date as it was
         };
         for (const auto& [typed, end, taken] : cases) {
             const std::string label = typed.toStdString() + " ended by " + std::to_string(int(end));

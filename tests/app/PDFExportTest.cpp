@@ -188,7 +188,7 @@ TEST_F(PDFExport, WhatHasNoTextOrNoPlaceGivesNoTextFile) {
 // at most twenty of them, then how many more.
 TEST_F(PDFExport, TheTextExportNamesTheFilesNotFoundInOneAlert) {
     QList<app::PDF*> records{record(QStringLiteral("Here"), textPdf({{"words"}}))};
-    records << record(QStringLiteral("<b>Gone</b> 1"), std::nullopt);
+    records << record(QStringLiteral("<b>Gone 1"), std::nullopt);
     for (int i = 2; i <= 22; ++i)
         records << record(QStringLiteral("Gone %1").arg(i), std::nullopt);
     QStringList shown;
@@ -207,7 +207,7 @@ TEST_F(PDFExport, TheTextExportNamesTheFilesNotFoundInOneAlert) {
 
     QStringList names{"The PDF files of these papers were not found, so their text was not "
                       "exported:",
-                      "", "<b>Gone</b> 1"};
+                      "", "<b>Gone 1"};
     for (int i = 2; i <= 20; ++i)
         names << QStringLiteral("Gone %1").arg(i);
     names << "and 2 more";
