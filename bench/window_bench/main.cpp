@@ -1,6 +1,6 @@
 // The library window at library scale, offscreen: start-up to the first painted table with its
 // rows (in a process of its own, timed from the parent's start of it), typing in the "Any" scope
-// a letter at a time until the table has repainted, and a header click until the repaint.
+// a letter at a time until the table has repainted, and a sort by each column until the repaint.
 // The first "Any" search is timed in a fresh process as soon as the table has painted: from the
 // key until the table has painted its result, and the longest the main thread went without
 // turning its event loop meanwhile.
@@ -91,6 +91,38 @@ private:
 
 enum class Run { window, measure, firstSearch };
 
+// Each column the header sorts by, as a click on it does (the header's sort indicator), until
+// the table has repainted: descending, ascending, descending again from another column's order.
+// The median of each column's three, and the slowest column's.
+void sortByEveryColumn(app::PapersTableView& table) {
+    using M = app::PapersTableModel;
+    const std::pair<int, const char*> columns[] = {
+        {M::Title, "title"},     {M::Authors, "authors"},
+        {M::Journal, "journal"}, {M::Published, "published"},
+        {M::Added, "added"},     {M::Rating, "rating"},
+        {M::Read, "read"}};
+    QHeaderView& header = *table.horizontalHeader();
+    const auto click = [&](int column, Qt::SortOrder order) {
+        return milliseconds([&] {
+            header.setSortIndicator(column, order);
+            table.viewport()->repaint();
+        });
+    };
+    double slowest = 0;
+    for (const auto& [column, name] : columns) {
+        if (M::sortKey(column).isEmpty()) continue;
+        std::vector<double> times{click(column, Qt::DescendingOrder),
+                                  click(column, Qt::AscendingOrder)};
+        click(column == M::Title ? M::Added : M::Title, Qt::AscendingOrder);
+        times.push_back(click(column, Qt::DescendingOrder));
+        const double time = median(times);
+        print(QStringLiteral("sort_100k_%1_ms").arg(QLatin1String(name)).toUtf8().constData(),
+              time);
+        slowest = std::max(slowest, time);
+    }
+    print("sort_100k_slowest_column_ms", slowest);
+}
+
 // The first "Any" search, posted as a key once the table has painted: the time until the table
 // has painted its result, and the longest gap between the ticks of a 1 ms timer meanwhile.
 void firstSearch(app::LibraryWindowController& controller, app::PapersTableView& table) {
@@ -159,17 +191,8 @@ int window(const QString& path, Run run) {
         controller.search();
         table.viewport()->repaint();
     }
-    std::vector<double> sorts;
-    for (int round = 0; round < 4; ++round) {
-        const int column = round % 2 ? app::PapersTableModel::Added : app::PapersTableModel::Title;
-        const double time = milliseconds([&] {
-            table.horizontalHeader()->setSortIndicator(column, Qt::DescendingOrder);
-            table.viewport()->repaint();
-        });
-        if (round > 0) sorts.push_back(time);
-    }
     print("type_ahead_100k_ms", median(keys));
-    print("sort_100k_ms", median(sorts));
+    sortByEveryColumn(table);
     print("peak_rss_100k_mb", peakMegabytes());
     return 0;
 }

@@ -77,6 +77,10 @@ LUMETRA_TEXT(exportPDFText, "Export PDF Text…")
 LUMETRA_TEXT(exportPDFsMessage, "Export PDFs")
 LUMETRA_TEXT(exportPDFTextMessage, "Export PDF Contents as Text Files")
 LUMETRA_TEXT(untitledExportName, "Untitled")
+LUMETRA_TEXT(pdfFilesNotFound, "PDF Files Not Found")
+LUMETRA_TEXT(pdfTextsNotExported, "The PDF files of these papers were not found, so their text "
+                                  "was not exported:")
+LUMETRA_TEXT(andMoreNotFound, "and %1 more")
 
 LUMETRA_TEXT(importFromVerbisto4, "Import from Verbisto 4…")
 LUMETRA_TEXT(importFromVerbisto, "Import from Verbisto…")

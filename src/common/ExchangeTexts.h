@@ -82,6 +82,9 @@ const QString& exportPDFText();        // menu item and folder panel title
 const QString& exportPDFsMessage();    // folder panel message, "Export PDFs"
 const QString& exportPDFTextMessage(); // folder panel message, "Export PDF Contents as Text Files"
 const QString& untitledExportName();   // "Untitled": the file name of a paper without a title
+const QString& pdfFilesNotFound();     // alert: "PDF Files Not Found"
+const QString& pdfTextsNotExported();  // "The PDF files of these papers were not found, …:"
+const QString& andMoreNotFound();      // "and %1 more"
 
 // Import of Verbisto's library.
 const QString& importFromVerbisto4();    // menu item, version-4 format

@@ -40,7 +40,7 @@ const QString& librarySplitView() {
 
 namespace common::texts {
 
-LUMETRA_TEXT(filterMenu, "Fi&lter")
+LUMETRA_TEXT(filterMenu, "F&ilter")
 LUMETRA_TEXT(ratingMenu, "&Rating")
 LUMETRA_TEXT(shareItem, "Share")
 

@@ -31,7 +31,7 @@ const QString& librarySplitView(); // "Library"
 
 namespace common::texts {
 // The Filter menu's items, by their tag (1 to 16); the Rating menu's items, by level (0 to 5).
-const QString& filterMenu();          // "Fi&lter"
+const QString& filterMenu();          // "F&ilter"
 const QString& filterItem(int tag);   // "Priority Read" … "S4ME Link"
 const QString& ratingMenu();          // "&Rating"
 const QString& ratingItem(int level); // "Any Rating", "★" … "★★★★★"

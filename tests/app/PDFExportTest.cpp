@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -169,8 +170,7 @@ TEST_F(PDFExport, TextIsFoldedJoinedAtLineEndHyphensAndWrittenAsUTF16LE) {
 TEST_F(PDFExport, WhatHasNoTextOrNoPlaceGivesNoTextFile) {
     const QByteArray imageOnly = textPdf({{}});
     const QList<app::PDF*> records{record(QStringLiteral("Image"), imageOnly),
-                                   record(QStringLiteral("Plain"), "not a PDF at all"),
-                                   record(QStringLiteral("Missing"), std::nullopt)};
+                                   record(QStringLiteral("Plain"), "not a PDF at all")};
     EXPECT_TRUE(run(app::exportPDFText, records, folder.path()).isEmpty());
     EXPECT_TRUE(files().isEmpty());
 
@@ -182,6 +182,37 @@ TEST_F(PDFExport, WhatHasNoTextOrNoPlaceGivesNoTextFile) {
             .isEmpty());
     EXPECT_EQ(files(), QStringList{"file"});
     EXPECT_EQ(log.texts("Filing").filter("Unable to export text: ").size(), 1);
+}
+
+// The text export names, in one alert shown as written, the papers whose PDF file is missing:
+// at most twenty of them, then how many more.
+TEST_F(PDFExport, TheTextExportNamesTheFilesNotFoundInOneAlert) {
+    QList<app::PDF*> records{record(QStringLiteral("Here"), textPdf({{"words"}}))};
+    records << record(QStringLiteral("<b>Gone 1"), std::nullopt);
+    for (int i = 2; i <= 22; ++i)
+        records << record(QStringLiteral("Gone %1").arg(i), std::nullopt);
+    QStringList shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!alert) return;
+        shown << alert->text() << alert->informativeText();
+        alert->accept();
+    });
+    poll.start(10);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    app::exportPDFText(*context, records, folder.path(), {{}, [done] { *done = true; }});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done->load() && !shown.isEmpty(); }, 30'000));
+    poll.stop();
+
+    QStringList names{"The PDF files of these papers were not found, so their text was not "
+                      "exported:",
+                      "", "<b>Gone 1"};
+    for (int i = 2; i <= 20; ++i)
+        names << QStringLiteral("Gone %1").arg(i);
+    names << "and 2 more";
+    EXPECT_EQ(shown, (QStringList{"PDF Files Not Found", names.join(u'\n')}));
+    EXPECT_EQ(files(), QStringList{"Here.txt"});
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "basekit/StringHelpers.h"
 #include "basekit/URLHelpers.h"
 #include "common/ExchangeTexts.h"
+#include "deskkit/Alerts.h"
 #include "hostkit/Alerts.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QStringEncoder>
@@ -32,8 +34,34 @@ using platform::ManagedObjectID;
 constexpr qint64 maximumNameLength = 36;
 constexpr qint64 copyBlockSize = 1 << 20;
 
+constexpr qsizetype namesShownAtMost = 20;
+constexpr qsizetype nameShownLength = 80;
+
 void showFailedExportAlert(const QString& name, const QString& reason) {
     hostkit::failedExportAlert(name, reason)->exec();
+}
+
+// One alert for all the files not found, however many: the first names, each bounded, then
+// how many more.
+void showMissingFilesAlert(const QStringList& names) {
+    QString listed = common::texts::pdfTextsNotExported() + QStringLiteral("\n");
+    for (const QString& name : names.first(std::min(names.size(), namesShownAtMost)))
+        listed +=
+            u'\n' + (name.size() > nameShownLength ? name.first(nameShownLength - 1) + QChar(0x2026)
+                                                   : name);
+    if (names.size() > namesShownAtMost)
+        listed += u'\n' + common::texts::andMoreNotFound().arg(names.size() - namesShownAtMost);
+    QMessageBox alert;
+    deskkit::setAlertTexts(alert, common::texts::pdfFilesNotFound(), listed);
+    alert.exec();
+}
+
+// Calls `present` on the main thread without waiting for it.
+template <class Present, class... Arguments>
+void presentOnMainThread(Present present, Arguments... arguments) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [present, arguments...] { present(arguments...); },
+        Qt::QueuedConnection);
 }
 
 // What one record exports: its stored file and the name its paper gives it.
@@ -96,22 +124,24 @@ void copyPDFs(ManagedObjectContext& context, const QList<ManagedObjectID>& ids,
             writeOnto(destination, [&](QSaveFile& file) { return copy(found->path, file); });
         if (!failure) continue;
         basekit::log::filing().errorPublic(QStringLiteral("Unable to copy item: ") + *failure);
-        auto present = hooks.presentFailure ? hooks.presentFailure : showFailedExportAlert;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [present, name = found->name, reason = *failure] { present(name, reason); },
-            Qt::QueuedConnection);
+        presentOnMainThread(hooks.presentFailure ? hooks.presentFailure : showFailedExportAlert,
+                            found->name, *failure);
     }
 }
 
 void writeTexts(ManagedObjectContext& context, const QList<ManagedObjectID>& ids,
-                const QString& folder) {
+                const QString& folder, const PDFExportHooks&) {
     const auto& log = basekit::log::filing();
+    QStringList missing;
     for (const ManagedObjectID& id : ids) {
         log.logPublic(QStringLiteral("Export ") + id.uriRepresentation());
         const std::optional<Source> found = source(context, id);
         if (!found) continue;
         log.logPublic(QStringLiteral("Export as text: ") + basekit::absoluteString(found->path));
+        if (!QFileInfo::exists(found->path)) {
+            missing << found->name;
+            continue;
+        }
         const std::optional<platform::PdfDocument> document =
             platform::PdfDocument::open(found->path);
         if (!document || document->isLocked()) continue;
@@ -134,6 +164,7 @@ void writeTexts(ManagedObjectContext& context, const QList<ManagedObjectID>& ids
             log.logPublic(QStringLiteral("Exported %1 bytes to ").arg(bytes.size()) +
                           basekit::absoluteString(destination));
     }
+    if (!missing.isEmpty()) presentOnMainThread(showMissingFilesAlert, missing);
 }
 
 using Routine = std::function<void(ManagedObjectContext&, const QList<ManagedObjectID>&,
@@ -163,10 +194,7 @@ void exportPDFs(ManagedObjectContext& context, const QList<PDF*>& records, const
 
 void exportPDFText(ManagedObjectContext& context, const QList<PDF*>& records, const QString& folder,
                    PDFExportHooks hooks) {
-    schedule(context, records, folder, std::move(hooks),
-             [](ManagedObjectContext& child, const QList<ManagedObjectID>& ids,
-                const QString& destination,
-                const PDFExportHooks&) { writeTexts(child, ids, destination); });
+    schedule(context, records, folder, std::move(hooks), writeTexts);
 }
 
 QString exportName(const std::optional<QString>& title) {

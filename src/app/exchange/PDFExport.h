@@ -33,7 +33,9 @@ void exportPDFs(platform::ManagedObjectContext& context, const QList<PDF*>& reco
                 const QString& folder, PDFExportHooks hooks = {});
 // Each file's text as UTF-16 (little-endian, with a byte-order mark): diacritics folded, words
 // split at a line-end hyphen joined again and the other line breaks made spaces. A file that
-// is no PDF, or has no text, gives no file; a failed write is only logged.
+// is no PDF, or has no text, gives no file; a failed write is only logged. The records whose
+// file is missing are named together in one "PDF Files Not Found" alert, shown on the main
+// thread and never awaited.
 void exportPDFText(platform::ManagedObjectContext& context, const QList<PDF*>& records,
                    const QString& folder, PDFExportHooks hooks = {});
 

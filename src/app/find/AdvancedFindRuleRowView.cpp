@@ -76,9 +76,9 @@ QString shortDateWithFullYear() {
 
 // The date picker, which also takes a date typed over its whole text: its own editing takes one
 // element at a time and drops every key typed over more. What is typed there is read when the
-// typing ends (Return, leaving the field, the rule's commit): a year alone keeps the month and
-// the day (the month's last day when it is shorter), a whole date is read in the shown format,
-// and anything else gives the date back as it was.
+// typing ends (Return, Tab, leaving the field, the rule's commit): a year alone keeps the month
+// and the day (the month's last day when it is shorter), a whole date is read in the shown
+// format, and anything else gives the date back as it was.
 class DatePicker : public QDateTimeEdit {
 public:
     using QDateTimeEdit::QDateTimeEdit;
@@ -107,9 +107,22 @@ protected:
             showTyped(typed_.chopped(1));
             return;
         }
+        // A modifier alone (the Shift before a capital) is part of the typing, not its end.
+        if (isModifierKey(event->key())) {
+            if (!typingOver()) QDateTimeEdit::keyPressEvent(event);
+            return;
+        }
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) takeTypedText();
         typed_.clear();
         QDateTimeEdit::keyPressEvent(event);
+    }
+
+    // Tab and Shift+Tab reach here before any key handler. Over typed text, which has no
+    // sections to move between, they end the typing and leave the field.
+    bool focusNextPrevChild(bool next) override {
+        if (!typingOver()) return QDateTimeEdit::focusNextPrevChild(next);
+        takeTypedText();
+        return QAbstractSpinBox::focusNextPrevChild(next);
     }
 
     void focusOutEvent(QFocusEvent* event) override {
@@ -136,9 +149,14 @@ private:
             const QDate first(match.captured(1).toInt(), shown.month(), 1);
             return first.addDays(std::min(shown.day(), first.daysInMonth()) - 1);
         }
-        const QDate whole = QDate::fromString(typed.trimmed(), displayFormat());
+        const QDate whole = locale().toDate(typed.trimmed(), displayFormat());
         if (whole.isValid()) return whole;
         return std::nullopt;
+    }
+
+    static bool isModifierKey(int key) {
+        return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+               key == Qt::Key_AltGr || key == Qt::Key_Meta || key == Qt::Key_CapsLock;
     }
 
     QString typed_;

@@ -25,6 +25,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "storagekit/ContextHelpers.h"
 
+#include "basekit/DateFormatting.h"
 #include "basekit/Loggers.h"
 #include "basekit/StringHelpers.h"
 #include "deskkit/Colors.h"
@@ -38,7 +39,6 @@
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSignalBlocker>
@@ -457,7 +457,8 @@ void LibraryViewController::setDefaultColumnWidths() {
     fit(PapersTableModel::Journal, QString(16, u'n'));
     fit(PapersTableModel::Published, QStringLiteral("0000"));
     fit(PapersTableModel::Added,
-        QLocale().toString(QDate(2000, 12, 28), QLocale::ShortFormat) + QStringLiteral("0"));
+        basekit::mediumDateString(QDateTime(QDate(2000, 12, 28), QTime(12, 0))) +
+            QStringLiteral("0"));
     fit(PapersTableModel::Rating, QString(5, QChar(0x2605)));
     fit(PapersTableModel::Read, QString());
 }

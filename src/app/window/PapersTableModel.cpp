@@ -6,6 +6,7 @@
 #include "app/window/LibraryArrayController.h"
 #include "app/window/PapersMimeData.h"
 
+#include "basekit/DateFormatting.h"
 #include "common/ImportTexts.h"
 #include "common/NotificationNames.h"
 #include "common/WindowTexts.h"
@@ -17,7 +18,6 @@
 #include "platform/store/ObjectsChange.h"
 
 #include <QApplication>
-#include <QLocale>
 #include <QStyle>
 
 #include <algorithm>
@@ -31,8 +31,9 @@ const Paper* paperAt(const QList<platform::ManagedObject*>& rows, int row) {
     return dynamic_cast<const Paper*>(rows.at(row));
 }
 
+// The date as every view of the application writes a day: the locale's abbreviated style.
 QString day(const std::optional<QDateTime>& date) {
-    return date ? QLocale().toString(date->date(), QLocale::ShortFormat) : QString();
+    return date ? basekit::mediumDateString(*date) : QString();
 }
 
 QString stars(int rating) {

@@ -9,23 +9,77 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <limits>
+#include <cmath>
+#include <optional>
+#include <type_traits>
 
 namespace platform {
 
 namespace {
 
+// The default locale's case-insensitive collation, made again when that locale changes.
 const QCollator& caseInsensitiveCollator() {
-    thread_local const QCollator collator = [] {
-        QCollator made;
-        made.setCaseSensitivity(Qt::CaseInsensitive);
-        return made;
-    }();
+    const auto made = [] {
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        return collator;
+    };
+    thread_local QCollator collator = made();
+    if (collator.locale() != QLocale()) collator = made();
     return collator;
+}
+
+// Whether the collation compares texts as their case-folded code units: Qt's in the C locale,
+// whose sort keys would keep the case. Elsewhere its sort keys order as it does.
+bool collatesFoldedText(const QCollator& collator) {
+    return collator.locale().language() == QLocale::C;
+}
+
+// The text with each code point's case folded on its own, as that collation folds before it
+// compares (QString::toCaseFolded folds some into several, and takes a call per character).
+// ASCII, nearly every character of a library, is folded here.
+QString foldedCase(QString text) {
+    const qsizetype size = text.size();
+    QChar* at = text.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = at[i].unicode();
+        if (unit < 0x80) {
+            if (unit >= u'A' && unit <= u'Z') at[i] = QChar(char16_t(unit + 32));
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && at[i + 1].isLowSurrogate()) {
+            const char32_t fold =
+                QChar::toCaseFolded(QChar::surrogateToUcs4(unit, at[i + 1].unicode()));
+            at[i] = QChar(QChar::highSurrogate(fold));
+            at[++i] = QChar(QChar::lowSurrogate(fold));
+        } else {
+            at[i] = QChar(char16_t(QChar::toCaseFolded(char32_t(unit))));
+        }
+    }
+    return text;
+}
+
+// A text's place under the collation, taken out once per object so that a sort compares
+// bytes, not texts through the collator (at 100,000 papers, most of a sort by title).
+ObjectComparator::Key collationKey(const QString& text) {
+    const QCollator& collator = caseInsensitiveCollator();
+    if (collatesFoldedText(collator)) return {foldedCase(text)};
+    return {ObjectComparator::Key::Collated{collator.sortKey(text)}};
 }
 
 template <class T> int threeWay(const T& left, const T& right) {
     return left < right ? -1 : right < left ? 1 : 0;
+}
+
+bool isNumber(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
 }
 
 ObjectComparator::Key keyOf(const QVariant& value, SortDescriptor::Comparison comparison) {
@@ -34,21 +88,16 @@ ObjectComparator::Key keyOf(const QVariant& value, SortDescriptor::Comparison co
     switch (value.typeId()) {
     case QMetaType::QString:
         if (comparison == SortDescriptor::Comparison::LocalizedCaseInsensitive)
-            return {Key::Collated{value.toString()}};
+            return collationKey(value.toString());
         return {value.toString()};
     case QMetaType::QUrl:
         return {value.toUrl().toString()};
     case QMetaType::QDateTime:
         return {Key::Date{value.toDateTime().toMSecsSinceEpoch()}};
-    case QMetaType::Bool:
-    case QMetaType::Short:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-        return {value.toDouble()};
     default:
         break;
     }
+    if (isNumber(value)) return {value.toDouble()};
     if (value.typeId() == qMetaTypeId<ManagedObjectID>()) return {value.value<ManagedObjectID>()};
     return {value};
 }
@@ -70,8 +119,7 @@ int compareKeys(const ObjectComparator::Key& left, const ObjectComparator::Key& 
             } else if constexpr (std::is_same_v<T, QString>) {
                 return value.compare(other);
             } else if constexpr (std::is_same_v<T, Key::Collated>) {
-                // Collation sort keys do not follow the case setting on every back end.
-                return caseInsensitiveCollator().compare(value.text, other.text);
+                return value.key.compare(other.key);
             } else if constexpr (std::is_same_v<T, ManagedObjectID>) {
                 const auto order = value <=> other;
                 return order < 0 ? -1 : order > 0;
@@ -125,6 +173,88 @@ template <class T, class Less> void stableSort(std::vector<T>& items, Less less)
         std::swap(from, into);
     }
     if (from != &items) items = std::move(*from);
+}
+
+// One key of a single kind per object, absent lowest (std::optional's order), and the object.
+template <class K> using Keyed = std::vector<std::pair<std::optional<K>, ManagedObject*>>;
+
+// Stably by the keys, ascending or the reverse (ties still in list order); then the objects in
+// that order.
+template <class K> void sortKeyed(QList<ManagedObject*>& objects, Keyed<K>& keyed, bool ascending) {
+    if (ascending)
+        stableSort(keyed,
+                   [](const auto& left, const auto& right) { return left.first < right.first; });
+    else
+        stableSort(keyed,
+                   [](const auto& left, const auto& right) { return right.first < left.first; });
+    for (qsizetype i = 0; i < objects.size(); ++i)
+        objects[i] = keyed[size_t(i)].second;
+}
+
+// Dates as their instants, or nothing when a value is not a date.
+std::optional<Keyed<qint64>> dateKeys(const QList<ManagedObject*>& objects,
+                                      const std::vector<QVariant>& values) {
+    Keyed<qint64> keyed;
+    keyed.reserve(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        const QVariant& value = values[i];
+        if (value.isValid() && value.metaType() != QMetaType::fromType<QDateTime>()) return {};
+        keyed.emplace_back(
+            value.isValid()
+                ? std::optional(
+                      static_cast<const QDateTime*>(value.constData())->toMSecsSinceEpoch())
+                : std::nullopt,
+            objects[qsizetype(i)]);
+    }
+    return keyed;
+}
+
+// Numbers (a rating, a flag) as doubles, or nothing when a value is not a number or is NaN,
+// which orders with nothing.
+std::optional<Keyed<double>> numberKeys(const QList<ManagedObject*>& objects,
+                                        const std::vector<QVariant>& values) {
+    Keyed<double> keyed;
+    keyed.reserve(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        const QVariant& value = values[i];
+        if (!value.isValid()) {
+            keyed.emplace_back(std::nullopt, objects[qsizetype(i)]);
+            continue;
+        }
+        if (!isNumber(value)) return {};
+        const double number = value.toDouble();
+        if (std::isnan(number)) return {};
+        keyed.emplace_back(number, objects[qsizetype(i)]);
+    }
+    return keyed;
+}
+
+// Texts by the key `make` gives each (on the pool's threads), sorted; the keys and the values
+// are let go of on the threads too. Each text is handed over, so a key can be made in its place.
+template <class Make>
+void sortTexts(QList<ManagedObject*>& objects, std::vector<QVariant>& values, bool ascending,
+               Make make) {
+    using K = std::invoke_result_t<Make, QString&&>;
+    const qsizetype count = objects.size();
+    Keyed<K> keyed(values.size());
+    WorkerPool& pool = WorkerPool::shared();
+    pool.runInParts(count, 4096, 8192, [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            QVariant& value = values[size_t(i)];
+            keyed[size_t(i)] = {
+                value.isValid()
+                    ? std::optional<K>(make(std::move(*static_cast<QString*>(value.data()))))
+                    : std::nullopt,
+                objects[i]};
+        }
+    });
+    sortKeyed(objects, keyed, ascending);
+    pool.runInParts(count, 4096, 8192, [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            keyed[size_t(i)].first.reset();
+            values[size_t(i)] = {};
+        }
+    });
 }
 
 } // namespace
@@ -240,22 +370,35 @@ void ObjectComparator::sort(QList<ManagedObject*>& objects, const Reader& read) 
 
 void ObjectComparator::sortByValues(QList<ManagedObject*>& objects,
                                     std::vector<QVariant>& values) const {
-    const qsizetype count = qsizetype(values.size());
-    // Dates (the table's usual order), absent ones lowest: sorted as plain numbers.
-    std::vector<qint64> dates;
-    dates.reserve(values.size());
-    for (const QVariant& value : values) {
-        if (!value.isValid())
-            dates.push_back(std::numeric_limits<qint64>::min());
-        else if (value.metaType() == QMetaType::fromType<QDateTime>())
-            dates.push_back(static_cast<const QDateTime*>(value.constData())->toMSecsSinceEpoch());
-        else
-            break;
-    }
-    if (qsizetype(dates.size()) == count) {
-        sortByNumbers(objects, dates);
+    const bool ascending = descriptors_[0].ascending();
+    // One kind of value, the table's columns: each sorted by a plain key of its kind.
+    if (std::optional<Keyed<qint64>> dates = dateKeys(objects, values)) {
+        sortKeyed(objects, *dates, ascending);
         return;
     }
+    if (std::optional<Keyed<double>> numbers = numberKeys(objects, values)) {
+        sortKeyed(objects, *numbers, ascending);
+        return;
+    }
+    const bool texts = std::all_of(values.begin(), values.end(), [](const QVariant& value) {
+        return !value.isValid() || value.metaType() == QMetaType::fromType<QString>();
+    });
+    if (texts && descriptors_[0].comparison() == SortDescriptor::Comparison::Plain) {
+        sortTexts(objects, values, ascending, [](QString&& text) { return std::move(text); });
+        return;
+    }
+    if (texts && collatesFoldedText(caseInsensitiveCollator())) {
+        sortTexts(objects, values, ascending,
+                  [](QString&& text) { return foldedCase(std::move(text)); });
+        return;
+    }
+    if (texts) {
+        sortTexts(objects, values, ascending,
+                  [](QString&& text) { return caseInsensitiveCollator().sortKey(text); });
+        return;
+    }
+    // Values of several kinds, or of another: compared as the comparator compares keys.
+    const qsizetype count = qsizetype(values.size());
     std::vector<std::pair<ManagedObject*, Keys>> keyed(values.size());
     const SortDescriptor::Comparison comparison = descriptors_[0].comparison();
     WorkerPool& pool = WorkerPool::shared();
@@ -268,29 +411,12 @@ void ObjectComparator::sortByValues(QList<ManagedObject*>& objects,
     });
     for (qsizetype i = 0; i < count; ++i)
         objects[i] = keyed[size_t(i)].first;
-    // A text each: let go of on the threads too.
     pool.runInParts(count, 4096, 8192, [&](qsizetype from, qsizetype to) {
         for (qsizetype i = from; i < to; ++i) {
             keyed[size_t(i)].second = {};
             values[size_t(i)] = {};
         }
     });
-}
-
-void ObjectComparator::sortByNumbers(QList<ManagedObject*>& objects,
-                                     const std::vector<qint64>& numbers) const {
-    std::vector<std::pair<qint64, ManagedObject*>> keyed;
-    keyed.reserve(numbers.size());
-    for (qsizetype i = 0; i < objects.size(); ++i)
-        keyed.emplace_back(numbers[size_t(i)], objects[i]);
-    if (descriptors_[0].ascending())
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-    else
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (qsizetype i = 0; i < objects.size(); ++i)
-        objects[i] = keyed[size_t(i)].second;
 }
 
 qsizetype ObjectComparator::insertionIndex(const QList<ManagedObject*>& sorted,

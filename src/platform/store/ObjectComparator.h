@@ -3,6 +3,7 @@
 #include "platform/store/ManagedObject.h"
 #include "platform/store/SortDescriptor.h"
 
+#include <QCollatorSortKey>
 #include <QList>
 
 #include <functional>
@@ -17,8 +18,8 @@ namespace platform {
 // sort keeps their order. Texts compare plainly or with the locale's case-insensitive collation,
 // URLs by their text, object IDs by key, dates by instant and numbers by value.
 //
-// A sort takes each object's keys out once and compares those; a single date or number key is
-// sorted as plain numbers.
+// A sort takes each object's keys out once (a collated text's sort key among them) and compares
+// those; a single date or number key is sorted as plain numbers.
 class ObjectComparator {
 public:
     struct Key {
@@ -26,9 +27,10 @@ public:
         struct Date {
             qint64 msecs;
         };
-        // The variant's index is the kind: values of different kinds compare as equal.
+        // The variant's index is the kind: values of different kinds compare as equal. A text
+        // under the locale's collation is its sort key there (in the C locale, its folded text).
         struct Collated {
-            QString text;
+            QCollatorSortKey key;
         };
         std::variant<Absent, Date, double, QString, Collated, ManagedObjectID, QVariant> value;
     };
@@ -59,11 +61,9 @@ private:
     using Reader = std::function<QVariant(const ManagedObject&, size_t descriptor)>;
     QVariant publicValue(const ManagedObject& object, size_t descriptor) const;
     void sort(QList<ManagedObject*>& objects, const Reader& read) const;
-    // By one value per object (the single descriptor's), stably: dates as plain numbers, other
-    // values keyed on the pool's threads. The values are let go of.
+    // By one value per object (the single descriptor's), stably: dates, numbers and texts each
+    // by a plain key of their kind, texts keyed on the pool's threads. The values are let go of.
     void sortByValues(QList<ManagedObject*>& objects, std::vector<QVariant>& values) const;
-    // By one number per object (the single descriptor's key), stably.
-    void sortByNumbers(QList<ManagedObject*>& objects, const std::vector<qint64>& numbers) const;
 
     QList<SortDescriptor> descriptors_;
     std::vector<QStringList> paths_;
