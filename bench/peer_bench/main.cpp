@@ -504,8 +504,7 @@ double heavyFrameMaxGapMs(const QString& service, int seconds) {
                     pinger->socket.state() == QAbstractSocket::UnconnectedState)) {
             lastPing.restart();
             pinger = std::make_unique<Asker>();
-            pingerInvited =
-                inviteAt(pinger->socket, port, service, QStringLiteral("Heavy pinger"));
+            pingerInvited = inviteAt(pinger->socket, port, service, QStringLiteral("Heavy pinger"));
             QObject::connect(&pinger->socket, &QTcpSocket::readyRead,
                              [raw = pinger.get()] { raw->read(); });
         }
@@ -644,9 +643,9 @@ int main(int argc, char** argv) {
     std::printf("beacon_flood_max_gap_ms: %.2f\n", beaconFloodMaxGapMs(service, options.beacons));
     std::fflush(stdout);
     const ServedLibrary library = servedLibrary(work.path(), options.papers);
-    std::printf("request_flood_max_gap_ms: %.2f\n",
-                requestFloodMaxGapMs(service, work.path(), library, options.requests, 1,
-                                     "request_flood"));
+    std::printf(
+        "request_flood_max_gap_ms: %.2f\n",
+        requestFloodMaxGapMs(service, work.path(), library, options.requests, 1, "request_flood"));
     std::fflush(stdout);
     std::printf("four_peer_request_flood_max_gap_ms: %.2f\n",
                 requestFloodMaxGapMs(service, work.path(), library, options.requests, 4,

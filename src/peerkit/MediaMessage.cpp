@@ -54,9 +54,10 @@ std::variant<Dictionary, NoObject, Undecodable> decode(const QByteArray& data) {
         else if (key && reader.isString() && cbor::skip(reader, budget))
             value = QString(); // another key's text, passed over
         if (!value)
-            return undecodable(reader.lastError() != QCborError::NoError
-                                   ? reader.lastError().toString()
-                                   : QStringLiteral("The dictionary holds a key or value that is not text"));
+            return undecodable(
+                reader.lastError() != QCborError::NoError
+                    ? reader.lastError().toString()
+                    : QStringLiteral("The dictionary holds a key or value that is not text"));
         if (kept) dictionary.insert(*key, *value);
     }
     if (reader.lastError() != QCborError::NoError || !reader.leaveContainer())

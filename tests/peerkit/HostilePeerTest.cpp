@@ -69,9 +69,7 @@ protected:
                                      [&] { model->startMultipeer(); });
     }
 
-    bool pumpUntil(const std::function<bool()>& done) {
-        return peertest::pumpUntil(*clock, done);
-    }
+    bool pumpUntil(const std::function<bool()>& done) { return peertest::pumpUntil(*clock, done); }
 
     // Opens the link, invites and waits for the user's answer.
     std::optional<bool> invite(peertest::RawLink& link) {
@@ -153,11 +151,11 @@ TEST_F(HostilePeer, ASecondLinkOfAConnectedIdentityIsTurnedAway) {
     library->getMissingMedia({});
     peertest::RawLink first;
     ASSERT_EQ(invite(first), true);
-    ASSERT_TRUE(pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Connected; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Connected; }));
     model->startTransfer();
-    ASSERT_TRUE(first.receives(*clock, [](const Frame& frame) {
-        return frame.type == Frame::Type::Data;
-    }));
+    ASSERT_TRUE(
+        first.receives(*clock, [](const Frame& frame) { return frame.type == Frame::Type::Data; }));
     ASSERT_EQ(library->openRequest(), uuid);
 
     peertest::RawLink second;

@@ -100,12 +100,13 @@ TEST(Frame, PassesOverExtraKeysWithinTheLimits) {
     ASSERT_TRUE(ping);
     EXPECT_EQ(ping->type, Frame::Type::Ping);
     // A resource's end whose id comes after a key of another type.
-    const std::optional<Frame> end =
-        Frame::decode(QByteArray::fromHex("a3 01f5 6474797065 6c7265736f757263652d656e64 626964 07"));
+    const std::optional<Frame> end = Frame::decode(
+        QByteArray::fromHex("a3 01f5 6474797065 6c7265736f757263652d656e64 626964 07"));
     ASSERT_TRUE(end);
     EXPECT_EQ(end->id, 7);
-    const std::optional<Frame> abort = Frame::decode(QByteArray::fromHex(
-        "a3 6474797065 6e7265736f757263652d61626f7274 626964 01 66726561736f6e 7f626e6f63206669626c65ff"));
+    const std::optional<Frame> abort =
+        Frame::decode(QByteArray::fromHex("a3 6474797065 6e7265736f757263652d61626f7274 626964 01 "
+                                          "66726561736f6e 7f626e6f63206669626c65ff"));
     ASSERT_TRUE(abort);
     EXPECT_EQ(abort->reason, u"no file");
 }

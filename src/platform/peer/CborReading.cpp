@@ -59,8 +59,7 @@ std::optional<QString> text(QCborStreamReader& reader, Budget& budget, qsizetype
     return chunks<QString>(reader, budget, maximum, wire, [&] { return reader.readString(); });
 }
 
-std::optional<QByteArray> byteString(QCborStreamReader& reader, Budget& budget,
-                                     qsizetype maximum) {
+std::optional<QByteArray> byteString(QCborStreamReader& reader, Budget& budget, qsizetype maximum) {
     if (!reader.isByteArray()) return std::nullopt;
     return chunks<QByteArray>(reader, budget, maximum, maximum,
                               [&] { return reader.readByteArray(); });

@@ -41,9 +41,9 @@ QString key(const char* text) {
 enum class Field { Type, Service, Instance, Name, Timeout, Accept, Bytes, ID, Size, Reason };
 
 constexpr QLatin1StringView fieldNames[] = {
-    QLatin1StringView("type"),  QLatin1StringView("service"), QLatin1StringView("instance"),
-    QLatin1StringView("name"),  QLatin1StringView("timeout"), QLatin1StringView("accept"),
-    QLatin1StringView("bytes"), QLatin1StringView("id"),      QLatin1StringView("size"),
+    QLatin1StringView("type"),   QLatin1StringView("service"), QLatin1StringView("instance"),
+    QLatin1StringView("name"),   QLatin1StringView("timeout"), QLatin1StringView("accept"),
+    QLatin1StringView("bytes"),  QLatin1StringView("id"),      QLatin1StringView("size"),
     QLatin1StringView("reason"),
 };
 constexpr int fieldCount = int(std::size(fieldNames));
@@ -64,8 +64,7 @@ public:
         while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
             std::optional<int> field;
             if (reader.isString()) {
-                const std::optional<QString> name =
-                    cbor::text(reader, budget, maximumFrameSize);
+                const std::optional<QString> name = cbor::text(reader, budget, maximumFrameSize);
                 if (!name || !budget.take()) return std::nullopt;
                 for (int i = 0; i < fieldCount; ++i)
                     if (*name == fieldNames[i]) field = i;
