@@ -17,12 +17,9 @@ inline constexpr int maximumDepth = 8;
 // The items a walk may still pass; shared by every read of one message.
 struct Budget {
     int items = maximumItems;
-    bool take(quint64 count = 1) {
-        if (count > quint64(items)) {
-            items = -1;
-            return false;
-        }
-        items -= int(count);
+    bool take() {
+        if (items == 0) return false;
+        --items;
         return true;
     }
 };
@@ -31,8 +28,8 @@ struct Budget {
 // malformed, nested deeper than maximumDepth or over the budget.
 bool skip(QCborStreamReader& reader, Budget& budget, int depth = 0);
 // The current item as text of at most `maximum` UTF-16 units (or bytes), or nothing: another
-// type, too long, malformed. The reader then stands after it. The item itself is counted by the
-// caller, only the chunks of a string sent in pieces here.
+// type, too long, malformed. The reader then stands after it. Its chunks are counted here, the
+// item itself by the caller.
 std::optional<QString> text(QCborStreamReader& reader, Budget& budget, qsizetype maximum);
 std::optional<QByteArray> byteString(QCborStreamReader& reader, Budget& budget, qsizetype maximum);
 
