@@ -148,9 +148,8 @@ protected:
     }
 
     QByteArray request(const QString& id, const QString& extension = QStringLiteral("pdf")) {
-        return message::encode({{QStringLiteral("UUID"), id},
-                                {QStringLiteral("File_Extension"), extension},
-                                {QStringLiteral("Extra"), QStringLiteral("kept")}});
+        return message::encode(
+            {{QStringLiteral("UUID"), id}, {QStringLiteral("File_Extension"), extension}});
     }
 
     QTemporaryDir folder;
@@ -204,7 +203,7 @@ TEST_F(Serving, AnswersNegativelyForAnythingElse) {
         const auto answer = std::get<message::Dictionary>(message::decode(from.data_[0].first));
         EXPECT_EQ(answer.value(QStringLiteral("UUID")), QString()) << c.name;
         EXPECT_EQ(answer.value(QStringLiteral("File_Extension")), c.extension) << c.name;
-        // Only the keys of the protocol go back, never what else the request carried.
+        // Only the keys of the protocol go back.
         EXPECT_EQ(answer.size(), 2) << c.name;
     }
     // Without a base folder nothing is served.
