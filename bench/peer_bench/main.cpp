@@ -127,24 +127,35 @@ public:
         timer_.setTimerType(Qt::PreciseTimer);
         connect(&timer_, &QTimer::timeout, this, [this] {
             const qint64 now = clock_.nsecsElapsed();
-            if (last_ >= 0) maximum_ = std::max(maximum_, now - last_);
+            timespec cpu{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            const qint64 busy = qint64(cpu.tv_sec) * 1000000000 + cpu.tv_nsec;
+            if (last_ >= 0) {
+                maximum_ = std::max(maximum_, now - last_);
+                maximumBusy_ = std::max(maximumBusy_, busy - lastBusy_);
+            }
             last_ = now;
+            lastBusy_ = busy;
         });
     }
     void start() {
         last_ = -1;
         maximum_ = 0;
+        maximumBusy_ = 0;
         clock_.start();
         timer_.start(1);
     }
     void stop() { timer_.stop(); }
     double maximumMs() const { return double(maximum_) / 1e6; }
+    double maximumBusyMs() const { return double(maximumBusy_) / 1e6; }
 
 private:
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = -1;
     qint64 maximum_ = 0;
+    qint64 lastBusy_ = 0;
+    qint64 maximumBusy_ = 0;
 };
 
 // The requesting side: a fixed list, each received file moved into the target folder.
@@ -434,17 +445,19 @@ double requestFloodMaxGapMs(const QString& service, const QString& folder,
     std::printf("%s_answered: %d\n", prefix, refusals);
     std::printf("%s_ms: %.1f\n", prefix, elapsed);
     std::printf("%s_still_connected: %s\n", prefix, stillConnected ? "yes" : "no");
+    std::printf("%s_max_busy_ms: %.2f\n", prefix, gaps.maximumBusyMs());
     for (const auto& asker : askers)
         asker->socket.abort();
     model.stopMultipeer();
     return gaps.maximumMs();
 }
 
-// The frame of a mebibyte that holds the most items: a data frame whose message is a map of
-// 250,000 empty pairs.
+// A data frame of about a mebibyte whose message is a map of 250,000 pairs of short texts.
 QByteArray heavyDataFrame() {
     platform::peer::Frame frame = platform::peer::Frame::of(platform::peer::Frame::Type::Data);
-    frame.bytes = QByteArray::fromHex("ba0003d090") + QByteArray(500000, '\x60');
+    frame.bytes = QByteArray::fromHex("ba0003d090");
+    for (int i = 0; i < 250000; ++i)
+        frame.bytes += "\x61\x61\x61\x62"; // "a": "b"
     return frame.encoded();
 }
 
@@ -514,6 +527,7 @@ double heavyFrameMaxGapMs(const QString& service, int seconds) {
     pump.stop();
     gaps.stop();
     std::printf("heavy_frame_seconds: %d\n", seconds);
+    std::printf("heavy_frame_max_busy_ms: %.2f\n", gaps.maximumBusyMs());
     std::printf("heavy_frame_data_frames_sent: %d\n", dataFrames);
     std::printf("heavy_frame_pings_sent: %d\n", pings);
     std::printf("heavy_frame_sender_still_connected: %s\n",
