@@ -137,7 +137,14 @@ TEST_F(HostilePeer, HeavyFramesAreRefusedUnbuilt) {
     // A ping with an extra key holding an array of a million items.
     sendPayload(peer, QByteArray::fromHex("a264747970656470696e6763706164") +
                           QByteArray::fromHex("9a000f4240") + QByteArray(1000000, '\0'));
-    EXPECT_TRUE(closedByModel(peer));
+    // Closed for the frame, not for silence: the clock stands still meanwhile.
+    QElapsedTimer waited;
+    waited.start();
+    while (peer.socket.state() != QAbstractSocket::UnconnectedState && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        peer.socket.waitForDisconnected(5);
+    }
+    EXPECT_EQ(peer.socket.state(), QAbstractSocket::UnconnectedState);
     EXPECT_TRUE(pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Standby; }));
 }
 
