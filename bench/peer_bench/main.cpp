@@ -470,9 +470,28 @@ QByteArray heavyPing() {
     return frame + payload;
 }
 
+// On a thread of its own: invites the window at the port and waits for the user's answer.
+bool letIn(QTcpSocket& socket, quint16 port, const QString& service, const QString& name) {
+    if (!inviteAt(socket, port, service, name)) return false;
+    using platform::peer::Frame;
+    platform::peer::FrameReader reader;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000 && socket.waitForReadyRead(1000)) {
+        reader.append(socket.readAll());
+        QByteArray payload;
+        while (reader.next(payload) == platform::peer::FrameReader::Status::Ready) {
+            const std::optional<Frame> frame = Frame::decode(payload);
+            if (frame && frame->type == Frame::Type::InviteReply) return frame->accept;
+        }
+    }
+    return false;
+}
+
 // A transfer window with a peer it let in that sends heavy data frames as fast as they are read,
 // for `seconds`; meanwhile another peer it lets in sends a heavy ping (which ends its link)
-// every 100 ms, and is let in again. The longest wait of the main loop meanwhile.
+// every 100 ms, and is let in again. Both peers run on threads of their own. The longest wait
+// of the window's main loop meanwhile.
 double heavyFrameMaxGapMs(const QString& service, int seconds) {
     peerkit::MediaTransferViewModel model(QStringLiteral("Heavy"), service,
                                           std::make_unique<peerkit::MissingMediaManager>());
@@ -485,55 +504,56 @@ double heavyFrameMaxGapMs(const QString& service, int seconds) {
     peerkit::MediaTransferView view(model);
     view.show();
     model.startMultipeer();
-    Asker sender;
-    if (!invite(sender.socket, model, service, QStringLiteral("Heavy sender"))) return -1;
-    QObject::connect(&sender.socket, &QTcpSocket::readyRead, [&] { sender.read(); });
-    if (!runUntil([&] { return sender.accepted; }, 10000)) return -1;
     const quint16 port = sessionPort(model);
     const QByteArray data = heavyDataFrame();
     const QByteArray ping = heavyPing();
-    int dataFrames = 0;
-    int pings = 0;
-    auto pinger = std::make_unique<Asker>();
-    bool pingerInvited = false;
+    std::atomic<bool> stop = false;
+    std::atomic<bool> senderLetIn = false;
+    std::atomic<bool> senderConnected = false;
+    std::atomic<int> dataFrames = 0;
+    std::atomic<int> pings = 0;
     GapMeter gaps;
     gaps.start();
-    QElapsedTimer timer;
-    timer.start();
-    QElapsedTimer lastPing;
-    lastPing.start();
-    QTimer pump;
-    QObject::connect(&pump, &QTimer::timeout, [&] {
-        while (sender.socket.bytesToWrite() < 4 * 1024 * 1024) {
-            sender.socket.write(data);
-            ++dataFrames;
+    std::thread sender([&] {
+        QTcpSocket socket;
+        if (!letIn(socket, port, service, QStringLiteral("Heavy sender"))) return;
+        senderLetIn = true;
+        while (!stop && socket.state() == QAbstractSocket::ConnectedState) {
+            if (socket.bytesToWrite() < 4 * 1024 * 1024) {
+                socket.write(data);
+                ++dataFrames;
+            } else {
+                socket.waitForBytesWritten(100);
+            }
+            socket.readAll();
         }
-        if (pingerInvited && pinger->accepted) {
-            pinger->socket.write(ping);
-            ++pings;
-            pinger->accepted = false;
-        } else if (lastPing.elapsed() >= 100 &&
-                   (!pingerInvited ||
-                    pinger->socket.state() == QAbstractSocket::UnconnectedState)) {
-            lastPing.restart();
-            pinger = std::make_unique<Asker>();
-            pingerInvited = inviteAt(pinger->socket, port, service, QStringLiteral("Heavy pinger"));
-            QObject::connect(&pinger->socket, &QTcpSocket::readyRead,
-                             [raw = pinger.get()] { raw->read(); });
+        senderConnected = socket.state() == QAbstractSocket::ConnectedState;
+        socket.abort();
+    });
+    std::thread pinger([&] {
+        while (!stop) {
+            QTcpSocket socket;
+            if (letIn(socket, port, service, QStringLiteral("Heavy pinger"))) {
+                socket.write(ping);
+                ++pings;
+                socket.waitForDisconnected(5000);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
-    pump.start(1);
+    QElapsedTimer timer;
+    timer.start();
     runUntil([&] { return timer.elapsed() >= seconds * 1000; }, seconds * 1000 + 5000);
-    pump.stop();
     gaps.stop();
+    stop = true;
+    sender.join();
+    pinger.join();
     std::printf("heavy_frame_seconds: %d\n", seconds);
     std::printf("heavy_frame_max_busy_ms: %.2f\n", gaps.maximumBusyMs());
-    std::printf("heavy_frame_data_frames_sent: %d\n", dataFrames);
-    std::printf("heavy_frame_pings_sent: %d\n", pings);
+    std::printf("heavy_frame_data_frames_sent: %d\n", dataFrames.load());
+    std::printf("heavy_frame_pings_sent: %d\n", pings.load());
     std::printf("heavy_frame_sender_still_connected: %s\n",
-                sender.socket.state() == QAbstractSocket::ConnectedState ? "yes" : "no");
-    pinger->socket.abort();
-    sender.socket.abort();
+                senderLetIn && senderConnected ? "yes" : "no");
     model.stopMultipeer();
     return gaps.maximumMs();
 }

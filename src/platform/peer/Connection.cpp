@@ -21,6 +21,9 @@ constexpr qint64 readAhead = 2 * maximumFrameSize;
 // next, so bursts of requests from any number of peers leave the window and the timers their
 // turns.
 constexpr int framesPerTurn = 32;
+// And at most this many of their bytes (a frame that crosses it still completes the turn), so
+// that a few frames of a mebibyte each cost the turn no more than a handful of copies.
+constexpr qsizetype bytesPerTurn = maximumFrameSize;
 
 // Bytes the system holds for the socket that Qt has not read yet.
 qint64 unreadBySocket(const QTcpSocket& socket) {
@@ -66,12 +69,14 @@ private:
 
     static void run() {
         std::deque<QPointer<Connection>>& links = waiting();
-        for (int handled = 0; handled < framesPerTurn && !links.empty();) {
+        qsizetype bytes = 0;
+        for (int handled = 0; handled < framesPerTurn && bytes < bytesPerTurn && !links.empty();) {
             QPointer<Connection> link = links.front();
             links.pop_front();
             if (!link) continue;
-            if (link->readFrame()) {
+            if (const qsizetype frame = link->readFrame(); frame > 0) {
                 ++handled;
+                bytes += frame;
                 // A callback may have closed the link; its owner deletes it later.
                 if (link) links.push_back(link);
             } else if (link) {
@@ -159,8 +164,8 @@ void Connection::socketConnected() {
     ticker_ = clock_->schedule(timings_.pingInterval, [this] { tick(); });
 }
 
-bool Connection::readFrame() {
-    if (state_ == State::Closed || state_ == State::Opening || readingPaused_) return false;
+qsizetype Connection::readFrame() {
+    if (state_ == State::Closed || state_ == State::Opening || readingPaused_) return 0;
     if (queueFull()) {
         // The peer does not read what it asked for: nothing more of it is read (or answered)
         // until it does, and the link ends if it never does.
@@ -168,26 +173,27 @@ bool Connection::readFrame() {
         fullQueue_ = clock_->schedule(timings_.fullQueueLimit, [this] {
             close(QStringLiteral("The peer does not read"), false);
         });
-        return false;
+        return 0;
     }
     // What was read ahead stays within its bound; the socket keeps the rest.
     if (reader_.buffered() < readAhead && socket_->bytesAvailable() > 0)
-        reader_.append(socket_->read(readAhead - reader_.buffered()));
+        reader_.append(
+            socket_->read(std::min(socket_->bytesAvailable(), readAhead - reader_.buffered())));
     QByteArray payload;
     const FrameReader::Status status = reader_.next(payload);
-    if (status == FrameReader::Status::NeedMore) return false;
+    if (status == FrameReader::Status::NeedMore) return 0;
     if (status == FrameReader::Status::TooLarge) {
         fault(QStringLiteral("Frame too large"));
-        return false;
+        return 0;
     }
     const std::optional<Frame> frame = Frame::decode(payload);
     if (!frame) {
         fault(QStringLiteral("Undecodable frame"));
-        return false;
+        return 0;
     }
     lastHeard_ = clock_->uptime();
     handle(*frame);
-    return true;
+    return 4 + payload.size();
 }
 
 void Connection::handle(const Frame& frame) {

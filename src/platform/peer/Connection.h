@@ -49,8 +49,8 @@ inline constexpr qint64 slowestFileBytesPerSecond = 64 * 1024;
 // from its length alone), a second file before the first was answered, a chunk without its
 // begin or past the announced size, closes the link and deletes the partial files. A link that
 // hears nothing for the silence limit is closed too, with a bye; bytes that arrived and wait to
-// be read count as heard. At most a few dozen frames are handled per turn of the event loop, all
-// links together, each link in turn.
+// be read count as heard. At most a few dozen frames (and about a mebibyte of them) are handled
+// per turn of the event loop, all links together, each link in turn.
 //
 // A file the owner does not take (acceptResource), one that does not fit on the disk and one
 // that overruns its total time are refused: no byte of it is kept, its later chunks are skipped
@@ -129,8 +129,8 @@ private:
     friend class FrameTurns;
 
     void socketConnected();
-    // Handles the next whole frame, if there is one; false when none was handled.
-    bool readFrame();
+    // Handles the next whole frame, if there is one: its size on the wire, 0 when none was handled.
+    qsizetype readFrame();
     void handle(const Frame& frame);
     void handleResource(const Frame& frame);
     void beginIncoming(const Frame& frame);

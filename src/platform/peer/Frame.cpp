@@ -48,8 +48,9 @@ constexpr QLatin1StringView fieldNames[] = {
 };
 constexpr int fieldCount = int(std::size(fieldNames));
 
-// Where each field's value starts in the payload. A frame's map is walked once, within the
-// item budget; only the fields its type needs are then read, each from where it starts.
+// The fields of a frame's map, walked once within the item budget: texts and byte strings are
+// read as they come (each at most once), other values are read only when the frame's type needs
+// them, from where they start.
 class Fields {
 public:
     // Nothing when the payload is not one well-formed map within the limits, or repeats a field.
@@ -71,11 +72,23 @@ public:
             } else if (!cbor::skip(reader, budget, 1)) {
                 return std::nullopt;
             }
-            if (field) {
-                if (fields.offsets_[*field] >= 0) return std::nullopt;
-                fields.offsets_[*field] = reader.currentOffset();
+            if (!field) {
+                if (!cbor::skip(reader, budget, 1)) return std::nullopt;
+                continue;
             }
-            if (!cbor::skip(reader, budget, 1)) return std::nullopt;
+            Value& value = fields.values_[*field];
+            if (value.present) return std::nullopt;
+            value.present = true;
+            value.offset = reader.currentOffset();
+            if (reader.isString()) {
+                value.text = cbor::text(reader, budget, maximumFrameSize);
+                if (!value.text || !budget.take()) return std::nullopt;
+            } else if (reader.isByteArray()) {
+                value.bytes = cbor::byteString(reader, budget, maximumFrameSize);
+                if (!value.bytes || !budget.take()) return std::nullopt;
+            } else if (!cbor::skip(reader, budget, 1)) {
+                return std::nullopt;
+            }
         }
         if (reader.lastError() != QCborError::NoError || !reader.leaveContainer() ||
             reader.currentOffset() != payload.size())
@@ -84,10 +97,8 @@ public:
     }
 
     bool text(Field field, qsizetype maximum, QString& out) const {
-        QCborStreamReader reader = at(field);
-        cbor::Budget budget;
-        const std::optional<QString> value = cbor::text(reader, budget, maximum);
-        if (!value) return false;
+        const std::optional<QString>& value = values_[int(field)].text;
+        if (!value || value->size() > maximum) return false;
         out = *value;
         return true;
     }
@@ -101,10 +112,8 @@ public:
     }
 
     bool byteString(Field field, qsizetype maximum, QByteArray& out) const {
-        QCborStreamReader reader = at(field);
-        cbor::Budget budget;
-        const std::optional<QByteArray> value = cbor::byteString(reader, budget, maximum);
-        if (!value) return false;
+        const std::optional<QByteArray>& value = values_[int(field)].bytes;
+        if (!value || value->size() > maximum) return false;
         out = *value;
         return true;
     }
@@ -117,20 +126,26 @@ public:
     }
 
 private:
+    struct Value {
+        bool present = false;
+        qsizetype offset = 0;
+        std::optional<QString> text;
+        std::optional<QByteArray> bytes;
+    };
+
     explicit Fields(const QByteArray& payload)
-        : payload_(payload) {
-        offsets_.fill(-1);
-    }
+        : payload_(payload) {}
 
     // A reader standing at the field's value; at nothing (invalid) when the field is absent.
     QCborStreamReader at(Field field) const {
-        const qsizetype offset = offsets_[int(field)];
-        if (offset < 0) return QCborStreamReader();
-        return QCborStreamReader(payload_.constData() + offset, payload_.size() - offset);
+        const Value& value = values_[int(field)];
+        if (!value.present) return QCborStreamReader();
+        return QCborStreamReader(payload_.constData() + value.offset,
+                                 payload_.size() - value.offset);
     }
 
     const QByteArray& payload_;
-    std::array<qsizetype, fieldCount> offsets_;
+    std::array<Value, fieldCount> values_;
 };
 
 constexpr qint64 maximumID = (qint64(1) << 53);
