@@ -8,13 +8,16 @@
 // meanwhile), then 10,000 spoofed beacons flood an open transfer window
 // (`beacon_flood_max_gap_ms`: the longest wait of its main loop), and last a peer that was let
 // in sends `--requests` requests at once to the window of a library of `--papers` papers
-// (`request_flood_max_gap_ms`: the longest wait of its main loop until every one is answered).
-// Then beacons of a new peer each flood an open window for `--log-seconds` at `--beacon-rate` a
-// second with the log on as the application has it (`spoofed_beacon_log_kb`: the bytes written
-// to stderr), and last beacons whose names are random text in many scripts flood an open window
-// for `--unicode-seconds` (`unicode_beacon_flood_max_gap_ms`: the longest wait of its main loop;
-// beside it the waits over 16 ms and the main thread's share of a processor, which tells a busy
-// machine from a busy window).
+// (`request_flood_max_gap_ms`: the longest wait of its main loop until every one is answered),
+// then four such peers at once (`four_peer_request_flood_max_gap_ms`), then peers that were
+// let in send frames of a mebibyte packed with items for `--heavy-seconds`
+// (`heavy_frame_max_gap_ms`). Then beacons of a new peer each flood an open window for
+// `--log-seconds` at `--beacon-rate` a second with the log on as the application has it
+// (`spoofed_beacon_log_kb`: the bytes written to stderr), and last beacons whose names are
+// random text in many scripts flood an open window for `--unicode-seconds`
+// (`unicode_beacon_flood_max_gap_ms`: the longest wait of its main loop; beside it the waits
+// over 16 ms and the main thread's share of a processor, which tells a busy machine from a
+// busy window).
 // Prints `name: value` lines.
 #include "LibraryGenerator.h"
 
@@ -48,6 +51,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <QUuid>
+#include <QtEndian>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -70,6 +74,7 @@ struct Options {
     int logSeconds = 30;
     int beaconRate = 12000;
     int unicodeSeconds = 20;
+    int heavySeconds = 10;
 };
 
 Options parse(const QStringList& arguments) {
@@ -85,6 +90,7 @@ Options parse(const QStringList& arguments) {
         if (arguments[i] == u"--log-seconds") options.logSeconds = arguments[i + 1].toInt();
         if (arguments[i] == u"--beacon-rate") options.beaconRate = arguments[i + 1].toInt();
         if (arguments[i] == u"--unicode-seconds") options.unicodeSeconds = arguments[i + 1].toInt();
+        if (arguments[i] == u"--heavy-seconds") options.heavySeconds = arguments[i + 1].toInt();
     }
     return options;
 }
@@ -148,17 +154,23 @@ public:
         timer_.setTimerType(Qt::PreciseTimer);
         connect(&timer_, &QTimer::timeout, this, [this] {
             const qint64 now = clock_.nsecsElapsed();
+            timespec cpu{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            const qint64 busy = qint64(cpu.tv_sec) * 1000000000 + cpu.tv_nsec;
             if (last_ >= 0) {
                 maximum_ = std::max(maximum_, now - last_);
+                maximumBusy_ = std::max(maximumBusy_, busy - lastBusy_);
                 if (now - last_ > 16'000'000) longGaps_.push_back(double(now - last_) / 1e6);
             }
             last_ = now;
+            lastBusy_ = busy;
         });
     }
     void start() {
         last_ = -1;
         maximum_ = 0;
         longGaps_.clear();
+        maximumBusy_ = 0;
         clock_.start();
         timer_.start(1);
     }
@@ -166,6 +178,7 @@ public:
     double maximumMs() const { return double(maximum_) / 1e6; }
     // The waits over 16 ms, in the order they came.
     const std::vector<double>& longGapsMs() const { return longGaps_; }
+    double maximumBusyMs() const { return double(maximumBusy_) / 1e6; }
 
 private:
     QTimer timer_;
@@ -173,6 +186,8 @@ private:
     qint64 last_ = -1;
     qint64 maximum_ = 0;
     std::vector<double> longGaps_;
+    qint64 lastBusy_ = 0;
+    qint64 maximumBusy_ = 0;
 };
 
 // The requesting side: a fixed list, each received file moved into the target folder.
@@ -270,10 +285,9 @@ quint16 sessionPort(const peerkit::MediaTransferViewModel& side) {
     return port;
 }
 
-// Connects the socket to the server's session port and sends a hello and an invitation.
-bool invite(QTcpSocket& peer, const peerkit::MediaTransferViewModel& server, const QString& service,
-            const QString& name) {
-    peer.connectToHost(QHostAddress::LocalHost, sessionPort(server));
+// Connects the socket to a session port and sends a hello and an invitation.
+bool inviteAt(QTcpSocket& peer, quint16 port, const QString& service, const QString& name) {
+    peer.connectToHost(QHostAddress::LocalHost, port);
     if (!peer.waitForConnected(5000)) return false;
     using platform::peer::Frame;
     Frame hello = Frame::of(Frame::Type::Hello);
@@ -284,6 +298,11 @@ bool invite(QTcpSocket& peer, const peerkit::MediaTransferViewModel& server, con
     invitation.timeoutMs = 30000;
     peer.write(hello.encoded() + invitation.encoded());
     return true;
+}
+
+bool invite(QTcpSocket& peer, const peerkit::MediaTransferViewModel& server, const QString& service,
+            const QString& name) {
+    return inviteAt(peer, sessionPort(server), service, name);
 }
 
 // A peer the server lets in, which then only sends pings and reads nothing. Its own socket
@@ -507,28 +526,56 @@ double unicodeBeaconFloodMaxGapMs(const QString& service, int seconds) {
     return gaps.maximumMs();
 }
 
-// A library of `papers` papers (their PDF records' files absent) served by a transfer window;
-// a peer it let in sends `requests` requests for its records' PDFs at once, and reads the
-// refusals. The longest wait of the main loop from the burst until the last refusal.
-double requestFloodMaxGapMs(const QString& service, const QString& folder, int papers,
-                            int requests) {
-    const QString path = folder + QStringLiteral("/Lumetra.sqlite");
+// A library of `papers` papers, their PDF records' files absent, and the UUIDs of those records.
+struct ServedLibrary {
+    QString path;
     QStringList uuids;
-    {
-        auto writer = platform::ManagedObjectContext::create(
-            platform::PersistentStore::open(path, app::libraryModel()));
-        benchsupport::Generator(7).insertLibrary(*writer, papers, 5000);
-        writer->save();
-        for (const platform::ManagedObject* pdf :
-             writer->fetch(platform::FetchRequest(QStringLiteral("PDF"))))
-            if (const auto uuid = pdf->uuid(QStringLiteral("uuid")))
-                uuids << basekit::uuidString(*uuid);
-    }
+};
+
+ServedLibrary servedLibrary(const QString& folder, int papers) {
+    ServedLibrary library{folder + QStringLiteral("/Lumetra.sqlite"), {}};
+    auto writer = platform::ManagedObjectContext::create(
+        platform::PersistentStore::open(library.path, app::libraryModel()));
+    benchsupport::Generator(7).insertLibrary(*writer, papers, 5000);
+    writer->save();
+    for (const platform::ManagedObject* pdf :
+         writer->fetch(platform::FetchRequest(QStringLiteral("PDF"))))
+        if (const auto uuid = pdf->uuid(QStringLiteral("uuid")))
+            library.uuids << basekit::uuidString(*uuid);
     std::printf("request_flood_papers: %d\n", papers);
-    std::printf("request_flood_pdf_records: %lld\n", qlonglong(uuids.size()));
-    if (uuids.isEmpty()) return -1;
+    std::printf("request_flood_pdf_records: %lld\n", qlonglong(library.uuids.size()));
+    return library;
+}
+
+// A raw peer the window let in, counting the refusals it reads.
+struct Asker {
+    QTcpSocket socket;
+    platform::peer::FrameReader reader;
+    int refusals = 0;
+    bool accepted = false;
+
+    void read() {
+        reader.append(socket.readAll());
+        QByteArray payload;
+        using platform::peer::Frame;
+        while (reader.next(payload) == platform::peer::FrameReader::Status::Ready) {
+            const std::optional<Frame> frame = Frame::decode(payload);
+            if (!frame) continue;
+            if (frame->type == Frame::Type::InviteReply) accepted = frame->accept;
+            if (frame->type == Frame::Type::Data) ++refusals;
+        }
+    }
+};
+
+// The library served by a transfer window; `peers` peers it let in send `requests` requests each
+// for its records' PDFs at once, and read the refusals. The longest wait of the main loop from
+// the burst until the last refusal; the other figures are printed under the prefix.
+double requestFloodMaxGapMs(const QString& service, const QString& folder,
+                            const ServedLibrary& library, int requests, int peers,
+                            const char* prefix) {
+    if (library.uuids.isEmpty()) return -1;
     auto context = platform::ManagedObjectContext::create(
-        platform::PersistentStore::open(path, app::libraryModel()));
+        platform::PersistentStore::open(library.path, app::libraryModel()));
     // The window shows the library's papers, as the application has them loaded.
     context->fetch(platform::FetchRequest(QStringLiteral("Paper")));
     const QString pdfs = folder + QStringLiteral("/PDFs");
@@ -547,28 +594,20 @@ double requestFloodMaxGapMs(const QString& service, const QString& folder, int p
     model.startMultipeer();
 
     using platform::peer::Frame;
-    QTcpSocket peer;
-    if (!invite(peer, model, service, QStringLiteral("Asker"))) return -1;
-    platform::peer::FrameReader reader;
-    int refusals = 0;
-    bool accepted = false;
-    const auto read = [&] {
-        reader.append(peer.readAll());
-        QByteArray payload;
-        while (reader.next(payload) == platform::peer::FrameReader::Status::Ready) {
-            const std::optional<Frame> frame = Frame::decode(payload);
-            if (!frame) continue;
-            if (frame->type == Frame::Type::InviteReply) accepted = frame->accept;
-            if (frame->type == Frame::Type::Data) ++refusals;
-        }
-    };
-    QObject::connect(&peer, &QTcpSocket::readyRead, read);
-    if (!runUntil([&] { return accepted; }, 10000)) return -1;
+    std::vector<std::unique_ptr<Asker>> askers;
+    for (int i = 0; i < peers; ++i) {
+        auto asker = std::make_unique<Asker>();
+        if (!invite(asker->socket, model, service, QStringLiteral("Asker %1").arg(i))) return -1;
+        QObject::connect(&asker->socket, &QTcpSocket::readyRead,
+                         [raw = asker.get()] { raw->read(); });
+        if (!runUntil([&] { return asker->accepted; }, 10000)) return -1;
+        askers.push_back(std::move(asker));
+    }
     QByteArray burst;
     for (int i = 0; i < requests; ++i) {
         Frame request = Frame::of(Frame::Type::Data);
         request.bytes = peerkit::mediamessage::encode(
-            {{peerkit::mediamessage::uuidKey(), uuids[i % uuids.size()]},
+            {{peerkit::mediamessage::uuidKey(), library.uuids[i % library.uuids.size()]},
              {peerkit::mediamessage::fileExtensionKey(), QStringLiteral("pdf")}});
         burst += request.encoded();
     }
@@ -576,19 +615,136 @@ double requestFloodMaxGapMs(const QString& service, const QString& folder, int p
     gaps.start();
     QElapsedTimer timer;
     timer.start();
-    peer.write(burst);
-    const bool answered = runUntil([&] { return refusals >= requests; }, 600000);
+    for (const auto& asker : askers)
+        asker->socket.write(burst);
+    const auto answered = [&] {
+        for (const auto& asker : askers)
+            if (asker->refusals < requests) return false;
+        return true;
+    };
+    const bool allAnswered = runUntil(answered, 600000);
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
     gaps.stop();
-    std::printf("request_flood_requests: %d\n", requests);
-    std::printf("request_flood_answered: %d\n", refusals);
-    std::printf("request_flood_ms: %.1f\n", elapsed);
-    std::printf("request_flood_still_connected: %s\n",
-                answered && peer.state() == QAbstractSocket::ConnectedState &&
-                        model.connectionStatus() == peerkit::ConnectionStatus::Connected
-                    ? "yes"
-                    : "no");
-    peer.abort();
+    int refusals = 0;
+    bool stillConnected =
+        allAnswered && model.connectionStatus() == peerkit::ConnectionStatus::Connected;
+    for (const auto& asker : askers) {
+        refusals += asker->refusals;
+        stillConnected = stillConnected && asker->socket.state() == QAbstractSocket::ConnectedState;
+    }
+    std::printf("%s_requests: %d\n", prefix, requests * peers);
+    std::printf("%s_answered: %d\n", prefix, refusals);
+    std::printf("%s_ms: %.1f\n", prefix, elapsed);
+    std::printf("%s_still_connected: %s\n", prefix, stillConnected ? "yes" : "no");
+    std::printf("%s_max_busy_ms: %.2f\n", prefix, gaps.maximumBusyMs());
+    for (const auto& asker : askers)
+        asker->socket.abort();
+    model.stopMultipeer();
+    return gaps.maximumMs();
+}
+
+// A data frame of about a mebibyte whose message is a map of 250,000 pairs of short texts.
+QByteArray heavyDataFrame() {
+    platform::peer::Frame frame = platform::peer::Frame::of(platform::peer::Frame::Type::Data);
+    frame.bytes = QByteArray::fromHex("ba0003d090");
+    for (int i = 0; i < 250000; ++i)
+        frame.bytes += "\x61\x61\x61\x62"; // "a": "b"
+    return frame.encoded();
+}
+
+// A ping with an extra key holding an array of a million items.
+QByteArray heavyPing() {
+    const QByteArray payload = QByteArray::fromHex("a2 6474797065 6470696e67 63706164") +
+                               QByteArray::fromHex("9a000f4240") + QByteArray(1000000, '\0');
+    QByteArray frame(4, '\0');
+    qToBigEndian<quint32>(quint32(payload.size()), frame.data());
+    return frame + payload;
+}
+
+// On a thread of its own: invites the window at the port and waits for the user's answer.
+bool letIn(QTcpSocket& socket, quint16 port, const QString& service, const QString& name) {
+    if (!inviteAt(socket, port, service, name)) return false;
+    using platform::peer::Frame;
+    platform::peer::FrameReader reader;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000 && socket.waitForReadyRead(1000)) {
+        reader.append(socket.readAll());
+        QByteArray payload;
+        while (reader.next(payload) == platform::peer::FrameReader::Status::Ready) {
+            const std::optional<Frame> frame = Frame::decode(payload);
+            if (frame && frame->type == Frame::Type::InviteReply) return frame->accept;
+        }
+    }
+    return false;
+}
+
+// A transfer window with a peer it let in that sends heavy data frames as fast as they are read,
+// for `seconds`; meanwhile another peer it lets in sends a heavy ping (which ends its link)
+// every 100 ms, and is let in again. Both peers run on threads of their own. The longest wait
+// of the window's main loop meanwhile.
+double heavyFrameMaxGapMs(const QString& service, int seconds) {
+    peerkit::MediaTransferViewModel model(QStringLiteral("Heavy"), service,
+                                          std::make_unique<peerkit::MissingMediaManager>());
+    QObject::connect(&model, &peerkit::MediaTransferViewModel::showingIncomingInvitationChanged,
+                     [&] {
+                         if (!model.showingIncomingInvitation()) return;
+                         model.setShowingIncomingInvitation(false);
+                         model.acceptInvitation();
+                     });
+    peerkit::MediaTransferView view(model);
+    view.show();
+    model.startMultipeer();
+    const quint16 port = sessionPort(model);
+    const QByteArray data = heavyDataFrame();
+    const QByteArray ping = heavyPing();
+    std::atomic<bool> stop = false;
+    std::atomic<bool> senderLetIn = false;
+    std::atomic<bool> senderConnected = false;
+    std::atomic<int> dataFrames = 0;
+    std::atomic<int> pings = 0;
+    GapMeter gaps;
+    gaps.start();
+    std::thread sender([&] {
+        QTcpSocket socket;
+        if (!letIn(socket, port, service, QStringLiteral("Heavy sender"))) return;
+        senderLetIn = true;
+        while (!stop && socket.state() == QAbstractSocket::ConnectedState) {
+            if (socket.bytesToWrite() < 4 * 1024 * 1024) {
+                socket.write(data);
+                ++dataFrames;
+            } else {
+                socket.waitForBytesWritten(100);
+            }
+            socket.readAll();
+        }
+        senderConnected = socket.state() == QAbstractSocket::ConnectedState;
+        socket.abort();
+    });
+    std::thread pinger([&] {
+        while (!stop) {
+            QTcpSocket socket;
+            if (letIn(socket, port, service, QStringLiteral("Heavy pinger"))) {
+                socket.write(ping);
+                ++pings;
+                socket.waitForDisconnected(5000);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    QElapsedTimer timer;
+    timer.start();
+    runUntil([&] { return timer.elapsed() >= seconds * 1000; }, seconds * 1000 + 5000);
+    gaps.stop();
+    stop = true;
+    sender.join();
+    pinger.join();
+    std::printf("heavy_frame_seconds: %d\n", seconds);
+    std::printf("heavy_frame_max_busy_ms: %.2f\n", gaps.maximumBusyMs());
+    std::printf("heavy_frame_data_frames_sent: %d\n", dataFrames.load());
+    std::printf("heavy_frame_pings_sent: %d\n", pings.load());
+    std::printf("heavy_frame_sender_still_connected: %s\n",
+                senderLetIn && senderConnected ? "yes" : "no");
     model.stopMultipeer();
     return gaps.maximumMs();
 }
@@ -710,8 +866,17 @@ int main(int argc, char** argv) {
     std::printf("beacon_flood_beacons: %d\n", options.beacons);
     std::printf("beacon_flood_max_gap_ms: %.2f\n", beaconFloodMaxGapMs(service, options.beacons));
     std::fflush(stdout);
-    std::printf("request_flood_max_gap_ms: %.2f\n",
-                requestFloodMaxGapMs(service, work.path(), options.papers, options.requests));
+    const ServedLibrary library = servedLibrary(work.path(), options.papers);
+    std::printf(
+        "request_flood_max_gap_ms: %.2f\n",
+        requestFloodMaxGapMs(service, work.path(), library, options.requests, 1, "request_flood"));
+    std::fflush(stdout);
+    std::printf("four_peer_request_flood_max_gap_ms: %.2f\n",
+                requestFloodMaxGapMs(service, work.path(), library, options.requests, 4,
+                                     "four_peer_request_flood"));
+    std::fflush(stdout);
+    std::printf("heavy_frame_max_gap_ms: %.2f\n",
+                heavyFrameMaxGapMs(service, options.heavySeconds));
     std::fflush(stdout);
 
     std::printf("spoofed_beacon_log_kb: %.1f\n",

@@ -56,11 +56,13 @@ QByteArray cbor(const QCborValue& value) {
     return value.toCbor();
 }
 
-TEST(MediaMessage, DecodesOnlyMapsOfTexts) {
+TEST(MediaMessage, DecodesOnlyMapsOfTwoTexts) {
     QCborMap good{{QStringLiteral("UUID"), QStringLiteral("A")},
                   {QStringLiteral("File_Extension"), QStringLiteral("pdf")}};
     QCborMap extra = good;
     extra.insert(QStringLiteral("Other"), QStringLiteral("x"));
+    QCborMap other{{QStringLiteral("UUID"), QStringLiteral("A")},
+                   {QStringLiteral("Other"), QStringLiteral("x")}};
     QCborMap number = good;
     number.insert(QStringLiteral("File_Extension"), 4);
     QCborMap array = good;
@@ -71,12 +73,18 @@ TEST(MediaMessage, DecodesOnlyMapsOfTexts) {
         int kind; // 0 dictionary, 1 no object, 2 undecodable
     } cases[] = {
         {"good", cbor(good), 0},
-        {"extra key", cbor(extra), 0},
+        {"another key in place of one", cbor(other), 0},
+        {"a third key", cbor(extra), 2},
+        {"250,000 empty pairs", QByteArray::fromHex("ba0003d090") + QByteArray(500000, '\x60'), 2},
+        {"a third pair in a map of unannounced length",
+         QByteArray::fromHex("bf 6455554944 6141 6e46696c655f457874656e73696f6e 63706466 6060ff"),
+         2},
         {"number value", cbor(number), 2},
         {"array value", cbor(array), 2},
         {"array", cbor(QCborArray{QStringLiteral("UUID")}), 2},
         {"text", cbor(QCborValue(QStringLiteral("UUID"))), 2},
         {"null", cbor(QCborValue(nullptr)), 1},
+        {"null and more", cbor(QCborValue(nullptr)) + QByteArray(1, '\0'), 2},
         {"trailing bytes", cbor(good) + QByteArray(1, '\0'), 2},
         {"truncated", cbor(good).chopped(2), 2},
         {"empty", QByteArray(), 2},
@@ -84,9 +92,12 @@ TEST(MediaMessage, DecodesOnlyMapsOfTexts) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(int(message::decode(c.data).index()), c.kind) << c.name;
-    const auto decoded = std::get<message::Dictionary>(message::decode(cbor(extra)));
-    EXPECT_EQ(decoded.value(QStringLiteral("Other")), u"x");
-    EXPECT_EQ(message::encode(decoded).size(), cbor(extra).size());
+    const auto decoded = std::get<message::Dictionary>(message::decode(cbor(good)));
+    EXPECT_EQ(decoded.value(QStringLiteral("UUID")), u"A");
+    EXPECT_EQ(message::encode(decoded).size(), cbor(good).size());
+    // Only the keys of the protocol are kept.
+    EXPECT_EQ(std::get<message::Dictionary>(message::decode(cbor(other))).keys(),
+              QStringList{QStringLiteral("UUID")});
 }
 
 TEST(MissingMediaManager, RequestsFromTheEndThenReloadsOnce) {
@@ -137,9 +148,8 @@ protected:
     }
 
     QByteArray request(const QString& id, const QString& extension = QStringLiteral("pdf")) {
-        return message::encode({{QStringLiteral("UUID"), id},
-                                {QStringLiteral("File_Extension"), extension},
-                                {QStringLiteral("Extra"), QStringLiteral("kept")}});
+        return message::encode(
+            {{QStringLiteral("UUID"), id}, {QStringLiteral("File_Extension"), extension}});
     }
 
     QTemporaryDir folder;
@@ -193,7 +203,7 @@ TEST_F(Serving, AnswersNegativelyForAnythingElse) {
         const auto answer = std::get<message::Dictionary>(message::decode(from.data_[0].first));
         EXPECT_EQ(answer.value(QStringLiteral("UUID")), QString()) << c.name;
         EXPECT_EQ(answer.value(QStringLiteral("File_Extension")), c.extension) << c.name;
-        // Only the keys of the protocol go back, never what else the request carried.
+        // Only the keys of the protocol go back.
         EXPECT_EQ(answer.size(), 2) << c.name;
     }
     // Without a base folder nothing is served.

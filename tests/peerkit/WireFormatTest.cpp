@@ -17,6 +17,11 @@ QByteArray payloadOf(const QCborMap& map) {
     return map.toCborValue().toCbor();
 }
 
+// {"type": "ping", "pad": <the item>}
+QByteArray pingWith(const QByteArray& item) {
+    return QByteArray::fromHex("a2 6474797065 6470696e67 63706164") + item;
+}
+
 TEST(Frame, EveryTypeRoundTrips) {
     for (int type = 0; type <= int(Frame::Type::Bye); ++type) {
         Frame frame = Frame::of(Frame::Type(type));
@@ -70,9 +75,40 @@ TEST(Frame, RefusesWhatIsNotOneWellFormedFrame) {
                     {QStringLiteral("size"), 1}})},
         {"reply not boolean", payloadOf({{QStringLiteral("type"), QStringLiteral("invite-reply")},
                                          {QStringLiteral("accept"), 1}})},
+        {"a field twice", QByteArray::fromHex("a26474797065647069 6e676474797065647069 6e67")},
+        {"a map announcing more pairs than a frame may hold",
+         QByteArray::fromHex("b9ffff6474797065647069 6e67")},
+        {"an extra array announcing more items than a frame may hold",
+         pingWith(QByteArray::fromHex("9a000f4240") + QByteArray(1000000, '\0'))},
+        {"an extra array of unannounced length past the limit",
+         pingWith("\x9f" + QByteArray(300, '\0') + "\xff")},
+        {"extra items nested too deep", pingWith(QByteArray(9, '\x81') + '\0')},
+        {"a text in more chunks than a frame may hold",
+         pingWith("\x7f" + QByteArray(300, '\x60') + "\xff")},
     };
     for (const auto& c : cases)
         EXPECT_FALSE(Frame::decode(c.payload)) << c.name;
+}
+
+// Extra keys are not an error, whatever they hold within the limits, and texts may come in
+// chunks.
+TEST(Frame, PassesOverExtraKeysWithinTheLimits) {
+    // {"type": "ping", "pad": [1, {"a": "b"}, 1("t"), "ab" in two chunks, h'00', [[[[[0]]]]]]}
+    const QByteArray extras = QByteArray::fromHex("86 01 a161616162 c16174 7f61616162ff 4100") +
+                              QByteArray(5, '\x81') + '\0';
+    const std::optional<Frame> ping = Frame::decode(pingWith(extras));
+    ASSERT_TRUE(ping);
+    EXPECT_EQ(ping->type, Frame::Type::Ping);
+    // A resource's end whose id comes after a key of another type.
+    const std::optional<Frame> end = Frame::decode(
+        QByteArray::fromHex("a3 01f5 6474797065 6c7265736f757263652d656e64 626964 07"));
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->id, 7);
+    const std::optional<Frame> abort =
+        Frame::decode(QByteArray::fromHex("a3 6474797065 6e7265736f757263652d61626f7274 626964 01 "
+                                          "66726561736f6e 7f626e6f63206669626c65ff"));
+    ASSERT_TRUE(abort);
+    EXPECT_EQ(abort->reason, u"no file");
 }
 
 TEST(FrameReader, CutsAStreamArrivingInPiecesAndStopsAtAnOversizedLength) {

@@ -17,9 +17,13 @@ namespace {
 constexpr qint64 sendWindow = 512 * 1024;
 // What the socket may read ahead of the frames handled; past it the peer has to wait.
 constexpr qint64 readAhead = 2 * maximumFrameSize;
-// Frames handled in one turn of the event loop: the rest wait for the next, so a peer's burst
-// of requests leaves the window and the timers their turns.
+// Frames handled in one turn of the event loop, every link together: the rest wait for the
+// next, so bursts of requests from any number of peers leave the window and the timers their
+// turns.
 constexpr int framesPerTurn = 32;
+// And at most this many of their bytes (a frame that crosses it still completes the turn), so
+// that a few frames of a mebibyte each cost the turn no more than a handful of copies.
+constexpr qsizetype bytesPerTurn = maximumFrameSize;
 
 // Bytes the system holds for the socket that Qt has not read yet.
 qint64 unreadBySocket(const QTcpSocket& socket) {
@@ -34,6 +38,55 @@ std::chrono::milliseconds totalTimeFor(qint64 size) {
 
 } // namespace
 
+// The links that have frames to read take turns, one frame each, until the turn's budget is
+// spent; those left over go first on the next turn. A timer, not a queued call, brings that
+// turn: Qt's loop lets timers wait while queued calls are ready.
+class FrameTurns {
+public:
+    static void wait(Connection* link) {
+        if (link->waitingTurn_) return;
+        link->waitingTurn_ = true;
+        waiting().push_back(link);
+        if (!timer()->isActive()) timer()->start(0);
+    }
+
+private:
+    static std::deque<QPointer<Connection>>& waiting() {
+        static std::deque<QPointer<Connection>> links;
+        return links;
+    }
+
+    // Kept by the application, so that it goes with it.
+    static QTimer* timer() {
+        static QPointer<QTimer> timer;
+        if (!timer) {
+            timer = new QTimer(QCoreApplication::instance());
+            timer->setSingleShot(true);
+            QObject::connect(timer, &QTimer::timeout, &FrameTurns::run);
+        }
+        return timer;
+    }
+
+    static void run() {
+        std::deque<QPointer<Connection>>& links = waiting();
+        qsizetype bytes = 0;
+        for (int handled = 0; handled < framesPerTurn && bytes < bytesPerTurn && !links.empty();) {
+            QPointer<Connection> link = links.front();
+            links.pop_front();
+            if (!link) continue;
+            if (const qsizetype frame = link->readFrame(); frame > 0) {
+                ++handled;
+                bytes += frame;
+                // A callback may have closed the link; its owner deletes it later.
+                if (link) links.push_back(link);
+            } else if (link) {
+                link->waitingTurn_ = false;
+            }
+        }
+        if (!links.empty()) timer()->start(0);
+    }
+};
+
 Connection::Connection(Role role, PeerID local, QString service, std::shared_ptr<Clock> clock,
                        QString receiveFolder, QTcpSocket* socket, ConnectionTimings timings)
     : role_(role)
@@ -46,10 +99,8 @@ Connection::Connection(Role role, PeerID local, QString service, std::shared_ptr
     socket_->setParent(this);
     socket_->setReadBufferSize(readAhead);
     reader_.setLimit(maximumOpeningFrameSize);
-    resume_.setSingleShot(true);
-    connect(&resume_, &QTimer::timeout, this, &Connection::readFrames);
     connect(socket_, &QTcpSocket::connected, this, &Connection::socketConnected);
-    connect(socket_, &QTcpSocket::readyRead, this, &Connection::readFrames);
+    connect(socket_, &QTcpSocket::readyRead, this, [this] { FrameTurns::wait(this); });
     connect(socket_, &QTcpSocket::bytesWritten, this, &Connection::socketWritten);
     connect(socket_, &QTcpSocket::disconnected, this,
             [this] { close(QStringLiteral("The peer closed the connection"), false); });
@@ -83,7 +134,7 @@ void Connection::start() {
     deadline_ = clock_->schedule(timings_.helloTimeout,
                                  [this] { close(QStringLiteral("No hello in time")); });
     ticker_ = clock_->schedule(timings_.pingInterval, [this] { tick(); });
-    if (socket_->bytesAvailable() > 0) readFrames();
+    if (socket_->bytesAvailable() > 0) FrameTurns::wait(this);
 }
 
 void Connection::answer(bool accept) {
@@ -113,39 +164,36 @@ void Connection::socketConnected() {
     ticker_ = clock_->schedule(timings_.pingInterval, [this] { tick(); });
 }
 
-void Connection::readFrames() {
-    if (state_ == State::Closed || state_ == State::Opening || readingPaused_) return;
-    QPointer<Connection> alive(this);
-    QByteArray payload;
-    for (int handled = 0;; ++handled) {
-        if (handled == framesPerTurn) {
-            // A timer, not a queued call: Qt's loop lets timers wait while queued calls are ready.
-            resume_.start(0);
-            return;
-        }
-        if (queueFull()) {
-            // The peer does not read what it asked for: nothing more of it is read (or answered)
-            // until it does, and the link ends if it never does.
-            readingPaused_ = true;
-            fullQueue_ = clock_->schedule(timings_.fullQueueLimit, [this] {
-                close(QStringLiteral("The peer does not read"), false);
-            });
-            return;
-        }
-        // What was read ahead stays within its bound; the socket keeps the rest.
-        if (reader_.buffered() < readAhead && socket_->bytesAvailable() > 0)
-            reader_.append(socket_->read(readAhead - reader_.buffered()));
-        const FrameReader::Status status = reader_.next(payload);
-        if (status == FrameReader::Status::NeedMore) return;
-        if (status == FrameReader::Status::TooLarge)
-            return fault(QStringLiteral("Frame too large"));
-        const std::optional<Frame> frame = Frame::decode(payload);
-        if (!frame) return fault(QStringLiteral("Undecodable frame"));
-        lastHeard_ = clock_->uptime();
-        handle(*frame);
-        // A callback may have closed the link; its owner deletes it later.
-        if (!alive || state_ == State::Closed) return;
+qsizetype Connection::readFrame() {
+    if (state_ == State::Closed || state_ == State::Opening || readingPaused_) return 0;
+    if (queueFull()) {
+        // The peer does not read what it asked for: nothing more of it is read (or answered)
+        // until it does, and the link ends if it never does.
+        readingPaused_ = true;
+        fullQueue_ = clock_->schedule(timings_.fullQueueLimit, [this] {
+            close(QStringLiteral("The peer does not read"), false);
+        });
+        return 0;
     }
+    // What was read ahead stays within its bound; the socket keeps the rest.
+    if (reader_.buffered() < readAhead && socket_->bytesAvailable() > 0)
+        reader_.append(
+            socket_->read(std::min(socket_->bytesAvailable(), readAhead - reader_.buffered())));
+    QByteArray payload;
+    const FrameReader::Status status = reader_.next(payload);
+    if (status == FrameReader::Status::NeedMore) return 0;
+    if (status == FrameReader::Status::TooLarge) {
+        fault(QStringLiteral("Frame too large"));
+        return 0;
+    }
+    const std::optional<Frame> frame = Frame::decode(payload);
+    if (!frame) {
+        fault(QStringLiteral("Undecodable frame"));
+        return 0;
+    }
+    lastHeard_ = clock_->uptime();
+    handle(*frame);
+    return 4 + payload.size();
 }
 
 void Connection::handle(const Frame& frame) {
@@ -352,7 +400,7 @@ void Connection::socketWritten() {
         readingPaused_ = false;
         fullQueue_.cancel();
         lastHeard_ = clock_->uptime();
-        readFrames();
+        FrameTurns::wait(this);
     }
     pumpResources();
 }
@@ -464,7 +512,7 @@ void Connection::tick() {
     // A peer left unread while its queue is full is timed by that limit instead.
     if (!readingPaused_) {
         // What arrived and waits to be read was heard too, however long this side was busy.
-        if (resume_.isActive() || socket_->bytesAvailable() > 0 || unreadBySocket(*socket_) > 0)
+        if (waitingTurn_ || socket_->bytesAvailable() > 0 || unreadBySocket(*socket_) > 0)
             lastHeard_ = clock_->uptime();
         if (clock_->uptime() - lastHeard_ >= timings_.silenceLimit)
             return close(QStringLiteral("The peer fell silent"));
@@ -482,7 +530,6 @@ void Connection::close(const QString& reason, bool sayBye) {
     deadline_.cancel();
     ticker_.cancel();
     fullQueue_.cancel();
-    resume_.stop();
     refused_.clear();
     // Partial files go; the owner hears of each.
     std::map<qint64, Incoming> incoming = std::move(incoming_);

@@ -9,7 +9,6 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -19,6 +18,8 @@
 #include <set>
 
 namespace platform::peer {
+
+class FrameTurns;
 
 // The timings of a link; tests shorten none of them, they move a virtual clock instead.
 struct ConnectionTimings {
@@ -48,7 +49,8 @@ inline constexpr qint64 slowestFileBytesPerSecond = 64 * 1024;
 // from its length alone), a second file before the first was answered, a chunk without its
 // begin or past the announced size, closes the link and deletes the partial files. A link that
 // hears nothing for the silence limit is closed too, with a bye; bytes that arrived and wait to
-// be read count as heard. At most a few dozen frames are handled per turn of the event loop.
+// be read count as heard. At most a few dozen frames (and about a mebibyte of them) are handled
+// per turn of the event loop, all links together, each link in turn.
 //
 // A file the owner does not take (acceptResource), one that does not fit on the disk and one
 // that overruns its total time are refused: no byte of it is kept, its later chunks are skipped
@@ -124,8 +126,11 @@ private:
         std::function<void(std::optional<QString>)> completion;
     };
 
+    friend class FrameTurns;
+
     void socketConnected();
-    void readFrames();
+    // Handles the next whole frame, if there is one: its size on the wire, 0 when none was handled.
+    qsizetype readFrame();
     void handle(const Frame& frame);
     void handleResource(const Frame& frame);
     void beginIncoming(const Frame& frame);
@@ -151,7 +156,7 @@ private:
     std::optional<PeerID> remote_;
     std::chrono::milliseconds invitationTimeout_{0};
     FrameReader reader_;
-    QTimer resume_; // the next turn's frames
+    bool waitingTurn_ = false; // its frames wait for a turn of the loop
     std::chrono::milliseconds lastHeard_{0};
     TaskHandle deadline_; // hello, invitation or answer
     TaskHandle ticker_;   // ping and silence

@@ -1,9 +1,13 @@
 #include "platform/peer/Frame.h"
 
+#include "platform/peer/CborReading.h"
+
 #include <QCborMap>
 #include <QCborStreamReader>
 #include <QCborValue>
 #include <QtEndian>
+
+#include <array>
 
 namespace platform::peer {
 
@@ -33,37 +37,116 @@ QString key(const char* text) {
     return QString::fromLatin1(text);
 }
 
-// The one CBOR item of the payload, or nothing when it is malformed or followed by more bytes.
-std::optional<QCborMap> singleMap(const QByteArray& payload) {
-    QCborStreamReader reader(payload);
-    if (!reader.isMap()) return std::nullopt;
-    const QCborValue value = QCborValue::fromCbor(reader);
-    if (reader.lastError() != QCborError::NoError || reader.currentOffset() != payload.size())
-        return std::nullopt;
-    if (!value.isMap()) return std::nullopt;
-    return value.toMap();
-}
+// The keys any frame type reads. Others are extra keys: walked over, never kept.
+enum class Field { Type, Service, Instance, Name, Timeout, Accept, Bytes, ID, Size, Reason };
 
-bool text(const QCborMap& map, const char* name, qsizetype maximum, QString& out) {
-    const QCborValue value = map.value(key(name));
-    if (!value.isString()) return false;
-    out = value.toString();
-    return out.size() <= maximum;
-}
+constexpr QLatin1StringView fieldNames[] = {
+    QLatin1StringView("type"),   QLatin1StringView("service"), QLatin1StringView("instance"),
+    QLatin1StringView("name"),   QLatin1StringView("timeout"), QLatin1StringView("accept"),
+    QLatin1StringView("bytes"),  QLatin1StringView("id"),      QLatin1StringView("size"),
+    QLatin1StringView("reason"),
+};
+constexpr int fieldCount = int(std::size(fieldNames));
 
-bool integer(const QCborMap& map, const char* name, qint64 low, qint64 high, qint64& out) {
-    const QCborValue value = map.value(key(name));
-    if (!value.isInteger()) return false;
-    out = value.toInteger();
-    return out >= low && out <= high;
-}
+// The fields of a frame's map, walked once within the item budget: texts and byte strings are
+// read as they come (each at most once), other values are read only when the frame's type needs
+// them, from where they start.
+class Fields {
+public:
+    // Nothing when the payload is not one well-formed map within the limits, or repeats a field.
+    static std::optional<Fields> scan(const QByteArray& payload) {
+        Fields fields(payload);
+        cbor::Budget budget;
+        QCborStreamReader reader(payload);
+        if (!reader.isMap() || !budget.take()) return std::nullopt;
+        if (reader.isLengthKnown() && reader.length() > quint64(budget.items) / 2)
+            return std::nullopt;
+        if (!reader.enterContainer()) return std::nullopt;
+        while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+            std::optional<int> field;
+            if (reader.isString()) {
+                const std::optional<QString> name = cbor::text(reader, budget, maximumFrameSize);
+                if (!name || !budget.take()) return std::nullopt;
+                for (int i = 0; i < fieldCount; ++i)
+                    if (*name == fieldNames[i]) field = i;
+            } else if (!cbor::skip(reader, budget, 1)) {
+                return std::nullopt;
+            }
+            if (!field) {
+                if (!cbor::skip(reader, budget, 1)) return std::nullopt;
+                continue;
+            }
+            Value& value = fields.values_[*field];
+            if (value.present) return std::nullopt;
+            value.present = true;
+            value.offset = reader.currentOffset();
+            if (reader.isString()) {
+                value.text = cbor::text(reader, budget, maximumFrameSize);
+                if (!value.text || !budget.take()) return std::nullopt;
+            } else if (reader.isByteArray()) {
+                value.bytes = cbor::byteString(reader, budget, maximumFrameSize);
+                if (!value.bytes || !budget.take()) return std::nullopt;
+            } else if (!cbor::skip(reader, budget, 1)) {
+                return std::nullopt;
+            }
+        }
+        if (reader.lastError() != QCborError::NoError || !reader.leaveContainer() ||
+            reader.currentOffset() != payload.size())
+            return std::nullopt;
+        return fields;
+    }
 
-bool byteString(const QCborMap& map, const char* name, qsizetype maximum, QByteArray& out) {
-    const QCborValue value = map.value(key(name));
-    if (!value.isByteArray()) return false;
-    out = value.toByteArray();
-    return out.size() <= maximum;
-}
+    bool text(Field field, qsizetype maximum, QString& out) const {
+        const std::optional<QString>& value = values_[int(field)].text;
+        if (!value || value->size() > maximum) return false;
+        out = *value;
+        return true;
+    }
+
+    // An unsigned integer up to `high`.
+    bool integer(Field field, qint64 high, qint64& out) const {
+        QCborStreamReader reader = at(field);
+        if (!reader.isUnsignedInteger() || reader.toUnsignedInteger() > quint64(high)) return false;
+        out = qint64(reader.toUnsignedInteger());
+        return true;
+    }
+
+    bool byteString(Field field, qsizetype maximum, QByteArray& out) const {
+        const std::optional<QByteArray>& value = values_[int(field)].bytes;
+        if (!value || value->size() > maximum) return false;
+        out = *value;
+        return true;
+    }
+
+    bool boolean(Field field, bool& out) const {
+        QCborStreamReader reader = at(field);
+        if (!reader.isBool()) return false;
+        out = reader.toBool();
+        return true;
+    }
+
+private:
+    struct Value {
+        bool present = false;
+        qsizetype offset = 0;
+        std::optional<QString> text;
+        std::optional<QByteArray> bytes;
+    };
+
+    explicit Fields(const QByteArray& payload)
+        : payload_(payload) {}
+
+    // A reader standing at the field's value; at nothing (invalid) when the field is absent.
+    QCborStreamReader at(Field field) const {
+        const Value& value = values_[int(field)];
+        if (!value.present) return QCborStreamReader();
+        return QCborStreamReader(payload_.constData() + value.offset,
+                                 payload_.size() - value.offset);
+    }
+
+    const QByteArray& payload_;
+    std::array<Value, fieldCount> values_;
+};
 
 constexpr qint64 maximumID = (qint64(1) << 53);
 // A resource of more than 1 TiB is taken for a fault.
@@ -121,11 +204,10 @@ QByteArray Frame::encoded() const {
 
 std::optional<Frame> Frame::decode(const QByteArray& payload) {
     if (payload.size() > maximumFrameSize) return std::nullopt;
-    const std::optional<QCborMap> map = singleMap(payload);
-    if (!map) return std::nullopt;
-    const QCborValue typeValue = map->value(key("type"));
-    if (!typeValue.isString()) return std::nullopt;
-    const QString typeText = typeValue.toString();
+    std::optional<Fields> fields = Fields::scan(payload);
+    if (!fields) return std::nullopt;
+    QString typeText;
+    if (!fields->text(Field::Type, 32, typeText)) return std::nullopt;
     Frame frame;
     bool known = false;
     for (const TypeName& entry : typeNames)
@@ -138,41 +220,38 @@ std::optional<Frame> Frame::decode(const QByteArray& payload) {
     switch (frame.type) {
     case Type::Hello: {
         QString instance;
-        ok = text(*map, "service", maximumNameLength, frame.service) &&
-             text(*map, "instance", 64, instance) &&
-             text(*map, "name", maximumNameLength, frame.name);
+        ok = fields->text(Field::Service, maximumNameLength, frame.service) &&
+             fields->text(Field::Instance, 64, instance) &&
+             fields->text(Field::Name, maximumNameLength, frame.name);
         frame.instance = QUuid::fromString(instance);
         ok = ok && !frame.instance.isNull();
         break;
     }
     case Type::Invite:
-        ok = integer(*map, "timeout", 0, 24 * 3600 * 1000, frame.timeoutMs);
+        ok = fields->integer(Field::Timeout, 24 * 3600 * 1000, frame.timeoutMs);
         break;
-    case Type::InviteReply: {
-        const QCborValue value = map->value(key("accept"));
-        ok = value.isBool();
-        frame.accept = value.toBool();
+    case Type::InviteReply:
+        ok = fields->boolean(Field::Accept, frame.accept);
         break;
-    }
     case Type::Data:
-        ok = byteString(*map, "bytes", maximumFrameSize, frame.bytes);
+        ok = fields->byteString(Field::Bytes, maximumFrameSize, frame.bytes);
         break;
     case Type::ResourceBegin:
-        ok = integer(*map, "id", 0, maximumID, frame.id) &&
-             text(*map, "name", maximumNameLength, frame.name) && !frame.name.isEmpty() &&
-             integer(*map, "size", 0, maximumResourceSize, frame.size);
+        ok = fields->integer(Field::ID, maximumID, frame.id) &&
+             fields->text(Field::Name, maximumNameLength, frame.name) && !frame.name.isEmpty() &&
+             fields->integer(Field::Size, maximumResourceSize, frame.size);
         break;
     case Type::ResourceChunk:
-        ok = integer(*map, "id", 0, maximumID, frame.id) &&
-             byteString(*map, "bytes", maximumChunkSize, frame.bytes);
+        ok = fields->integer(Field::ID, maximumID, frame.id) &&
+             fields->byteString(Field::Bytes, maximumChunkSize, frame.bytes);
         break;
     case Type::ResourceEnd:
     case Type::ResourceDone:
-        ok = integer(*map, "id", 0, maximumID, frame.id);
+        ok = fields->integer(Field::ID, maximumID, frame.id);
         break;
     case Type::ResourceAbort:
-        ok =
-            integer(*map, "id", 0, maximumID, frame.id) && text(*map, "reason", 1024, frame.reason);
+        ok = fields->integer(Field::ID, maximumID, frame.id) &&
+             fields->text(Field::Reason, 1024, frame.reason);
         break;
     case Type::Ping:
     case Type::Pong:

@@ -87,19 +87,27 @@ void Session::connectPeer(const PeerID& peer, const QHostAddress& address, quint
 void Session::adopt(std::unique_ptr<Connection> connection) {
     Connection* link = connection.release();
     attach(link);
-    link->answer(true);
+    // A peer is its link: a second link that claims a connected identity is declined.
+    link->answer(!link->remote() || !connectedLink(*link->remote()));
 }
 
 void Session::attach(Connection* link) {
     link->setParent(this);
     links_ << link;
     link->onConnected = [this, link] {
-        if (link->remote()) report(*link->remote(), SessionState::Connected);
+        if (!link->remote()) return;
+        for (const Connection* other : std::as_const(links_))
+            if (other != link && other->state() == Connection::State::Connected &&
+                other->remote() == link->remote())
+                return link->close(QStringLiteral("The peer is already connected"));
+        report(*link->remote(), SessionState::Connected);
     };
     link->onClosed = [this, link] {
         links_.removeOne(link);
         link->deleteLater();
-        if (link->remote()) report(*link->remote(), SessionState::NotConnected);
+        // A link turned away leaves the peer's own link connected.
+        if (link->remote() && !connectedLink(*link->remote()))
+            report(*link->remote(), SessionState::NotConnected);
     };
     link->acceptResource = [this, link](const QString& name, qint64 size) {
         return delegate_ && link->remote() &&

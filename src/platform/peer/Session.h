@@ -38,7 +38,9 @@ public:
 };
 
 // This device's links to the peers it invited or accepted. Only connected peers exchange data
-// and files; a link that fails or closes reports NotConnected for its peer once.
+// and files; a link that fails or closes reports NotConnected for its peer once. A peer is its
+// link: one identity has one connected link at a time, the first to connect. A later link that
+// claims it is declined or closed when it would connect, and its end is no news of the peer.
 class Session : public QObject {
     Q_OBJECT
 public:
