@@ -244,7 +244,9 @@ TEST_F(ViewModel, CommandsActOnlyInTheirStatus) {
         } else if (c.command != Start && c.command != Stop) {
             EXPECT_EQ(library->numberMissing(), missingBefore) << label;
         }
-        if (!*c.logged && c.command != Request) EXPECT_EQ(vm.statusString(), statusBefore) << label;
+        if (!*c.logged && c.command != Request) {
+            EXPECT_EQ(vm.statusString(), statusBefore) << label;
+        }
     }
 }
 

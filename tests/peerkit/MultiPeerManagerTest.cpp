@@ -29,6 +29,12 @@ using platform::peer::Frame;
 using platform::peer::PeerID;
 using platform::peer::Progress;
 
+Frame dataFrame(const QByteArray& bytes) {
+    Frame frame = Frame::of(Frame::Type::Data);
+    frame.bytes = bytes;
+    return frame;
+}
+
 // Records every event; answers invitations as told.
 class Recorder : public peerkit::MultiPeerManagerDelegate {
 public:
@@ -449,7 +455,7 @@ TEST_F(RawPeer, GarbageIsDisconnectedAndNothingWritten) {
     } cases[] = {
         {"random bytes", QByteArray::fromHex("00000005ffffffffff")},
         {"oversized frame", QByteArray::fromHex("7fffffff") + QByteArray(64, 'x')},
-        {"data before hello", Frame{Frame::Type::Data, {}, {}, {}, 0, false, "x"}.encoded()},
+        {"data before hello", dataFrame("x").encoded()},
         {"unknown frame", QByteArray::fromHex("00000008a16474797065637a7a7a")},
     };
     for (const auto& c : cases) {
