@@ -130,8 +130,7 @@ bool TagsArrayController::acceptDrop(const QList<Paper*>& papers, int row) {
     const QDateTime now = QDateTime::currentDateTime();
     for (Paper* paper : papers)
         if (Supplementary* data = paper->supplementaryData()) data->setLastOpened(now);
-    for (Paper* paper : papers)
-        tag->addPapersObject(paper);
+    tag->addPapers(papers);
     invalidateTagPaperCounts(*managedObjectContext());
     platform::NotificationCenter::defaultCenter().post(common::notification::tagUpdated());
     return true;

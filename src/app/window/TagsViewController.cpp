@@ -21,6 +21,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/ObjectsChange.h"
 #include "storagekit/ContextHelpers.h"
 
 #include <QAction>
@@ -128,6 +129,14 @@ TagsViewController::TagsViewController(std::shared_ptr<platform::ManagedObjectCo
                        [this](const auto&) { scheduleRecount(); });
     centre.addObserver(this, notification::searchPredicatesUpdated(),
                        [this](const auto&) { scheduleRecount(); });
+    // Undo, Redo and merges change the tags of papers without any of those notifications.
+    if (context_)
+        connect(context_.get(), &platform::ManagedObjectContext::objectsDidChange, this,
+                [this](const platform::ObjectsChange& change) {
+                    if (!changesTagCounts(change)) return;
+                    invalidateTagPaperCounts(*context_);
+                    scheduleRecount();
+                });
 }
 
 TagsViewController::~TagsViewController() {
@@ -165,8 +174,13 @@ TagsViewController::TagCountScope TagsViewController::tagCountScope() {
 
 // Counting
 
+// One recount however many reasons arrive together (an edit both posts and changes the model),
+// made where the last one was queued, so after everything queued before it.
 void TagsViewController::scheduleRecount() {
-    QTimer::singleShot(0, this, [this] { recountTags(); });
+    const quint64 request = ++recountRequests_;
+    QTimer::singleShot(0, this, [this, request] {
+        if (request == recountRequests_) recountTags();
+    });
 }
 
 void TagsViewController::recountTags() {

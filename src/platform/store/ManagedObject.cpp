@@ -208,19 +208,25 @@ void ManagedObject::removeObject(const QString& key, ManagedObject* destination)
 void ManagedObject::addObjects(const QString& key, const QList<ManagedObject*>& destinations) {
     context_->assertOnQueue();
     const int slot = slotOf(key);
-    ManagedObjectContext::Lock lock(context_->mutex_);
+    QList<ManagedObjectID> ids;
+    ids.reserve(destinations.size());
     for (ManagedObject* destination : destinations) {
         Q_ASSERT(destination && destination->context_ == context_);
-        if (destination) context_->link(*this, slot, destination->id_);
+        if (destination) ids << destination->id_;
     }
+    ManagedObjectContext::Lock lock(context_->mutex_);
+    context_->changeMembers(*this, slot, std::move(ids), true);
 }
 
 void ManagedObject::removeObjects(const QString& key, const QList<ManagedObject*>& destinations) {
     context_->assertOnQueue();
     const int slot = slotOf(key);
-    ManagedObjectContext::Lock lock(context_->mutex_);
+    QList<ManagedObjectID> ids;
+    ids.reserve(destinations.size());
     for (ManagedObject* destination : destinations)
-        if (destination) context_->unlink(*this, slot, destination->id_);
+        if (destination) ids << destination->id_;
+    ManagedObjectContext::Lock lock(context_->mutex_);
+    context_->changeMembers(*this, slot, std::move(ids), false);
 }
 
 } // namespace platform

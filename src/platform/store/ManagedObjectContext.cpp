@@ -213,7 +213,7 @@ void ManagedObjectContext::writeSlot(ManagedObject& object, int slot, PropertyVa
         return;
     }
     // The old value is copied only for an undo step: sets and long texts are costly to copy.
-    if (!undoManager_ || pushing_) {
+    if (!undoManager_ || pushing_ || !undoManager_->isUndoRegistrationEnabled()) {
         prepareWrite(object, slot) = std::move(value);
         return;
     }
@@ -241,6 +241,43 @@ void ManagedObjectContext::changeMembership(ManagedObject& object, int slot,
         registerUndo([this, target, slot, member, add] {
             Lock lock(mutex_);
             changeMembership(*target, slot, member, !add);
+        });
+    }
+}
+
+void ManagedObjectContext::changeMembers(ManagedObject& object, int slot,
+                                         QList<ManagedObjectID> destinations, bool add) {
+    const EntityDescription& entity = *object.entity_;
+    const int inverse = entity.inverseSlot(slot);
+    // Only with a set on both sides is each change the same whatever the sides held: a to-one
+    // side may take its destination from a previous owner, which link sees to. Quiet writes (an
+    // awakening) go one at a time too.
+    const EntityDescription* other =
+        entity.isAttributeSlot(slot) ? nullptr
+                                     : model().entity(entity.relationship(slot).destinationEntity);
+    if (quiet_ || !other || !isToMany(entity, slot) || !isToMany(*other, inverse)) {
+        for (const ManagedObjectID& destination : std::as_const(destinations))
+            add ? link(object, slot, destination) : unlink(object, slot, destination);
+        return;
+    }
+    destinations.removeIf([this](const ManagedObjectID& id) { return !materialize(id); });
+    PropertyValue scratch;
+    const auto& held = std::get<ObjectIDSet>(peekSlot(object, slot, scratch));
+    if (std::none_of(destinations.cbegin(), destinations.cend(),
+                     [&](const ManagedObjectID& id) { return held.contains(id) != add; }))
+        return;
+    auto& set = std::get<ObjectIDSet>(prepareWrite(object, slot));
+    const QList<ManagedObjectID> changed =
+        add ? set.insert(std::move(destinations)) : set.remove(std::move(destinations));
+    for (const ManagedObjectID& id : changed) {
+        auto& members = std::get<ObjectIDSet>(prepareWrite(*materialize(id), inverse));
+        add ? void(members.insert(object.id_)) : void(members.remove(object.id_));
+    }
+    if (undoManager_ && !pushing_) {
+        ManagedObject* target = &object;
+        registerUndo([this, target, slot, changed, add] {
+            Lock lock(mutex_);
+            changeMembers(*target, slot, changed, !add);
         });
     }
 }
