@@ -36,7 +36,6 @@ public:
     std::optional<QString> pubMedID() const;
     void setPubMedID(const std::optional<QString>& value);
     std::optional<QDateTime> lastOpened() const;
-    // Never recorded for Undo.
     void setLastOpened(const std::optional<QDateTime>& value);
     std::optional<QDateTime> readDate() const;
     void setReadDate(const std::optional<QDateTime>& value);

@@ -60,9 +60,6 @@ QList<Paper*> Tag::paperSet() const {
 void Tag::addPapersObject(Paper* paper) {
     addObject(kPapers, paper);
 }
-void Tag::addPapers(const QList<Paper*>& papers) {
-    addObjects(kPapers, QList<platform::ManagedObject*>(papers.cbegin(), papers.cend()));
-}
 void Tag::removePapersObject(Paper* paper) {
     removeObject(kPapers, paper);
 }

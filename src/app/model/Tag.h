@@ -26,8 +26,6 @@ public:
     // The papers, in key order; empty when a member is not a paper.
     QList<Paper*> paperSet() const;
     void addPapersObject(Paper* paper);
-    // All at once: one pass over the tag's papers, one undo action.
-    void addPapers(const QList<Paper*>& papers);
     void removePapersObject(Paper* paper);
 
     // "✓ " before the label when active.

@@ -9,7 +9,6 @@
 #include "common/ReferenceText.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
-#include "platform/store/ObjectsChange.h"
 #include "storagekit/ContextHelpers.h"
 #include "storagekit/Loggers.h"
 
@@ -192,29 +191,6 @@ void setCachedTagPaperCounts(ManagedObjectContext& context, const TagPaperCounts
 
 void invalidateTagPaperCounts(ManagedObjectContext& context) {
     context.setCachedValue(kTagPaperCounts, nullptr);
-}
-
-bool changesTagCounts(const platform::ObjectsChange& change) {
-    const QString paperEntity = Paper::entityName();
-    const QString tagEntity = Tag::entityName();
-    const auto isPaperOrTag = [&](const platform::ManagedObject* object) {
-        const QString& entity = object->entity().name();
-        return entity == paperEntity || entity == tagEntity;
-    };
-    for (const QList<platform::ManagedObject*>* objects :
-         {&change.inserted, &change.deleted, &change.refreshed})
-        if (std::any_of(objects->cbegin(), objects->cend(), isPaperOrTag)) return true;
-    static const QString papersKey = QStringLiteral("papers");
-    static const QString tagsKey = QStringLiteral("tags");
-    static const QString activeKey = QStringLiteral("active");
-    for (auto entry = change.changedKeys.cbegin(); entry != change.changedKeys.cend(); ++entry) {
-        const QString& entity = entry.key()->entity().name();
-        const QStringList& keys = entry.value();
-        if (entity == paperEntity && keys.contains(tagsKey)) return true;
-        if (entity == tagEntity && (keys.contains(papersKey) || keys.contains(activeKey)))
-            return true;
-    }
-    return false;
 }
 
 void renameTag(ManagedObjectContext& context, Tag* tag, const QString& label) {

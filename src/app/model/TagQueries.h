@@ -11,7 +11,6 @@
 namespace platform {
 class ManagedObject;
 class ManagedObjectContext;
-struct ObjectsChange;
 } // namespace platform
 
 // Finding, counting, renaming and clearing tags in one context, on that context's queue.
@@ -45,10 +44,6 @@ std::optional<qint64> cachedTagPaperCount(const platform::ManagedObjectContext& 
 TagPaperCounts cachedTagPaperCounts(const platform::ManagedObjectContext& context);
 void setCachedTagPaperCounts(platform::ManagedObjectContext& context, const TagPaperCounts& counts);
 void invalidateTagPaperCounts(platform::ManagedObjectContext& context);
-// Whether the change can alter a tag's count of papers, whatever made it (an edit, an undo or
-// redo, a child context's push from an import, a restore or a peer): a paper or tag that came,
-// went or was read again, a paper's tags or a tag's papers or active flag written.
-bool changesTagCounts(const platform::ObjectsChange& change);
 
 // Gives the tag the label, refreshes its papers and posts "Tag_Updated".
 void renameTag(platform::ManagedObjectContext& context, Tag* tag, const QString& label);

@@ -33,6 +33,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace app {
 
 namespace notification = common::notification;
@@ -54,6 +56,32 @@ QString labelOrNil(const Tag& tag) {
 
 QList<platform::ManagedObject*> objects(const QList<Paper*>& papers) {
     return QList<platform::ManagedObject*>(papers.cbegin(), papers.cend());
+}
+
+// Whether the change can alter a tag's count of papers, whatever made it (an edit, Undo or Redo,
+// a child context's push from an import, a restore or a peer): a paper or tag that came, went
+// or was read again, a paper's tags or a tag's papers or active flag written.
+bool changesTagCounts(const platform::ObjectsChange& change) {
+    const QString paperEntity = Paper::entityName();
+    const QString tagEntity = Tag::entityName();
+    const auto isPaperOrTag = [&](const platform::ManagedObject* object) {
+        const QString& entity = object->entity().name();
+        return entity == paperEntity || entity == tagEntity;
+    };
+    for (const QList<platform::ManagedObject*>* objects :
+         {&change.inserted, &change.deleted, &change.refreshed})
+        if (std::any_of(objects->cbegin(), objects->cend(), isPaperOrTag)) return true;
+    const QString papersKey = QStringLiteral("papers");
+    const QString tagsKey = QStringLiteral("tags");
+    const QString activeKey = QStringLiteral("active");
+    for (auto entry = change.changedKeys.cbegin(); entry != change.changedKeys.cend(); ++entry) {
+        const QString& entity = entry.key()->entity().name();
+        const QStringList& keys = entry.value();
+        if (entity == paperEntity && keys.contains(tagsKey)) return true;
+        if (entity == tagEntity && (keys.contains(papersKey) || keys.contains(activeKey)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace

@@ -83,7 +83,6 @@ public:
     bool containsObject(const QString& key, const ManagedObject* destination) const;
     void addObject(const QString& key, ManagedObject* destination);
     void removeObject(const QString& key, ManagedObject* destination);
-    // Between two to-many sides, in one pass over the set, however many (see changeMembers).
     void addObjects(const QString& key, const QList<ManagedObject*>& destinations);
     void removeObjects(const QString& key, const QList<ManagedObject*>& destinations);
 

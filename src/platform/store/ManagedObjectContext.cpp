@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMetaMethod>
 #include <QThread>
+#include <QVarLengthArray>
 
 namespace platform {
 
@@ -241,43 +242,6 @@ void ManagedObjectContext::changeMembership(ManagedObject& object, int slot,
         registerUndo([this, target, slot, member, add] {
             Lock lock(mutex_);
             changeMembership(*target, slot, member, !add);
-        });
-    }
-}
-
-void ManagedObjectContext::changeMembers(ManagedObject& object, int slot,
-                                         QList<ManagedObjectID> destinations, bool add) {
-    const EntityDescription& entity = *object.entity_;
-    const int inverse = entity.inverseSlot(slot);
-    // Only with a set on both sides is each change the same whatever the sides held: a to-one
-    // side may take its destination from a previous owner, which link sees to. Quiet writes (an
-    // awakening) go one at a time too.
-    const EntityDescription* other =
-        entity.isAttributeSlot(slot) ? nullptr
-                                     : model().entity(entity.relationship(slot).destinationEntity);
-    if (quiet_ || !other || !isToMany(entity, slot) || !isToMany(*other, inverse)) {
-        for (const ManagedObjectID& destination : std::as_const(destinations))
-            add ? link(object, slot, destination) : unlink(object, slot, destination);
-        return;
-    }
-    destinations.removeIf([this](const ManagedObjectID& id) { return !materialize(id); });
-    PropertyValue scratch;
-    const auto& held = std::get<ObjectIDSet>(peekSlot(object, slot, scratch));
-    if (std::none_of(destinations.cbegin(), destinations.cend(),
-                     [&](const ManagedObjectID& id) { return held.contains(id) != add; }))
-        return;
-    auto& set = std::get<ObjectIDSet>(prepareWrite(object, slot));
-    const QList<ManagedObjectID> changed =
-        add ? set.insert(std::move(destinations)) : set.remove(std::move(destinations));
-    for (const ManagedObjectID& id : changed) {
-        auto& members = std::get<ObjectIDSet>(prepareWrite(*materialize(id), inverse));
-        add ? void(members.insert(object.id_)) : void(members.remove(object.id_));
-    }
-    if (undoManager_ && !pushing_) {
-        ManagedObject* target = &object;
-        registerUndo([this, target, slot, changed, add] {
-            Lock lock(mutex_);
-            changeMembers(*target, slot, changed, !add);
         });
     }
 }
@@ -701,14 +665,37 @@ ObjectsChange ManagedObjectContext::pendingChange() const {
     change.deleted = ordered(pendingDeleted_);
     change.refreshed = ordered(pendingRefreshed_);
     QList<ManagedObject*> updated;
+    updated.reserve(pendingUpdated_.size());
+    change.changedKeys.reserve(pendingUpdated_.size());
+    // Most objects of a large change share their keys (every paper given the tag of a drop):
+    // each distinct list is named once and shared. Only the first few are kept to look for.
+    using KeyNumbers = QVarLengthArray<int, 16>;
+    struct Named {
+        const EntityDescription* entity;
+        KeyNumbers numbers;
+        QStringList keys;
+    };
+    std::vector<Named> named;
+    constexpr size_t namedLimit = 16;
     for (auto entry = pendingUpdated_.cbegin(); entry != pendingUpdated_.cend(); ++entry) {
         if (entry.key()->isDeleted() || pendingInserted_.contains(entry.key())) continue;
         updated << entry.key();
-        // Key numbers follow the names' order, so the list comes out sorted.
         const EntityDescription& entity = *entry.key()->entity_;
+        KeyNumbers numbers;
+        entry.value().forEach([&numbers](int key) { numbers.append(key); });
+        const auto same = std::find_if(named.cbegin(), named.cend(), [&](const Named& known) {
+            return known.entity == &entity && known.numbers == numbers;
+        });
+        if (same != named.cend()) {
+            change.changedKeys.insert(entry.key(), same->keys);
+            continue;
+        }
+        // Key numbers follow the names' order, so the list comes out sorted.
         QStringList keys;
-        entry.value().forEach([&](int key) { keys.append(entity.keyName(key)); });
+        for (int key : numbers)
+            keys.append(entity.keyName(key));
         change.changedKeys.insert(entry.key(), keys);
+        if (named.size() < namedLimit) named.push_back({&entity, numbers, keys});
     }
     change.updated = ordered(updated);
     return change;

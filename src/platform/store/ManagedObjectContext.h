@@ -204,12 +204,6 @@ private:
     PropertyValue& prepareWrite(ManagedObject& object, int slot);
     void writeSlot(ManagedObject& object, int slot, PropertyValue value);
     void changeMembership(ManagedObject& object, int slot, const ManagedObjectID& member, bool add);
-    // Links (unlinks) the object to each destination through the relationship, keeping the
-    // inverses. Between two to-many sides (a tag dropped on every paper) the set changes in one
-    // pass and one undo action takes all of it back; otherwise each destination is linked in
-    // turn.
-    void changeMembers(ManagedObject& object, int slot, QList<ManagedObjectID> destinations,
-                       bool add);
     void link(ManagedObject& object, int slot, const ManagedObjectID& destination);
     void unlink(ManagedObject& object, int slot, const ManagedObjectID& destination);
     void setToOne(ManagedObject& object, int slot, ManagedObject* destination);

@@ -93,11 +93,6 @@ public:
         return true;
     }
 
-    // Many members at once in one pass over the set (one at a time, each insert or removal
-    // moves the members after it): each answers the IDs that changed the set, in order.
-    QList<ManagedObjectID> insert(QList<ManagedObjectID> ids);
-    QList<ManagedObjectID> remove(QList<ManagedObjectID> ids);
-
     // Room for `count` members, for a set whose final size is known.
     void reserve(qsizetype count) { ids_.reserve(count); }
     qsizetype size() const { return ids_.size(); }
