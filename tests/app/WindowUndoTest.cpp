@@ -1,4 +1,4 @@
-// Undo and Redo pressed in the library window (Ctrl+Z, Ctrl+Shift+Z) as the user meets them: the
+// Undo and Redo pressed in the library window (Ctrl+Z and Redo's key) as the user meets them: the
 // tag sidebar's counts follow, and an edit of the notes is one step. Also the sidebar following a
 // change that no notification announces: a child context's merge (an import, a peer).
 #include "Library.h"
@@ -17,10 +17,12 @@
 #include "app/window/TagsTableModel.h"
 #include "app/window/TagsViewController.h"
 #include "common/SettingsKeys.h"
+#include "common/TagSidebarTexts.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/store/UndoManager.h"
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -121,24 +123,30 @@ protected:
 
 } // namespace
 
-// Tag a paper "cardio", Ctrl+Z: the sidebar no longer counts it; Ctrl+Shift+Z counts it again.
+// Tag a paper "cardio", Ctrl+Z: the sidebar no longer counts it; Redo counts it again.
 TEST_F(WindowUndoTest, TheTagSidebarFollowsUndoAndRedo) {
     app::Tag* cardio = tag(QStringLiteral("cardio"));
     cardio->addPapersObject(paper(QStringLiteral("Heart rate variability in ME/CFS")));
     app::Paper* resting = paper(QStringLiteral("Resting heart rate after exertion"));
     openWindow();
-    ASSERT_TRUE(sidebarShows(cardio, QStringLiteral("1"))) << shownCount(sidebar(), cardio);
+    ASSERT_TRUE(sidebarShows(cardio, QStringLiteral("1")))
+        << shownCount(sidebar(), cardio).toStdString();
 
     app::updateTags(*resting, {QStringLiteral("cardio")}); // as the Summary tab's field does
     endTurn();
-    ASSERT_TRUE(sidebarShows(cardio, QStringLiteral("2"))) << shownCount(sidebar(), cardio);
+    ASSERT_TRUE(sidebarShows(cardio, QStringLiteral("2")))
+        << shownCount(sidebar(), cardio).toStdString();
 
     press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(resting->tagSet().isEmpty());
-    EXPECT_TRUE(sidebarShows(cardio, QStringLiteral("1"))) << shownCount(sidebar(), cardio);
-    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(sidebarShows(cardio, QStringLiteral("1")))
+        << shownCount(sidebar(), cardio).toStdString();
+    // Redo's key as the platform has it (Ctrl+Shift+Z on the desktops, Ctrl+Y elsewhere).
+    QTest::keySequence(table(), QKeySequence(QKeySequence::Redo));
+    endTurn();
     EXPECT_EQ(resting->tagSet().size(), 1);
-    EXPECT_TRUE(sidebarShows(cardio, QStringLiteral("2"))) << shownCount(sidebar(), cardio);
+    EXPECT_TRUE(sidebarShows(cardio, QStringLiteral("2")))
+        << shownCount(sidebar(), cardio).toStdString();
 }
 
 // A notes edit is one step: the first Ctrl+Z takes the text back (the paper stays opened), the
@@ -196,5 +204,5 @@ TEST_F(Library, TheTagSidebarFollowsAChildContextsMerge) {
         child->save();
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownCount(sidebar, cardio) == "2"; }, patience))
-        << shownCount(sidebar, cardio);
+        << shownCount(sidebar, cardio).toStdString();
 }
