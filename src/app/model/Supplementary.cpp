@@ -1,10 +1,12 @@
 #include "app/model/Supplementary.h"
 
+#include "app/model/LibraryQueries.h"
 #include "app/model/Paper.h"
 
 #include "basekit/DateFormatting.h"
 #include "basekit/StringHelpers.h"
 #include "common/ReferenceText.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "storagekit/Loggers.h"
 
 namespace app {
@@ -74,8 +76,15 @@ void Supplementary::setPubMedID(const std::optional<QString>& value) {
 std::optional<QDateTime> Supplementary::lastOpened() const {
     return date(QStringLiteral("lastOpened"));
 }
+// Bookkeeping, not an edit: never an undo step of its own (editing notes would take two Undos),
+// nor put back by undoing the edit that came with it.
 void Supplementary::setLastOpened(const std::optional<QDateTime>& value) {
-    setDate(QStringLiteral("lastOpened"), value);
+    const auto write = [&] { setDate(QStringLiteral("lastOpened"), value); };
+    platform::ManagedObjectContext* context = managedObjectContext();
+    if (platform::UndoManager* undoManager = context ? context->undoManager() : nullptr)
+        withoutUndoRegistration(*undoManager, write);
+    else
+        write();
 }
 std::optional<QDateTime> Supplementary::readDate() const {
     return date(QStringLiteral("readDate"));

@@ -105,15 +105,13 @@ bool TagsArrayController::touchesSortKeys(const QStringList& changedKeys) const 
 }
 
 // Reported changes set the flag; writes the context has not reported yet (a rename followed at
-// once by a recount) are still among its unsaved changes.
+// once by a recount) show on the listed tags themselves. Only they are looked at: a drop on a
+// tag leaves every paper changed until the next save, and a recount runs on every keystroke.
 bool TagsArrayController::orderMayBeStale() const {
     if (orderStale_) return true;
-    platform::ManagedObjectContext* context = managedObjectContext();
-    if (!context || !context->hasChanges()) return false;
-    for (const platform::ManagedObject* object : context->updatedObjects())
-        if (isTag(*object) && touchesSortKeys(object->changedKeys())) return true;
-    for (const platform::ManagedObject* object : context->insertedObjects())
-        if (isTag(*object)) return true;
+    for (const platform::ManagedObject* object : content())
+        if (object->isInserted() || (object->isUpdated() && touchesSortKeys(object->changedKeys())))
+            return true;
     return false;
 }
 
@@ -130,8 +128,9 @@ bool TagsArrayController::acceptDrop(const QList<Paper*>& papers, int row) {
     const QDateTime now = QDateTime::currentDateTime();
     for (Paper* paper : papers)
         if (Supplementary* data = paper->supplementaryData()) data->setLastOpened(now);
-    for (Paper* paper : papers)
-        tag->addPapersObject(paper);
+    // All at once: one pass over the tag's papers and one undo action, however many there are.
+    tag->addObjects(QStringLiteral("papers"),
+                    QList<platform::ManagedObject*>(papers.cbegin(), papers.cend()));
     invalidateTagPaperCounts(*managedObjectContext());
     platform::NotificationCenter::defaultCenter().post(common::notification::tagUpdated());
     return true;

@@ -119,9 +119,13 @@ bool TagsTableModel::dropMimeData(const QMimeData* data, Qt::DropAction action, 
 
 void TagsTableModel::objectsDidChange(const platform::ObjectsChange& change) {
     if (controller_.arrangedObjects().isEmpty()) return;
+    // By entity, not by cast: a drop on a tag reports every paper and its further data too.
+    const platform::ManagedObjectContext* context = controller_.managedObjectContext();
+    const platform::EntityDescription* tags =
+        context ? context->model().entity(Tag::entityName()) : nullptr;
     const bool tagChanged = std::any_of(
         change.updated.cbegin(), change.updated.cend(),
-        [](const platform::ManagedObject* object) { return dynamic_cast<const Tag*>(object); });
+        [tags](const platform::ManagedObject* object) { return &object->entity() == tags; });
     if (!tagChanged) return;
     // Labels and active flags repaint at once; places in the list change at the next rearrange.
     emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));

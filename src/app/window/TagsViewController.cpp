@@ -21,6 +21,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/ObjectsChange.h"
 #include "storagekit/ContextHelpers.h"
 
 #include <QAction>
@@ -31,6 +32,8 @@
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace app {
 
@@ -53,6 +56,32 @@ QString labelOrNil(const Tag& tag) {
 
 QList<platform::ManagedObject*> objects(const QList<Paper*>& papers) {
     return QList<platform::ManagedObject*>(papers.cbegin(), papers.cend());
+}
+
+// Whether the change can alter a tag's count of papers, whatever made it (an edit, Undo or Redo,
+// a child context's push from an import, a restore or a peer): a paper or tag that came, went
+// or was read again, a paper's tags or a tag's papers or active flag written.
+bool changesTagCounts(const platform::ObjectsChange& change) {
+    const QString paperEntity = Paper::entityName();
+    const QString tagEntity = Tag::entityName();
+    const auto isPaperOrTag = [&](const platform::ManagedObject* object) {
+        const QString& entity = object->entity().name();
+        return entity == paperEntity || entity == tagEntity;
+    };
+    for (const QList<platform::ManagedObject*>* objects :
+         {&change.inserted, &change.deleted, &change.refreshed})
+        if (std::any_of(objects->cbegin(), objects->cend(), isPaperOrTag)) return true;
+    const QString papersKey = QStringLiteral("papers");
+    const QString tagsKey = QStringLiteral("tags");
+    const QString activeKey = QStringLiteral("active");
+    for (auto entry = change.changedKeys.cbegin(); entry != change.changedKeys.cend(); ++entry) {
+        const QString& entity = entry.key()->entity().name();
+        const QStringList& keys = entry.value();
+        if (entity == paperEntity && keys.contains(tagsKey)) return true;
+        if (entity == tagEntity && (keys.contains(papersKey) || keys.contains(activeKey)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -128,6 +157,14 @@ TagsViewController::TagsViewController(std::shared_ptr<platform::ManagedObjectCo
                        [this](const auto&) { scheduleRecount(); });
     centre.addObserver(this, notification::searchPredicatesUpdated(),
                        [this](const auto&) { scheduleRecount(); });
+    // Undo, Redo and merges change the tags of papers without any of those notifications.
+    if (context_)
+        connect(context_.get(), &platform::ManagedObjectContext::objectsDidChange, this,
+                [this](const platform::ObjectsChange& change) {
+                    if (!changesTagCounts(change)) return;
+                    invalidateTagPaperCounts(*context_);
+                    scheduleRecount();
+                });
 }
 
 TagsViewController::~TagsViewController() {
@@ -165,8 +202,13 @@ TagsViewController::TagCountScope TagsViewController::tagCountScope() {
 
 // Counting
 
+// One recount however many reasons arrive together (an edit both posts and changes the model),
+// made where the last one was queued, so after everything queued before it.
 void TagsViewController::scheduleRecount() {
-    QTimer::singleShot(0, this, [this] { recountTags(); });
+    const quint64 request = ++recountRequests_;
+    QTimer::singleShot(0, this, [this, request] {
+        if (request == recountRequests_) recountTags();
+    });
 }
 
 void TagsViewController::recountTags() {

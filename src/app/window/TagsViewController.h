@@ -32,9 +32,10 @@ class TagsTableView;
 // counts cover and which tags are listed, a contextual menu of tag actions and the rename
 // popover. Main thread only.
 //
-// The counts follow the papers table: every "Tag_Toggled", "Tag_Updated" and
-// "Search_Predicates_Updated" schedules a recount for the next turn of the event loop, after
-// the papers table's own handling of the same notification.
+// The counts follow the papers table and the model: every "Tag_Toggled", "Tag_Updated" and
+// "Search_Predicates_Updated", and every change of the context that can alter a count (an
+// edit, Undo and Redo, an import's, a restore's or a peer's merge), schedules one recount for
+// the next turn of the event loop, after the papers table's own handling of the same event.
 class TagsViewController : public QObject {
     Q_OBJECT
 public:
@@ -129,6 +130,7 @@ private:
     // Held from the press, so that a recount moving the rows meanwhile changes nothing.
     Tag* clickedTag_ = nullptr;
     bool restoring_ = false;
+    quint64 recountRequests_ = 0; // only the last scheduled recount runs
 };
 
 } // namespace app

@@ -2,6 +2,8 @@
 
 #include "platform/store/ManagedObjectContext.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -38,6 +40,46 @@ template <class T> std::optional<T> optionalOf(const QVariant& value) {
 
 template <class T> QVariant variantOf(const std::optional<T>& value) {
     return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+// Whether the relationship is to-many on both sides.
+bool joinsSets(const EntityDescription& entity, int slot, const ManagedObjectModel& model) {
+    if (entity.isAttributeSlot(slot) || !entity.relationship(slot).isToMany) return false;
+    const EntityDescription* other = model.entity(entity.relationship(slot).destinationEntity);
+    const int inverse = entity.inverseSlot(slot);
+    return other && inverse >= 0 && !other->isAttributeSlot(inverse) &&
+           other->relationship(inverse).isToMany;
+}
+
+// The objects' IDs in ascending order, each once.
+QList<ManagedObjectID> ascendingIDs(const QList<ManagedObject*>& objects) {
+    QList<ManagedObjectID> ids;
+    ids.reserve(objects.size());
+    for (const ManagedObject* object : objects)
+        if (object) ids << object->objectID();
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+// The set with the IDs (ascending; none of them in it to add, all of them in it to remove)
+// added or taken out, made in one pass: a set appends in order at no cost.
+ObjectIDSet changedSet(const ObjectIDSet& set, const QList<ManagedObjectID>& ids, bool add) {
+    ObjectIDSet result;
+    result.reserve(add ? set.size() + ids.size() : set.size() - ids.size());
+    auto id = ids.cbegin();
+    for (const ManagedObjectID& member : set) {
+        for (; add && id != ids.cend() && *id < member; ++id)
+            result.insert(*id);
+        if (!add && id != ids.cend() && *id == member) {
+            ++id;
+            continue;
+        }
+        result.insert(member);
+    }
+    for (; add && id != ids.cend(); ++id)
+        result.insert(*id);
+    return result;
 }
 
 } // namespace
@@ -205,22 +247,73 @@ void ManagedObject::removeObject(const QString& key, ManagedObject* destination)
     removeObjects(key, {destination});
 }
 
+// Many destinations at once (every paper dropped on a tag) between two to-many sides: each
+// change is the same whatever the sides held (a to-one side may take its destination from a
+// previous owner, which the context's link sees to), so the set is rebuilt in one pass instead
+// of moving its members after each insert or removal, and one undo action takes all of it
+// back. Quiet writes (an awakening) go one at a time.
 void ManagedObject::addObjects(const QString& key, const QList<ManagedObject*>& destinations) {
     context_->assertOnQueue();
     const int slot = slotOf(key);
     ManagedObjectContext::Lock lock(context_->mutex_);
-    for (ManagedObject* destination : destinations) {
-        Q_ASSERT(destination && destination->context_ == context_);
-        if (destination) context_->link(*this, slot, destination->id_);
+    if (context_->quiet_ || !joinsSets(*entity_, slot, context_->model())) {
+        for (ManagedObject* destination : destinations) {
+            Q_ASSERT(destination && destination->context_ == context_);
+            if (destination) context_->link(*this, slot, destination->id_);
+        }
+        return;
     }
+    QList<ManagedObject*> added;
+    QList<ManagedObjectID> addedIDs;
+    {
+        PropertyValue scratch;
+        const auto& held = std::get<ObjectIDSet>(context_->peekSlot(*this, slot, scratch));
+        for (const ManagedObjectID& id : ascendingIDs(destinations))
+            if (!held.contains(id))
+                if (ManagedObject* other = context_->materialize(id)) {
+                    added << other;
+                    addedIDs << id;
+                }
+    }
+    if (added.isEmpty()) return;
+    auto& set = std::get<ObjectIDSet>(context_->prepareWrite(*this, slot));
+    set = changedSet(set, addedIDs, true);
+    const int inverse = entity_->inverseSlot(slot);
+    for (ManagedObject* other : std::as_const(added))
+        std::get<ObjectIDSet>(context_->prepareWrite(*other, inverse)).insert(id_);
+    if (context_->undoManager_ && !context_->pushing_)
+        context_->registerUndo([target = this, key, added] { target->removeObjects(key, added); });
 }
 
 void ManagedObject::removeObjects(const QString& key, const QList<ManagedObject*>& destinations) {
     context_->assertOnQueue();
     const int slot = slotOf(key);
     ManagedObjectContext::Lock lock(context_->mutex_);
-    for (ManagedObject* destination : destinations)
-        if (destination) context_->unlink(*this, slot, destination->id_);
+    if (context_->quiet_ || !joinsSets(*entity_, slot, context_->model())) {
+        for (ManagedObject* destination : destinations)
+            if (destination) context_->unlink(*this, slot, destination->id_);
+        return;
+    }
+    QList<ManagedObject*> removed;
+    QList<ManagedObjectID> removedIDs;
+    {
+        PropertyValue scratch;
+        const auto& held = std::get<ObjectIDSet>(context_->peekSlot(*this, slot, scratch));
+        for (const ManagedObjectID& id : ascendingIDs(destinations))
+            if (held.contains(id))
+                if (ManagedObject* other = context_->materialize(id)) {
+                    removed << other;
+                    removedIDs << id;
+                }
+    }
+    if (removed.isEmpty()) return;
+    auto& set = std::get<ObjectIDSet>(context_->prepareWrite(*this, slot));
+    set = changedSet(set, removedIDs, false);
+    const int inverse = entity_->inverseSlot(slot);
+    for (ManagedObject* other : std::as_const(removed))
+        std::get<ObjectIDSet>(context_->prepareWrite(*other, inverse)).remove(id_);
+    if (context_->undoManager_ && !context_->pushing_)
+        context_->registerUndo([target = this, key, removed] { target->addObjects(key, removed); });
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMetaMethod>
 #include <QThread>
+#include <QVarLengthArray>
 
 namespace platform {
 
@@ -213,7 +214,7 @@ void ManagedObjectContext::writeSlot(ManagedObject& object, int slot, PropertyVa
         return;
     }
     // The old value is copied only for an undo step: sets and long texts are costly to copy.
-    if (!undoManager_ || pushing_) {
+    if (!undoManager_ || pushing_ || !undoManager_->isUndoRegistrationEnabled()) {
         prepareWrite(object, slot) = std::move(value);
         return;
     }
@@ -664,14 +665,37 @@ ObjectsChange ManagedObjectContext::pendingChange() const {
     change.deleted = ordered(pendingDeleted_);
     change.refreshed = ordered(pendingRefreshed_);
     QList<ManagedObject*> updated;
+    updated.reserve(pendingUpdated_.size());
+    change.changedKeys.reserve(pendingUpdated_.size());
+    // Most objects of a large change share their keys (every paper given the tag of a drop):
+    // each distinct list is named once and shared. Only the first few are kept to look for.
+    using KeyNumbers = QVarLengthArray<int, 16>;
+    struct Named {
+        const EntityDescription* entity;
+        KeyNumbers numbers;
+        QStringList keys;
+    };
+    std::vector<Named> named;
+    constexpr size_t namedLimit = 16;
     for (auto entry = pendingUpdated_.cbegin(); entry != pendingUpdated_.cend(); ++entry) {
         if (entry.key()->isDeleted() || pendingInserted_.contains(entry.key())) continue;
         updated << entry.key();
-        // Key numbers follow the names' order, so the list comes out sorted.
         const EntityDescription& entity = *entry.key()->entity_;
+        KeyNumbers numbers;
+        entry.value().forEach([&numbers](int key) { numbers.append(key); });
+        const auto same = std::find_if(named.cbegin(), named.cend(), [&](const Named& known) {
+            return known.entity == &entity && known.numbers == numbers;
+        });
+        if (same != named.cend()) {
+            change.changedKeys.insert(entry.key(), same->keys);
+            continue;
+        }
+        // Key numbers follow the names' order, so the list comes out sorted.
         QStringList keys;
-        entry.value().forEach([&](int key) { keys.append(entity.keyName(key)); });
+        for (int key : numbers)
+            keys.append(entity.keyName(key));
         change.changedKeys.insert(entry.key(), keys);
+        if (named.size() < namedLimit) named.push_back({&entity, numbers, keys});
     }
     change.updated = ordered(updated);
     return change;

@@ -1,0 +1,114 @@
+// Many members of a to-many relationship changed at once (every paper dropped on a tag): both
+// sides follow, one undo step takes all of it back, and the change is reported like any other.
+#include "LibraryModel.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace storetest;
+
+namespace {
+
+const QString papers_ = QStringLiteral("papers");
+const QString tags_ = QStringLiteral("tags");
+
+class ManyMembersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view = file.open();
+        view->setUndoManager(std::make_unique<UndoManager>());
+        tag = insertTag(*view, QStringLiteral("cardio"));
+        for (int i = 0; i < 6; ++i)
+            all << insertPaper(*view, QStringLiteral("paper %1").arg(i));
+        // Already carried: the third paper, and the first from the other side.
+        tag->addObject(papers_, all[2]);
+        all[0]->addObject(tags_, tag);
+        view->save();
+        view->processPendingChanges();
+        view->undoManager()->removeAllActions();
+    }
+
+    QList<ManagedObject*> carriers() const { return tag->objects(papers_); }
+    // Each paper's tags, as the other side of the relationship holds them.
+    QList<qsizetype> tagCounts() const {
+        QList<qsizetype> counts;
+        for (const ManagedObject* paper : all)
+            counts << paper->objectCount(tags_);
+        return counts;
+    }
+
+    LibraryFile file;
+    std::shared_ptr<ManagedObjectContext> view;
+    ManagedObject* tag = nullptr;
+    QList<ManagedObject*> all;
+};
+
+} // namespace
+
+TEST_F(ManyMembersTest, ManyAddedAtOnceAreUndoneAndRedoneAsOneStep) {
+    UndoManager& undo = *view->undoManager();
+    const QList<ManagedObject*> before = carriers();
+    // Out of key order, with a repeat and members already there.
+    tag->addObjects(papers_, {all[5], all[1], all[2], all[4], all[1], all[0], all[3]});
+    EXPECT_EQ(carriers(), all);
+    EXPECT_EQ(tagCounts(), QList<qsizetype>(6, 1));
+    view->processPendingChanges();
+
+    undo.undo();
+    EXPECT_EQ(carriers(), before);
+    EXPECT_EQ(tagCounts(), (QList<qsizetype>{1, 0, 1, 0, 0, 0}));
+    EXPECT_FALSE(undo.canUndo());
+    undo.redo();
+    EXPECT_EQ(carriers(), all);
+    EXPECT_EQ(tagCounts(), QList<qsizetype>(6, 1));
+    EXPECT_FALSE(undo.canRedo());
+
+    // Removing many, some not carried: the same, the other way.
+    undo.undo();
+    tag->addObjects(papers_, all);
+    view->processPendingChanges();
+    tag->removeObjects(papers_, {all[4], all[0], all[3]});
+    EXPECT_EQ(carriers(), (QList<ManagedObject*>{all[1], all[2], all[5]}));
+    EXPECT_EQ(tagCounts(), (QList<qsizetype>{0, 1, 1, 0, 0, 1}));
+    view->processPendingChanges();
+    undo.undo();
+    EXPECT_EQ(carriers(), all);
+    undo.undo();
+    EXPECT_EQ(carriers(), before);
+
+    // What is saved is what both sides show.
+    tag->addObjects(papers_, all);
+    view->save();
+    auto reopened = file.open();
+    const QList<ManagedObject*> stored =
+        reopened->existingObject(tag->objectID())->objects(papers_);
+    EXPECT_EQ(stored.size(), all.size());
+    for (ManagedObject* paper : stored)
+        EXPECT_EQ(paper->objectCount(tags_), 1);
+}
+
+TEST_F(ManyMembersTest, ChangeSetNamesEveryPaperWhoseTagsChanged) {
+    std::vector<ObjectsChange> changes;
+    QObject::connect(view.get(), &ManagedObjectContext::objectsDidChange, view.get(),
+                     [&](const ObjectsChange& change) { changes.push_back(change); });
+    tag->addObjects(papers_, all);
+    view->processPendingChanges();
+    ASSERT_EQ(changes.size(), 1u);
+    const ObjectsChange& change = changes[0];
+    for (ManagedObject* added : {all[1], all[3], all[4], all[5]})
+        EXPECT_TRUE(change.changedKeys.value(added).contains(tags_));
+    for (ManagedObject* carried : {all[0], all[2]})
+        EXPECT_FALSE(change.changedKeys.value(carried).contains(tags_));
+    EXPECT_TRUE(change.changedKeys.value(tag).contains(papers_));
+
+    // Nothing to change: no write, nothing to undo.
+    changes.clear();
+    view->undoManager()->removeAllActions();
+    tag->addObjects(papers_, {all[0], all[1]});
+    tag->removeObjects(papers_, {});
+    view->processPendingChanges();
+    EXPECT_TRUE(changes.empty());
+    EXPECT_FALSE(view->undoManager()->canUndo());
+}
