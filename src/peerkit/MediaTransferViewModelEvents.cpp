@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace peerkit {
 
 using namespace std::chrono_literals;
@@ -23,16 +25,17 @@ using platform::peer::Progress;
 namespace {
 
 // A beacon's discovery information as a log line shows it: its first pairs, each bounded.
-QString describe(const std::optional<DiscoveryInfo>& info) {
-    if (!info) return QStringLiteral("?");
+platform::LogMessage describe(const std::optional<DiscoveryInfo>& info) {
+    if (!info) return "?";
     constexpr qsizetype shown = 4;
     QStringList keys = info->keys();
     keys.sort();
-    QStringList pairs;
-    for (const QString& key : keys.mid(0, shown))
-        pairs << quotedForLog(key, 32) + QStringLiteral(": ") + quotedForLog(info->value(key), 32);
-    if (keys.size() > shown) pairs << QStringLiteral("…");
-    return u'[' + pairs.join(QStringLiteral(", ")) + u']';
+    platform::LogMessage text = "[";
+    for (qsizetype i = 0; i < std::min(keys.size(), shown); ++i)
+        text += (i > 0 ? platform::LogMessage(", ") : platform::LogMessage("")) +
+                quotedForLog(keys[i], 32) + ": " + quotedForLog(info->value(keys[i]), 32);
+    if (keys.size() > shown) text += ", …";
+    return text + "]";
 }
 
 } // namespace
@@ -56,9 +59,8 @@ std::optional<DiscoveryInfo> MediaTransferViewModel::discoveryInfo() {
 void MediaTransferViewModel::foundPeer(MultiPeerManager&, const PeerID& peer,
                                        const std::optional<DiscoveryInfo>& info) {
     if (loggedFound_.firstIn(clock_->uptime(), peer))
-        log::multipeer().logPublic(QStringLiteral("Browser found peer: ") +
-                                   quotedForLog(peer.displayName()) +
-                                   QStringLiteral(" with discoveryInfo: ") + describe(info));
+        log::multipeer().log("Browser found peer: " + quotedForLog(peer.displayName()) +
+                             " with discoveryInfo: " + describe(info));
     const DeviceType device = deviceType(info);
     const QString name = peer.displayName();
     for (RemoteMediaLibrary& library : remoteLibraries_) {
@@ -76,8 +78,7 @@ void MediaTransferViewModel::foundPeer(MultiPeerManager&, const PeerID& peer,
 
 void MediaTransferViewModel::lostPeer(MultiPeerManager&, const PeerID& peer) {
     if (loggedLost_.firstIn(clock_->uptime(), peer))
-        log::multipeer().logPublic(QStringLiteral("Browser lost peer: ") +
-                                   quotedForLog(peer.displayName()));
+        log::multipeer().log("Browser lost peer: " + quotedForLog(peer.displayName()));
     const qsizetype removed = remoteLibraries_.removeIf(
         [&](const RemoteMediaLibrary& library) { return library.id == peer; });
     if (removed > 0) emit remoteLibrariesChanged();
@@ -86,16 +87,14 @@ void MediaTransferViewModel::lostPeer(MultiPeerManager&, const PeerID& peer) {
 
 void MediaTransferViewModel::didReceiveInvitationFromPeer(
     MultiPeerManager&, const PeerID& peer, std::function<void(bool)> invitationHandler) {
-    log::multipeer().logPublic(QStringLiteral("Received invitation from: ") +
-                               quotedForLog(peer.displayName()));
+    log::multipeer().log("Received invitation from: " + quotedForLog(peer.displayName()));
     setPendingInvitationHandler(std::move(invitationHandler));
     setIncomingInvitationPeerName(peer.displayName());
     setShowingIncomingInvitation(true);
 }
 
 void MediaTransferViewModel::didConnect(const PeerID& peer) {
-    log::multipeer().logPublic(QStringLiteral("MPC did connect to: ") +
-                               quotedForLog(peer.displayName()));
+    log::multipeer().log("MPC did connect to: " + quotedForLog(peer.displayName()));
     connectTimeoutTask_.cancel();
     setConnectionStatus(ConnectionStatus::Connected);
     std::optional<RemoteMediaLibrary> record;
@@ -121,8 +120,7 @@ void MediaTransferViewModel::didConnect(const PeerID& peer) {
 }
 
 void MediaTransferViewModel::didDisconnect(const PeerID& peer) {
-    log::multipeer().logPublic(QStringLiteral("Peer disconnected from: ") +
-                               quotedForLog(peer.displayName()));
+    log::multipeer().log("Peer disconnected from: " + quotedForLog(peer.displayName()));
     connectTimeoutTask_.cancel();
     setConnectedRemote(std::nullopt);
     clearCurrentResource();
@@ -145,7 +143,7 @@ void MediaTransferViewModel::endActivity() {
 }
 
 void MediaTransferViewModel::didSendMedia(MultiPeerManager&) {
-    basekit::log::ui().log(QStringLiteral("Set sentMedia to true"));
+    basekit::log::ui().log("Set sentMedia to true");
     setSentMedia(true);
 }
 
@@ -163,8 +161,7 @@ bool MediaTransferViewModel::shouldReceiveResource(MultiPeerManager&, const QStr
                                                    qint64 size, const PeerID& from) {
     // Only the answer to this side's open request, from a peer it was asked of, is written.
     if (!missingMediaManager_->takesFile(name, from)) {
-        log::multipeer().logPublic(QStringLiteral("Refused unrequested resource: ") +
-                                   quotedForLog(name));
+        log::multipeer().log("Refused unrequested resource: " + quotedForLog(name));
         return false;
     }
     const std::optional<QString>& folder = missingMediaManager_->baseDirectoryURL();
@@ -183,7 +180,7 @@ bool MediaTransferViewModel::shouldReceiveResource(MultiPeerManager&, const QStr
 void MediaTransferViewModel::didStartReceivingResource(MultiPeerManager&, const QString& name,
                                                        const PeerID&,
                                                        std::shared_ptr<Progress> progress) {
-    log::multipeer().logPublic(QStringLiteral("didStartReceivingResource: ") + quotedForLog(name));
+    log::multipeer().log("didStartReceivingResource: " + quotedForLog(name));
     clearCurrentResource();
     setCurrentResourceName(name);
     updateResourceProgress(*progress);
@@ -213,13 +210,13 @@ void MediaTransferViewModel::scheduleResourceStallCheck(const QString& name,
 
 void MediaTransferViewModel::didFinishReceivingResource(MultiPeerManager&, const QString& name,
                                                         const PeerID& from, const QString& path) {
-    log::multipeer().logPublic(QStringLiteral("Received resource named: ") + quotedForLog(name) +
-                               QStringLiteral(" at ") +
-                               QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+    log::multipeer().log(
+        "Received resource named: " + quotedForLog(name) + " at " +
+        platform::quotedForLog(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded),
+                               platform::logQuoteLength));
     if (!missingMediaManager_->awaitsFile(name, from)) {
         // The request ended while the file came (the run was stopped or ended).
-        log::multipeer().logPublic(QStringLiteral("Dropped a resource no longer asked for: ") +
-                                   quotedForLog(name));
+        log::multipeer().log("Dropped a resource no longer asked for: " + quotedForLog(name));
         QFile::remove(path);
         return;
     }
@@ -251,8 +248,8 @@ void MediaTransferViewModel::didFailReceivingResource(MultiPeerManager&, const Q
 }
 
 void MediaTransferViewModel::resourceFailed(const QString& name, const QString& reason) {
-    log::multipeer().errorPublic(QStringLiteral("Resource receive failed: ") + quotedForLog(name) +
-                                 QStringLiteral(", reason: ") + quotedForLog(reason, 200));
+    log::multipeer().error("Resource receive failed: " + quotedForLog(name) +
+                           ", reason: " + quotedForLog(reason, 200));
     if (connectionStatus_ != ConnectionStatus::Transferring) {
         clearCurrentResource();
         return;

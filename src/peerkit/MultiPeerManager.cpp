@@ -42,8 +42,8 @@ MultiPeerManager::MultiPeerManager(QString name, QString serviceType,
     , peerID_(displayName_)
     , clock_(std::move(clock)) {
     session_ = makeSession();
-    log::multipeer().logPublic(
-        QStringLiteral("Init MultiPeerManager with '%1' and '%2'").arg(displayName_, serviceType_));
+    log::multipeer().log("Init MultiPeerManager with " + platform::quotedForLog(displayName_) +
+                         " and " + platform::quotedForLog(serviceType_));
 }
 
 MultiPeerManager::~MultiPeerManager() {
@@ -70,7 +70,7 @@ QList<PeerID> MultiPeerManager::connectedPeers() const {
 }
 
 void MultiPeerManager::startAdvertising() {
-    log::multipeer().log(QStringLiteral("Start advertiser"));
+    log::multipeer().log("Start advertiser");
     const std::optional<DiscoveryInfo> info = delegate_ ? delegate_->discoveryInfo() : std::nullopt;
     if (advertiser_) stopAdvertising();
     advertiser_ =
@@ -80,7 +80,7 @@ void MultiPeerManager::startAdvertising() {
 }
 
 void MultiPeerManager::stopAdvertising() {
-    log::multipeer().log(QStringLiteral("Stop advertiser"));
+    log::multipeer().log("Stop advertiser");
     if (!advertiser_) return;
     advertiser_->stopAdvertisingPeer();
     advertiser_->setDelegate(nullptr);
@@ -88,7 +88,7 @@ void MultiPeerManager::stopAdvertising() {
 }
 
 void MultiPeerManager::startBrowsing() {
-    log::multipeer().log(QStringLiteral("Start browsing"));
+    log::multipeer().log("Start browsing");
     if (browser_) {
         browser_->stopBrowsingForPeers();
         browser_->setDelegate(nullptr);
@@ -101,7 +101,7 @@ void MultiPeerManager::startBrowsing() {
 }
 
 void MultiPeerManager::stopBrowsing() {
-    log::multipeer().log(QStringLiteral("Stop browsing"));
+    log::multipeer().log("Stop browsing");
     if (!browser_) return;
     browser_->stopBrowsingForPeers();
     browser_->setDelegate(nullptr);
@@ -121,13 +121,15 @@ void MultiPeerManager::sendData(const QByteArray& data) {
     if (peers.isEmpty()) return;
     QString error;
     if (!session_->send(data, peers, &error))
-        log::multipeer().errorPublic(QStringLiteral("Failed to send with error: ") + error);
+        log::multipeer().error("Failed to send with error: " +
+                               platform::quotedForLog(error, platform::logQuoteLength));
 }
 
 void MultiPeerManager::sendData(const QByteArray& data, const PeerID& peer) {
     QString error;
     if (!session_->send(data, {peer}, &error))
-        log::multipeer().errorPublic(QStringLiteral("Failed to send with error: ") + error);
+        log::multipeer().error("Failed to send with error: " +
+                               platform::quotedForLog(error, platform::logQuoteLength));
 }
 
 void MultiPeerManager::sendFile(const QString& path, const QString& name) {
@@ -138,25 +140,27 @@ void MultiPeerManager::sendFile(const QString& path, const QString& name) {
 
 void MultiPeerManager::sendFile(const QString& path, const QString& name, const PeerID& peer) {
     if (!session_->connectedPeers().contains(peer)) return;
-    log::multipeer().logPublic(QStringLiteral("Send file at ") +
-                               QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+    log::multipeer().log(
+        "Send file at " +
+        platform::quotedForLog(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded),
+                               platform::logQuoteLength));
     QPointer<MultiPeerManager> self(this);
     session_->sendResource(path, name, peer, [self](std::optional<QString> error) {
         if (!self) return;
         if (error)
-            log::multipeer().errorPublic(QStringLiteral("Failed to send file with error: ") +
-                                         platform::quotedForLog(*error, 200));
+            log::multipeer().error("Failed to send file with error: " +
+                                   platform::quotedForLog(*error, 200));
         if (self->delegate_) self->delegate_->didSendMedia(*self);
     });
 }
 
 void MultiPeerManager::disconnect() {
-    log::multipeer().log(QStringLiteral("Disconnect session"));
+    log::multipeer().log("Disconnect session");
     session_->disconnect();
 }
 
 void MultiPeerManager::resetSession() {
-    log::multipeer().log(QStringLiteral("Reset session"));
+    log::multipeer().log("Reset session");
     session_->setDelegate(nullptr);
     std::unique_ptr<Session> old = std::exchange(session_, makeSession());
     hold(laterDeleted(old.release()));
@@ -181,14 +185,13 @@ void MultiPeerManager::post(std::function<void(MultiPeerManagerDelegate&)> call)
 
 void MultiPeerManager::peerDidChangeState(Session& session, const PeerID& peer,
                                           SessionState state) {
-    log::multipeer().log(QStringLiteral("Session did change state"));
+    log::multipeer().log("Session did change state");
     switch (state) {
     case SessionState::Connected:
         post([peer](MultiPeerManagerDelegate& delegate) { delegate.didConnect(peer); });
         return;
     case SessionState::Connecting:
-        log::multipeer().logPublic(QStringLiteral("Connecting: ") +
-                                   platform::quotedForLog(peer.displayName()));
+        log::multipeer().log("Connecting: " + platform::quotedForLog(peer.displayName()));
         return;
     case SessionState::NotConnected: {
         QPointer<Session> changed(&session);
@@ -228,8 +231,7 @@ void MultiPeerManager::didFinishReceivingResource(Session&, const QString& name,
                                                   const std::optional<QString>& path,
                                                   const QString& error) {
     if (!path) {
-        log::multipeer().errorPublic(QStringLiteral("Unable to receive resource: ") +
-                                     platform::quotedForLog(error, 200));
+        log::multipeer().error("Unable to receive resource: " + platform::quotedForLog(error, 200));
         post([this, name, peer, error](MultiPeerManagerDelegate& delegate) {
             delegate.didFailReceivingResource(*this, name, peer, error);
         });
@@ -249,8 +251,8 @@ void MultiPeerManager::didFinishReceivingResource(Session&, const QString& name,
 
 void MultiPeerManager::didReceiveInvitation(Advertiser&, const PeerID& peer,
                                             std::function<void(bool, Session*)> handler) {
-    log::multipeer().logPublic(QStringLiteral("Received invitation from peer: ") +
-                               platform::quotedForLog(peer.displayName()));
+    log::multipeer().log("Received invitation from peer: " +
+                         platform::quotedForLog(peer.displayName()));
     QMetaObject::invokeMethod(
         this,
         [this, peer, handler = std::move(handler)] {
@@ -265,7 +267,8 @@ void MultiPeerManager::didReceiveInvitation(Advertiser&, const PeerID& peer,
 }
 
 void MultiPeerManager::didNotStartAdvertising(Advertiser&, const QString& error) {
-    log::multipeer().errorPublic(QStringLiteral("Did not start advertising: ") + error);
+    log::multipeer().error("Did not start advertising: " +
+                           platform::quotedForLog(error, platform::logQuoteLength));
 }
 
 // The delegate logs a peer's coming and going, bounded: beacons are anyone's to send.
@@ -281,8 +284,8 @@ void MultiPeerManager::lostPeer(Browser&, const PeerID& peer) {
 }
 
 void MultiPeerManager::didNotStartBrowsing(Browser&, const QString& error) {
-    log::multipeer().errorPublic(
-        QStringLiteral("MultiPeerManager did not start browsing for peers with error: ") + error);
+    log::multipeer().error("MultiPeerManager did not start browsing for peers with error: " +
+                           platform::quotedForLog(error, platform::logQuoteLength));
 }
 
 } // namespace peerkit

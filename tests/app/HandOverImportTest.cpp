@@ -107,8 +107,8 @@ TEST_F(HandOverImport, ACaptureIsQueuedWithItsPageAndTheReasonBesideItIgnored) {
     EXPECT_TRUE(queued.isEmpty());
     EXPECT_TRUE(QFile::exists(path)); // the queue removes it after the parse
     EXPECT_FALSE(
-        log.contains("Safari HTML capture unavailable (tooLarge); falling back to URL fetch"));
-    EXPECT_TRUE(log.contains("Received HTML capture from Safari: https://j.org/d"));
+        log.contains("Safari HTML capture unavailable (\"tooLarge\"); falling back to URL fetch"));
+    EXPECT_TRUE(log.contains("Received HTML capture from Safari: \"https://j.org/d\""));
 }
 
 TEST_F(HandOverImport, TheCaptureIsQueuedOnTheNextTurnAndOnlyForAPaperStillThere) {
@@ -151,7 +151,7 @@ TEST_F(HandOverImport, WithoutAUsableCaptureThePageIsFetched) {
 
     handOver("url=https%3A%2F%2Fj.org%2Ff&fallbackReason=tooLarge");
     EXPECT_TRUE(
-        log.contains("Safari HTML capture unavailable (tooLarge); falling back to URL fetch"));
+        log.contains("Safari HTML capture unavailable (\"tooLarge\"); falling back to URL fetch"));
 }
 
 TEST_F(HandOverImport, PDFAndForumLinksAreRoutedAndTheirCapturesRemoved) {
