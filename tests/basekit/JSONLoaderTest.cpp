@@ -74,7 +74,7 @@ TEST(JSONLoader, FailuresAreLoggedAndTyped) {
     EXPECT_TRUE(texts[0].startsWith("Couldn't load/parse JSON from \"" + missing + "\": "))
         << texts[0].toStdString();
     EXPECT_TRUE(texts[1].startsWith("Couldn't load/parse JSON from \"file://"));
-    EXPECT_EQ(texts[2], "Couldn't find Data in bundle");
+    EXPECT_EQ(texts[2], "Couldn't find \"Data\" in bundle");
 }
 
 TEST(JSONLoader, BytesAndFragments) {
