@@ -33,6 +33,12 @@ private:
     QString text_;
 };
 
+// A number or a boolean, which a log line shows as such; not a character, read as its code.
+template <class T>
+concept LogNumber =
+    std::is_arithmetic_v<T> && !std::same_as<T, char> && !std::same_as<T, char8_t> &&
+    !std::same_as<T, char16_t> && !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>;
+
 // The text of a log line, built only from parts that cannot carry outside text whole: string
 // literals, quoted outside text (quotedForLog), numbers and booleans, joined with +. No QString
 // converts to one, so a line cannot take outside text except through quotedForLog; a line whose
@@ -47,13 +53,8 @@ public:
     LogMessage(const LogQuote& quote)
         : text_(quote.text()) {}
     // A template, so neither a pointer (as bool) nor a character (as a number) comes in.
-    template <class Number>
-    requires std::is_arithmetic_v<Number> &&
-        (!std::same_as<Number, char>)&&(!std::same_as<Number, char16_t>)&&(
-            !std::same_as<Number, char32_t>)&&(!std::same_as<Number,
-                                                             wchar_t>)&&(!std::same_as<Number,
-                                                                                       char8_t>)
-            LogMessage(Number number)
+    template <LogNumber Number>
+    LogMessage(Number number)
         : text_(fromNumber(number)) {}
 
     QString text() const;

@@ -44,7 +44,7 @@ public:
     // Logs the current call stack at the debug level, innermost frame first, one record a frame.
     void debugCallStack() const;
 
-    // Writes one record when its level is enabled; nothing is built when it is not.
+    // Writes one record when its level is enabled.
     void write(LogLevel level, const LogMessage& message) const;
 
 private:
