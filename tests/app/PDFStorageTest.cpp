@@ -257,8 +257,8 @@ TEST_F(PDFStorage, ContentsOfAFileAreAddedAndTheSourceTrashed) {
     const QStringList failures =
         log.texts(QStringLiteral("Filing")).filter(QStringLiteral("Unable to import PDF at URL: "));
     ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(failures.first().startsWith(QStringLiteral("Unable to import PDF at URL: ") +
-                                            missing + QStringLiteral(" (")));
+    EXPECT_TRUE(failures.first().startsWith(QStringLiteral("Unable to import PDF at URL: \"") +
+                                            missing + QStringLiteral("\" (")));
     EXPECT_TRUE(failures.first().endsWith(u')'));
 }
 
