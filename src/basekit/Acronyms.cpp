@@ -12,7 +12,7 @@ namespace basekit {
 
 QStringList acronyms(const QString& text, qint64 minimum, qint64 maximum, bool sorted) {
     if (maximum < minimum) {
-        log::ui().errorPublic(QStringLiteral("String.acronyms warning: maximum not >= minimum"));
+        log::ui().error("String.acronyms warning: maximum not >= minimum");
         return {};
     }
     const QString pattern =

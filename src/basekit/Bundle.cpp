@@ -133,7 +133,8 @@ void Bundle::manuallyLoadBundles(const QStringList& names) const {
     for (const QString& name : names) {
         const auto path = pathForResource(name, QStringLiteral("bundle"));
         if (!path || !QFileInfo(*path).isDir()) {
-            logger.errorPublic(QStringLiteral("Unable to find bundle resource: ") + name);
+            logger.error("Unable to find bundle resource: " +
+                         platform::quotedForLog(name, platform::logQuoteLength));
             continue;
         }
         const QString executable = *path + u'/' + name + QStringLiteral(".so");
@@ -144,18 +145,20 @@ void Bundle::manuallyLoadBundles(const QStringList& names) const {
             loadedBundles().append(bundle);
         }
         if (bundle.executablePath().isEmpty()) {
-            logger.logPublic(
-                QStringLiteral("Registered resource bundle (no executable to load): ") +
-                bundle.description());
+            logger.log("Registered resource bundle (no executable to load): " +
+                       platform::quotedForLog(bundle.description(), platform::logQuoteLength));
             continue;
         }
-        logger.logPublic(QStringLiteral("Load ") + bundle.description());
+        logger.log("Load " +
+                   platform::quotedForLog(bundle.description(), platform::logQuoteLength));
         QLibrary library(executable);
-        logger.logPublic(library.load() ? QStringLiteral("Success") : QStringLiteral("Failed"));
+        logger.log(library.load() ? platform::LogMessage("Success")
+                                  : platform::LogMessage("Failed"));
     }
     for (const Bundle& bundle : allBundles())
         if (auto identifier = bundle.bundleIdentifier())
-            logger.debugPublic(QStringLiteral("Bundle identifier loaded: ") + *identifier);
+            logger.debug("Bundle identifier loaded: " +
+                         platform::quotedForLog(*identifier, platform::logQuoteLength));
 }
 
 QDateTime buildDate() {

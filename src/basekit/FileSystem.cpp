@@ -53,8 +53,9 @@ std::optional<QDateTime> creationDateForFileAtPath(const QString& path) {
 
 void recursivelyDeleteEmptyParentFolders(const QUrl& item, const QUrl& root) {
     QString current = QFileInfo(cleanAbsolute(item)).absolutePath();
-    log::filing().logPublic(QStringLiteral("Recursively delete empty folders at ") +
-                            absoluteString(current, true));
+    log::filing().log(
+        "Recursively delete empty folders at " +
+        platform::quotedForLog(absoluteString(current, true), platform::logQuoteLength));
     const QString rootPath = cleanAbsolute(root);
     const QString rootPrefix = rootPath.endsWith(u'/') ? rootPath : rootPath + u'/';
     while (current.startsWith(rootPrefix) && current.size() > rootPrefix.size()) {
@@ -125,9 +126,11 @@ void createDirectoryIfNeeded(const QString& path) {
     fs::create_directories(toStdPath(path), error);
     if (!error && !directoryExists(path)) error = std::make_error_code(std::errc::not_a_directory);
     if (!error) return;
-    log::filing().errorPublic(QStringLiteral("Failed to create directory at: ") + path);
-    log::filing().errorPublic(QStringLiteral("Error: ") +
-                              FileError(path, error).localizedDescription());
+    log::filing().error("Failed to create directory at: " +
+                        platform::quotedForLog(path, platform::logQuoteLength));
+    log::filing().error("Error: " +
+                        platform::quotedForLog(FileError(path, error).localizedDescription(),
+                                               platform::logQuoteLength));
 }
 
 std::optional<QUrl> moveItemToTrash(const QUrl& item) {
@@ -146,8 +149,12 @@ std::optional<QUrl> moveItemToTrash(const QUrl& item) {
     const QString source = info.absoluteFilePath();
     const QString destination =
         Trash::trashPathFor(source) + QStringLiteral("/files/") + trashedName;
-    log::filing().logPublic(QStringLiteral("Move ") + absoluteString(source, info.isDir()) +
-                            QStringLiteral(" to ") + absoluteString(destination, info.isDir()));
+    log::filing().log(
+        "Move " +
+        platform::quotedForLog(absoluteString(source, info.isDir()), platform::logQuoteLength) +
+        " to " +
+        platform::quotedForLog(absoluteString(destination, info.isDir()),
+                               platform::logQuoteLength));
     return QUrl::fromLocalFile(Trash::moveItem(source, trashedName));
 }
 

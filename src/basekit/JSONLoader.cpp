@@ -106,8 +106,9 @@ KeyDecodingStrategy KeyDecodingStrategy::custom(std::function<QString(const QStr
 QUrl JSONLoader::resourceURL(const QString& name, const QString& resourcePath,
                              const QString& extension, const Bundle& bundle) {
     if (bundle.resourcePath().isEmpty()) {
-        log::filing().errorPublic(QStringLiteral("Couldn't find ") + resourcePath +
-                                  QStringLiteral(" in bundle"));
+        log::filing().error("Couldn't find " +
+                            platform::quotedForLog(resourcePath, platform::logQuoteLength) +
+                            " in bundle");
         throw JSONLoadingError(JSONLoadingError::Case::fileNotFound);
     }
     QString path = bundle.resourcePath() + u'/' + resourcePath + u'/' + name;
@@ -119,8 +120,10 @@ QJsonValue JSONLoader::json(const QUrl& url, const Strategy& strategy) {
     try {
         return parse(readWhole(url), strategy);
     } catch (const ParseFailure& failure) {
-        log::filing().errorPublic(QStringLiteral("Couldn't load/parse JSON from ") +
-                                  absoluteString(url) + QStringLiteral(": ") + failure.description);
+        log::filing().error("Couldn't load/parse JSON from " +
+                            platform::quotedForLog(absoluteString(url), platform::logQuoteLength) +
+                            ": " +
+                            platform::quotedForLog(failure.description, platform::logQuoteLength));
         throw JSONLoadingError(JSONLoadingError::Case::failedDecoding);
     }
 }
@@ -136,18 +139,21 @@ QJsonValue JSONLoader::json(const QByteArray& data, const Strategy& strategy) {
     try {
         return parse(data, strategy);
     } catch (const ParseFailure& failure) {
-        log::filing().errorPublic(QStringLiteral("Couldn't load/parse JSON: ") +
-                                  failure.description);
+        log::filing().error("Couldn't load/parse JSON: " +
+                            platform::quotedForLog(failure.description, platform::logQuoteLength));
         throw JSONLoadingError(JSONLoadingError::Case::failedDecoding);
     }
 }
 
 void JSONLoader::failDecoding(const QUrl& source) {
     if (source.isEmpty())
-        log::filing().errorPublic(QStringLiteral("Couldn't load/parse JSON: ") + wrongShape);
+        log::filing().error("Couldn't load/parse JSON: " +
+                            platform::quotedForLog(wrongShape, platform::logQuoteLength));
     else
-        log::filing().errorPublic(QStringLiteral("Couldn't load/parse JSON from ") +
-                                  absoluteString(source) + QStringLiteral(": ") + wrongShape);
+        log::filing().error(
+            "Couldn't load/parse JSON from " +
+            platform::quotedForLog(absoluteString(source), platform::logQuoteLength) + ": " +
+            platform::quotedForLog(wrongShape, platform::logQuoteLength));
     throw JSONLoadingError(JSONLoadingError::Case::failedDecoding);
 }
 

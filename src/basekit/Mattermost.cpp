@@ -13,7 +13,7 @@ std::future<void> Mattermost::post() const {
     QJsonObject body{{QStringLiteral("attachments"), QJsonArray{attachment}}};
     if (userName) body.insert(QStringLiteral("username"), *userName);
     if (icon) body.insert(QStringLiteral("icon_emoji"), *icon);
-    return postJSON(webHook, body, 60000, QStringLiteral("Mattermost"));
+    return postJSON(webHook, body, 60000, "Mattermost");
 }
 
 } // namespace basekit

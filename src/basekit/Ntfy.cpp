@@ -11,7 +11,7 @@ std::future<void> Ntfy::post() const {
                      {QStringLiteral("title"), title},
                      {QStringLiteral("message"), text}};
     if (tag) body.insert(QStringLiteral("tags"), QJsonArray{*tag});
-    return postJSON(urlString, body, 10000, QStringLiteral("Ntfy"));
+    return postJSON(urlString, body, 10000, "Ntfy");
 }
 
 } // namespace basekit

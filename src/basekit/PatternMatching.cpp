@@ -12,8 +12,8 @@ using platform::Regex;
 QStringList groups(const QString& text, const QString& pattern) {
     const Regex regex(pattern, Regex::CaseInsensitive | Regex::Quiet);
     if (!regex.isValid()) {
-        log::ui().errorPublic(QStringLiteral("Invalid regEx: ") +
-                              QStringLiteral("The value “%1” is invalid.").arg(pattern));
+        log::ui().error("Invalid regEx: The value " +
+                        platform::quotedForLog(pattern, platform::logQuoteLength) + " is invalid.");
         return {};
     }
     QStringList result;

@@ -64,8 +64,9 @@ bool lstatOf(const QString& path, struct stat& info) {
 }
 
 void logRefused(const QString& path, const QString& reason) {
-    log::filing().errorPublic(QStringLiteral("Not using trash folder ") + path +
-                              QStringLiteral(": ") + reason);
+    log::filing().error("Not using trash folder " +
+                        platform::quotedForLog(path, platform::logQuoteLength) + ": " +
+                        platform::quotedForLog(reason, platform::logQuoteLength));
 }
 
 // The user's trash folder at the path when it is absent (made later, private) or usable.

@@ -119,13 +119,15 @@ void backup(const QUrl& file, const QString& subDirectory) {
     const QString folder = QFileInfo(destination).absolutePath();
     std::error_code error;
     if (!QFileInfo(folder).isDir()) {
-        log::filing().logPublic(QStringLiteral("Create directory at ") +
-                                absoluteString(folder, true));
+        log::filing().log(
+            "Create directory at " +
+            platform::quotedForLog(absoluteString(folder, true), platform::logQuoteLength));
         fs::create_directories(toStdPath(folder), error);
         throwIfFailed(folder, error);
     }
-    log::filing().logPublic(QStringLiteral("Copy ") + absoluteString(source) +
-                            QStringLiteral("\rto  ") + absoluteString(destination));
+    log::filing().log(
+        "Copy " + platform::quotedForLog(absoluteString(source), platform::logQuoteLength) +
+        "\rto  " + platform::quotedForLog(absoluteString(destination), platform::logQuoteLength));
     fs::copy_file(toStdPath(source), toStdPath(destination), fs::copy_options::none, error);
     throwIfFailed(destination, error);
 }
@@ -144,7 +146,8 @@ std::optional<QVariant> json(const QUrl& file) {
                       ? QStringLiteral("not an array or object")
                       : parseError.errorString();
     }
-    log::filing().errorPublic(QStringLiteral("Unable to parse JSON: ") + failure);
+    log::filing().error("Unable to parse JSON: " +
+                        platform::quotedForLog(failure, platform::logQuoteLength));
     return std::nullopt;
 }
 

@@ -38,7 +38,8 @@ QString safeDescription(HttpError::Kind kind) {
     return QStringLiteral("Could not reach the server.");
 }
 
-void post(const QUrl& url, const QByteArray& json, int timeoutMs, const QString& service) {
+void post(const QUrl& url, const QByteArray& json, int timeoutMs,
+          const platform::LogMessage& service) {
     platform::HttpRequest request;
     request.url = url;
     request.method = platform::HttpRequest::Method::Post;
@@ -52,16 +53,14 @@ void post(const QUrl& url, const QByteArray& json, int timeoutMs, const QString&
     } catch (const HttpError& error) {
         throw HttpError(error.kind(), safeDescription(error.kind()));
     }
-    log::networking().logPublic(QStringLiteral("%1 response: %2, %3 bytes")
-                                    .arg(service)
-                                    .arg(response.status)
-                                    .arg(response.body.size()));
+    log::networking().log(service + " response: " + response.status + ", " + response.body.size() +
+                          " bytes");
 }
 
 } // namespace
 
 std::future<void> postJSON(const QString& address, const QJsonObject& body, int timeoutMs,
-                           const QString& service) {
+                           const platform::LogMessage& service) {
     auto promise = std::make_shared<std::promise<void>>();
     std::future<void> done = promise->get_future();
     const QUrl url(address, QUrl::StrictMode);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/log/LogText.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -13,6 +15,6 @@ namespace basekit {
 // address, before anything is sent, or the kind of a failed exchange (TooLarge for an answer
 // over a megabyte). Any HTTP status counts as success.
 std::future<void> postJSON(const QString& address, const QJsonObject& body, int timeoutMs,
-                           const QString& service);
+                           const platform::LogMessage& service);
 
 } // namespace basekit

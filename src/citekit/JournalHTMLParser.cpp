@@ -21,8 +21,12 @@ QString absoluteString(const QUrl& url) {
 
 void logOverrides(const JournalHTMLParser::Override& scheme,
                   const JournalHTMLParser::Override& host) {
-    if (scheme) log::citekit().debugPublic(QStringLiteral("Override scheme as ") + *scheme);
-    if (host) log::citekit().debugPublic(QStringLiteral("Override host as ") + *host);
+    if (scheme)
+        log::citekit().debug("Override scheme as " +
+                             platform::quotedForLog(*scheme, platform::logQuoteLength));
+    if (host)
+        log::citekit().debug("Override host as " +
+                             platform::quotedForLog(*host, platform::logQuoteLength));
 }
 
 // A web page load waits up to a minute for its server: on the main thread it would freeze the
@@ -77,7 +81,8 @@ JournalHTMLParser::JournalHTMLParser(QUrl url, Override overrideScheme, Override
 
 JournalHTMLParser JournalHTMLParser::fromURL(const QUrl& url, const Override& overrideScheme,
                                              const Override& overrideHost) {
-    log::citekit().logPublic(QStringLiteral("Get via Data(contentsOf:) ") + absoluteString(url));
+    log::citekit().log("Get via Data(contentsOf:) " +
+                       platform::quotedForLog(absoluteString(url), platform::logQuoteLength));
     logOverrides(overrideScheme, overrideHost);
     QByteArray bytes;
     if (url.isLocalFile()) {
@@ -97,7 +102,7 @@ JournalHTMLParser JournalHTMLParser::fromURL(const QUrl& url, const Override& ov
 JournalHTMLParser JournalHTMLParser::fromFile(const QUrl& fileURL, const Override& overrideScheme,
                                               const Override& overrideHost) {
     if (!fileURL.isLocalFile()) {
-        basekit::log::filing().error(QStringLiteral("URL should point to a file"));
+        basekit::log::filing().error("URL should point to a file");
         throw URLError(URLError::Code::BadURL,
                        QStringLiteral("Not a file URL: %1").arg(absoluteString(fileURL)));
     }
@@ -108,7 +113,8 @@ JournalHTMLParser JournalHTMLParser::fromRequest(const platform::HttpRequest& re
                                                  const Override& overrideScheme,
                                                  const Override& overrideHost) {
     if (request.url.isEmpty()) throw URLError(URLError::Code::BadURL, QStringLiteral("No URL"));
-    log::citekit().logPublic(QStringLiteral("Get via URLRequest ") + absoluteString(request.url));
+    log::citekit().log("Get via URLRequest " + platform::quotedForLog(absoluteString(request.url),
+                                                                      platform::logQuoteLength));
     logOverrides(overrideScheme, overrideHost);
     if (request.url.isLocalFile()) return fromFile(request.url, overrideScheme, overrideHost);
 
@@ -124,7 +130,8 @@ JournalHTMLParser JournalHTMLParser::fromRequest(const platform::HttpRequest& re
 JournalHTMLParser JournalHTMLParser::fromData(const QByteArray& data, const QUrl& url,
                                               const Override& overrideScheme,
                                               const Override& overrideHost) {
-    log::citekit().logPublic(QStringLiteral("Get via data ") + absoluteString(url));
+    log::citekit().log("Get via data " +
+                       platform::quotedForLog(absoluteString(url), platform::logQuoteLength));
     logOverrides(overrideScheme, overrideHost);
     QByteArray text = validUtf8(stripByteOrderMark(data));
     cutFirstFrame(text);

@@ -8,6 +8,12 @@ namespace common::texts {
         return text;                                                                               \
     }
 
+// A log line's fixed part: a LogMessage, which a log call takes as it is.
+#define LUMETRA_LOG_TEXT(member, raw)                                                              \
+    platform::LogMessage member() {                                                                \
+        return raw;                                                                                \
+    }
+
 LUMETRA_TEXT(fileCouldNotBeWritten, "The file could not be written.")
 
 LUMETRA_TEXT(backupFileNamePrefix, "Lumetra Library Backup ")
@@ -16,9 +22,9 @@ LUMETRA_TEXT(save, "Save")
 LUMETRA_TEXT(backupSaved, "Backup Saved")
 LUMETRA_TEXT(papersExportedTo, " papers exported to ")
 LUMETRA_TEXT(backupFailed, "Backup Failed")
-LUMETRA_TEXT(backupLibraryLog, "Backup library")
-LUMETRA_TEXT(backupWrittenToLog, "Backup written to ")
-LUMETRA_TEXT(backupFailedLog, "Backup failed: ")
+LUMETRA_LOG_TEXT(backupLibraryLog, "Backup library")
+LUMETRA_LOG_TEXT(backupWrittenToLog, "Backup written to ")
+LUMETRA_LOG_TEXT(backupFailedLog, "Backup failed: ")
 
 LUMETRA_TEXT(chooseLibraryBackup, "Choose Library Backup")
 LUMETRA_TEXT(restore, "Restore")
@@ -27,7 +33,7 @@ LUMETRA_TEXT(papersAdded, " paper(s) added.")
 LUMETRA_TEXT(papersSkipped, " paper(s) already existed and were skipped.")
 LUMETRA_TEXT(pdfsNotFound, " PDF file(s) were not found on disk and were not restored.")
 LUMETRA_TEXT(restoreFailed, "Restore Failed")
-LUMETRA_TEXT(restoreLibraryLog, "Restore library")
+LUMETRA_LOG_TEXT(restoreLibraryLog, "Restore library")
 LUMETRA_TEXT(backupTooLarge, "The backup file is %1, too large for this computer\u2019s memory "
                              "(%2). Nothing was restored.")
 LUMETRA_TEXT(notEnoughMemory, "There was not enough memory to finish.")
@@ -36,11 +42,11 @@ LUMETRA_TEXT(writingBackup, "Writing the backup\u2026 %1")
 LUMETRA_TEXT(restoreProgressTitle, "Restore Library")
 LUMETRA_TEXT(readingBackup, "Reading the backup\u2026")
 LUMETRA_TEXT(addingBackupPapers, "Adding the backup\u2019s papers to the library\u2026")
-LUMETRA_TEXT(restoreFailedLog, "Restore failed: ")
-LUMETRA_TEXT(unableToCommitEditingBeforeRestore, "Unable to commit editing before restore")
-LUMETRA_TEXT(skippingExistingPaper, "Skipping existing paper: ")
-LUMETRA_TEXT(untitledPaper, "untitled")
-LUMETRA_TEXT(pdfFileAbsentOnDisk, "PDF file absent on disk: ")
+LUMETRA_LOG_TEXT(restoreFailedLog, "Restore failed: ")
+LUMETRA_LOG_TEXT(unableToCommitEditingBeforeRestore, "Unable to commit editing before restore")
+LUMETRA_LOG_TEXT(skippingExistingPaper, "Skipping existing paper: ")
+LUMETRA_LOG_TEXT(untitledPaper, "untitled")
+LUMETRA_LOG_TEXT(pdfFileAbsentOnDisk, "PDF file absent on disk: ")
 
 LUMETRA_TEXT(notJSON, "The file is not JSON: %1 at byte %2.")
 LUMETRA_TEXT(backupDocumentPlace, "backup")
@@ -57,8 +63,13 @@ LUMETRA_TEXT(isNotAnObject, " is not an object")
 LUMETRA_TEXT(isNotAnArray, " is not an array")
 LUMETRA_TEXT(isAlsoTheUUIDOf, " is also the uuid of ")
 
-LUMETRA_TEXT(restoreCompleteLog, "Restore complete: %1 added, %2 skipped")
-LUMETRA_TEXT(restoreCompleteWithPDFsLog, "Restore complete: %1 added, %2 skipped, %3 PDFs missing")
+platform::LogMessage restoreCompleteLog(qint64 added, qint64 skipped) {
+    return "Restore complete: " + platform::LogMessage(added) + " added, " + skipped + " skipped";
+}
+
+platform::LogMessage restoreCompleteLog(qint64 added, qint64 skipped, qint64 missingPDFs) {
+    return restoreCompleteLog(added, skipped) + ", " + missingPDFs + " PDFs missing";
+}
 
 LUMETRA_TEXT(exportAsJSON, "Export as JSON")
 LUMETRA_TEXT(exportPrompt, "Export")
@@ -68,9 +79,9 @@ LUMETRA_TEXT(allFields, "All")
 LUMETRA_TEXT(noFields, "None")
 LUMETRA_TEXT(exportEllipsis, "Export\u2026")
 LUMETRA_TEXT(exportFailed, "Export Failed")
-LUMETRA_TEXT(jsonExportLog, "JSON export: ")
-LUMETRA_TEXT(papersWrittenToLog, " papers written to ")
-LUMETRA_TEXT(jsonExportFailedLog, "JSON export failed: ")
+LUMETRA_LOG_TEXT(jsonExportLog, "JSON export: ")
+LUMETRA_LOG_TEXT(papersWrittenToLog, " papers written to ")
+LUMETRA_LOG_TEXT(jsonExportFailedLog, "JSON export failed: ")
 
 LUMETRA_TEXT(exportPDFs, "Export PDFs…")
 LUMETRA_TEXT(exportPDFText, "Export PDF Text…")
@@ -91,5 +102,6 @@ LUMETRA_TEXT(verbistoStoreName, "Database")
 LUMETRA_TEXT(verbistoPDFFolder, "Indexed Articles")
 
 #undef LUMETRA_TEXT
+#undef LUMETRA_LOG_TEXT
 
 } // namespace common::texts

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/log/LogText.h"
+
 #include <QString>
 
 // Texts of the library backup, the restore and the JSON export: panels, alerts, log lines and
@@ -16,9 +18,9 @@ const QString& save();                 // save panel prompt
 const QString& backupSaved();          // alert
 const QString& papersExportedTo();     // " papers exported to "
 const QString& backupFailed();         // alert
-const QString& backupLibraryLog();     // "Backup library"
-const QString& backupWrittenToLog();   // "Backup written to "
-const QString& backupFailedLog();      // "Backup failed: "
+platform::LogMessage backupLibraryLog();   // "Backup library"
+platform::LogMessage backupWrittenToLog(); // "Backup written to "
+platform::LogMessage backupFailedLog();    // "Backup failed: "
 
 // Restore.
 const QString& chooseLibraryBackup(); // open panel title
@@ -28,8 +30,8 @@ const QString& papersAdded();         // " paper(s) added."
 const QString& papersSkipped();       // " paper(s) already existed and were skipped."
 const QString& pdfsNotFound();      // " PDF file(s) were not found on disk and were not restored."
 const QString& restoreFailed();     // alert
-const QString& restoreLibraryLog(); // "Restore library"
-const QString& restoreFailedLog();  // "Restore failed: "
+platform::LogMessage restoreLibraryLog(); // "Restore library"
+platform::LogMessage restoreFailedLog();  // "Restore failed: "
 const QString& backupTooLarge();    // "The backup file is %1, too large for this computer's …"
 const QString& notEnoughMemory();   // "There was not enough memory to finish."
 // The progress window of the backup and the restore.
@@ -38,13 +40,13 @@ const QString& writingBackup();        // "Writing the backup… %1"
 const QString& restoreProgressTitle(); // "Restore Library"
 const QString& readingBackup();        // "Reading the backup…"
 const QString& addingBackupPapers();   // "Adding the backup's papers to the library…"
-const QString& unableToCommitEditingBeforeRestore();
-const QString& skippingExistingPaper(); // "Skipping existing paper: "
-const QString& untitledPaper();         // "untitled"
-const QString& pdfFileAbsentOnDisk();   // "PDF file absent on disk: "
-// "Restore complete: %1 added, %2 skipped" and the same with ", %3 PDFs missing".
-const QString& restoreCompleteLog();
-const QString& restoreCompleteWithPDFsLog();
+platform::LogMessage unableToCommitEditingBeforeRestore();
+platform::LogMessage skippingExistingPaper(); // "Skipping existing paper: "
+platform::LogMessage untitledPaper();         // "untitled"
+platform::LogMessage pdfFileAbsentOnDisk();   // "PDF file absent on disk: "
+// "Restore complete: 3 added, 1 skipped", with ", 2 PDFs missing" when that is given.
+platform::LogMessage restoreCompleteLog(qint64 added, qint64 skipped);
+platform::LogMessage restoreCompleteLog(qint64 added, qint64 skipped, qint64 missingPDFs);
 
 // Why a backup cannot be read: a place in the document, ": " and a value's spelling and one of
 // these.
@@ -72,9 +74,9 @@ const QString& allFields();            // "All"
 const QString& noFields();             // "None"
 const QString& exportEllipsis();       // "Export…"
 const QString& exportFailed();         // alert
-const QString& jsonExportLog();        // "JSON export: "
-const QString& papersWrittenToLog();   // " papers written to "
-const QString& jsonExportFailedLog();  // "JSON export failed: "
+platform::LogMessage jsonExportLog();  // "JSON export: "
+platform::LogMessage papersWrittenToLog();  // " papers written to "
+platform::LogMessage jsonExportFailedLog(); // "JSON export failed: "
 
 // PDF and text export.
 const QString& exportPDFs();           // menu item and folder panel title

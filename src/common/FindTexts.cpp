@@ -32,7 +32,6 @@ LUMETRA_TEXT(pdfColumn, "PDF")
 LUMETRA_TEXT(priorityToRead, "Priority to read")
 LUMETRA_TEXT(readMark, "Read")
 LUMETRA_TEXT(openPDF, "Open PDF")
-LUMETRA_TEXT(advancedFindFetchFailed, "Advanced find fetch failed: ")
 
 #undef LUMETRA_TEXT
 
@@ -40,6 +39,11 @@ QString papersFound(qsizetype count) {
     return QString::number(count) +
            (count == 1 ? QStringLiteral(" paper") : QStringLiteral(" papers")) +
            QStringLiteral(" found");
+}
+
+// A log line's fixed part; the command line's tool prints its text too.
+platform::LogMessage advancedFindFetchFailed() {
+    return "Advanced find fetch failed: ";
 }
 
 } // namespace common::texts

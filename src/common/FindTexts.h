@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/log/LogText.h"
+
 #include <QString>
 
 // The texts of the Advanced Find window. Each text is made once, on first use.
@@ -31,6 +33,6 @@ const QString& pdfColumn();               // "PDF"
 const QString& priorityToRead();          // "Priority to read"
 const QString& readMark();                // "Read"
 const QString& openPDF();                 // "Open PDF"
-const QString& advancedFindFetchFailed(); // "Advanced find fetch failed: "
+platform::LogMessage advancedFindFetchFailed(); // "Advanced find fetch failed: "
 
 } // namespace common::texts

@@ -46,8 +46,9 @@ bool openWithDefault(const QUrl& url) {
     const bool opened =
         g_app_info_launch_default_for_uri(url.toEncoded().constData(), nullptr, &error);
     if (error) {
-        basekit::log::filing().errorPublic(QStringLiteral("Unable to open ") + url.toString() +
-                                           QStringLiteral(": ") + fromUtf8(error->message));
+        basekit::log::filing().error(
+            "Unable to open " + platform::quotedForLog(url.toString(), platform::logQuoteLength) +
+            ": " + platform::quotedForLog(fromUtf8(error->message), platform::logQuoteLength));
         g_error_free(error);
     }
     return opened;
@@ -155,8 +156,9 @@ bool DesktopEntryDirectory::launch(const QString& identifier, const QList<QUrl>&
     const bool launched = g_app_info_launch(G_APP_INFO(entry.get()), files, nullptr, &error);
     g_list_free_full(files, g_object_unref);
     if (error) {
-        basekit::log::filing().errorPublic(QStringLiteral("Unable to launch ") + identifier +
-                                           QStringLiteral(": ") + fromUtf8(error->message));
+        basekit::log::filing().error(
+            "Unable to launch " + platform::quotedForLog(identifier, platform::logQuoteLength) +
+            ": " + platform::quotedForLog(fromUtf8(error->message), platform::logQuoteLength));
         g_error_free(error);
     }
     return launched;
@@ -197,8 +199,8 @@ bool Workspace::openFile(const QUrl& file, const QString& shownName) const {
 
 void Workspace::open(const QUrl& url, const QString& identifier, const QString& shownName) const {
     if (!applications_->name(identifier)) {
-        basekit::log::filing().errorPublic(QStringLiteral("Unable to find app for bundle '") +
-                                           identifier + u'\'');
+        basekit::log::filing().error("Unable to find app for bundle " +
+                                     platform::quotedForLog(identifier, platform::logQuoteLength));
         reportOpenFailure(url, shownName);
         return;
     }
@@ -208,8 +210,8 @@ void Workspace::open(const QUrl& url, const QString& identifier, const QString& 
 QStringList Workspace::identifiersFor(const QString& mimeType) const {
     const QStringList identifiers = applications_->identifiersFor(mimeType);
     if (identifiers.isEmpty())
-        basekit::log::filing().errorPublic(
-            QStringLiteral("Failed to fetch bundle IDs for specified filetype: ") + mimeType);
+        basekit::log::filing().error("Failed to fetch bundle IDs for specified filetype: " +
+                                     platform::quotedForLog(mimeType, platform::logQuoteLength));
     return identifiers;
 }
 

@@ -48,7 +48,7 @@ QList<QUrl> LinkChecker::acceptedURLs() const {
     for (const platform::HtmlElement& element : linkElements) {
         QString href = element.attribute(QStringLiteral("href"));
         if (!href.contains(QStringLiteral("://"))) continue;
-        logger.debugPublic(href);
+        logger.debug(platform::quotedForLog(href, platform::logQuoteLength));
         // The forum adds this marker to some journal links; it is not part of the address.
         if (href.endsWith(QStringLiteral("?ref=PDF"))) href.remove(QStringLiteral("?ref=PDF"));
         const QString lowered = href.toLower();
@@ -58,10 +58,8 @@ QList<QUrl> LinkChecker::acceptedURLs() const {
         const QUrl link(href, QUrl::StrictMode);
         const bool sameHost = !url.host().isEmpty() && link.host() == url.host();
         if (!link.isValid() || link.host().isEmpty() || sameHost) {
-            logger.warningPublic(
-                QStringLiteral(
-                    "Unable to create URL from link HTML string (possibly host == S4ME): ") +
-                href);
+            logger.error("Unable to create URL from link HTML string (possibly host == S4ME): " +
+                         platform::quotedForLog(href, platform::logQuoteLength));
             continue;
         }
         accepted.append(link.adjusted(QUrl::RemoveFragment));

@@ -84,7 +84,9 @@ XenforoParser::Page XenforoParser::load(const QUrl& url) {
     Q_ASSERT_X(!QCoreApplication::instance() ||
                    QThread::currentThread() != QCoreApplication::instance()->thread(),
                "XenforoParser", "a forum page load blocks; call it off the main thread");
-    log::xenforo().log(QStringLiteral("Init XenforoParser ") + url.toString(QUrl::FullyEncoded));
+    log::xenforo().log(
+        "Init XenforoParser " +
+        platform::quotedForLog(url.toString(QUrl::FullyEncoded), platform::logQuoteLength));
     platform::HttpRequest request(url);
     request.idleTimeoutMs = 60000;
     return read(url, platform::HttpClient::send(request));
@@ -105,8 +107,8 @@ std::optional<HtmlElement> XenforoParser::article(int post) const {
     try {
         links = body_.select(QStringLiteral("a"));
     } catch (const HtmlError&) {
-        log::xenforo().errorPublic(
-            QStringLiteral("Unable to get article in post - no links to index #%1").arg(post));
+        log::xenforo().error(
+            platform::LogMessage("Unable to get article in post - no links to index #") + post);
         return std::nullopt;
     }
     const QString target = QStringLiteral("#%1").arg(post);
@@ -134,7 +136,7 @@ std::optional<QDateTime> XenforoParser::date(int post) const {
 QList<QUrl> XenforoParser::articleURLs(int post) const {
     const std::optional<HtmlElement> message = article(post);
     if (!message) {
-        log::xenforo().errorPublic(QStringLiteral("Unable to get article for post %1").arg(post));
+        log::xenforo().error(platform::LogMessage("Unable to get article for post ") + post);
         return {};
     }
     try {
@@ -142,8 +144,7 @@ QList<QUrl> XenforoParser::articleURLs(int post) const {
         if (!previewed.isEmpty()) return previewed;
         return relaxedAcceptedURLs(message->select(plainLinks), url_);
     } catch (const HtmlError&) {
-        log::xenforo().errorPublic(
-            QStringLiteral("Unable to get article URLs in post %1").arg(post));
+        log::xenforo().error(platform::LogMessage("Unable to get article URLs in post ") + post);
         return {};
     }
 }
@@ -172,12 +173,12 @@ std::optional<qint64> XenforoParser::replyCount() const {
     const std::optional<HtmlElement> script =
         firstSelected(body_, QStringLiteral("script[type=\"application/ld+json\"]"));
     if (!script) {
-        logger.errorPublic(QStringLiteral("Unable to get JSON script"));
+        logger.error("Unable to get JSON script");
         return std::nullopt;
     }
     const QJsonDocument json = QJsonDocument::fromJson(script->data().toUtf8());
     if (!json.isObject()) {
-        logger.errorPublic(QStringLiteral("Unable to form JSON dictionary from data"));
+        logger.error("Unable to form JSON dictionary from data");
         return std::nullopt;
     }
     const QJsonValue mainEntity = json.object().value(QStringLiteral("mainEntity"));
@@ -187,7 +188,7 @@ std::optional<qint64> XenforoParser::replyCount() const {
     const bool allObjects = std::all_of(counters.begin(), counters.end(),
                                         [](const QJsonValue& value) { return value.isObject(); });
     if (!mainEntity.isObject() || !statistics.isArray() || !allObjects) {
-        logger.errorPublic(QStringLiteral("Unable to get interactionStatistics"));
+        logger.error("Unable to get interactionStatistics");
         return std::nullopt;
     }
     for (const QJsonValue& value : counters) {

@@ -35,7 +35,8 @@ void AuthorsTextView::contextMenuEvent(QContextMenuEvent* event) {
 
 void AuthorsTextView::searchAuthors() {
     const QString selected = deskkit::selectedString(*this);
-    basekit::log::ui().logPublic(QStringLiteral("Search authors - ") + selected);
+    basekit::log::ui().log("Search authors - " +
+                           platform::quotedForLog(selected, platform::logQuoteLength));
     platform::NotificationCenter::defaultCenter().post(
         common::notification::search(), {{common::notification::key::author(), selected}});
 }

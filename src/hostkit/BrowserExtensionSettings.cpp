@@ -43,12 +43,12 @@ void BrowserExtensionSettings::open() {
 void BrowserExtensionSettings::open(const deskkit::Workspace& workspace,
                                     const std::function<void()>& showInstallHelp) {
     if (const auto error = openExtensionsPage(workspace)) {
-        basekit::log::startup().warningPublic(QStringLiteral("Error opening Safari settings: ") +
-                                              *error);
+        basekit::log::startup().error("Error opening Safari settings: " +
+                                      platform::quotedForLog(*error, platform::logQuoteLength));
         showInstallHelp();
         return;
     }
-    basekit::log::ui().log(QStringLiteral("Opened Safari settings"));
+    basekit::log::ui().log("Opened Safari settings");
 }
 
 } // namespace hostkit

@@ -8,21 +8,21 @@ FeatureFlags::FeatureFlags(basekit::Distribution distribution) {
     const auto& log = basekit::log::startup();
     switch (distribution) {
     case basekit::Distribution::debug:
-        log.log(QStringLiteral("DEBUG"));
+        log.log("DEBUG");
         showDebugMenu = true;
         break;
     case basekit::Distribution::alpha:
-        log.log(QStringLiteral("ALPHA"));
+        log.log("ALPHA");
         break;
     case basekit::Distribution::beta:
-        log.log(QStringLiteral("BETA"));
+        log.log("BETA");
         break;
     case basekit::Distribution::release:
-        log.log(QStringLiteral("RELEASE"));
+        log.log("RELEASE");
         break;
     case basekit::Distribution::testFlight:
     case basekit::Distribution::appStore:
-        log.error(QStringLiteral("Distribution should not reach default"));
+        log.error("Distribution should not reach default");
         break;
     }
 }

@@ -50,7 +50,7 @@ void MediaTransferViewModel::cancelTasks() {
 }
 
 void MediaTransferViewModel::startMultipeer() {
-    basekit::log::ui().log(QStringLiteral("Start multipeer"));
+    basekit::log::ui().log("Start multipeer");
     const ConnectionStatus before = connectionStatus_;
     setShouldCloseWindow(false);
     loops_.windowFocusChanged(true);
@@ -58,9 +58,8 @@ void MediaTransferViewModel::startMultipeer() {
     if (before == ConnectionStatus::Standby) startDiscovery();
     if (before == ConnectionStatus::Transferring) return;
     reloadMissingMedia([this] {
-        log::multipeer().logPublic(
-            QStringLiteral("MediaTransferViewModel update display for %1 missing media")
-                .arg(missingMediaManager_->numberMissing()));
+        log::multipeer().log(platform::LogMessage("MediaTransferViewModel update display for ") +
+                             missingMediaManager_->numberMissing() + " missing media");
     });
 }
 
@@ -69,10 +68,10 @@ void MediaTransferViewModel::stopMultipeer() {
         connectionStatus_ == ConnectionStatus::Transferring) {
         // The session and a running transfer go on while the window is closed.
         if (connectedRemote_) replaceRemoteLibraries({*connectedRemote_});
-        log::multipeer().log(QStringLiteral("Connected or transferring, don't stop multipeer"));
+        log::multipeer().log("Connected or transferring, don't stop multipeer");
         return;
     }
-    log::multipeer().log(QStringLiteral("Stop multipeer"));
+    log::multipeer().log("Stop multipeer");
     cancelTasks();
     multiPeerManager_->disconnect();
     multiPeerManager_->stopBrowsing();
@@ -88,8 +87,7 @@ void MediaTransferViewModel::stopMultipeer() {
 
 void MediaTransferViewModel::connect(const RemoteMediaLibrary& remote) {
     if (connectionStatus_ != ConnectionStatus::Standby) return;
-    log::multipeer().logPublic(QStringLiteral("Connect to ") +
-                               platform::quotedForLog(remote.label));
+    log::multipeer().log("Connect to " + platform::quotedForLog(remote.label));
     if (multiPeerManager_->isBrowsing()) multiPeerManager_->invite(remote.id, 30);
     setConnectionStatus(ConnectionStatus::Connecting);
     scheduleConnectTimeout();
@@ -98,7 +96,7 @@ void MediaTransferViewModel::connect(const RemoteMediaLibrary& remote) {
 void MediaTransferViewModel::scheduleConnectTimeout() {
     connectTimeoutTask_ = clock_->schedule(35s, [this] {
         if (connectionStatus_ != ConnectionStatus::Connecting) return;
-        log::multipeer().error(QStringLiteral("Connect timed out; reverting to standby"));
+        log::multipeer().error("Connect timed out; reverting to standby");
         multiPeerManager_->disconnect();
         setConnectionStatus(ConnectionStatus::Standby);
         setConnectedRemote(std::nullopt);
@@ -107,14 +105,14 @@ void MediaTransferViewModel::scheduleConnectTimeout() {
 
 void MediaTransferViewModel::disconnect() {
     if (connectionStatus_ == ConnectionStatus::Standby) return;
-    basekit::log::ui().log(QStringLiteral("Disconnect"));
+    basekit::log::ui().log("Disconnect");
     clearCurrentResource();
     // The status follows when the session reports the peer gone.
     multiPeerManager_->disconnect();
 }
 
 void MediaTransferViewModel::resetAndRefresh() {
-    basekit::log::ui().log(QStringLiteral("Reset and refresh"));
+    basekit::log::ui().log("Reset and refresh");
     cancelTasks();
     multiPeerManager_->stopBrowsing();
     multiPeerManager_->stopAdvertising();
@@ -132,7 +130,7 @@ void MediaTransferViewModel::resetAndRefresh() {
 
 void MediaTransferViewModel::startTransfer() {
     if (connectionStatus_ != ConnectionStatus::Connected) return;
-    basekit::log::ui().log(QStringLiteral("Transfer"));
+    basekit::log::ui().log("Transfer");
     setConnectionStatus(ConnectionStatus::Transferring);
     setStatusString(common::peer::transferringFiles());
     setFractionTransferred(missingMediaManager_->fractionTransferred());
@@ -143,7 +141,7 @@ void MediaTransferViewModel::startTransfer() {
 
 void MediaTransferViewModel::stopTransfer() {
     if (connectionStatus_ != ConnectionStatus::Transferring) return;
-    basekit::log::ui().log(QStringLiteral("Stop transfer"));
+    basekit::log::ui().log("Stop transfer");
     setConnectionStatus(ConnectionStatus::Connected);
     clearCurrentResource();
     reloadMissingMedia();

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace peerkit {
 
 using namespace std::chrono_literals;
@@ -24,16 +26,17 @@ using platform::peer::Progress;
 namespace {
 
 // A beacon's discovery information as a log line shows it: its first pairs, each bounded.
-QString describe(const std::optional<DiscoveryInfo>& info) {
-    if (!info) return QStringLiteral("?");
+platform::LogMessage describe(const std::optional<DiscoveryInfo>& info) {
+    if (!info) return "?";
     constexpr qsizetype shown = 4;
     QStringList keys = info->keys();
     keys.sort();
-    QStringList pairs;
-    for (const QString& key : keys.mid(0, shown))
-        pairs << quotedForLog(key, 32) + QStringLiteral(": ") + quotedForLog(info->value(key), 32);
-    if (keys.size() > shown) pairs << QStringLiteral("…");
-    return u'[' + pairs.join(QStringLiteral(", ")) + u']';
+    platform::LogMessage text = "[";
+    for (qsizetype i = 0; i < std::min(keys.size(), shown); ++i)
+        text += (i > 0 ? platform::LogMessage(", ") : platform::LogMessage("")) +
+                quotedForLog(keys[i], 32) + ": " + quotedForLog(info->value(keys[i]), 32);
+    if (keys.size() > shown) text += ", …";
+    return text + "]";
 }
 
 } // namespace
@@ -60,9 +63,9 @@ void MediaTransferViewModel::foundPeer(MultiPeerManager&, const PeerID& peer,
                                        const std::optional<DiscoveryInfo>& info) {
     if (!loggedFound_.lately(clock_->uptime(), peer) &&
         trafficLog().write(log::multipeer(), LogLevel::Default,
-                           QStringLiteral("Browser found peer: ") +
+                           "Browser found peer: " +
                                quotedForLog(peer.displayName()) +
-                               QStringLiteral(" with discoveryInfo: ") + describe(info)))
+                               " with discoveryInfo: " + describe(info)))
         loggedFound_.current.insert(peer.instance());
     const DeviceType device = deviceType(info);
     const QString name = peer.displayName();
@@ -82,7 +85,7 @@ void MediaTransferViewModel::foundPeer(MultiPeerManager&, const PeerID& peer,
 void MediaTransferViewModel::lostPeer(MultiPeerManager&, const PeerID& peer) {
     if (!loggedLost_.lately(clock_->uptime(), peer) &&
         trafficLog().write(log::multipeer(), LogLevel::Default,
-                           QStringLiteral("Browser lost peer: ") +
+                           "Browser lost peer: " +
                                quotedForLog(peer.displayName())))
         loggedLost_.current.insert(peer.instance());
     const qsizetype removed = remoteLibraries_.removeIf(
@@ -94,7 +97,7 @@ void MediaTransferViewModel::lostPeer(MultiPeerManager&, const PeerID& peer) {
 void MediaTransferViewModel::didReceiveInvitationFromPeer(
     MultiPeerManager&, const PeerID& peer, std::function<void(bool)> invitationHandler) {
     trafficLog().write(log::multipeer(), LogLevel::Default,
-                       QStringLiteral("Received invitation from: ") +
+                       "Received invitation from: " +
                            quotedForLog(peer.displayName()));
     setPendingInvitationHandler(std::move(invitationHandler));
     setIncomingInvitationPeerName(peer.displayName());
@@ -103,7 +106,7 @@ void MediaTransferViewModel::didReceiveInvitationFromPeer(
 
 void MediaTransferViewModel::didConnect(const PeerID& peer) {
     trafficLog().write(log::multipeer(), LogLevel::Default,
-                       QStringLiteral("MPC did connect to: ") + quotedForLog(peer.displayName()));
+                       "MPC did connect to: " + quotedForLog(peer.displayName()));
     connectTimeoutTask_.cancel();
     setConnectionStatus(ConnectionStatus::Connected);
     std::optional<RemoteMediaLibrary> record;
@@ -130,7 +133,7 @@ void MediaTransferViewModel::didConnect(const PeerID& peer) {
 
 void MediaTransferViewModel::didDisconnect(const PeerID& peer) {
     trafficLog().write(log::multipeer(), LogLevel::Default,
-                       QStringLiteral("Peer disconnected from: ") +
+                       "Peer disconnected from: " +
                            quotedForLog(peer.displayName()));
     connectTimeoutTask_.cancel();
     setConnectedRemote(std::nullopt);
@@ -156,7 +159,7 @@ void MediaTransferViewModel::endActivity() {
 void MediaTransferViewModel::didSendMedia(MultiPeerManager&) {
     // A file went to a peer that asked for it: the line is the traffic's.
     trafficLog().write(basekit::log::ui(), LogLevel::Default,
-                       QStringLiteral("Set sentMedia to true"));
+                       "Set sentMedia to true");
     setSentMedia(true);
 }
 
@@ -175,7 +178,7 @@ bool MediaTransferViewModel::shouldReceiveResource(MultiPeerManager&, const QStr
     // Only the answer to this side's open request, from a peer it was asked of, is written.
     if (!missingMediaManager_->takesFile(name, from)) {
         trafficLog().write(log::multipeer(), LogLevel::Default,
-                           QStringLiteral("Refused unrequested resource: ") + quotedForLog(name));
+                           "Refused unrequested resource: " + quotedForLog(name));
         return false;
     }
     const std::optional<QString>& folder = missingMediaManager_->baseDirectoryURL();
@@ -195,7 +198,7 @@ void MediaTransferViewModel::didStartReceivingResource(MultiPeerManager&, const 
                                                        const PeerID&,
                                                        std::shared_ptr<Progress> progress) {
     trafficLog().write(log::multipeer(), LogLevel::Default,
-                       QStringLiteral("didStartReceivingResource: ") + quotedForLog(name));
+                       "didStartReceivingResource: " + quotedForLog(name));
     clearCurrentResource();
     setCurrentResourceName(name);
     updateResourceProgress(*progress);
@@ -226,13 +229,13 @@ void MediaTransferViewModel::scheduleResourceStallCheck(const QString& name,
 void MediaTransferViewModel::didFinishReceivingResource(MultiPeerManager&, const QString& name,
                                                         const PeerID& from, const QString& path) {
     trafficLog().write(log::multipeer(), LogLevel::Default,
-                       QStringLiteral("Received resource named: ") + quotedForLog(name) +
-                           QStringLiteral(" at ") +
-                           QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+                       "Received resource named: " + quotedForLog(name) + " at " +
+                           quotedForLog(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded),
+                                        platform::logQuoteLength));
     if (!missingMediaManager_->awaitsFile(name, from)) {
         // The request ended while the file came (the run was stopped or ended).
         trafficLog().write(log::multipeer(), LogLevel::Default,
-                           QStringLiteral("Dropped a resource no longer asked for: ") +
+                           "Dropped a resource no longer asked for: " +
                                quotedForLog(name));
         QFile::remove(path);
         return;
@@ -266,8 +269,8 @@ void MediaTransferViewModel::didFailReceivingResource(MultiPeerManager&, const Q
 
 void MediaTransferViewModel::resourceFailed(const QString& name, const QString& reason) {
     trafficLog().write(log::multipeer(), LogLevel::Error,
-                       QStringLiteral("Resource receive failed: ") + quotedForLog(name) +
-                           QStringLiteral(", reason: ") + quotedForLog(reason, 200));
+                       "Resource receive failed: " + quotedForLog(name) +
+                           ", reason: " + quotedForLog(reason, 200));
     if (connectionStatus_ != ConnectionStatus::Transferring) {
         clearCurrentResource();
         return;

@@ -25,7 +25,7 @@ void MissingMediaManager::getMissingMedia(std::function<void()> done) {
 
 std::optional<QByteArray> MissingMediaManager::nextMissingMediaData() {
     if (missingMediaArray_.isEmpty()) {
-        basekit::log::networking().log(QStringLiteral("No further missing UUIDs to request"));
+        basekit::log::networking().log("No further missing UUIDs to request");
         QMetaObject::invokeMethod(
             this, [this] { getMissingMedia({}); }, Qt::QueuedConnection);
         return std::nullopt;
@@ -46,7 +46,8 @@ void MissingMediaManager::receiveData(const QByteArray& data, MultiPeerManager& 
     const auto decoded = mediamessage::decode(data);
     if (const auto* failure = std::get_if<mediamessage::Undecodable>(&decoded)) {
         trafficLog.write(basekit::log::networking(), platform::LogLevel::Error,
-                         QStringLiteral("Failed to decode data: ") + failure->reason);
+                         "Failed to decode data: " +
+                             platform::quotedForLog(failure->reason, platform::logQuoteLength));
         return;
     }
     const auto* dictionary = std::get_if<mediamessage::Dictionary>(&decoded);
@@ -56,7 +57,7 @@ void MissingMediaManager::receiveData(const QByteArray& data, MultiPeerManager& 
     if (uuid == dictionary->cend() || extension == dictionary->cend()) return;
     if (uuid->isEmpty()) {
         trafficLog.write(log::multipeer(), platform::LogLevel::Error,
-                         QStringLiteral("Empty file UUID - file does not exist on peer"));
+                         "Empty file UUID - file does not exist on peer");
         const auto owed = unanswered_.find(peer);
         if (owed == unanswered_.end()) return; // nothing was asked of it
         const Request refused = owed->takeFirst();

@@ -43,8 +43,8 @@ MultiPeerManager::MultiPeerManager(QString name, QString serviceType,
     , peerID_(displayName_)
     , clock_(std::move(clock)) {
     session_ = makeSession();
-    log::multipeer().logPublic(
-        QStringLiteral("Init MultiPeerManager with '%1' and '%2'").arg(displayName_, serviceType_));
+    log::multipeer().log("Init MultiPeerManager with " + platform::quotedForLog(displayName_) +
+                         " and " + platform::quotedForLog(serviceType_));
 }
 
 MultiPeerManager::~MultiPeerManager() {
@@ -71,7 +71,7 @@ QList<PeerID> MultiPeerManager::connectedPeers() const {
 }
 
 void MultiPeerManager::startAdvertising() {
-    log::multipeer().log(QStringLiteral("Start advertiser"));
+    log::multipeer().log("Start advertiser");
     const std::optional<DiscoveryInfo> info = delegate_ ? delegate_->discoveryInfo() : std::nullopt;
     if (advertiser_) stopAdvertising();
     advertiser_ =
@@ -81,7 +81,7 @@ void MultiPeerManager::startAdvertising() {
 }
 
 void MultiPeerManager::stopAdvertising() {
-    log::multipeer().log(QStringLiteral("Stop advertiser"));
+    log::multipeer().log("Stop advertiser");
     if (!advertiser_) return;
     advertiser_->stopAdvertisingPeer();
     advertiser_->setDelegate(nullptr);
@@ -89,7 +89,7 @@ void MultiPeerManager::stopAdvertising() {
 }
 
 void MultiPeerManager::startBrowsing() {
-    log::multipeer().log(QStringLiteral("Start browsing"));
+    log::multipeer().log("Start browsing");
     if (browser_) {
         browser_->stopBrowsingForPeers();
         browser_->setDelegate(nullptr);
@@ -102,7 +102,7 @@ void MultiPeerManager::startBrowsing() {
 }
 
 void MultiPeerManager::stopBrowsing() {
-    log::multipeer().log(QStringLiteral("Stop browsing"));
+    log::multipeer().log("Stop browsing");
     if (!browser_) return;
     browser_->stopBrowsingForPeers();
     browser_->setDelegate(nullptr);
@@ -123,7 +123,7 @@ void MultiPeerManager::sendData(const QByteArray& data) {
     QString error;
     if (!session_->send(data, peers, &error))
         outsideTrafficLog_.write(log::multipeer(), LogLevel::Error,
-                                 QStringLiteral("Failed to send with error: ") +
+                                 "Failed to send with error: " +
                                      platform::quotedForLog(error, 200));
 }
 
@@ -131,7 +131,7 @@ void MultiPeerManager::sendData(const QByteArray& data, const PeerID& peer) {
     QString error;
     if (!session_->send(data, {peer}, &error))
         outsideTrafficLog_.write(log::multipeer(), LogLevel::Error,
-                                 QStringLiteral("Failed to send with error: ") +
+                                 "Failed to send with error: " +
                                      platform::quotedForLog(error, 200));
 }
 
@@ -145,26 +145,28 @@ void MultiPeerManager::sendFile(const QString& path, const QString& name, const 
     if (!session_->connectedPeers().contains(peer)) return;
     // A peer's request sends a file: its line is the traffic's.
     outsideTrafficLog_.write(log::multipeer(), LogLevel::Default,
-                             QStringLiteral("Send file at ") +
-                                 QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+                             "Send file at " + platform::quotedForLog(
+                                                   QUrl::fromLocalFile(path).toString(
+                                                       QUrl::FullyEncoded),
+                                                   platform::logQuoteLength));
     QPointer<MultiPeerManager> self(this);
     session_->sendResource(path, name, peer, [self](std::optional<QString> error) {
         if (!self) return;
         if (error)
             self->outsideTrafficLog_.write(log::multipeer(), LogLevel::Error,
-                                           QStringLiteral("Failed to send file with error: ") +
+                                           "Failed to send file with error: " +
                                                platform::quotedForLog(*error, 200));
         if (self->delegate_) self->delegate_->didSendMedia(*self);
     });
 }
 
 void MultiPeerManager::disconnect() {
-    log::multipeer().log(QStringLiteral("Disconnect session"));
+    log::multipeer().log("Disconnect session");
     session_->disconnect();
 }
 
 void MultiPeerManager::resetSession() {
-    log::multipeer().log(QStringLiteral("Reset session"));
+    log::multipeer().log("Reset session");
     session_->setDelegate(nullptr);
     std::unique_ptr<Session> old = std::exchange(session_, makeSession());
     hold(laterDeleted(old.release()));
@@ -190,14 +192,14 @@ void MultiPeerManager::post(std::function<void(MultiPeerManagerDelegate&)> call)
 void MultiPeerManager::peerDidChangeState(Session& session, const PeerID& peer,
                                           SessionState state) {
     outsideTrafficLog_.write(log::multipeer(), LogLevel::Default,
-                             QStringLiteral("Session did change state"));
+                             "Session did change state");
     switch (state) {
     case SessionState::Connected:
         post([peer](MultiPeerManagerDelegate& delegate) { delegate.didConnect(peer); });
         return;
     case SessionState::Connecting:
         outsideTrafficLog_.write(log::multipeer(), LogLevel::Default,
-                                 QStringLiteral("Connecting: ") +
+                                 "Connecting: " +
                                      platform::quotedForLog(peer.displayName()));
         return;
     case SessionState::NotConnected: {
@@ -239,7 +241,7 @@ void MultiPeerManager::didFinishReceivingResource(Session&, const QString& name,
                                                   const QString& error) {
     if (!path) {
         outsideTrafficLog_.write(log::multipeer(), LogLevel::Error,
-                                 QStringLiteral("Unable to receive resource: ") +
+                                 "Unable to receive resource: " +
                                      platform::quotedForLog(error, 200));
         post([this, name, peer, error](MultiPeerManagerDelegate& delegate) {
             delegate.didFailReceivingResource(*this, name, peer, error);
@@ -261,7 +263,7 @@ void MultiPeerManager::didFinishReceivingResource(Session&, const QString& name,
 void MultiPeerManager::didReceiveInvitation(Advertiser&, const PeerID& peer,
                                             std::function<void(bool, Session*)> handler) {
     outsideTrafficLog_.write(log::multipeer(), LogLevel::Default,
-                             QStringLiteral("Received invitation from peer: ") +
+                             "Received invitation from peer: " +
                                  platform::quotedForLog(peer.displayName()));
     QMetaObject::invokeMethod(
         this,
@@ -277,7 +279,8 @@ void MultiPeerManager::didReceiveInvitation(Advertiser&, const PeerID& peer,
 }
 
 void MultiPeerManager::didNotStartAdvertising(Advertiser&, const QString& error) {
-    log::multipeer().errorPublic(QStringLiteral("Did not start advertising: ") + error);
+    log::multipeer().error("Did not start advertising: " +
+                           platform::quotedForLog(error, platform::logQuoteLength));
 }
 
 // The delegate logs a peer's coming and going, through the traffic's budget: beacons are
@@ -294,8 +297,8 @@ void MultiPeerManager::lostPeer(Browser&, const PeerID& peer) {
 }
 
 void MultiPeerManager::didNotStartBrowsing(Browser&, const QString& error) {
-    log::multipeer().errorPublic(
-        QStringLiteral("MultiPeerManager did not start browsing for peers with error: ") + error);
+    log::multipeer().error("MultiPeerManager did not start browsing for peers with error: " +
+                           platform::quotedForLog(error, platform::logQuoteLength));
 }
 
 } // namespace peerkit

@@ -21,12 +21,12 @@ OutsideTrafficLog::~OutsideTrafficLog() {
 }
 
 bool OutsideTrafficLog::write(const platform::Logger& logger, platform::LogLevel level,
-                              const QString& text) {
+                              const platform::LogMessage& message) {
     const std::chrono::milliseconds now = clock_->uptime();
     if (now - minuteStart_ >= minute) startMinute(now);
     if (written_ < linesPerMinute) {
         ++written_;
-        logger.write(level, text);
+        logger.write(level, message);
         return true;
     }
     // The count is told when the minute ends, even if nothing comes after it.
@@ -47,8 +47,8 @@ void OutsideTrafficLog::startMinute(std::chrono::milliseconds now) {
 void OutsideTrafficLog::reportLeftOut() {
     report_.cancel();
     if (leftOut_ == 0) return;
-    log::multipeer().logPublic(
-        QStringLiteral("Left out %1 log lines caused by other devices' traffic").arg(leftOut_));
+    log::multipeer().log("Left out " + platform::LogMessage(leftOut_) +
+                         " log lines caused by other devices' traffic");
     leftOut_ = 0;
 }
 

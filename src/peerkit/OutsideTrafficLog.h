@@ -27,7 +27,8 @@ public:
 
     // Writes the line when this minute has room for it; otherwise counts it as left out.
     // Answers whether it was written.
-    bool write(const platform::Logger& logger, platform::LogLevel level, const QString& text);
+    bool write(const platform::Logger& logger, platform::LogLevel level,
+               const platform::LogMessage& message);
 
 private:
     void startMinute(std::chrono::milliseconds now);

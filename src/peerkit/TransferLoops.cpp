@@ -2,6 +2,8 @@
 
 #include "peerkit/Loggers.h"
 
+#include <cmath>
+
 namespace peerkit {
 
 namespace {
@@ -59,12 +61,12 @@ void TransferLoops::scheduleIdleShutdown() {
     const QDateTime now = clock_->now();
     const QDateTime start = host_.idleSince().value_or(now);
     const qint64 remainingMs = std::max<qint64>(now.msecsTo(start.addSecs(idleGraceSeconds)), 0);
-    log::multipeer().logPublic(QStringLiteral("Window unfocused, idle shutdown in %1s")
-                                   .arg(double(remainingMs) / 1000.0, 0, 'f', 0));
+    log::multipeer().log(platform::LogMessage("Window unfocused, idle shutdown in ") +
+                         std::lround(double(remainingMs) / 1000.0) + "s");
     idleShutdownTask_ = clock_->schedule(std::chrono::milliseconds(remainingMs), [this] {
         idleShutdownTask_ = platform::peer::TaskHandle(); // spent
         if (!windowHasFocus_ && host_.connectionStatus() == ConnectionStatus::Standby) {
-            log::multipeer().log(QStringLiteral("Idle grace period elapsed, closing window"));
+            log::multipeer().log("Idle grace period elapsed, closing window");
             host_.setShouldCloseWindow(true);
         }
     });

@@ -44,8 +44,8 @@ const QList<CompiledAlternative>& compiledAlternatives(HeadingStyle style) {
     return all[static_cast<size_t>(style)];
 }
 
-QString rangeText(qsizetype start, qsizetype length) {
-    return QStringLiteral("{%1, %2}").arg(start).arg(length);
+platform::LogMessage rangeText(qsizetype start, qsizetype length) {
+    return "{" + platform::LogMessage(start) + ", " + length + "}";
 }
 
 // A match that cuts a surrogate pair in two does not stand for text positions.
@@ -90,8 +90,7 @@ QString AbstractSanitiser::automaticallyReplace(const QString& text) const {
     const QString folded = platform::TextFold::folded(text, platform::TextFold::CaseInsensitive);
     for (const HeadingStyle style : allHeadingStyles) {
         if (detectHeadings(text, folded, style)) {
-            log::abstract().log(QStringLiteral("Use ") + styleName(style) +
-                                QStringLiteral(" heading style"));
+            log::abstract().log("Use " + styleName(style) + " heading style");
             return replaceHeadings(text, folded, style);
         }
     }
@@ -103,16 +102,17 @@ bool AbstractSanitiser::detectHeadings(const QString& text, const QString& folde
     const QString& searched = searchedText(style, text, folded);
     for (const CompiledAlternative& entry : compiledAlternatives(style)) {
         if (!entry.regex.isValid()) {
-            log::abstract().warningPublic(QStringLiteral("Unable to form regex from '") +
-                                          entry.regex.pattern() + u'\'');
-            log::abstract().warningPublic(QStringLiteral("Unable to form regex: '") +
-                                          entry.alternative + u'\'');
+            log::abstract().error(
+                "Unable to form regex from " +
+                platform::quotedForLog(entry.regex.pattern(), platform::logQuoteLength));
+            log::abstract().error(
+                "Unable to form regex: " +
+                platform::quotedForLog(entry.alternative, platform::logQuoteLength));
             continue;
         }
         if (!searched.contains(entry.required)) continue;
         if (const auto match = entry.regex.firstMatch(text)) {
-            log::abstract().log(QStringLiteral("Found with ") + styleName(style) +
-                                QStringLiteral(" at range ") +
+            log::abstract().log("Found with " + styleName(style) + " at range " +
                                 rangeText(match->start(), match->length()));
             return true;
         }
@@ -126,8 +126,9 @@ QString AbstractSanitiser::replaceHeadings(const QString& text, const QString& f
     const QString& searched = searchedText(style, text, folded);
     for (const CompiledAlternative& entry : compiledAlternatives(style)) {
         if (!entry.regex.isValid()) {
-            log::abstract().warningPublic(QStringLiteral("Unable to form regex from '") +
-                                          entry.regex.pattern() + u'\'');
+            log::abstract().error(
+                "Unable to form regex from " +
+                platform::quotedForLog(entry.regex.pattern(), platform::logQuoteLength));
             continue;
         }
         if (!searched.contains(entry.required)) continue;
@@ -136,9 +137,10 @@ QString AbstractSanitiser::replaceHeadings(const QString& text, const QString& f
             continue;
         const QString matchedText = match->captured();
         const QString heading = headingFrom(matchedText);
-        log::abstract().log(QStringLiteral("Collected '") + matchedText +
-                            QStringLiteral("' \u2192 '") + heading + QStringLiteral("' at ") +
-                            rangeText(match->start(), match->length()));
+        log::abstract().log("Collected " +
+                            platform::quotedForLog(matchedText, platform::logQuoteLength) +
+                            " \u2192 " + platform::quotedForLog(heading, platform::logQuoteLength) +
+                            " at " + rangeText(match->start(), match->length()));
         collected.append({match->start(), match->length(), matchedText,
                           QStringLiteral("\n\n") + heading + u'\n', entry.ruleIndex});
     }
@@ -151,9 +153,11 @@ QString AbstractSanitiser::replaceHeadings(const QString& text, const QString& f
     // Later ranges go first, so every earlier range still points at the text it matched.
     QString result = text;
     for (const HeadingMatch& match : kept) {
-        log::abstract().log(QStringLiteral("Replace '") + match.matchedText +
-                            QStringLiteral("' with '") +
-                            withoutOuterLineBreaks(match.replacementText) + u'\'');
+        log::abstract().log("Replace " +
+                            platform::quotedForLog(match.matchedText, platform::logQuoteLength) +
+                            " with " +
+                            platform::quotedForLog(withoutOuterLineBreaks(match.replacementText),
+                                                   platform::logQuoteLength));
         result.replace(match.start, match.length, match.replacementText);
     }
     return result;

@@ -238,36 +238,36 @@ StyleForm form(HeadingStyle style) {
 
 } // namespace
 
-QString styleName(HeadingStyle style) {
+platform::LogMessage styleName(HeadingStyle style) {
     switch (style) {
     case HeadingStyle::uppercase:
-        return QStringLiteral("uppercase");
+        return "uppercase";
     case HeadingStyle::linefeeds:
-        return QStringLiteral("linefeeds");
+        return "linefeeds";
     case HeadingStyle::colons:
-        return QStringLiteral("colons");
+        return "colons";
     case HeadingStyle::emdash:
-        return QStringLiteral("emdash");
+        return "emdash";
     case HeadingStyle::endashWithSpace:
-        return QStringLiteral("endashWithSpace");
+        return "endashWithSpace";
     case HeadingStyle::fullstopsUppercase:
-        return QStringLiteral("fullstopsUppercase");
+        return "fullstopsUppercase";
     case HeadingStyle::fullstopsCapitalised:
-        return QStringLiteral("fullstopsCapitalised");
+        return "fullstopsCapitalised";
     case HeadingStyle::noFollowingSpace:
-        return QStringLiteral("noFollowingSpace");
+        return "noFollowingSpace";
     case HeadingStyle::inlineUppercase:
-        return QStringLiteral("inlineUppercase");
+        return "inlineUppercase";
     case HeadingStyle::inlineInitialCapitalised:
-        return QStringLiteral("inlineInitialCapitalised");
+        return "inlineInitialCapitalised";
     case HeadingStyle::inlineCapitalised:
-        return QStringLiteral("inlineCapitalised");
+        return "inlineCapitalised";
     case HeadingStyle::inlineCaseInsensitive:
-        return QStringLiteral("inlineCaseInsensitive");
+        return "inlineCaseInsensitive";
     case HeadingStyle::endashNoSpace:
-        return QStringLiteral("endashNoSpace");
+        return "endashNoSpace";
     }
-    return {};
+    return "";
 }
 
 const QList<Heading>& headingRules() {

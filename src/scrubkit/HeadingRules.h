@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/log/LogText.h"
 #include "platform/text/Regex.h"
 
 #include <QList>
@@ -45,7 +46,7 @@ inline constexpr std::array<HeadingStyle, 13> allHeadingStyles{
 };
 
 // The case name, as the log lines print it ("colons").
-QString styleName(HeadingStyle style);
+platform::LogMessage styleName(HeadingStyle style);
 
 // One row of the heading table. The label only names the row: the heading written into the
 // abstract is always made from the matched text.

@@ -37,8 +37,10 @@ QList<ManagedObject*> arrayOfObjects(ManagedObjectContext& context, const QStrin
     try {
         return context.fetch(fetch);
     } catch (const StoreError& error) {
-        log::coreData().errorPublic(QStringLiteral("Failed to execute request with predicate '") +
-                                    describe(predicate) + QStringLiteral("': ") + error.message());
+        log::coreData().error(
+            "Failed to execute request with predicate " +
+            platform::quotedForLog(describe(predicate), platform::logQuoteLength) + ": " +
+            platform::quotedForLog(error.message(), platform::logQuoteLength));
         return {};
     }
 }
@@ -51,8 +53,8 @@ ManagedObject* object(ManagedObjectContext& context, const QString& entityName,
         const QList<ManagedObject*> found = context.fetch(fetch);
         return found.size() == 1 ? found.first() : nullptr;
     } catch (const StoreError& error) {
-        log::coreData().errorPublic(QStringLiteral("Failed to execute request: ") +
-                                    error.message());
+        log::coreData().error("Failed to execute request: " +
+                              platform::quotedForLog(error.message(), platform::logQuoteLength));
         return nullptr;
     }
 }
@@ -61,8 +63,8 @@ int countOfObjects(ManagedObjectContext& context, const QString& entityName) {
     try {
         return context.count(request(context, entityName));
     } catch (const StoreError&) {
-        log::coreData().errorPublic(QStringLiteral("Failed to execute count of type: ") +
-                                    entityName);
+        log::coreData().error("Failed to execute count of type: " +
+                              platform::quotedForLog(entityName, platform::logQuoteLength));
         return 0;
     }
 }
@@ -76,9 +78,10 @@ void deleteAllObjects(ManagedObjectContext& context, const QString& entityName) 
     try {
         objects = context.fetch(request(context, entityName));
     } catch (const StoreError& error) {
-        log::coreData().errorPublic(QStringLiteral("Failed to execute request with predicate '") +
-                                    describe(std::nullopt) + QStringLiteral("': ") +
-                                    error.message());
+        log::coreData().error(
+            "Failed to execute request with predicate " +
+            platform::quotedForLog(describe(std::nullopt), platform::logQuoteLength) + ": " +
+            platform::quotedForLog(error.message(), platform::logQuoteLength));
         return;
     }
     for (ManagedObject* object : objects)
@@ -86,14 +89,14 @@ void deleteAllObjects(ManagedObjectContext& context, const QString& entityName) 
 }
 
 void save(ManagedObjectContext& context, bool withParent) {
-    log::coreData().logPublic(QStringLiteral("Save MOC, asking parent ") +
-                              (withParent ? QStringLiteral("true") : QStringLiteral("false")));
+    log::coreData().log(platform::LogMessage("Save MOC, asking parent ") + withParent);
     if (!context.hasChanges()) return;
     try {
         context.save();
         if (withParent && context.parentContext()) context.parentContext()->save();
     } catch (const StoreError& error) {
-        log::coreData().errorPublic(QStringLiteral("Failed to save context: ") + error.message());
+        log::coreData().error("Failed to save context: " +
+                              platform::quotedForLog(error.message(), platform::logQuoteLength));
     }
 }
 
@@ -109,20 +112,21 @@ context(const QString& path, std::shared_ptr<const platform::ManagedObjectModel>
             std::move(store), onMainThread ? ManagedObjectContext::ConcurrencyType::MainQueue
                                            : ManagedObjectContext::ConcurrencyType::PrivateQueue);
     } catch (const StoreError&) {
-        log::coreData().errorPublic(QStringLiteral("Unable to add persistent store at ") +
-                                    QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+        log::coreData().error(
+            "Unable to add persistent store at " +
+            platform::quotedForLog(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded),
+                                   platform::logQuoteLength));
         return nullptr;
     }
 }
 
 void setUpToAutomaticallyMergeFromParent(ManagedObjectContext& viewContext, bool merges) {
     viewContext.setUndoManager(std::make_unique<platform::UndoManager>());
-    const QString flag = merges ? QStringLiteral("true") : QStringLiteral("false");
-    log::coreData().logPublic(QStringLiteral("Set automaticallyMergesChangesFromParent to ") +
-                              flag);
+    log::coreData().log(platform::LogMessage("Set automaticallyMergesChangesFromParent to ") +
+                        merges);
     viewContext.setAutomaticallyMergesChangesFromParent(merges);
     // Our store has no query generations: a context always reads the current state.
-    log::coreData().log(QStringLiteral("Set queryGeneration to current"));
+    log::coreData().log("Set queryGeneration to current");
 }
 
 } // namespace storagekit

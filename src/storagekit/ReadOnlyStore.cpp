@@ -82,8 +82,10 @@ std::unique_ptr<ReadOnlyStore> ReadOnlyStore::open(const QString& path, StoreMod
     std::unique_ptr<ReadOnlyStore> store(new ReadOnlyStore);
     store->model_ = std::move(model);
     const auto refuse = [&path] {
-        log::coreData().errorPublic(QStringLiteral("Unable to add persistent store at ") +
-                                    QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+        log::coreData().error(
+            "Unable to add persistent store at " +
+            platform::quotedForLog(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded),
+                                   platform::logQuoteLength));
         return nullptr;
     };
     // Only regular files are copied: a FIFO or a device would block the read or never end.
@@ -153,10 +155,10 @@ QMap<qint64, QVariantMap> ReadOnlyStore::rows(const StoreModel::Entity& entity) 
             const std::optional<QVariant> read = value(*statement, column, attribute->type);
             if (!read) {
                 // A crafted store is outside input: one bad row costs only itself.
-                log::coreData().errorPublic(
-                    QStringLiteral("Skipping row %1 of %2: %3 is a number out of range")
-                        .arg(statement->int64(0))
-                        .arg(entity.table, attribute->column));
+                log::coreData().error(platform::LogMessage("Skipping row ") + statement->int64(0) +
+                                      " of " + platform::quotedForLog(entity.table) + ": " +
+                                      platform::quotedForLog(attribute->column) +
+                                      " is a number out of range");
                 readable = false;
                 break;
             }
@@ -170,8 +172,8 @@ QMap<qint64, QVariantMap> ReadOnlyStore::rows(const StoreModel::Entity& entity) 
 QList<QVariantMap> ReadOnlyStore::objects(const QString& entityName) const {
     const StoreModel::Entity* entity = model_.entity(entityName);
     if (!entity) {
-        log::coreData().errorPublic(QStringLiteral("Failed to execute request: unknown entity ") +
-                                    entityName);
+        log::coreData().error("Failed to execute request: unknown entity " +
+                              platform::quotedForLog(entityName, platform::logQuoteLength));
         return {};
     }
     try {
@@ -207,9 +209,9 @@ QList<QVariantMap> ReadOnlyStore::objects(const QString& entityName) const {
         }
         return objects.values();
     } catch (const StoreError& error) {
-        log::coreData().errorPublic(QStringLiteral("Failed to execute request with predicate "
-                                                   "'nil': ") +
-                                    error.message());
+        log::coreData().error("Failed to execute request with predicate "
+                              "'nil': " +
+                              platform::quotedForLog(error.message(), platform::logQuoteLength));
         return {};
     }
 }

@@ -80,11 +80,12 @@ std::optional<StoreModel> model(const QString& name, const std::optional<QString
     const auto& log = log::coreData();
     std::optional<QString> path = bundle.pathForResource(name, QStringLiteral("mom"));
     if (path) {
-        log.logPublic(QStringLiteral("Found MOM: ") + name);
+        log.log("Found MOM: " + platform::quotedForLog(name, platform::logQuoteLength));
     } else if ((path = bundle.pathForResource(name, QStringLiteral("momd")))) {
-        log.logPublic(QStringLiteral("Found MOMD: ") + name);
+        log.log("Found MOMD: " + platform::quotedForLog(name, platform::logQuoteLength));
     } else {
-        log.warningPublic(QStringLiteral("Failed to get MOM/MOMD: ") + name);
+        log.error("Failed to get MOM/MOMD: " +
+                  platform::quotedForLog(name, platform::logQuoteLength));
         return std::nullopt;
     }
     QString file = *path;
@@ -97,17 +98,20 @@ std::optional<StoreModel> model(const QString& name, const std::optional<QString
         const QString current = info ? text(*info, "currentVersionName") : QString();
         file += u'/' + (current.isEmpty() ? name : current) + QStringLiteral(".mom");
     }
-    log.logPublic(QStringLiteral("Initialise MOM from ") +
-                  QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
+    log.log("Initialise MOM from " +
+            platform::quotedForLog(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded),
+                                   platform::logQuoteLength));
     QFile contents(file);
     std::optional<StoreModel> made;
     if (QFileInfo(file).isFile() && contents.open(QIODevice::ReadOnly))
         made = StoreModel::fromJSON(contents.readAll());
     if (!made) {
-        log.errorPublic(QStringLiteral("Failed to initialise MOM: ") + name);
+        log.error("Failed to initialise MOM: " +
+                  platform::quotedForLog(name, platform::logQuoteLength));
         return std::nullopt;
     }
-    log.logPublic(name + QStringLiteral(" MOM successfully initialised"));
+    log.log(platform::quotedForLog(name, platform::logQuoteLength) +
+            " MOM successfully initialised");
     return made;
 }
 

@@ -49,17 +49,18 @@ std::optional<QString> UpdaterDelegate::applicationPreferredChannel() {
 QStringList UpdaterDelegate::allowedChannels(SoftwareUpdater&) {
     assertMainThread();
     const auto& logger = log::updater();
-    logger.log(QStringLiteral("Get Updater allowed channels"));
+    logger.log("Get Updater allowed channels");
     QStringList channels;
     auto insert = [&channels](const QString& channel) {
         if (!channels.contains(channel)) channels.append(channel);
     };
     if (shouldDisableUpdates()) {
-        logger.log(QStringLiteral("Updates disabled - no channels allowed"));
+        logger.log("Updates disabled - no channels allowed");
         return channels;
     }
     if (const auto preferred = applicationPreferredChannel()) {
-        logger.logPublic(QStringLiteral("App's preferred channel: ") + *preferred);
+        logger.log("App's preferred channel: " +
+                   platform::quotedForLog(*preferred, platform::logQuoteLength));
         insert(*preferred);
     }
     forcedChannel_.reset();
@@ -68,9 +69,11 @@ QStringList UpdaterDelegate::allowedChannels(SoftwareUpdater&) {
     else if (deskkit::commandKeyIsDown())
         forcedChannel_ = QStringLiteral("beta");
     if (forcedChannel_) insert(*forcedChannel_);
-    logger.logPublic(QStringLiteral("Additional channels for Updater update check: ") +
-                     channels.join(QStringLiteral(", ")) + QStringLiteral(" [") +
-                     forcedChannel_.value_or(QStringLiteral("no force")) + u']');
+    logger.log("Additional channels for Updater update check: " +
+               platform::quotedListForLog(channels) + " [" +
+               (forcedChannel_ ? platform::quotedForLog(*forcedChannel_)
+                               : platform::LogMessage("no force")) +
+               "]");
     return channels;
 }
 
@@ -79,7 +82,7 @@ std::optional<AppcastItem> UpdaterDelegate::bestValidUpdate(const Appcast& appca
     assertMainThread();
     const auto& logger = log::updater();
     if (!forcedChannel_) {
-        logger.log(QStringLiteral("No forced channel preference"));
+        logger.log("No forced channel preference");
         return std::nullopt;
     }
     QList<AppcastItem> kept;
@@ -91,15 +94,16 @@ std::optional<AppcastItem> UpdaterDelegate::bestValidUpdate(const Appcast& appca
     });
     if (kept.isEmpty()) return std::nullopt;
     for (const AppcastItem& item : kept)
-        logger.logPublic(item.displayVersion + QStringLiteral(" (") + item.version + u')');
+        logger.log(platform::quotedForLog(item.displayVersion, platform::logQuoteLength) + " (" +
+                   platform::quotedForLog(item.version, platform::logQuoteLength) + ")");
     return kept.last();
 }
 
 void UpdaterDelegate::willDownloadUpdate(SoftwareUpdater& updater, const AppcastItem&,
                                          HttpRequest& request) {
     assertMainThread();
-    log::updater().logPublic(QStringLiteral("Will download update, using request: ") +
-                             logDescription(request));
+    log::updater().log("Will download update, using request: " +
+                       platform::quotedForLog(logDescription(request), platform::logQuoteLength));
     const QString credential = platform::UserDefaults::standard()
                                    .string(common::settings::updateDownloadCredential())
                                    .value_or(QString());

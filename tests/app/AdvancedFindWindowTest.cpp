@@ -423,7 +423,7 @@ TEST_F(AdvancedFindWindowTest, FailedFetchSaysSoAndLogs) {
     window->performSearch();
     EXPECT_EQ(window->resultCountLabel()->text(), QStringLiteral("Search failed"));
     EXPECT_EQ(window->resultsModel()->rowCount(), 0);
-    EXPECT_TRUE(log.contains(QStringLiteral("Advanced find fetch failed: disk gone")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Advanced find fetch failed: \"disk gone\"")));
 }
 
 TEST_F(AdvancedFindWindowTest, RowsShowMarksTintAndPDFAndAnswerClicks) {

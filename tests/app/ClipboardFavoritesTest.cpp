@@ -161,14 +161,15 @@ TEST_F(ClipboardFavoritesTest, MigratedFavouritesJoinTheStoreUnderFreeLabelsSort
         ids.insert(favorite.id);
     EXPECT_EQ(ids.size(), 5);
     EXPECT_FALSE(defaults().object(common::settings::legacyFavouriteTemplate()));
-    EXPECT_EQ(log.texts(QStringLiteral("Migration")),
-              (QStringList{
-                  QStringLiteral("Clipboard favourites migration: migrating 3 favourite(s)"),
-                  QStringLiteral("Clipboard favourites migration: renamed 'alpha' → 'alpha (1)' "
-                                 "to avoid collision"),
-                  QStringLiteral("Clipboard favourites migration: complete, 5 favourite(s) in "
-                                 "new store"),
-              }));
+    EXPECT_EQ(
+        log.texts(QStringLiteral("Migration")),
+        (QStringList{
+            QStringLiteral("Clipboard favourites migration: migrating 3 favourite(s)"),
+            QStringLiteral("Clipboard favourites migration: renamed \"alpha\" → \"alpha (1)\" "
+                           "to avoid collision"),
+            QStringLiteral("Clipboard favourites migration: complete, 5 favourite(s) in "
+                           "new store"),
+        }));
 
     // Done once: the next launch finds nothing to do.
     app::migrateClipboardFavourites();

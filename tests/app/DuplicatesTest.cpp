@@ -91,8 +91,8 @@ TEST_F(Duplicates, ACheckNamesThePaperInTheLog) {
     subject->setJournal("Neuron");
     platform::LogCapture log;
     check(subject);
-    EXPECT_TRUE(
-        log.contains("Detect duplicate for paper: Sleep and memory ()\nNeuron\n10.1000/abc1"));
+    EXPECT_TRUE(log.contains(
+        "Detect duplicate for paper: \"Sleep and memory ()\\nNeuron\\n10.1000/abc1\""));
 }
 
 TEST_F(Duplicates, CheckingOnePaperTagsTheGroupsItBelongsTo) {

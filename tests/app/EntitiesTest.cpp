@@ -96,11 +96,11 @@ TEST_F(Library, LinkingAnOrphanToAPaperLiftsItsTombstone) {
         EXPECT_EQ(orphan->taggedForDeletionDate().has_value(), c.tombstoneAfter) << c.name;
         const QStringList log = capture.texts(QStringLiteral("Core Data"));
         if (c.logged) {
-            EXPECT_EQ(log, QStringList{QStringLiteral("Setting paper relationship DOI: "
-                                                      "10.1234/orphan,\nPubMed: nil / nil\n"
+            EXPECT_EQ(log, QStringList{QStringLiteral("Setting paper relationship \"DOI: "
+                                                      "10.1234/orphan,\\nPubMed: nil / nil\\n"
                                                       "Tagged for expiry: ") +
                                        basekit::longDateAndTimeString(tombstone) +
-                                       QStringLiteral(": taggedForDeletionDate should be nil")})
+                                       QStringLiteral("\": taggedForDeletionDate should be nil")})
                 << c.name;
         } else {
             EXPECT_TRUE(log.isEmpty()) << c.name;

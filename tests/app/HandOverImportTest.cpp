@@ -90,7 +90,7 @@ TEST_F(HandOverImport, ALinkBecomesASavedQueuedPaperWithItsCleanedAddress) {
         static_cast<app::Paper*>(context->fetch(app::Paper::fetchRequest()).first());
     EXPECT_EQ(paper->title(), "https://j.org/a");
     EXPECT_EQ(paper->dateAdded(), now);
-    EXPECT_TRUE(log.contains("Received URL from Safari: https://j.org/a?rts=1#top"));
+    EXPECT_TRUE(log.contains("Received URL from Safari: \"https://j.org/a?rts=1#top\""));
 }
 
 TEST_F(HandOverImport, ReadsTheFirstValueOfEachName) {
@@ -107,8 +107,8 @@ TEST_F(HandOverImport, ACaptureIsQueuedWithItsPageAndTheReasonBesideItIgnored) {
     EXPECT_TRUE(queued.isEmpty());
     EXPECT_TRUE(QFile::exists(path)); // the queue removes it after the parse
     EXPECT_FALSE(
-        log.contains("Safari HTML capture unavailable (tooLarge); falling back to URL fetch"));
-    EXPECT_TRUE(log.contains("Received HTML capture from Safari: https://j.org/d"));
+        log.contains("Safari HTML capture unavailable (\"tooLarge\"); falling back to URL fetch"));
+    EXPECT_TRUE(log.contains("Received HTML capture from Safari: \"https://j.org/d\""));
 }
 
 TEST_F(HandOverImport, TheCaptureIsQueuedOnTheNextTurnAndOnlyForAPaperStillThere) {
@@ -141,8 +141,8 @@ TEST_F(HandOverImport, WithoutAUsableCaptureThePageIsFetched) {
         queued.clear();
         handOver("url=https%3A%2F%2Fj.org%2Fe&file=" + QUrl::toPercentEncoding(name));
         EXPECT_EQ(log.texts("Importing").mid(1, 3),
-                  (QStringList{"importSuppliedHTML: no supplied HTML for https://j.org/e)",
-                               "host: j.org", "Falling back to URL fetch"}))
+                  (QStringList{"importSuppliedHTML: no supplied HTML for \"https://j.org/e\")",
+                               "host: \"j.org\"", "Falling back to URL fetch"}))
             << name.toStdString();
     }
     EXPECT_TRUE(QFile::exists(outside.filePath("secret.html")));
@@ -151,7 +151,7 @@ TEST_F(HandOverImport, WithoutAUsableCaptureThePageIsFetched) {
 
     handOver("url=https%3A%2F%2Fj.org%2Ff&fallbackReason=tooLarge");
     EXPECT_TRUE(
-        log.contains("Safari HTML capture unavailable (tooLarge); falling back to URL fetch"));
+        log.contains("Safari HTML capture unavailable (\"tooLarge\"); falling back to URL fetch"));
 }
 
 TEST_F(HandOverImport, PDFAndForumLinksAreRoutedAndTheirCapturesRemoved) {
@@ -159,7 +159,7 @@ TEST_F(HandOverImport, PDFAndForumLinksAreRoutedAndTheirCapturesRemoved) {
     handOver("url=" + QUrl::toPercentEncoding("https://j.org/x/paper.pdf?rts=1") + "&file=p");
     EXPECT_EQ(pdfs, QStringList{"https://j.org/x/paper.pdf?rts=1"});
     EXPECT_FALSE(QFile::exists(pdfCapture));
-    EXPECT_TRUE(log.contains("(host: j.org, ext: pdf)"));
+    EXPECT_TRUE(log.contains("(host: \"j.org\", ext: \"pdf\")"));
 
     const QString forumCapture = capture("f");
     handOver("url=" + QUrl::toPercentEncoding("https://www.s4me.info/threads/t.12/?rts=1#post-3") +
@@ -187,7 +187,7 @@ TEST_F(HandOverImport, OnlyWebPagesAreAccepted) {
           QString("ftp://j.org/a"), QString("not a url")}) {
         handOver("url=" + QUrl::toPercentEncoding(page) + "&file=c");
         handOver("url=" + QUrl::toPercentEncoding(page));
-        EXPECT_TRUE(log.contains("Unable to make URL from " + page)) << page.toStdString();
+        EXPECT_TRUE(log.contains("Unable to make URL from \"" + page + '"')) << page.toStdString();
     }
     EXPECT_TRUE(paperURLs().isEmpty());
     EXPECT_TRUE(pdfs.isEmpty());
@@ -212,7 +212,7 @@ TEST_F(HandOverImport, AKnownPageIsSelectedAndMarkedOpened) {
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(selected, QList<app::Paper*>{byURL});
     EXPECT_EQ(byURL->supplementaryData()->lastOpened(), now);
-    EXPECT_TRUE(log.contains("Found paper with this URL [A paper-with a slash in its long]"));
+    EXPECT_TRUE(log.contains("Found paper with this URL [\"A paper-with a slash in its long\"]"));
 
     handOver("url=" + QUrl::toPercentEncoding("https://dx.doi.org/10.1234/abc.5"));
     EXPECT_EQ(selected.last(), byDOI);

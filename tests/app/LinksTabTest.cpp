@@ -332,7 +332,7 @@ TEST_F(LinksTabTest, LookupFillsTheAskedPaper) {
          "Got: "},
         {"pmcid only", 200, head + R"([{"pmcid":"PMC888"}]})", "1", "888", "Got: "},
         {"no records", 200, head + "[]}", "1", "9", "Got: "},
-        {"404", 404, "", "1", "9", "Failed to get PubMed data Status response: 404"},
+        {"404", 404, "", "1", "9", "Failed to get PubMed data \"Status response: 404\""},
         {"pmid as text", 200, head + R"([{"pmid":"12345"}]})", "1", "9",
          "Failed to get PubMed data "},
     };

@@ -178,12 +178,12 @@ TEST_F(NotesPageTest, HighlightsTheTagsLabelVariantsOnlyWhenATagIsSet) {
         notes.setHighlightSearchTerm(true);
         notes.setPapers(QList<app::Paper*>{item});
         EXPECT_FALSE(rendered(notes).contains("<strong>"));
-        EXPECT_FALSE(capture.contains("Highlight: sleep, fatigue"));
+        EXPECT_FALSE(capture.contains("Highlight: \"sleep\", \"fatigue\""));
         notes.setTag(label);
         const QString html = rendered(notes);
         EXPECT_TRUE(html.contains("<strong>sleep</strong> and <strong>fatigue</strong>"))
             << html.toStdString();
-        EXPECT_TRUE(capture.contains("Highlight: sleep, fatigue"));
+        EXPECT_TRUE(capture.contains("Highlight: \"sleep\", \"fatigue\""));
     }
     QLoggingCategory::setFilterRules(QString());
 }

@@ -124,7 +124,7 @@ TEST_F(PDFDiffWindowTest, MessagesWhenTheComparisonCannotBeMade) {
         EXPECT_FALSE(missing.statusLabel().isHidden());
         EXPECT_TRUE(missing.spinner().isHidden());
         EXPECT_EQ(missing.rightHeader().text(), "B");
-        EXPECT_TRUE(capture.contains("PDFDiff: One or both PDFs are not available on disk."));
+        EXPECT_TRUE(capture.contains("PDFDiff: \"One or both PDFs are not available on disk.\""));
     }
     PDFDiffWindow noText(side("A", text), side("B", scan));
     // The spinner shows while the texts are read; a quick reading may already be done (its

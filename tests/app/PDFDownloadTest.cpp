@@ -50,8 +50,9 @@ TEST_F(PDFDownload, TheJournalLinkStoresThePDFAndMarksOpenAccess) {
     EXPECT_EQ(posted, (QStringList{"started", "finished"}));
     const QString address = server.url("/article.pdf").toString();
     EXPECT_EQ(log.texts("Networking"),
-              (QStringList{"Download PDF from " + address, "Start download PDF from: " + address,
-                           "Response: 200", "Finished download PDF from: " + address}));
+              (QStringList{"Download PDF from \"" + address + '"',
+                           "Start download PDF from: \"" + address + '"', "Response: 200",
+                           "Finished download PDF from: \"" + address + '"'}));
     EXPECT_TRUE(log.contains("Got valid PDF with 1 page(s)"));
     EXPECT_TRUE(leftDownloads().isEmpty());
     const auto request = server.requests().first();
@@ -75,7 +76,7 @@ TEST_F(PDFDownload, FailuresStoreNothingAndLeaveNoFileBehind) {
         {QUrl::fromLocalFile(testsupport::homeFolder() + "/local.pdf"),
          "Download error - bad response"},
         {QUrl("http://127.0.0.1:1/refused.pdf"), "Unable to download PDF: "},
-        {server.url("/huge.pdf"), "Unable to download PDF: The answer is larger than"},
+        {server.url("/huge.pdf"), "Unable to download PDF: \"The answer is larger than"},
     };
     testsupport::writeFile(testsupport::homeFolder() + "/local.pdf", pdf);
     for (const Case& c : cases) {

@@ -102,7 +102,7 @@ TEST_F(PDFImport, TheDocumentsInfoAndTextFillThePaper) {
     // The papers handed to parsing are named as people read them.
     EXPECT_TRUE(log.texts("Importing")
                     .first()
-                    .startsWith("Parse [From the subject (2019)\n\n10.1234/abc.5, "));
+                    .startsWith("Parse [\"From the subject (2019)\\n\\n10.1234/abc.5\", "));
     EXPECT_EQ(queued,
               (QList<QStringList>{{"From the subject", "Modified only", "Upper case", "-"}}));
     EXPECT_FALSE(context->fetch(app::Paper::fetchRequest()).isEmpty());
@@ -137,8 +137,8 @@ TEST_F(PDFImport, AWebLinkIsDownloadedImportedAndItsCopyRemoved) {
     EXPECT_EQ(posted.count("finished"), 2);
     // Each address is named once, not again as its downloaded copy.
     EXPECT_EQ(log.texts("Filing").filter("Import "),
-              (QStringList{"Import " + server.url("/article.pdf").toString(),
-                           "Import " + server.url("/gone.pdf").toString()}));
+              (QStringList{"Import \"" + server.url("/article.pdf").toString() + '"',
+                           "Import \"" + server.url("/gone.pdf").toString() + '"'}));
     expectOneAlertNaming(server.url("/gone.pdf").toString());
 }
 

@@ -90,8 +90,8 @@ TEST_F(PDFStorage, FolderFollowsTheLocationSettingFromTheNextLaunch) {
         EXPECT_EQ(app::pdfFolderURL().toLocalFile(), c.folder)
             << qPrintable(c.location.value_or(QStringLiteral("absent")));
     }
-    EXPECT_TRUE(log.contains(QStringLiteral("PDF location is not an absolute folder, using ") +
-                             home + QStringLiteral("/documents")));
+    EXPECT_TRUE(log.contains(QStringLiteral("PDF location is not an absolute folder, using \"") +
+                             home + QStringLiteral("/documents\"")));
     EXPECT_EQ(PDF::defaultPDFsURL(), fixed);
     defaults.removeObject(common::settings::pdfLocation());
 }
@@ -150,8 +150,10 @@ TEST_F(PDFStorage, AddedFileGoesToTheTrashWithItsEmptiedFoldersWhenTheRecordIsDe
     EXPECT_EQ(QDir(trashFiles()).entryList({uuid + QStringLiteral(" (*).pdf")}).size(), 1);
     EXPECT_FALSE(QFileInfo::exists(pdfsFolder() + u'/' + uuid.left(2)));
     EXPECT_TRUE(QFileInfo(pdfsFolder()).isDir());
-    EXPECT_TRUE(
-        log.contains(QStringLiteral("Move to trash: ") + QUrl::fromLocalFile(file).toString()));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Move to trash: ") +
+        platform::quotedForLog(QUrl::fromLocalFile(file).toString(), platform::logQuoteLength)
+            .text()));
 }
 
 TEST_F(PDFStorage, DeletionSavedThroughAChildAndItsParentTrashesOnce) {
@@ -255,8 +257,8 @@ TEST_F(PDFStorage, ContentsOfAFileAreAddedAndTheSourceTrashed) {
     const QStringList failures =
         log.texts(QStringLiteral("Filing")).filter(QStringLiteral("Unable to import PDF at URL: "));
     ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(failures.first().startsWith(QStringLiteral("Unable to import PDF at URL: ") +
-                                            missing + QStringLiteral(" (")));
+    EXPECT_TRUE(failures.first().startsWith(QStringLiteral("Unable to import PDF at URL: \"") +
+                                            missing + QStringLiteral("\" (")));
     EXPECT_TRUE(failures.first().endsWith(u')'));
 }
 

@@ -168,7 +168,7 @@ TEST_F(PaperOpenActionsTest, OnlyWebAddressesFromPapersAreOpened) {
             << (c.url ? c.url->toString().toStdString() : "none");
     }
     EXPECT_TRUE(log.contains(
-        QStringLiteral("Not opening a link that is not a web page: javascript:alert(1)")));
+        QStringLiteral("Not opening a link that is not a web page: \"javascript:alert(1)\"")));
 
     item->setPdfURL(QUrl(QStringLiteral("file:///home/someone/secret.pdf")));
     app::openPDFURL(opener, *item);

@@ -266,8 +266,10 @@ TEST_F(Library, AQueuedPaperIsPendingUntilDequeued) {
     EXPECT_FALSE(waiting->importIsPending());
     EXPECT_TRUE(queue.queuedPaperIDs().isEmpty());
     EXPECT_EQ(capture.texts(QStringLiteral("Importing")),
-              QStringList{QStringLiteral("Remove from parsing queue: [") + waiting->description() +
-                          QStringLiteral("]")});
+              QStringList{
+                  QStringLiteral("Remove from parsing queue: [") +
+                  platform::quotedForLog(waiting->description(), platform::logQuoteLength).text() +
+                  QStringLiteral("]")});
 }
 
 TEST_F(Library, BindingPropertiesAreReportedChangedWithTheKeysTheyFollow) {

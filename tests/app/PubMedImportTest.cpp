@@ -127,7 +127,7 @@ TEST_F(PubMedImport, ADryRunOnlyTagsWhatARealRunFills) {
     EXPECT_EQ(a->publicationDate(), QDateTime(QDate(2001, 1, 1), QTime(), Qt::UTC));
     EXPECT_EQ(b->publicationDate(), QDateTime(QDate(2015, 1, 1), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(b->supplementaryData()->pmcID(), "1234567");
-    EXPECT_TRUE(log.contains("10.1/b: PMC1234567"));
+    EXPECT_TRUE(log.contains("\"10.1/b\": \"PMC1234567\""));
     EXPECT_FALSE(c->publicationDate());
     EXPECT_EQ(c->journal(), "J Three");
     for (app::Paper* untouched : {d, f, g}) {
@@ -162,7 +162,7 @@ TEST_F(PubMedImport, IdentifiersOfAnotherFormAreLeftOutAndTheRestOfTheLineTaken)
     EXPECT_FALSE(b->supplementaryData()->pubMedID());
     EXPECT_FALSE(c->supplementaryData()->pmcID());
     EXPECT_EQ(c->supplementaryData()->pubMedID(), "12");
-    EXPECT_TRUE(log.contains("10.1/a: skipped a PubMed ID that is not digits"));
+    EXPECT_TRUE(log.contains("\"10.1/a\": skipped a PubMed ID that is not digits"));
 }
 
 TEST_F(PubMedImport, AFileWithoutOneLineOfItsFormFailsAndSavesNothing) {
@@ -211,10 +211,10 @@ TEST_F(PubMedImport, AFileOfManyMegabytesIsReadLineByLineInItsOrder) {
     file.close();
     log.clear();
     run(true);
-    const QStringList logged = log.texts(QStringLiteral("Core Data")).filter("10.1/b: J");
+    const QStringList logged = log.texts(QStringLiteral("Core Data")).filter("\"10.1/b\": \"J");
     ASSERT_EQ(logged.size(), lines);
     for (int i = 0; i < lines; ++i)
-        if (logged[i] != QStringLiteral("10.1/b: J%1").arg(i)) {
+        if (logged[i] != QStringLiteral("\"10.1/b\": \"J%1\"").arg(i)) {
             ADD_FAILURE() << "line " << i << " logged as " << logged[i].toStdString();
             break;
         }
@@ -345,7 +345,7 @@ TEST_F(PubMedImport, TheCommandRunsTheChosenFileAndTellsTheTagsAfterADryRun) {
     runCommand();
     const QStringList lines = log.texts("Core Data");
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
-        return line.startsWith("PubMed import failed: Unable to read " + *chosen);
+        return line.startsWith("PubMed import failed: \"Unable to read " + *chosen);
     })) << lines.join('\n').toStdString();
     EXPECT_EQ(toggles, 1);
 }

@@ -161,12 +161,15 @@ TEST_F(QuitTest, AFailedSaveQuitsWhenTheUserSaysQuitAnywayAndLogsWhatIsLost) {
     EXPECT_EQ(journal, (QStringList{QStringLiteral("end editing"), QStringLiteral("quit anyway?"),
                                     QStringLiteral("quit")}));
     EXPECT_EQ(titleOnDisk(), QStringLiteral("saved"));
-    EXPECT_TRUE(log.contains(QStringLiteral("Could not save changes while quitting: ") +
-                             alerts->reasons.value(0)));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Could not save changes while quitting: ") +
+        platform::quotedForLog(alerts->reasons.value(0), platform::logQuoteLength).text()));
     EXPECT_TRUE(log.contains(QStringLiteral("Unsaved changes lost at quit: 1 objects")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Lost: changed ") +
-                             saved->objectID().uriRepresentation() +
-                             QStringLiteral(" \"edited\"")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Lost: changed ") +
+        platform::quotedForLog(saved->objectID().uriRepresentation(), platform::logQuoteLength)
+            .text() +
+        QStringLiteral(" \"edited\"")));
     mend();
 }
 
@@ -274,8 +277,11 @@ TEST_F(QuitTest, TerminationSignalsSaveWithoutAskingAndQuitEvenWhenTheSaveFails)
     EXPECT_TRUE(loggedStartingWith(log, QStringLiteral("Could not save changes while quitting: ")));
     // Tried again for a while, then what is lost is logged.
     EXPECT_TRUE(log.contains(QStringLiteral("Unsaved changes lost at quit: 1 objects")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Lost: changed ") +
-                             saved->objectID().uriRepresentation() + QStringLiteral(" \"lost\"")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Lost: changed ") +
+        platform::quotedForLog(saved->objectID().uriRepresentation(), platform::logQuoteLength)
+            .text() +
+        QStringLiteral(" \"lost\"")));
     mend();
 }
 

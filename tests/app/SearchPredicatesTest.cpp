@@ -194,8 +194,9 @@ TEST_P(ReadThisYear, CountsFromTheLocalNewYearAndLogsIt) {
         platform::LogCapture capture;
         const auto predicate = predicates.predicate(c.now);
         EXPECT_EQ(library.matching(predicate), c.expected) << c.logged.toStdString();
-        EXPECT_TRUE(capture.texts(QStringLiteral("UI"))
-                        .contains(QStringLiteral("Set read predicate start date to ") + c.logged))
+        EXPECT_TRUE(
+            capture.texts(QStringLiteral("UI"))
+                .contains(QStringLiteral("Set read predicate start date to \"") + c.logged + u'"'))
             << capture.texts(QStringLiteral("UI")).join(u'|').toStdString();
         capture.clear();
         predicates.predicateExcludingSearch(c.now);

@@ -101,7 +101,7 @@ TEST_F(SharingByXdgEmail, TickedRecipientsInLabelOrderAndNoOptionLikeAddress) {
     ASSERT_TRUE(arguments);
     EXPECT_EQ(arguments->mid(5), QStringList({"amy@example.org", "zoe@example.org"}));
     EXPECT_FALSE(arguments->contains("--attach"));
-    EXPECT_TRUE(log.contains("Leaving out an e-mail address that begins with \"-\": --help"));
+    EXPECT_TRUE(log.contains("Leaving out an e-mail address that begins with \"-\": \"--help\""));
     EXPECT_FALSE(chooser.isVisible());
 }
 

@@ -140,7 +140,7 @@ TEST_F(SingleInstanceTest, OtherSchemesAreRefusedOnBothSides) {
     platform::LogCapture log;
     SingleInstance first;
     ASSERT_EQ(first.start({"https://example.org/", "lumetra:a", "--version"}), Role::First);
-    EXPECT_TRUE(log.contains("Ignoring an argument that is not a link of ours: --version"));
+    EXPECT_TRUE(log.contains("Ignoring an argument that is not a link of ours: \"--version\""));
     first.setReady();
     QSignalSpy linksSpy(&first, &SingleInstance::linksReceived);
 
@@ -150,7 +150,7 @@ TEST_F(SingleInstanceTest, OtherSchemesAreRefusedOnBothSides) {
     const QList<QList<QUrl>> expected{{QUrl("lumetra:b")}, {QUrl("lumetra:c")}};
     EXPECT_EQ(received(linksSpy), expected);
     EXPECT_TRUE(
-        log.contains("Ignoring an argument that is not a link of ours: javascript:alert(1)"));
+        log.contains("Ignoring an argument that is not a link of ours: \"javascript:alert(1)\""));
 }
 
 TEST_F(SingleInstanceTest, FramesFromTheSocketAreCheckedBeforeAnythingIsDelivered) {

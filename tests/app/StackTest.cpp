@@ -71,7 +71,7 @@ TEST(CoreDataStack, OpensNothingUntilTheContainerIsReadThenReopensTheSameLibrary
         EXPECT_EQ(&container, &stack.persistentContainer());
         EXPECT_EQ(container.storePath(), storePath);
         EXPECT_TRUE(QFileInfo::exists(storePath));
-        EXPECT_TRUE(log.contains(QStringLiteral("Load store at ") + storePath));
+        EXPECT_TRUE(log.contains(QStringLiteral("Load store at \"") + storePath + u'"'));
         EXPECT_NE(container.viewContext().undoManager(), nullptr);
         EXPECT_TRUE(container.viewContext().automaticallyMergesChangesFromParent());
 

@@ -267,7 +267,7 @@ TEST_F(Library, DeleteEmptyTagsKeepsEveryTagThatAPaperCarries) {
     app::deleteEmptyTags(*context);
     EXPECT_EQ(
         capture.texts(QStringLiteral("Core Data")),
-        (QStringList{"Delete empty tags", "Will delete tag 'empty'", "Will delete tag 'nil'"}));
+        (QStringList{"Delete empty tags", "Will delete tag \"empty\"", "Will delete tag \"nil\""}));
     EXPECT_EQ(context->count(Tag::fetchRequest()), 1);
     EXPECT_FALSE(kept->isDeleted());
     EXPECT_TRUE(context->hasChanges()); // the caller saves

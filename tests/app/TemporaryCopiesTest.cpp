@@ -85,16 +85,16 @@ TEST_F(TemporaryCopies, ALoggedCopyNamesItsTargetFirstAndAFailureItsReason) {
     const std::optional<QUrl> copy = app::temporaryCopy(*kept->activeOrMostRecentPDF(), true);
     ASSERT_TRUE(copy);
     EXPECT_EQ(log.texts("Filing"),
-              QStringList{"Copy PDF to " + copy->toString(QUrl::FullyEncoded)});
-    EXPECT_TRUE(log.texts("Filing").first().endsWith("/Sleep%20study.pdf"));
+              QStringList{"Copy PDF to \"" + copy->toString(QUrl::FullyEncoded) + '"'});
+    EXPECT_TRUE(log.texts("Filing").first().endsWith("/Sleep%20study.pdf\""));
 
     log.clear();
     app::Paper* gone = paperWithPDF(QStringLiteral("Gone"), std::nullopt);
     EXPECT_FALSE(app::temporaryCopy(*gone->activeOrMostRecentPDF(), true));
     const QStringList lines = log.texts("Filing");
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith("Copy PDF to file://")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].endsWith("/Gone.pdf"));
+    EXPECT_TRUE(lines[0].startsWith("Copy PDF to \"file://")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith("/Gone.pdf\""));
     EXPECT_EQ(lines[1], "Unable to copy temporary PDF");
     EXPECT_FALSE(lines[2].isEmpty());
 }

@@ -185,7 +185,7 @@ TEST(Bundle, ManualLoadingLogsEachNameAndGoesOn) {
     bundle.manuallyLoadBundles({"Missing", "Data"});
     const auto texts = capture.texts("Startup");
     ASSERT_GE(texts.size(), 2);
-    EXPECT_EQ(texts[0], "Unable to find bundle resource: Missing");
+    EXPECT_EQ(texts[0], "Unable to find bundle resource: \"Missing\"");
     EXPECT_TRUE(texts[1].startsWith("Registered resource bundle (no executable to load): "));
 }
 

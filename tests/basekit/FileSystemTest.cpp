@@ -35,8 +35,8 @@ TEST_F(FileSystemTest, EmptyFolderWalkRemovesShardsBottomUpAndStopsAtTheRoot) {
     EXPECT_FALSE(exists("PDFs/12"));
     EXPECT_TRUE(exists("PDFs"));
     EXPECT_EQ(capture.texts("Filing").value(0),
-              "Recursively delete empty folders at " +
-                  url("PDFs/12/34/AB/CD/").toString(QUrl::FullyEncoded));
+              "Recursively delete empty folders at \"" +
+                  url("PDFs/12/34/AB/CD/").toString(QUrl::FullyEncoded) + '"');
 }
 
 TEST_F(FileSystemTest, EmptyFolderWalkStopsAtAVisibleEntry) {
@@ -107,9 +107,9 @@ TEST_F(FileSystemTest, DirectoryTestsAndCreation) {
     createDirectoryIfNeeded(path("file/below"));
     const QStringList texts = capture.texts("Filing");
     ASSERT_EQ(texts.size(), 4);
-    EXPECT_EQ(texts[0], "Failed to create directory at: " + path("file"));
-    EXPECT_TRUE(texts[1].startsWith("Error: "));
-    EXPECT_EQ(texts[2], "Failed to create directory at: " + path("file/below"));
+    EXPECT_EQ(texts[0], "Failed to create directory at: \"" + path("file") + '"');
+    EXPECT_TRUE(texts[1].startsWith("Error: \""));
+    EXPECT_EQ(texts[2], "Failed to create directory at: \"" + path("file/below") + '"');
     EXPECT_EQ(read("file"), "x");
 }
 

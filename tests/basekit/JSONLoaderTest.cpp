@@ -71,10 +71,10 @@ TEST(JSONLoader, FailuresAreLoggedAndTyped) {
     ASSERT_EQ(texts.size(), 3);
     const QString missing =
         QUrl::fromLocalFile(LUMETRA_TEST_FIXTURES "/Resources/Data/missing.json").toString();
-    EXPECT_TRUE(texts[0].startsWith("Couldn't load/parse JSON from " + missing + ": "))
+    EXPECT_TRUE(texts[0].startsWith("Couldn't load/parse JSON from \"" + missing + "\": "))
         << texts[0].toStdString();
-    EXPECT_TRUE(texts[1].startsWith("Couldn't load/parse JSON from file://"));
-    EXPECT_EQ(texts[2], "Couldn't find Data in bundle");
+    EXPECT_TRUE(texts[1].startsWith("Couldn't load/parse JSON from \"file://"));
+    EXPECT_EQ(texts[2], "Couldn't find \"Data\" in bundle");
 }
 
 TEST(JSONLoader, BytesAndFragments) {

@@ -80,8 +80,8 @@ TEST_F(TrashTest, FileLandsInTheHomeTrashWithARestorableInfoFile) {
     EXPECT_TRUE(lines[2].startsWith("DeletionDate=") && deleted.isValid());
 
     EXPECT_EQ(capture.texts("Filing").value(0),
-              "Move " + QUrl::fromLocalFile(source).toString(QUrl::FullyEncoded) + " to " +
-                  moved->toString(QUrl::FullyEncoded));
+              "Move \"" + QUrl::fromLocalFile(source).toString(QUrl::FullyEncoded) + "\" to \"" +
+                  moved->toString(QUrl::FullyEncoded) + '"');
 }
 
 TEST_F(TrashTest, StampGoesBeforeTheExtensionAndNeverLeavesATrailingDot) {

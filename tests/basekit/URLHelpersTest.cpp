@@ -97,9 +97,10 @@ TEST_F(URLHelpersTest, BackupCopiesToADatedName) {
 
     const QStringList texts = capture.texts("Filing");
     ASSERT_EQ(texts.size(), 3);
-    EXPECT_TRUE(texts[0].startsWith("Copy " + url("notes.json").toString(QUrl::FullyEncoded) +
-                                    "\rto  file://"));
-    EXPECT_EQ(texts[1], "Create directory at " + url("Backups/").toString(QUrl::FullyEncoded));
+    EXPECT_TRUE(texts[0].startsWith("Copy \"" + url("notes.json").toString(QUrl::FullyEncoded) +
+                                    "\"\rto  \"file://"));
+    EXPECT_EQ(texts[1],
+              "Create directory at \"" + url("Backups/").toString(QUrl::FullyEncoded) + '"');
     EXPECT_EQ(backupURL(url("README"), {}).fileName().size(),
               QStringLiteral("README 20240305140709").size());
 }

@@ -143,7 +143,7 @@ TEST(PageLoadingTest, ReadsCapturesFromFilesKeepingTheirUrl) {
     EXPECT_EQ(parser.overrideScheme(), "https");
     EXPECT_EQ(parser.overrideHost(), "www.medrxiv.org");
     EXPECT_EQ(shown(parser.journal()), "Preprint: MedRxiv");
-    const QString address = fileURL.toString(QUrl::FullyEncoded);
+    const QString address = '"' + fileURL.toString(QUrl::FullyEncoded) + '"';
     EXPECT_EQ(log.texts("Journal Parser"),
               QStringList({"Get via URLRequest " + address, "Get via Data(contentsOf:) " + address,
                            "Get via data " + address}));

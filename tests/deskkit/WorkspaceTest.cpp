@@ -65,7 +65,7 @@ TEST(Workspace, UnknownApplicationIsLoggedAndTheUserIsTold) {
     workspaceOf({empty.path()})
         .open(QUrl::fromLocalFile("/tmp/x.pdf"), "org.example.Missing.desktop");
     EXPECT_EQ(capture.texts("Filing"),
-              QStringList({"Unable to find app for bundle 'org.example.Missing.desktop'"}));
+              QStringList({"Unable to find app for bundle \"org.example.Missing.desktop\""}));
     ASSERT_EQ(shownAlerts().size(), 1);
     EXPECT_EQ(shownAlerts().first().first, "Unable to Open File");
     closeAlerts();

@@ -83,8 +83,8 @@ TEST(LinkChecker, SameHostAndBadLinksAreLoggedRelativeOnesAreNot) {
     }();
     // The same-host link passes the ignore list once its host entry has been dropped; from
     // then on each check logs it, as it does the malformed link.
-    EXPECT_TRUE(errors.contains(message + "https://www.s4me.info/threads/other.9/"));
-    EXPECT_TRUE(errors.contains(message + "https://exa mple.org/x"));
+    EXPECT_TRUE(errors.contains(message + "\"https://www.s4me.info/threads/other.9/\""));
+    EXPECT_TRUE(errors.contains(message + "\"https://exa mple.org/x\""));
     for (const QString& text : errors)
         EXPECT_TRUE(text.startsWith(message)) << text.toStdString();
 }

@@ -64,7 +64,7 @@ TEST_F(XenforoParserTest, PageIndexPicksTheAddress) {
         EXPECT_EQ(parser.url(), server.url(path)) << index;
         EXPECT_EQ(server.requests().last().path(), path) << index;
         EXPECT_EQ(capture.texts("Xenforo").value(0),
-                  "Init XenforoParser " + server.url(path).toString())
+                  "Init XenforoParser \"" + server.url(path).toString() + '"')
             << index;
     }
     // Page 3 does not exist: its 404 page is parsed like any other and holds no posts.

@@ -26,8 +26,9 @@ TEST(BrowserExtensionSettings, OpensTheBrowsersExtensionPageOrExplains) {
         platform::LogCapture capture;
         BrowserExtensionSettings::open(workspaceOf({folder.path()}), [&] { ++helpShown; });
         EXPECT_EQ(helpShown, 1);
-        EXPECT_EQ(capture.texts("Startup"),
-                  QStringList({"Error opening Safari settings: No default web browser is set."}));
+        EXPECT_EQ(
+            capture.texts("Startup"),
+            QStringList({"Error opening Safari settings: \"No default web browser is set.\""}));
         EXPECT_EQ(capture.records().first().level, platform::LogLevel::Error);
     }
     writeDesktopEntry(folder.filePath("browser.desktop"), "Browser", "/bin/true %u",

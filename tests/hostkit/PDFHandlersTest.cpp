@@ -30,5 +30,6 @@ TEST(PDFHandlers, NoApplicationsForPDFs) {
     EXPECT_EQ(handlers.identifier("Preview"), std::nullopt);
     EXPECT_EQ(PDFHandlers::defaultHandlerName(), "Preview");
     EXPECT_TRUE(
-        capture.contains("Failed to fetch bundle IDs for specified filetype: application/pdf"));
+        capture.contains(
+            "Failed to fetch bundle IDs for specified filetype: \"application/pdf\""));
 }

@@ -20,6 +20,7 @@
 using platform::LogCapture;
 using platform::Logger;
 using platform::LogLevel;
+using platform::LogMessage;
 
 namespace {
 
@@ -63,12 +64,12 @@ TEST(Logger, EveryLevelReachesQtAndTheCaptureInOrder) {
     LogCapture capture;
     QtMessages qt;
     const Logger logger("org.example", "Filing");
-    logger.errorPublic("e");
-    logger.logPublic("l");
-    logger.infoPublic("i");
-    logger.faultPublic("f");
-    logger.warningPublic("w");
-    logger.logPublic("");
+    logger.error("e");
+    logger.log("l");
+    logger.info("i");
+    logger.fault("f");
+    logger.error("w");
+    logger.log("");
 
     const auto records = capture.records();
     const auto messages = qt.all();
@@ -94,7 +95,7 @@ TEST(Logger, TextIsNeverAFormat) {
     const QString text = "100% done %s %d %@ %{public}s %1";
     LogCapture capture;
     QtMessages qt;
-    Logger("s", "UI").logPublic(text);
+    Logger("s", "UI").log("100% done %s %d %@ %{public}s %1");
     ASSERT_EQ(capture.records().size(), 1);
     EXPECT_EQ(capture.records().first().text, text);
     ASSERT_EQ(qt.all().size(), 1);
@@ -105,14 +106,14 @@ TEST(Logger, DebugIsOffUnlessTheRulesEnableItsSubsystemAndCategory) {
     LogCapture capture;
     const Logger logger("s", "Debug Probe");
     const Logger neighbour("t", "Debug Probe");
-    logger.debugPublic("hidden");
+    logger.debug("hidden");
     logger.debugCallStack();
     EXPECT_TRUE(capture.records().isEmpty());
 
     QLoggingCategory::setFilterRules("s/Debug Probe.debug=true");
-    logger.debugPublic("shown");
+    logger.debug("shown");
     logger.debugCallStack();
-    neighbour.debugPublic("other subsystem");
+    neighbour.debug("other subsystem");
     QLoggingCategory::setFilterRules(QString());
     const auto records = capture.records();
     ASSERT_GE(records.size(), 2);
@@ -139,23 +140,26 @@ TEST(LoggerChild, LogsAndEnds) {
     const Logger logger("org.example", "Order");
     const auto lines = [&](char name) {
         for (int i = 0; i < linesPerThread; ++i)
-            logger.logPublic(QString(QChar(name)) + u' ' + QString::number(i));
+            logger.log((name == 'a' ? LogMessage("a") : LogMessage("b")) + " " + i);
     };
     std::thread a(lines, 'a');
     std::thread b(lines, 'b');
     a.join();
     b.join();
-    logger.logPublic(QString::fromLatin1(longLine));
+    LogMessage longMessage = "long ";
+    for (int i = 0; i < longLine.size() - 5; i += 64)
+        longMessage += "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";
+    logger.log(longMessage);
     if (ending == "fork") {
         const pid_t forked = ::fork();
         if (forked == 0) {
-            logger.logPublic("forked");
+            logger.log("forked");
             ::_exit(0);
         }
         ::waitpid(forked, nullptr, 0);
     }
-    logger.errorPublic("after both");
-    logger.logPublic("last");
+    logger.error("after both");
+    logger.log("last");
     if (ending == "exit") std::exit(3);
     if (ending == "fatal") qFatal("dying");
 }

@@ -57,14 +57,14 @@ TEST(HeadingReformatter, LogsDetectionCollectionAndReplacement) {
     const QStringList expected = {
         "Found with colons at range {0, 12}",
         "Use colons heading style",
-        "Collected 'BACKGROUND: ' \u2192 'BACKGROUND' at {0, 12}",
-        "Collected ' METHODS: ' \u2192 'METHODS' at {27, 10}",
-        "Collected ' METHODS: ' \u2192 'METHODS' at {27, 10}",
-        "Collected ' RESULTS: ' \u2192 'RESULTS' at {53, 10}",
-        "Collected ' RESULTS: ' \u2192 'RESULTS' at {53, 10}",
-        "Replace ' RESULTS: ' with 'RESULTS'",
-        "Replace ' METHODS: ' with 'METHODS'",
-        "Replace 'BACKGROUND: ' with 'BACKGROUND'",
+        "Collected \"BACKGROUND: \" \u2192 \"BACKGROUND\" at {0, 12}",
+        "Collected \" METHODS: \" \u2192 \"METHODS\" at {27, 10}",
+        "Collected \" METHODS: \" \u2192 \"METHODS\" at {27, 10}",
+        "Collected \" RESULTS: \" \u2192 \"RESULTS\" at {53, 10}",
+        "Collected \" RESULTS: \" \u2192 \"RESULTS\" at {53, 10}",
+        "Replace \" RESULTS: \" with \"RESULTS\"",
+        "Replace \" METHODS: \" with \"METHODS\"",
+        "Replace \"BACKGROUND: \" with \"BACKGROUND\"",
     };
     EXPECT_EQ(capture.texts(category), expected);
 }

@@ -83,7 +83,7 @@ TEST(HeadingRules, EveryAlternativeCompilesInEveryStyle) {
         for (const Heading& heading : headingRules())
             for (const QString& alternative : heading.regex)
                 EXPECT_TRUE(Regex(pattern(caseTransformed(alternative, style), style)).isValid())
-                    << styleName(style).toStdString() << " " << alternative.toStdString();
+                    << styleName(style).text().toStdString() << " " << alternative.toStdString();
 }
 
 TEST(HeadingRules, PatternsForAStyle) {
@@ -112,7 +112,7 @@ TEST(HeadingRules, PatternsForAStyle) {
         const QString alternative = QString::fromUtf8(c.alternative);
         EXPECT_EQ(pattern(caseTransformed(alternative, c.style), c.style),
                   QString::fromUtf8(c.pattern))
-            << styleName(c.style).toStdString();
+            << styleName(c.style).text().toStdString();
     }
 }
 
@@ -147,7 +147,7 @@ TEST(HeadingRules, StylesMatchTheirOwnKindOfHeading) {
         const Regex regex(pattern(caseTransformed(alternative, c.style), c.style),
                           regexOptions(c.style));
         EXPECT_EQ(regex.contains(QString::fromUtf8(c.text)), c.matches)
-            << styleName(c.style).toStdString() << " on " << c.text;
+            << styleName(c.style).text().toStdString() << " on " << c.text;
     }
 }
 
@@ -174,12 +174,12 @@ TEST(HeadingRules, RequiredTextOfAnAlternative) {
     for (const Case& c : cases)
         EXPECT_EQ(requiredText(caseTransformed(QString::fromUtf8(c.alternative), c.style), c.style),
                   QString::fromUtf8(c.required))
-            << styleName(c.style).toStdString() << " " << c.alternative;
+            << styleName(c.style).text().toStdString() << " " << c.alternative;
 
     // Every expression of the table is spared on texts without its required text.
     for (const HeadingStyle style : allHeadingStyles)
         for (const Heading& heading : headingRules())
             for (const QString& alternative : heading.regex)
                 EXPECT_FALSE(requiredText(caseTransformed(alternative, style), style).isEmpty())
-                    << styleName(style).toStdString() << " " << alternative.toStdString();
+                    << styleName(style).text().toStdString() << " " << alternative.toStdString();
 }

@@ -101,12 +101,14 @@ TEST_F(ContextHelpers, FailedFetchesLogThePredicateAndAnswerNothing) {
 
     const QStringList log = coreDataLog();
     ASSERT_EQ(log.size(), 3);
-    EXPECT_TRUE(log[0].startsWith(QStringLiteral("Failed to execute request with predicate '") +
-                                  unknown.predicateFormat() + QStringLiteral("': ")))
-        << log[0].toStdString();
-    EXPECT_GT(log[0].size(), log[0].indexOf(QStringLiteral("': ")) + 3); // the error follows
+    const QString failed =
+        QStringLiteral("Failed to execute request with predicate ") +
+        platform::quotedForLog(unknown.predicateFormat(), platform::logQuoteLength).text() +
+        QStringLiteral(": ");
+    EXPECT_TRUE(log[0].startsWith(failed)) << log[0].toStdString();
+    EXPECT_GT(log[0].size(), failed.size()); // the error follows
     EXPECT_TRUE(
-        log[1].startsWith(QStringLiteral("Failed to execute request with predicate 'nil': ")))
+        log[1].startsWith(QStringLiteral("Failed to execute request with predicate \"nil\": ")))
         << log[1].toStdString();
     EXPECT_TRUE(log[2].startsWith(QStringLiteral("Failed to execute request: ")));
 }
@@ -167,8 +169,9 @@ TEST_F(ContextHelpers, AReadOnlyStoreRefusesSavesAndAMissingFileCannotBeOpened) 
 
     const QString missing = testsupport::homeFolder() + QStringLiteral("/no/such/library.sqlite");
     EXPECT_EQ(storagekit::context(missing, itemModel(), true, false), nullptr);
-    EXPECT_EQ(coreDataLog().last(), QStringLiteral("Unable to add persistent store at ") +
-                                        QUrl::fromLocalFile(missing).toString(QUrl::FullyEncoded));
+    EXPECT_EQ(coreDataLog().last(), QStringLiteral("Unable to add persistent store at \"") +
+                                        QUrl::fromLocalFile(missing).toString(QUrl::FullyEncoded) +
+                                        u'"');
 }
 
 TEST_F(ContextHelpers, ViewContextSetUpGivesAnUndoManagerAndSetsMerging) {

@@ -57,18 +57,18 @@ TEST_F(UpdaterDelegateTest, AllowedChannelsFollowTheVersionTheSettingAndTheKeysH
         QString logEnding;
     } cases[] = {
         {"3.0", false, Qt::NoModifier, {}, std::nullopt, ":  [no force]"},
-        {"3.0b2", false, Qt::ControlModifier, {"beta"}, "beta", ": beta [beta]"},
+        {"3.0b2", false, Qt::ControlModifier, {"beta"}, "beta", R"(: "beta" ["beta"])"},
         {"3.0b2",
          false,
          Qt::ControlModifier | Qt::AltModifier,
          {"beta", "alpha"},
          "alpha",
-         ": beta, alpha [alpha]"},
-        {"3.0a1", true, Qt::NoModifier, {"beta"}, std::nullopt, ": beta [no force]"},
-        {"2.1a3", false, Qt::NoModifier, {"alpha"}, std::nullopt, ": alpha [no force]"},
+         R"(: "beta", "alpha" ["alpha"])"},
+        {"3.0a1", true, Qt::NoModifier, {"beta"}, std::nullopt, R"(: "beta" [no force])"},
+        {"2.1a3", false, Qt::NoModifier, {"alpha"}, std::nullopt, R"(: "alpha" [no force])"},
         {"3.0", false, Qt::AltModifier, {}, std::nullopt, ":  [no force]"},
         {"3.0", false, Qt::ShiftModifier | Qt::MetaModifier, {}, std::nullopt, ":  [no force]"},
-        {nullptr, false, Qt::ControlModifier, {"beta"}, "beta", ": beta [beta]"},
+        {nullptr, false, Qt::ControlModifier, {"beta"}, "beta", R"(: "beta" ["beta"])"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version ? c.version : "no version");
@@ -125,7 +125,8 @@ TEST_F(UpdaterDelegateTest, BestUpdateIsTheNewestItemOfTheForcedChannel) {
     delegate.setForcedChannel("beta");
     platform::LogCapture log;
     delegate.bestValidUpdate(fixture, updater);
-    EXPECT_EQ(log.texts("Updater"), QStringList({"3.9 beta (3.9)", "3.10 beta (3.10)"}));
+    EXPECT_EQ(log.texts("Updater"),
+              QStringList({R"("3.9 beta" ("3.9"))", R"("3.10 beta" ("3.10"))"}));
 }
 
 TEST_F(UpdaterDelegateTest, TheCredentialGoesOnlyToTheUpdateHostOverHttps) {
@@ -177,7 +178,7 @@ TEST_F(UpdaterDelegateTest, TheCredentialGoesOnlyToTheUpdateHostOverHttps) {
             if (name.compare("Authorization", Qt::CaseInsensitive) == 0) sent = value;
         EXPECT_EQ(sent, c.expected);
         const QString logged = log.texts("Updater").join('\n');
-        EXPECT_TRUE(logged.startsWith("Will download update, using request: GET "));
+        EXPECT_TRUE(logged.startsWith("Will download update, using request: \"GET "));
         EXPECT_FALSE(logged.contains("key1") || logged.contains(basic) || logged.contains("Bearer"))
             << logged.toStdString();
     }

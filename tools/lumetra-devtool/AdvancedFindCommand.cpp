@@ -64,7 +64,7 @@ int run(const QStringList& arguments) {
             out << "  " << paper->text(QStringLiteral("title")).value_or(QString()) << '\n';
     } catch (const platform::StoreError& error) {
         out << common::texts::searchFailed() << '\n';
-        err << common::texts::advancedFindFetchFailed() << error.message() << '\n';
+        err << common::texts::advancedFindFetchFailed().text() << error.message() << '\n';
         return 1;
     }
     return 0;

@@ -55,8 +55,9 @@ void saveIgnoringFailure(platform::ManagedObjectContext* context) {
     try {
         context->save();
     } catch (const std::exception& error) {
-        basekit::log::filing().errorPublic(QStringLiteral("Unable to save: ") +
-                                           QString::fromUtf8(error.what()));
+        basekit::log::filing().error(
+            "Unable to save: " +
+            platform::quotedForLog(QString::fromUtf8(error.what()), platform::logQuoteLength));
     }
 }
 
@@ -93,10 +94,11 @@ LookupAnswer fetchPubMedIdentifiers(
         const auto& log = basekit::log::networking();
         QStringDecoder decoder(QStringDecoder::Utf8);
         const QString body = decoder.decode(response.body);
-        log.logPublic(QStringLiteral("Got: ") +
-                      (decoder.hasError() ? QStringLiteral("nil") : body));
+        log.log("Got: " + (decoder.hasError()
+                               ? platform::LogMessage("nil")
+                               : platform::quotedForLog(body, platform::logQuoteLength)));
         const PubMedConverterResponse answer = PubMedConverterResponse::decode(response.body);
-        log.logPublic(answer.description());
+        log.log(platform::quotedForLog(answer.description(), platform::logQuoteLength));
         if (answer.records.isEmpty()) return {};
         return {answer.records.first().pmid, answer.records.first().pmcid, std::nullopt};
     } catch (const std::exception& error) {
@@ -312,7 +314,7 @@ PDF* LinksViewController::pdf(int row) const {
 }
 
 void LinksViewController::duplicate(int row) {
-    basekit::log::ui().log(QStringLiteral("Duplicate PDF"));
+    basekit::log::ui().log("Duplicate PDF");
     PDF* original = pdf(row);
     const auto file = original ? original->fileURL() : std::nullopt;
     Paper* owner = original ? original->paper() : nullptr;
@@ -321,10 +323,12 @@ void LinksViewController::duplicate(int row) {
     if (source.open(QIODevice::ReadOnly)) {
         addPDF(*owner, source.readAll());
     } else {
-        basekit::log::filing().log(QStringLiteral("Unable to import PDF at URL: ") +
-                                   file->toLocalFile() + QStringLiteral(" (") +
-                                   source.errorString() + u')');
-        basekit::log::filing().log(owner->description());
+        basekit::log::filing().log(
+            "Unable to import PDF at URL: " +
+            platform::quotedForLog(file->toLocalFile(), platform::logQuoteLength) + " (" +
+            platform::quotedForLog(source.errorString(), platform::logQuoteLength) + ")");
+        basekit::log::filing().log(
+            platform::quotedForLog(owner->description(), platform::logQuoteLength));
     }
     saveIgnoringFailure(owner->managedObjectContext());
     QTimer::singleShot(0, this, [this] { updatePDFs(); });
@@ -334,7 +338,7 @@ void LinksViewController::deletePDF(int row) {
     PDF* removed = pdf(row);
     platform::ManagedObjectContext* context = removed ? removed->managedObjectContext() : nullptr;
     if (!context) return;
-    basekit::log::ui().log(QStringLiteral("Check remove PDF"));
+    basekit::log::ui().log("Check remove PDF");
     const bool confirmed =
         environment().confirmDeletePDF ? environment().confirmDeletePDF() : standardDeleteAlert();
     if (!confirmed) return;
@@ -391,8 +395,9 @@ void LinksViewController::lookUpPubMedMetaData() {
         const LookupAnswer answer = fetchPubMedIdentifiers(send, url);
         QMetaObject::invokeMethod(qApp, [self, answer, asked, context] {
             if (answer.failure) {
-                basekit::log::networking().errorPublic(
-                    QStringLiteral("Failed to get PubMed data ") + *answer.failure);
+                basekit::log::networking().error(
+                    "Failed to get PubMed data " +
+                    platform::quotedForLog(*answer.failure, platform::logQuoteLength));
                 deskkit::showFailureAlert(
                     common::texts::lookUpFailed(),
                     common::texts::lookUpFailureReason().arg(answer.failure->left(200)));
@@ -454,8 +459,8 @@ bool LinksViewController::acceptDrop(const QMimeData& data, int row) {
     PDF* source = sourcePDF(*uuid);
     PDF* target = pdf(row);
     if (!source || !target) return false;
-    basekit::log::ui().log(
-        QStringLiteral("PDFDiff: diffing %1 against row %2").arg(*uuid).arg(row));
+    basekit::log::ui().log("PDFDiff: diffing " + platform::quotedForLog(*uuid) + " against row " +
+                           row);
     auto* window =
         new PDFDiffWindow(PDFDiffWindow::Side::from(*source), PDFDiffWindow::Side::from(*target));
     window->show();

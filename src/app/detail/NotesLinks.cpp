@@ -31,7 +31,7 @@ bool NotesLinks::follow(const QUrl& url) {
         if (targets().openIncoming) targets().openIncoming(url);
         return true;
     }
-    basekit::log::ui().log(QStringLiteral("Ignored a notes link of scheme \"%1\"").arg(scheme));
+    basekit::log::ui().log("Ignored a notes link of scheme " + platform::quotedForLog(scheme));
     return false;
 }
 

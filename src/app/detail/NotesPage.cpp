@@ -133,8 +133,7 @@ void NotesPage::renderNotes() {
     if (highlightSearchTerm_) {
         if (const Tag* highlighted = tag()) {
             terms = highlighted->labelVariants();
-            basekit::log::ui().debugPublic(QStringLiteral("Highlight: ") +
-                                           terms.join(QStringLiteral(", ")));
+            basekit::log::ui().debug("Highlight: " + platform::quotedListForLog(terms));
         }
     }
     webView_->loadHTML(
@@ -147,7 +146,7 @@ void NotesPage::find(const QString& text) {
 }
 
 void NotesPage::copy() {
-    basekit::log::ui().log(QStringLiteral("Export from NotesVC"));
+    basekit::log::ui().log("Export from NotesVC");
     if (!papers_) return;
     const QList<Paper*> kept = keptPapers();
     if (kept.isEmpty()) return;

@@ -127,13 +127,13 @@ void NotesWindow::performFindPanelAction(int tag) {
         searchField_->selectAll();
         break;
     case 2:
-        basekit::log::ui().log(QStringLiteral("Find next"));
+        basekit::log::ui().log("Find next");
         break;
     case 3:
-        basekit::log::ui().log(QStringLiteral("Find previous"));
+        basekit::log::ui().log("Find previous");
         break;
     default:
-        basekit::log::ui().log(QStringLiteral("Ignore"));
+        basekit::log::ui().log("Ignore");
     }
 }
 

@@ -160,7 +160,7 @@ void PDFDiffWindow::showResult(const std::optional<PDFTextDiffer::Result>& resul
 }
 
 void PDFDiffWindow::showError(const QString& message) {
-    basekit::log::ui().log(QStringLiteral("PDFDiff: ") + message);
+    basekit::log::ui().log("PDFDiff: " + platform::quotedForLog(message, platform::logQuoteLength));
     deskkit::setLabelText(*status_, message);
     status_->show();
 }

@@ -317,7 +317,7 @@ bool SummaryViewController::showNotesEditor() {
     if (!current) return false;
     commitEditing();
     if (context()) context()->commitEditing();
-    basekit::log::ui().log(QStringLiteral("Prepare for segue: dest = notes editor"));
+    basekit::log::ui().log("Prepare for segue: dest = notes editor");
     openNotesEditor(current);
     return true;
 }
@@ -325,8 +325,7 @@ bool SummaryViewController::showNotesEditor() {
 void SummaryViewController::toggleReadStatus(bool read) {
     Paper* current = paper();
     if (!current) {
-        basekit::log::ui().errorPublic(
-            QStringLiteral("Unable to get paper when toggling read status"));
+        basekit::log::ui().error("Unable to get paper when toggling read status");
         return;
     }
     current->setRead(read);
@@ -337,8 +336,7 @@ void SummaryViewController::togglePriorityReadStatus(bool priority) {
     Paper* current = paper();
     Supplementary* data = current ? current->supplementaryData() : nullptr;
     if (!data) {
-        basekit::log::ui().errorPublic(
-            QStringLiteral("Unable to get paper when toggling priorityRead status"));
+        basekit::log::ui().error("Unable to get paper when toggling priorityRead status");
         return;
     }
     data->setPriorityRead(priority);
@@ -395,8 +393,9 @@ void SummaryViewController::tokenFieldTextDidChange(deskkit::TokenField& field) 
         deskkit::advance(autoSelect_);
     else
         autoSelect_ = deskkit::TokenAutoSelectStatus::standby1;
-    basekit::log::ui().debugPublic(QStringLiteral("Tags field: controlTextDidChange ") +
-                                   deskkit::description(autoSelect_));
+    basekit::log::ui().debug(
+        "Tags field: controlTextDidChange " +
+        platform::quotedForLog(deskkit::description(autoSelect_), platform::logQuoteLength));
 }
 
 void SummaryViewController::tokenFieldDidEndEditing(deskkit::TokenField& field) {
@@ -404,8 +403,9 @@ void SummaryViewController::tokenFieldDidEndEditing(deskkit::TokenField& field) 
     platform::NotificationCenter::defaultCenter().post(common::notification::deferRefreshLibrary());
     autoSelect_ = deskkit::TokenAutoSelectStatus::standby1;
     typedPartialToken_.reset();
-    basekit::log::ui().debugPublic(QStringLiteral("Tags field: controlTextDidEndEditing ") +
-                                   deskkit::description(autoSelect_));
+    basekit::log::ui().debug(
+        "Tags field: controlTextDidEndEditing " +
+        platform::quotedForLog(deskkit::description(autoSelect_), platform::logQuoteLength));
 }
 
 bool SummaryViewController::tokenFieldDoCommand(deskkit::TokenField& field, Command command) {

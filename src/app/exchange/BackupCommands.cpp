@@ -191,11 +191,13 @@ void BackupCommands::backupLibrary() {
     });
     progress.reset();
     if (failure) {
-        log::backup().errorPublic(common::texts::backupFailedLog() + *failure);
+        log::backup().error(common::texts::backupFailedLog() +
+                            platform::quotedForLog(*failure, platform::logQuoteLength));
         environment_.showAlert(common::texts::backupFailed(), *failure);
         return;
     }
-    log::backup().logPublic(common::texts::backupWrittenToLog() + *path);
+    log::backup().log(common::texts::backupWrittenToLog() +
+                      platform::quotedForLog(*path, platform::logQuoteLength));
     environment_.showAlert(common::texts::backupSaved(), QString::number(count) +
                                                              common::texts::papersExportedTo() +
                                                              QFileInfo(*path).fileName() + u'.');
@@ -223,7 +225,7 @@ void BackupCommands::restoreLibrary() {
         if (environment_.saveViewContext) {
             environment_.saveViewContext();
         } else if (context.hasChanges()) {
-            storagekit::log::coreData().log(QStringLiteral("Saving main context"));
+            storagekit::log::coreData().log("Saving main context");
             context.save();
         }
         // The file alone, off the main thread: the library's objects stay with it.
@@ -233,8 +235,8 @@ void BackupCommands::restoreLibrary() {
     });
     progress.reset();
     if (failure) {
-        log::backup().errorPublic(common::texts::restoreFailedLog() +
-                                  platform::quotedForLog(*failure, platform::logQuoteLength));
+        log::backup().error(common::texts::restoreFailedLog() +
+                            platform::quotedForLog(*failure, platform::logQuoteLength));
         environment_.showAlert(common::texts::restoreFailed(), *failure);
         return;
     }
@@ -243,8 +245,7 @@ void BackupCommands::restoreLibrary() {
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     center.post(common::notification::tagUpdated());
     center.post(common::notification::refreshLibrary());
-    log::backup().logPublic(
-        common::texts::restoreCompleteLog().arg(result.added).arg(result.skipped));
+    log::backup().log(common::texts::restoreCompleteLog(result.added, result.skipped));
     environment_.showAlert(common::texts::restoreComplete(),
                            restoreSummary(result.added, result.skipped, result.missingPDFs));
 }

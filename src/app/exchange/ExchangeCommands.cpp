@@ -27,9 +27,10 @@ void exportSelectedPapers(platform::ManagedObjectContext& viewContext, const QLi
     panel.setLabelText(QFileDialog::Accept, common::texts::exportPrompt());
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
     const QString folder = panel.selectedFiles().first();
-    basekit::log::ui().logPublic((asText ? QStringLiteral("Export current selection as text to ")
-                                         : QStringLiteral("Export current selection as PDF to ")) +
-                                 QUrl::fromLocalFile(folder).toString());
+    basekit::log::ui().log(
+        (asText ? platform::LogMessage("Export current selection as text to ")
+                : platform::LogMessage("Export current selection as PDF to ")) +
+        platform::quotedForLog(QUrl::fromLocalFile(folder).toString(), platform::logQuoteLength));
     if (asText)
         exportPDFText(viewContext, records, folder);
     else

@@ -28,11 +28,12 @@ void exportAsJSON(const JSONExportEnvironment& environment) {
     if (!path) return;
     try {
         const qint64 count = exportPapersAsJSON(papers, options.selectedFields(), *path);
-        basekit::log::ui().logPublic(common::texts::jsonExportLog() + QString::number(count) +
-                                     common::texts::papersWrittenToLog() +
-                                     QFileInfo(*path).fileName());
+        basekit::log::ui().log(
+            common::texts::jsonExportLog() + count + common::texts::papersWrittenToLog() +
+            platform::quotedForLog(QFileInfo(*path).fileName(), platform::logQuoteLength));
     } catch (const ExchangeError& error) {
-        basekit::log::ui().errorPublic(common::texts::jsonExportFailedLog() + error.message());
+        basekit::log::ui().error(common::texts::jsonExportFailedLog() +
+                                 platform::quotedForLog(error.message(), platform::logQuoteLength));
         environment.showAlert(common::texts::exportFailed(), error.message());
     }
 }

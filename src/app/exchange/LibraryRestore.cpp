@@ -202,8 +202,9 @@ qint64 insertPaper(ManagedObjectContext& context, const PaperBackup& record, Tag
         setUnlessAbsent(*pdf, backup.label, &PDF::setLabel);
         pdf->setPaper(paper);
         if (!pdfFolderExists || !pdf->fileExists()) {
-            log::backup().logPublic(common::texts::pdfFileAbsentOnDisk() +
-                                    basekit::uuidString(*backup.uuid));
+            log::backup().log(common::texts::pdfFileAbsentOnDisk() +
+                              platform::quotedForLog(basekit::uuidString(*backup.uuid),
+                                                     platform::logQuoteLength));
             ++missing;
         }
     }
@@ -227,11 +228,11 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
             for (const PaperBackup& record : backup.papers) {
                 if (saved.contains(record)) {
                     ++result.skipped;
-                    log::backup().logPublic(common::texts::skippingExistingPaper() +
-                                            (record.title
-                                                 ? platform::quotedForLog(record.title->value(),
-                                                                          platform::logQuoteLength)
-                                                 : common::texts::untitledPaper()));
+                    log::backup().log(common::texts::skippingExistingPaper() +
+                                      (record.title
+                                           ? platform::quotedForLog(record.title->value(),
+                                                                    platform::logQuoteLength)
+                                           : common::texts::untitledPaper()));
                     continue;
                 }
                 result.missingPDFs += insertPaper(context, record, tags, pdfFolderExists, made);
@@ -246,10 +247,8 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
         context.discardInserted(made);
         throw;
     }
-    log::backup().logPublic(common::texts::restoreCompleteWithPDFsLog()
-                                .arg(result.added)
-                                .arg(result.skipped)
-                                .arg(result.missingPDFs));
+    log::backup().log(
+        common::texts::restoreCompleteLog(result.added, result.skipped, result.missingPDFs));
     return result;
 }
 

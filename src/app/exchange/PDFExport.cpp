@@ -114,8 +114,9 @@ void copyPDFs(ManagedObjectContext& context, const QList<ManagedObjectID>& ids,
     for (const ManagedObjectID& id : ids) {
         const std::optional<Source> found = source(context, id);
         if (!found) continue;
-        basekit::log::ui().logPublic(QStringLiteral("Export ") +
-                                     basekit::absoluteString(found->path));
+        basekit::log::ui().log(
+            "Export " +
+            platform::quotedForLog(basekit::absoluteString(found->path), platform::logQuoteLength));
         const QString destination =
             basekit::appendingUniqueFileName(QUrl::fromLocalFile(folder), found->name,
                                              QStringLiteral("pdf"))
@@ -123,7 +124,8 @@ void copyPDFs(ManagedObjectContext& context, const QList<ManagedObjectID>& ids,
         const std::optional<QString> failure =
             writeOnto(destination, [&](QSaveFile& file) { return copy(found->path, file); });
         if (!failure) continue;
-        basekit::log::filing().errorPublic(QStringLiteral("Unable to copy item: ") + *failure);
+        basekit::log::filing().error("Unable to copy item: " +
+                                     platform::quotedForLog(*failure, platform::logQuoteLength));
         presentOnMainThread(hooks.presentFailure ? hooks.presentFailure : showFailedExportAlert,
                             found->name, *failure);
     }
@@ -134,10 +136,12 @@ void writeTexts(ManagedObjectContext& context, const QList<ManagedObjectID>& ids
     const auto& log = basekit::log::filing();
     QStringList missing;
     for (const ManagedObjectID& id : ids) {
-        log.logPublic(QStringLiteral("Export ") + id.uriRepresentation());
+        log.log("Export " +
+                platform::quotedForLog(id.uriRepresentation(), platform::logQuoteLength));
         const std::optional<Source> found = source(context, id);
         if (!found) continue;
-        log.logPublic(QStringLiteral("Export as text: ") + basekit::absoluteString(found->path));
+        log.log("Export as text: " + platform::quotedForLog(basekit::absoluteString(found->path),
+                                                            platform::logQuoteLength));
         if (!QFileInfo::exists(found->path)) {
             missing << found->name;
             continue;
@@ -159,10 +163,12 @@ void writeTexts(ManagedObjectContext& context, const QList<ManagedObjectID>& ids
                 return std::nullopt;
             });
         if (failure)
-            log.errorPublic(QStringLiteral("Unable to export text: ") + *failure);
+            log.error("Unable to export text: " +
+                      platform::quotedForLog(*failure, platform::logQuoteLength));
         else
-            log.logPublic(QStringLiteral("Exported %1 bytes to ").arg(bytes.size()) +
-                          basekit::absoluteString(destination));
+            log.log(platform::LogMessage("Exported ") + bytes.size() + " bytes to " +
+                    platform::quotedForLog(basekit::absoluteString(destination),
+                                           platform::logQuoteLength));
     }
     if (!missing.isEmpty()) presentOnMainThread(showMissingFilesAlert, missing);
 }

@@ -175,11 +175,10 @@ private:
                 reason = QStringLiteral("The PDF could not be stored");
         }
         const auto& log = basekit::log::filing();
-        log.logPublic(QStringLiteral("Unable to import PDF at URL: ") +
-                      platform::quotedForLog(path, platform::logQuoteLength) +
-                      QStringLiteral(" (") +
-                      platform::quotedForLog(reason, platform::logQuoteLength) + u')');
-        log.logPublic(platform::quotedForLog(paper.description(), platform::logQuoteLength));
+        log.log("Unable to import PDF at URL: " +
+                platform::quotedForLog(path, platform::logQuoteLength) + " (" +
+                platform::quotedForLog(reason, platform::logQuoteLength) + ")");
+        log.log(platform::quotedForLog(paper.description(), platform::logQuoteLength));
     }
 
     ManagedObjectContext& context_;
@@ -194,8 +193,9 @@ void saveImport(ManagedObjectContext& context, int handled, const VerbistoImport
         context.save();
         if (hooks.saved) hooks.saved(handled);
     } catch (const platform::StoreError& error) {
-        storagekit::log::coreData().errorPublic(QStringLiteral("Unable to save import MOC: ") +
-                                                error.message());
+        storagekit::log::coreData().error(
+            "Unable to save import MOC: " +
+            platform::quotedForLog(error.message(), platform::logQuoteLength));
     }
 }
 
@@ -207,8 +207,8 @@ void importLibrary(ManagedObjectContext& context, const storagekit::StoreModel& 
     if (!store) return;
     const QList<QVariantMap> articles = store->objects(QStringLiteral("Article"));
     const int count = int(articles.size());
-    storagekit::log::coreData().logPublic(
-        QStringLiteral("Import %1 article(s) from Verbisto").arg(count));
+    storagekit::log::coreData().log(platform::LogMessage("Import ") + count +
+                                    " article(s) from Verbisto");
     progress({{key::label(), common::texts::importingProgressLabel()},
               {key::maximum(), count},
               {key::current(), 0}});

@@ -310,8 +310,9 @@ void AdvancedFindViewController::performSearch() {
         const qsizetype count = papers.size();
         showResults(std::move(papers), common::texts::papersFound(count));
     } catch (const platform::StoreError& error) {
-        storagekit::log::coreData().errorPublic(common::texts::advancedFindFetchFailed() +
-                                                error.message());
+        storagekit::log::coreData().error(
+            common::texts::advancedFindFetchFailed() +
+            platform::quotedForLog(error.message(), platform::logQuoteLength));
         showResults({}, common::texts::searchFailed());
     }
 }

@@ -98,8 +98,9 @@ void checkOne(ManagedObjectContext& context, const ManagedObjectID& id) {
     try {
         context.save();
     } catch (const platform::StoreError& error) {
-        storagekit::log::coreData().errorPublic(QStringLiteral("Unable to save background MOC: ") +
-                                                error.message());
+        storagekit::log::coreData().error(
+            "Unable to save background MOC: " +
+            platform::quotedForLog(error.message(), platform::logQuoteLength));
         return;
     }
     platform::NotificationCenter::defaultCenter().post(common::notification::tagToggled());
@@ -140,8 +141,9 @@ Tag* duplicatesTag(ManagedObjectContext& context) {
 }
 
 void detectDuplicates(const Paper& paper, ManagedObjectContext& context) {
-    storagekit::log::coreData().logPublic(QStringLiteral("Detect duplicate for paper: ") +
-                                          paper.description());
+    storagekit::log::coreData().log(
+        "Detect duplicate for paper: " +
+        platform::quotedForLog(paper.description(), platform::logQuoteLength));
     const ManagedObjectID id = paper.objectID();
     context.perform([&context, id] { checkOne(context, id); });
 }
@@ -177,8 +179,9 @@ bool detectAllDuplicates(ManagedObjectContext& context) {
     try {
         context.save();
     } catch (const platform::StoreError& error) {
-        storagekit::log::coreData().errorPublic(QStringLiteral("Unable to save background MOC: ") +
-                                                error.message());
+        storagekit::log::coreData().error(
+            "Unable to save background MOC: " +
+            platform::quotedForLog(error.message(), platform::logQuoteLength));
         throw DuplicateDetectorError(DuplicateDetectorError::Code::Failed);
     }
     return duplicatesTag(context) != nullptr;
@@ -199,8 +202,9 @@ void cleanUpDuplicates(const QList<Paper*>& removed, ManagedObjectContext& conte
         try {
             context.save();
         } catch (const platform::StoreError& error) {
-            storagekit::log::coreData().errorPublic(
-                QStringLiteral("Unable to save background MOC after cleanup: ") + error.message());
+            storagekit::log::coreData().error(
+                "Unable to save background MOC after cleanup: " +
+                platform::quotedForLog(error.message(), platform::logQuoteLength));
             return;
         }
         platform::NotificationCenter::defaultCenter().post(common::notification::tagToggled());

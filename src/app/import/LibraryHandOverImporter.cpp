@@ -111,16 +111,17 @@ void LibraryHandOverImporter::handleSafariImport(const QList<QUrl>& links) {
         const std::optional<QString> url = firstValue(link, QStringLiteral("url"));
         if (!url) continue;
         if (const auto file = firstValue(link, QStringLiteral("file"))) {
-            log::importing().logPublic(QStringLiteral("Received HTML capture from Safari: ") +
-                                       *url);
+            log::importing().log("Received HTML capture from Safari: " +
+                                 platform::quotedForLog(*url, platform::logQuoteLength));
             importSuppliedHTML(*file, *url);
             continue;
         }
         if (const auto reason = firstValue(link, QStringLiteral("fallbackReason")))
-            log::importing().warningPublic(QStringLiteral("Safari HTML capture unavailable (") +
-                                           *reason +
-                                           QStringLiteral("); falling back to URL fetch"));
-        log::importing().logPublic(QStringLiteral("Received URL from Safari: ") + *url);
+            log::importing().error("Safari HTML capture unavailable (" +
+                                   platform::quotedForLog(*reason, platform::logQuoteLength) +
+                                   "); falling back to URL fetch");
+        log::importing().log("Received URL from Safari: " +
+                             platform::quotedForLog(*url, platform::logQuoteLength));
         addReference(*url);
     }
 }
@@ -133,31 +134,35 @@ std::optional<QString> LibraryHandOverImporter::captureFilePath(const QString& n
 void LibraryHandOverImporter::importSuppliedHTML(const QString& fileName, const QString& urlText) {
     const std::optional<QUrl> url = pageURL(urlText);
     if (!url) {
-        log::importing().warningPublic(QStringLiteral("Unable to make URL from ") + urlText);
+        log::importing().error("Unable to make URL from " +
+                               platform::quotedForLog(urlText, platform::logQuoteLength));
         return;
     }
     const std::optional<QString> capture = captureFilePath(fileName);
     if (!capture || !QFileInfo(*capture).isFile()) {
-        log::importing().logPublic(QStringLiteral("importSuppliedHTML: no supplied HTML for ") +
-                                   urlText + u')');
-        log::importing().logPublic(QStringLiteral("host: ") + hostText(*url));
-        log::importing().logPublic(QStringLiteral("Falling back to URL fetch"));
+        log::importing().log("importSuppliedHTML: no supplied HTML for " +
+                             platform::quotedForLog(urlText, platform::logQuoteLength) + ")");
+        log::importing().log("host: " +
+                             platform::quotedForLog(hostText(*url), platform::logQuoteLength));
+        log::importing().log("Falling back to URL fetch");
         addReference(urlText);
         return;
     }
     if (isPDFLink(*url) || isForumLink(*url)) {
-        log::importing().logPublic(QStringLiteral("importSuppliedHTML: PDF/s4me special case"));
-        log::importing().logPublic(QStringLiteral("(host: ") + hostText(*url) +
-                                   QStringLiteral(", ext: ") + QFileInfo(url->path()).suffix() +
-                                   u')');
-        log::importing().logPublic(QStringLiteral("Discarding HTML and routing via addReference"));
+        log::importing().log("importSuppliedHTML: PDF/s4me special case");
+        log::importing().log(
+            "(host: " + platform::quotedForLog(hostText(*url), platform::logQuoteLength) +
+            ", ext: " +
+            platform::quotedForLog(QFileInfo(url->path()).suffix(), platform::logQuoteLength) +
+            ")");
+        log::importing().log("Discarding HTML and routing via addReference");
         QFile::remove(*capture);
         addReference(urlText);
         return;
     }
-    log::importing().logPublic(
-        QStringLiteral("importSuppliedHTML: treating as article HTML (host: ") + hostText(*url) +
-        QStringLiteral("); NOT routed as s4me"));
+    log::importing().log("importSuppliedHTML: treating as article HTML (host: " +
+                         platform::quotedForLog(hostText(*url), platform::logQuoteLength) +
+                         "); NOT routed as s4me");
     const QUrl cleaned = common::urls::cleaned(*url);
     if (findExistingPaper(cleaned)) {
         QFile::remove(*capture);
@@ -169,21 +174,24 @@ void LibraryHandOverImporter::importSuppliedHTML(const QString& fileName, const 
 void LibraryHandOverImporter::addReference(const QString& urlText) {
     const std::optional<QUrl> url = pageURL(urlText);
     if (!url) {
-        log::importing().warningPublic(QStringLiteral("Unable to make URL from ") + urlText);
+        log::importing().error("Unable to make URL from " +
+                               platform::quotedForLog(urlText, platform::logQuoteLength));
         return;
     }
     if (isForumLink(*url)) {
-        log::importing().logPublic(
-            QStringLiteral("addReference: s4me host detected, posting .addS4meLink with URL: ") +
-            absoluteString(*url));
+        log::importing().log(
+            "addReference: s4me host detected, posting .addS4meLink with URL: " +
+            platform::quotedForLog(absoluteString(*url), platform::logQuoteLength));
         platform::NotificationCenter::defaultCenter().post(
             common::notification::addS4meLink(),
             {{common::notification::key::url(), absoluteString(*url)}});
         return;
     }
     if (isPDFLink(*url)) {
-        log::importing().logPublic(QStringLiteral("URL is PDF: ") + absoluteString(*url));
-        log::importing().logPublic(QStringLiteral("Add PDF: ") + absoluteString(*url));
+        log::importing().log("URL is PDF: " + platform::quotedForLog(absoluteString(*url),
+                                                                     platform::logQuoteLength));
+        log::importing().log(
+            "Add PDF: " + platform::quotedForLog(absoluteString(*url), platform::logQuoteLength));
         if (ports_.importPDF) ports_.importPDF(*url);
         return;
     }
@@ -208,8 +216,9 @@ bool LibraryHandOverImporter::findExistingPaper(const QUrl& url) {
         context, Paper::entityName(),
         platform::Predicate::equal(QStringLiteral("url"), QVariant::fromValue(cleaned)), {}, 1);
     if (auto* found = byURL.isEmpty() ? nullptr : dynamic_cast<Paper*>(byURL.first())) {
-        storagekit::log::coreData().logPublic(QStringLiteral("Found paper with this URL [") +
-                                              shortTitle(*found) + u']');
+        storagekit::log::coreData().log(
+            "Found paper with this URL [" +
+            platform::quotedForLog(shortTitle(*found), platform::logQuoteLength) + "]");
         markOpenedAndSelect(*found);
         return true;
     }
@@ -222,8 +231,9 @@ bool LibraryHandOverImporter::findExistingPaper(const QUrl& url) {
     const auto* supplementary =
         byDOI.isEmpty() ? nullptr : dynamic_cast<Supplementary*>(byDOI.first());
     if (Paper* found = supplementary ? supplementary->paper() : nullptr) {
-        storagekit::log::coreData().logPublic(QStringLiteral("Found paper with this DOI [") +
-                                              shortTitle(*found) + u']');
+        storagekit::log::coreData().log(
+            "Found paper with this DOI [" +
+            platform::quotedForLog(shortTitle(*found), platform::logQuoteLength) + "]");
         markOpenedAndSelect(*found);
         return true;
     }
@@ -252,9 +262,9 @@ Paper* LibraryHandOverImporter::createSavedPaper(const QUrl& url) {
     try {
         ports_.viewContext().save();
     } catch (const std::exception& error) {
-        storagekit::log::coreData().errorPublic(
-            QStringLiteral("Unable to save background parsing context: ") +
-            QString::fromUtf8(error.what()));
+        storagekit::log::coreData().error(
+            "Unable to save background parsing context: " +
+            platform::quotedForLog(QString::fromUtf8(error.what()), platform::logQuoteLength));
         return nullptr;
     }
     return paper;
@@ -265,9 +275,9 @@ void LibraryHandOverImporter::createPaper(const QUrl& url, const QString& captur
     try {
         ports_.viewContext().save();
     } catch (const std::exception& error) {
-        storagekit::log::coreData().errorPublic(
-            QStringLiteral("Unable to save context for supplied HTML import: ") +
-            QString::fromUtf8(error.what()));
+        storagekit::log::coreData().error(
+            "Unable to save context for supplied HTML import: " +
+            platform::quotedForLog(QString::fromUtf8(error.what()), platform::logQuoteLength));
         return;
     }
     // Queued after the hand-over returns, one such step after another, on the main thread.

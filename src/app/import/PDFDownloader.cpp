@@ -101,8 +101,9 @@ void PDFDownloader::start(Paper& paper, const QUrl& url, bool openAccess) {
     const platform::ManagedObjectID id = paper.objectID();
     pool_.start([this, id, url, openAccess] {
         QThread::currentThread()->setPriority(QThread::LowPriority);
-        basekit::log::networking().logPublic(QStringLiteral("Download PDF from ") +
-                                             absoluteString(url));
+        basekit::log::networking().log(
+            "Download PDF from " +
+            platform::quotedForLog(absoluteString(url), platform::logQuoteLength));
         run(id, url, openAccess);
     });
 }
@@ -114,8 +115,9 @@ void PDFDownloader::waitForDone() {
 void PDFDownloader::run(const platform::ManagedObjectID& paperID, const QUrl& url,
                         bool openAccess) {
     auto& center = platform::NotificationCenter::defaultCenter();
-    basekit::log::networking().logPublic(QStringLiteral("Start download PDF from: ") +
-                                         absoluteString(url));
+    basekit::log::networking().log(
+        "Start download PDF from: " +
+        platform::quotedForLog(absoluteString(url), platform::logQuoteLength));
     center.post(common::notification::startedAPDFDownload());
     std::optional<QString> failure;
     try {
@@ -123,20 +125,22 @@ void PDFDownloader::run(const platform::ManagedObjectID& paperID, const QUrl& ur
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
-    basekit::log::networking().logPublic(QStringLiteral("Finished download PDF from: ") +
-                                         absoluteString(url));
+    basekit::log::networking().log(
+        "Finished download PDF from: " +
+        platform::quotedForLog(absoluteString(url), platform::logQuoteLength));
     center.post(common::notification::finishedAPDFDownload());
     // The task that ran the download reports its failure once the download has finished.
     if (failure)
-        basekit::log::networking().errorPublic(QStringLiteral("Unable to download PDF: ") +
-                                               *failure);
+        basekit::log::networking().error(
+            "Unable to download PDF: " +
+            platform::quotedForLog(*failure, platform::logQuoteLength));
 }
 
 std::optional<QString> PDFDownloader::fetchToTemporaryFile(const QUrl& url) {
     // Only web addresses are fetched: a file or other link is treated as no HTTP answer.
     const QString scheme = url.scheme().toLower();
     if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) {
-        basekit::log::networking().error(QStringLiteral("Download error - bad response"));
+        basekit::log::networking().error("Download error - bad response");
         return std::nullopt;
     }
     platform::HttpRequest request = hostkit::lumetraDefault(url);
@@ -146,7 +150,7 @@ std::optional<QString> PDFDownloader::fetchToTemporaryFile(const QUrl& url) {
     request.maximumBodyBytes = maximumPDFBytes;
     const platform::HttpResponse response = platform::HttpClient::send(request);
     if (response.status < 200 || response.status > 299) {
-        basekit::log::networking().error(QStringLiteral("Download error - bad response"));
+        basekit::log::networking().error("Download error - bad response");
         return std::nullopt;
     }
     if (!QDir().mkpath(temporaryFolder()))
@@ -163,8 +167,7 @@ std::optional<QString> PDFDownloader::fetchToTemporaryFile(const QUrl& url) {
                                  file.errorString().toStdString());
     file.close();
     guard.release();
-    basekit::log::networking().logPublic(QStringLiteral("Response: ") +
-                                         QString::number(response.status));
+    basekit::log::networking().log(platform::LogMessage("Response: ") + response.status);
     return file.fileName();
 }
 
@@ -173,15 +176,17 @@ void PDFDownloader::download(const platform::ManagedObjectID& paperID, const QUr
     const std::optional<QString> path = fetchToTemporaryFile(url);
     if (!path) return;
     TemporaryFileGuard guard(*path);
-    basekit::log::filing().logPublic(QStringLiteral("Downloaded PDF to ") +
-                                     QUrl::fromLocalFile(*path).toString(QUrl::FullyEncoded));
+    basekit::log::filing().log(
+        "Downloaded PDF to " +
+        platform::quotedForLog(QUrl::fromLocalFile(*path).toString(QUrl::FullyEncoded),
+                               platform::logQuoteLength));
     const std::optional<platform::PdfDocument> document = platform::PdfDocument::open(*path);
     if (!document) {
-        basekit::log::filing().error(QStringLiteral("Not a valid PDF document"));
+        basekit::log::filing().error("Not a valid PDF document");
         return; // the guard removes the file
     }
-    basekit::log::filing().logPublic(
-        QStringLiteral("Got valid PDF with %1 page(s)").arg(document->pageCount()));
+    basekit::log::filing().log(platform::LogMessage("Got valid PDF with ") + document->pageCount() +
+                               " page(s)");
     // Stored, the file went to the Trash; in every other case the guard removes it.
     storePDF(*path, paperID, openAccess);
 }
@@ -195,8 +200,7 @@ void PDFDownloader::storePDF(const QString& temporaryPath, const platform::Manag
         try {
             Paper* found = paper(context, paperID);
             if (!found) {
-                storagekit::log::coreData().error(
-                    QStringLiteral("Unable to get background context paper object"));
+                storagekit::log::coreData().error("Unable to get background context paper object");
                 return;
             }
             context.refreshObject(found, false);

@@ -91,8 +91,9 @@ void PDFImporter::importPDFs(const QList<QUrl>& urls, bool moveToTrash, bool par
         try {
             context.save();
         } catch (const std::exception& error) {
-            storagekit::log::coreData().errorPublic(QStringLiteral("Unable to save import MOC: ") +
-                                                    QString::fromUtf8(error.what()));
+            storagekit::log::coreData().error(
+                "Unable to save import MOC: " +
+                platform::quotedForLog(QString::fromUtf8(error.what()), platform::logQuoteLength));
             // The unsaved papers would otherwise go out with the next batch's save.
             context.rollback();
             return;
@@ -101,8 +102,7 @@ void PDFImporter::importPDFs(const QList<QUrl>& urls, bool moveToTrash, bool par
         QStringList names;
         for (const Paper* paper : papers)
             names << paper->description();
-        log::importing().infoPublic(QStringLiteral("Parse [") + names.join(QStringLiteral(", ")) +
-                                    QStringLiteral("] on main thread"));
+        log::importing().info("Parse [" + platform::quotedListForLog(names) + "] on main thread");
         if (enqueue_) enqueue_(papers);
     });
 }
@@ -113,7 +113,8 @@ QList<Paper*> PDFImporter::papersFromFiles(const QList<QUrl>& urls, bool moveToT
     QList<Paper*> papers;
     for (const QUrl& url : urls) {
         Paper* made = nullptr;
-        basekit::log::filing().logPublic(QStringLiteral("Import ") + absoluteString(url));
+        basekit::log::filing().log(
+            "Import " + platform::quotedForLog(absoluteString(url), platform::logQuoteLength));
         if (isWebLink(url)) {
             // A PDF on the web is fetched like a download, then imported from its copy.
             try {
@@ -122,8 +123,10 @@ QList<Paper*> PDFImporter::papersFromFiles(const QList<QUrl>& urls, bool moveToT
                     QFile::remove(*path);
                 }
             } catch (const std::exception& error) {
-                basekit::log::networking().errorPublic(QStringLiteral("Unable to download PDF: ") +
-                                                       QString::fromUtf8(error.what()));
+                basekit::log::networking().error(
+                    "Unable to download PDF: " +
+                    platform::quotedForLog(QString::fromUtf8(error.what()),
+                                           platform::logQuoteLength));
             }
         } else {
             made = paperFromFile(url, moveToTrash, context);
@@ -146,7 +149,7 @@ Paper* PDFImporter::paperFromFile(const QUrl& url, bool moveToTrash,
     const std::optional<platform::PdfDocument> document =
         url.isLocalFile() ? platform::PdfDocument::open(url.toLocalFile()) : std::nullopt;
     if (!document) {
-        basekit::log::filing().error(QStringLiteral("Unable to parse PDF"));
+        basekit::log::filing().error("Unable to parse PDF");
         return nullptr;
     }
     auto* paper = context.insertObject<Paper>(Paper::entityName());

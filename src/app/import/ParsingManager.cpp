@@ -185,8 +185,8 @@ void ParsingManager::dequeue(const QList<Paper*>& papers) {
         descriptions << paper->description();
         ids << paper->objectID();
     }
-    log::importing().logPublic(QStringLiteral("Remove from parsing queue: [") +
-                               descriptions.join(QStringLiteral(", ")) + QStringLiteral("]"));
+    log::importing().log("Remove from parsing queue: [" + platform::quotedListForLog(descriptions) +
+                         "]");
     queuedPaperIDs_.removeIf([&ids](const ManagedObjectID& id) { return ids.contains(id); });
     for (const ManagedObjectID& id : ids)
         droppedPageURLsByPaperID_.remove(id);
@@ -195,7 +195,7 @@ void ParsingManager::dequeue(const QList<Paper*>& papers) {
 
 void ParsingManager::updateTimer() {
     if (queuedPaperIDs_.isEmpty()) {
-        basekit::log::ui().log(QStringLiteral("Parsing queue empty, disable timer"));
+        basekit::log::ui().log("Parsing queue empty, disable timer");
         // This may run inside the timer's own tick: it goes once the tick is over.
         if (timer_) {
             timer_->stop();
@@ -204,7 +204,7 @@ void ParsingManager::updateTimer() {
         return;
     }
     if (timer_) return;
-    basekit::log::ui().log(QStringLiteral("Parsing queue non-empty, enable timer"));
+    basekit::log::ui().log("Parsing queue non-empty, enable timer");
     timer_ = std::make_unique<QTimer>();
     timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(throttleInterval());
@@ -216,13 +216,13 @@ void ParsingManager::updateTimer() {
 void ParsingManager::parseNextPaper() {
     lastImportTime_ = clock_();
     if (queuedPaperIDs_.isEmpty()) return;
-    basekit::log::networking().log(QStringLiteral("Parsing next paper"));
+    basekit::log::networking().log("Parsing next paper");
     try {
         if (viewContext_->hasChanges()) viewContext_->save();
     } catch (const platform::StoreError& error) {
-        storagekit::log::coreData().errorPublic(
-            QStringLiteral("Unable to save main MOC prior to parsing next paper: ") +
-            error.message());
+        storagekit::log::coreData().error(
+            "Unable to save main MOC prior to parsing next paper: " +
+            platform::quotedForLog(error.message(), platform::logQuoteLength));
     }
     const ManagedObjectID id = queuedPaperIDs_.takeFirst();
     updateTimer();
@@ -257,20 +257,21 @@ ParsingManager::RequestPair ParsingManager::makeRequest(const ManagedObjectID& i
             pageURL = common::urls::doi(*doi);
     }
     if (!pageURL) {
-        basekit::log::networking().error(QStringLiteral("Unable to get url to parse"));
+        basekit::log::networking().error("Unable to get url to parse");
         return {};
     }
     // The page address still gives a capture its scheme and host and names it in the alert.
     if (hasCapture) return {std::nullopt, pageURL};
     // A file address from anywhere but a drop (a backup, an older library) names no article.
     if (pageURL->isLocalFile() && *pageURL != droppedPage) {
-        basekit::log::networking().errorPublic(
-            QStringLiteral("Will not read a local file: ") +
+        basekit::log::networking().error(
+            "Will not read a local file: " +
             platform::quotedForLog(absoluteString(*pageURL), platform::logQuoteLength));
         return {};
     }
 
-    basekit::log::networking().logPublic(QStringLiteral("Will load ") + absoluteString(*pageURL));
+    basekit::log::networking().log(
+        "Will load " + platform::quotedForLog(absoluteString(*pageURL), platform::logQuoteLength));
     platform::HttpRequest request(*pageURL);
     request.idleTimeoutMs = requestIdleTimeoutMs;
     request.totalTimeoutMs = int(pageTimeLimit_.count());
@@ -279,7 +280,7 @@ ParsingManager::RequestPair ParsingManager::makeRequest(const ManagedObjectID& i
     hostkit::addBrowserHeaders(request);
     if (platform::UserDefaults::standard().boolForKey(common::settings::httpRequestHeadOnly()) &&
         !ignoreHeadOnly_) {
-        basekit::log::networking().log(QStringLiteral("HTTP request: HEAD only"));
+        basekit::log::networking().log("HTTP request: HEAD only");
         request.method = platform::HttpRequest::Method::Head;
     }
     return {request, pageURL};
@@ -311,8 +312,9 @@ void ParsingManager::startLoad(std::shared_ptr<Task> task) {
             const auto* transport = dynamic_cast<const platform::HttpError*>(&error);
             if (!transport || transport->kind() != platform::HttpError::Kind::Cancelled) {
                 const QString reason = QString::fromUtf8(error.what());
-                basekit::log::networking().errorPublic(
-                    QStringLiteral("Parsing task completed with error: ") + reason);
+                basekit::log::networking().error(
+                    "Parsing task completed with error: " +
+                    platform::quotedForLog(reason, platform::logQuoteLength));
                 onMainThread([this, id = task->id, reason] { recordFetchFailure(id, reason); });
             }
             removeSuppliedHTMLFile(task->capture, task->id);
@@ -334,7 +336,7 @@ bool ParsingManager::applyParsedPage(const citekit::JournalHTMLParser& parser,
     platform::ManagedObjectContext& context = parsingContext();
     Paper* found = paper(context, id);
     if (!found) {
-        log::importing().error(QStringLiteral("Unable to find paper to update after parsing"));
+        log::importing().error("Unable to find paper to update after parsing");
         return false;
     }
     found->update(parser);
@@ -350,8 +352,9 @@ bool ParsingManager::applyParsedPage(const citekit::JournalHTMLParser& parser,
     try {
         context.save();
     } catch (const platform::StoreError& error) {
-        storagekit::log::coreData().errorPublic(
-            QStringLiteral("Unable to save background parsing context: ") + error.message());
+        storagekit::log::coreData().error(
+            "Unable to save background parsing context: " +
+            platform::quotedForLog(error.message(), platform::logQuoteLength));
     }
     if (platform::UserDefaults::standard().boolForKey(common::settings::autoDownload()))
         onMainThread([this, id] { autoDownloadPDF(id); });
@@ -410,11 +413,11 @@ void ParsingManager::autoDownloadPDF(const ManagedObjectID& id) {
     Paper* found = paper(*viewContext_, id);
     const std::optional<QUrl> link = found ? found->pdfURL() : std::nullopt;
     if (!found || !found->pdfsArray().isEmpty() || !link) {
-        log::importing().log(QStringLiteral("Skip automatic PDF download"));
+        log::importing().log("Skip automatic PDF download");
         return;
     }
-    log::importing().logPublic(QStringLiteral("Automatically download PDF from: ") +
-                               absoluteString(*link));
+    log::importing().log("Automatically download PDF from: " +
+                         platform::quotedForLog(absoluteString(*link), platform::logQuoteLength));
     if (autoDownload_) autoDownload_(*found);
 }
 
@@ -429,8 +432,8 @@ void ParsingManager::recordFetchFailure(const ManagedObjectID& id, const QString
 }
 
 void ParsingManager::showNoArticleMetadataAlert(const QUrl& pageURL) {
-    log::importing().logPublic(QStringLiteral("No article metadata in supplied HTML for ") +
-                               absoluteString(pageURL));
+    log::importing().log("No article metadata in supplied HTML for " +
+                         platform::quotedForLog(absoluteString(pageURL), platform::logQuoteLength));
     if (alert_)
         alert_(common::texts::noArticleMetadataMessage(),
                common::texts::noArticleMetadataInformation());

@@ -72,8 +72,9 @@ void PubMedImportCommand::run(QWidget* parent, std::function<void()> finished) {
             QCoreApplication::instance(),
             [dryRun, failure, finished] {
                 if (failure)
-                    storagekit::log::coreData().errorPublic(
-                        QStringLiteral("PubMed import failed: ") + *failure);
+                    storagekit::log::coreData().error(
+                        "PubMed import failed: " +
+                        platform::quotedForLog(*failure, platform::logQuoteLength));
                 else if (dryRun)
                     platform::NotificationCenter::defaultCenter().post(
                         common::notification::tagToggled());

@@ -413,8 +413,8 @@ public:
         papers.predicate = Predicate::either({Predicate::isNil(QStringLiteral("publicationDate")),
                                               Predicate::isNil(QStringLiteral("journal"))});
         const QList<platform::ManagedObject*> foundPapers = context_.fetch(papers);
-        logger().logPublic(
-            QStringLiteral("Got %1 Papers with missing data").arg(foundPapers.size()));
+        logger().log(platform::LogMessage("Got ") + foundPapers.size() +
+                     " Papers with missing data");
         for (platform::ManagedObject* object : foundPapers) {
             auto* paper = static_cast<Paper*>(object);
             const Supplementary* data = paper->supplementaryData();
@@ -424,8 +424,8 @@ public:
             if (found) found->paper = paper;
         }
 
-        logger().logPublic(QStringLiteral("Got %1 Supplementary objects with missing data")
-                               .arg(foundRecords.size()));
+        logger().log(platform::LogMessage("Got ") + foundRecords.size() +
+                     " Supplementary objects with missing data");
         for (platform::ManagedObject* object : foundRecords) {
             auto* record = static_cast<Supplementary*>(object);
             if (DOITable::Entry* found = entryOfRecord(record)) found->record = record;
@@ -473,9 +473,9 @@ private:
     // Every 500,000 lines up to the given one, once.
     void reportProgress(qint64 rows) {
         for (; reported_ + progressEvery <= rows; reported_ += progressEvery) {
-            const QString label =
-                QStringLiteral("Processed ") + pubmedcsv::countText(reported_ + progressEvery);
-            logger().logPublic(label);
+            const QString count = pubmedcsv::countText(reported_ + progressEvery);
+            const QString label = QStringLiteral("Processed ") + count;
+            logger().log("Processed " + platform::quotedForLog(count));
             progress({{notification::key::label(), label}});
         }
     }
@@ -483,24 +483,28 @@ private:
     void updateIdentifiers(Supplementary& record, std::string_view doi, std::string_view pmcID,
                            std::string_view pubMedID) {
         if (!pubMedID.empty() && !isDigits(pubMedID)) {
-            logger().logPublic(text(doi) +
-                               QStringLiteral(": skipped a PubMed ID that is not digits"));
+            logger().log(platform::quotedForLog(text(doi), platform::logQuoteLength) +
+                         ": skipped a PubMed ID that is not digits");
             pubMedID = {};
         }
         if (!pmcID.empty() && !isPMCID(pmcID)) {
-            logger().logPublic(text(doi) +
-                               QStringLiteral(": skipped a PMC ID that is not PMC and digits"));
+            logger().log(platform::quotedForLog(text(doi), platform::logQuoteLength) +
+                         ": skipped a PMC ID that is not PMC and digits");
             pmcID = {};
         }
         if (!pubMedID.empty() && record.pubMedID().value_or(QString()).isEmpty()) {
-            if (logging()) logger().logPublic(text(doi) + QStringLiteral(": ") + text(pubMedID));
+            if (logging())
+                logger().log(platform::quotedForLog(text(doi), platform::logQuoteLength) + ": " +
+                             platform::quotedForLog(text(pubMedID), platform::logQuoteLength));
             if (dryRun_)
                 markPaper(record.paper());
             else
                 record.setPubMedID(text(pubMedID));
         }
         if (!pmcID.empty() && record.pmcID().value_or(QString()).isEmpty()) {
-            if (logging()) logger().logPublic(text(doi) + QStringLiteral(": ") + text(pmcID));
+            if (logging())
+                logger().log(platform::quotedForLog(text(doi), platform::logQuoteLength) + ": " +
+                             platform::quotedForLog(text(pmcID), platform::logQuoteLength));
             if (dryRun_)
                 markPaper(record.paper());
             else
@@ -514,15 +518,19 @@ private:
             if (const std::optional<int> year = pubmedcsv::year(yearField))
                 if (const std::optional<QDateTime> date = pubmedcsv::startOfYear(*year)) {
                     if (logging())
-                        logger().logPublic(text(doi) + QStringLiteral(": ") +
-                                           basekit::shortDateAndTimeString(*date));
+                        logger().log(platform::quotedForLog(text(doi), platform::logQuoteLength) +
+                                     ": " +
+                                     platform::quotedForLog(basekit::shortDateAndTimeString(*date),
+                                                            platform::logQuoteLength));
                     if (dryRun_)
                         markPaper(&paper);
                     else
                         paper.setPublicationDate(date);
                 }
         if (!journal.empty() && paper.journal().value_or(QString()).isEmpty()) {
-            if (logging()) logger().logPublic(text(doi) + QStringLiteral(": ") + text(journal));
+            if (logging())
+                logger().log(platform::quotedForLog(text(doi), platform::logQuoteLength) + ": " +
+                             platform::quotedForLog(text(journal), platform::logQuoteLength));
             if (dryRun_)
                 markPaper(&paper);
             else
@@ -556,14 +564,14 @@ void PubMedImporter::run(bool dryRun) {
     // whichever thread started the run.
     context->performAndWait([&] {
         try {
-            logger().logPublic(QStringLiteral("Evaluating database against PubMed CSV") +
-                               (dryRun ? QStringLiteral(" [DRYRUN]") : QString()));
+            logger().log(platform::LogMessage("Evaluating database against PubMed CSV") +
+                         (dryRun ? platform::LogMessage(" [DRYRUN]") : platform::LogMessage("")));
             progress({{notification::key::label(), QStringLiteral("Preparing")},
                       {notification::key::indeterminate(), true}});
-            logger().log(QStringLiteral("Preload start"));
+            logger().log("Preload start");
             Run run(*context, dryRun);
             run.preload(csvPath_);
-            logger().log(QStringLiteral("Preload complete"));
+            logger().log("Preload complete");
             progress({{notification::key::label(), QStringLiteral("Processing")}});
             run.removeDryRunTag();
             run.read();
@@ -574,10 +582,10 @@ void PubMedImporter::run(bool dryRun) {
                                              .arg(csvPath_)
                                              .toStdString());
             run.finish();
-            logger().log(QStringLiteral("Saving background MOC"));
+            logger().log("Saving background MOC");
             context->save();
             progress({{notification::key::indeterminate(), false}});
-            logger().log(QStringLiteral("Completed PubMed batch analysis"));
+            logger().log("Completed PubMed batch analysis");
         } catch (...) {
             failure = std::current_exception();
         }

@@ -49,43 +49,44 @@ QString description(const PDF& record) {
 LibraryIntegrityResult checkLibraryIntegrity(platform::ManagedObjectContext& context,
                                              const QUrl& pdfsFolder) {
     LibraryIntegrityResult result;
-    coreData().log(QStringLiteral("Check for orphaned Supplementary objects"));
+    coreData().log("Check for orphaned Supplementary objects");
     result.orphanedSupplementaries = fetchOrphanedSupplementaries(context);
-    coreData().log(QStringLiteral("Found %1 orphaned Supplementary objects")
-                       .arg(result.orphanedSupplementaries.size()));
+    coreData().log(platform::LogMessage("Found ") + result.orphanedSupplementaries.size() +
+                   " orphaned Supplementary objects");
     for (Supplementary* orphan : std::as_const(result.orphanedSupplementaries))
         if (orphan->taggedForDeletionDate()) result.purgeableSupplementaries << orphan;
-    coreData().log(QStringLiteral("Found %1 purgeable Supplementary objects")
-                       .arg(result.purgeableSupplementaries.size()));
+    coreData().log(platform::LogMessage("Found ") + result.purgeableSupplementaries.size() +
+                   " purgeable Supplementary objects");
     const QDateTime cutOff = basekit::addingWeeks(QDateTime::currentDateTime(), -4);
     for (Supplementary* orphan : std::as_const(result.purgeableSupplementaries))
         if (*orphan->taggedForDeletionDate() < cutOff) result.expiredSupplementaries << orphan;
-    coreData().log(QStringLiteral("Found %1 expired Supplementary objects")
-                       .arg(result.expiredSupplementaries.size()));
+    coreData().log(platform::LogMessage("Found ") + result.expiredSupplementaries.size() +
+                   " expired Supplementary objects");
 
-    coreData().log(QStringLiteral("Check for papers with missing Supplementary objects"));
+    coreData().log("Check for papers with missing Supplementary objects");
     if (auto papers = fetchQuietly<Paper>(context, Paper::entityName(),
                                           QStringLiteral("supplementaryData"))) {
         result.papersMissingSupplementary = *papers;
-        coreData().log(
-            QStringLiteral("Found %1 missing supplementary Paper objects").arg(papers->size()));
+        coreData().log(platform::LogMessage("Found ") + papers->size() +
+                       " missing supplementary Paper objects");
     }
 
-    coreData().log(QStringLiteral("Check for orphaned PDF objects"));
+    coreData().log("Check for orphaned PDF objects");
     if (auto records = fetchQuietly<PDF>(context, PDF::entityName(), QStringLiteral("paper"))) {
         result.orphanedPDFs = *records;
-        coreData().log(QStringLiteral("Found %1 orphaned PDF objects").arg(records->size()));
+        coreData().log(platform::LogMessage("Found ") + records->size() + " orphaned PDF objects");
         for (const PDF* record : std::as_const(*records))
-            coreData().logPublic(description(*record));
+            coreData().log(platform::quotedForLog(description(*record), platform::logQuoteLength));
     }
 
-    coreData().log(QStringLiteral("Check for orphaned PDF files on disk"));
+    coreData().log("Check for orphaned PDF files on disk");
     result.orphanedPDFFiles = orphanedPDFFiles(context, pdfsFolder);
-    coreData().logPublic(
-        QStringLiteral("Found %1 orphaned PDF files on disk").arg(result.orphanedPDFFiles.size()));
+    coreData().log(platform::LogMessage("Found ") + result.orphanedPDFFiles.size() +
+                   " orphaned PDF files on disk");
     for (const QUrl& file : std::as_const(result.orphanedPDFFiles))
-        coreData().logPublic(file.toString(QUrl::FullyEncoded));
-    coreData().log(QStringLiteral("Check integrity call completion"));
+        coreData().log(
+            platform::quotedForLog(file.toString(QUrl::FullyEncoded), platform::logQuoteLength));
+    coreData().log("Check integrity call completion");
     return result;
 }
 
@@ -94,7 +95,8 @@ QList<QUrl> orphanedPDFFiles(platform::ManagedObjectContext& context, const QUrl
     try {
         records = context.fetch(platform::FetchRequest(PDF::entityName()));
     } catch (const platform::StoreError& error) {
-        coreData().errorPublic(QStringLiteral("Failed to fetch PDF records: ") + error.message());
+        coreData().error("Failed to fetch PDF records: " +
+                         platform::quotedForLog(error.message(), platform::logQuoteLength));
         return {};
     }
     QSet<QString> known;

@@ -52,8 +52,8 @@ storagekit::StoreIntegrityCheck row(const QString& title, qsizetype count, bool 
 }
 
 void logMoveFailure(const QString& description) {
-    basekit::log::filing().errorPublic(QStringLiteral("Failed to move orphaned PDF files: ") +
-                                       description);
+    basekit::log::filing().error("Failed to move orphaned PDF files: " +
+                                 platform::quotedForLog(description, platform::logQuoteLength));
 }
 
 // Our own empty placeholder at the target is replaced; across file systems the file is copied
@@ -114,10 +114,14 @@ qint64 deleteSupplementaries(const QList<Supplementary*>& objects) {
 
 qint64 deleteOrphanedPDFRecords(const QList<PDF*>& records) {
     return deleteAndSave<PDF>(records, [](const PDF& record) {
-        storagekit::log::coreData().logPublic(
-            QStringLiteral("Delete orphaned PDF record: <PDF> %1 { uuid: %2 }")
-                .arg(record.objectID().uriRepresentation(),
-                     record.uuid() ? basekit::uuidString(*record.uuid()) : QStringLiteral("nil")));
+        storagekit::log::coreData().log(
+            "Delete orphaned PDF record: <PDF> " +
+            platform::quotedForLog(record.objectID().uriRepresentation(),
+                                   platform::logQuoteLength) +
+            " { uuid: " +
+            platform::quotedForLog(record.uuid() ? basekit::uuidString(*record.uuid())
+                                                 : QStringLiteral("nil")) +
+            " }");
     });
 }
 
@@ -142,8 +146,9 @@ qint64 moveOrphanedPDFFiles(const QList<QUrl>& files, const LibraryIntegrityEnvi
         const QUrl target = basekit::appendingUniqueFileName(
             QUrl::fromLocalFile(destination), dot > 0 ? name.left(dot) : name,
             dot > 0 ? name.mid(dot + 1) : QString());
-        basekit::log::filing().logPublic(QStringLiteral("Move orphaned PDF file to ") +
-                                         target.toString(QUrl::FullyEncoded));
+        basekit::log::filing().log(
+            "Move orphaned PDF file to " +
+            platform::quotedForLog(target.toString(QUrl::FullyEncoded), platform::logQuoteLength));
         try {
             moveOver(file.toLocalFile(), target.toLocalFile());
         } catch (const basekit::FileError& error) {
@@ -174,7 +179,7 @@ std::optional<QUrl> chooseFolderForOrphanedPDFs() {
 }
 
 void createOrphanedSupplementary(platform::ManagedObjectContext& context) {
-    storagekit::log::coreData().error(QStringLiteral("Create 1 orphaned Supplementary object"));
+    storagekit::log::coreData().error("Create 1 orphaned Supplementary object");
     context.insertObject(Supplementary::entityName());
     try {
         context.save();

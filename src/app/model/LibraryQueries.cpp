@@ -54,20 +54,19 @@ void purgeOrphanedSupplementaries(ManagedObjectContext& context,
             }
         }
     } catch (const StoreError& error) {
-        coreData().errorPublic(QStringLiteral("Failed to fetch Supplementary purge candidates: ") +
-                               error.message());
+        coreData().error("Failed to fetch Supplementary purge candidates: " +
+                         platform::quotedForLog(error.message(), platform::logQuoteLength));
     }
-    coreData().logPublic(QStringLiteral("Orphaned Supplementary objects: tombstoned %1, deleted %2")
-                             .arg(tombstoned)
-                             .arg(deleted));
+    coreData().log(platform::LogMessage("Orphaned Supplementary objects: tombstoned ") +
+                   tombstoned + ", deleted " + deleted);
 }
 
 QList<Supplementary*> fetchOrphanedSupplementaries(ManagedObjectContext& context) {
     try {
         return orphans(context);
     } catch (const StoreError& error) {
-        coreData().errorPublic(QStringLiteral("Failed to fetch orphaned Supplementary objects: ") +
-                               error.message());
+        coreData().error("Failed to fetch orphaned Supplementary objects: " +
+                         platform::quotedForLog(error.message(), platform::logQuoteLength));
         return {};
     }
 }
@@ -91,8 +90,8 @@ std::optional<QList<Paper*>> papers([[maybe_unused]] ManagedObjectContext& conte
                 found << paper;
         return found;
     } catch (const StoreError& error) {
-        coreData().warningPublic(QStringLiteral("Failed to fetch filtered papers: ") +
-                                 error.message());
+        coreData().error("Failed to fetch filtered papers: " +
+                         platform::quotedForLog(error.message(), platform::logQuoteLength));
         return std::nullopt;
     }
 }

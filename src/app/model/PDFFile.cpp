@@ -36,8 +36,8 @@ QUrl pdfFolderURL() {
     // relative location lies in the home folder.
     if (QDir::isRelativePath(base)) {
         base = QDir::home().absoluteFilePath(base);
-        basekit::log::filing().logPublic(
-            QStringLiteral("PDF location is not an absolute folder, using ") + base);
+        basekit::log::filing().log("PDF location is not an absolute folder, using " +
+                                   platform::quotedForLog(base, platform::logQuoteLength));
     }
     return QUrl::fromLocalFile(QDir::cleanPath(base + QStringLiteral("/PDFs")));
 }
@@ -88,20 +88,24 @@ void PDF::willSave() {
     if (!isDeleted()) return;
     const std::optional<QUrl> url = fileURL();
     if (!url) {
-        storagekit::log::coreData().logPublic(
-            QStringLiteral("Unable to find pdf file to delete: ") + description());
+        storagekit::log::coreData().log(
+            "Unable to find pdf file to delete: " +
+            platform::quotedForLog(description(), platform::logQuoteLength));
         return;
     }
     // Tied neither to this save's outcome nor to a later undo: the file simply goes to the Trash.
     fileDeletionQueue::async([file = *url, root = defaultPDFsURL()] {
         const QString text = basekit::absoluteString(file);
-        basekit::log::filing().logPublic(QStringLiteral("Move to trash: ") + text);
+        basekit::log::filing().log("Move to trash: " +
+                                   platform::quotedForLog(text, platform::logQuoteLength));
         try {
             basekit::moveItemToTrash(file);
             basekit::recursivelyDeleteEmptyParentFolders(file, root);
         } catch (const basekit::FileError& error) {
-            storagekit::log::coreData().errorPublic(QStringLiteral("Error deleting URL: ") + text +
-                                                    u' ' + error.localizedDescription());
+            storagekit::log::coreData().error(
+                "Error deleting URL: " + platform::quotedForLog(text, platform::logQuoteLength) +
+                " " +
+                platform::quotedForLog(error.localizedDescription(), platform::logQuoteLength));
         }
     });
 }

@@ -128,7 +128,7 @@ void Paper::awakeFromInsert() {
     ManagedObject::awakeFromInsert();
     setDateAdded(QDateTime::currentDateTimeUtc());
     if (platform::ManagedObjectContext* context = managedObjectContext()) {
-        storagekit::log::coreData().log(QStringLiteral("Creating supplementary object via insert"));
+        storagekit::log::coreData().log("Creating supplementary object via insert");
         setObject(kSupplementaryData, context->insertObject(Supplementary::entityName()));
     }
 }
@@ -142,8 +142,7 @@ Paper* Paper::paper(platform::ManagedObjectContext& context) const {
 void Paper::toggleReadStatus(bool isRead) {
     Supplementary* data = supplementaryData();
     if (!data) {
-        basekit::log::ui().errorPublic(
-            QStringLiteral("Unable to get supplementaryData when toggling read status"));
+        basekit::log::ui().error("Unable to get supplementaryData when toggling read status");
         return;
     }
     if (isRead) {

@@ -66,7 +66,8 @@ void Paper::update(const citekit::JournalHTMLParser& parser) {
     }
     if (storedIsWayIn && !gotArticleURL && data && !isEmpty(data->doi())) setUrl(std::nullopt);
 
-    storagekit::log::coreData().logPublic(QStringLiteral("Updated: ") + description());
+    storagekit::log::coreData().log(
+        "Updated: " + platform::quotedForLog(description(), platform::logQuoteLength));
 }
 
 bool Paper::hasArticleMetadata() const {

@@ -124,9 +124,10 @@ Paper* Supplementary::paper() const {
 void Supplementary::setPaper(Paper* paper) {
     setObject(QStringLiteral("paper"), paper);
     if (paper && taggedForDeletionDate()) {
-        storagekit::log::coreData().logPublic(
-            QStringLiteral("Setting paper relationship ") + description() +
-            QStringLiteral(": taggedForDeletionDate should be nil"));
+        storagekit::log::coreData().log(
+            "Setting paper relationship " +
+            platform::quotedForLog(description(), platform::logQuoteLength) +
+            ": taggedForDeletionDate should be nil");
         setTaggedForDeletionDate(std::nullopt);
     }
 }

@@ -92,8 +92,8 @@ qint64 Tag::numberOfTaggedPapers() const {
                 });
             });
     } catch (const platform::StoreError& error) {
-        basekit::log::ui().warningPublic(QStringLiteral("Failed to count tagged papers: ") +
-                                         error.message());
+        basekit::log::ui().error("Failed to count tagged papers: " +
+                                 platform::quotedForLog(error.message(), platform::logQuoteLength));
         return 0;
     }
 }
@@ -128,7 +128,7 @@ QList<Paper*> Tag::papersRatedThreeOrMore() const {
 void Tag::rename(const QString& newLabel) {
     platform::ManagedObjectContext* context = managedObjectContext();
     if (!context) {
-        basekit::log::ui().error(QStringLiteral("No MOC for tag"));
+        basekit::log::ui().error("No MOC for tag");
         return;
     }
     if (Tag* existing = tag(*context, newLabel))

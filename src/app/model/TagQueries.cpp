@@ -85,11 +85,12 @@ QList<Tag*> tagsWithLabelPrefix(ManagedObjectContext& context, const QString& pr
 
 void deleteEmptyTags(ManagedObjectContext& context) {
     const platform::Logger& logger = storagekit::log::coreData();
-    logger.log(QStringLiteral("Delete empty tags"));
+    logger.log("Delete empty tags");
     for (Tag* tag : allTags(context)) {
         if (tag->objectCount(QStringLiteral("papers")) != 0) continue;
-        logger.logPublic(QStringLiteral("Will delete tag '") +
-                         tag->label().value_or(QStringLiteral("nil")) + QStringLiteral("'"));
+        logger.log("Will delete tag " +
+                   platform::quotedForLog(tag->label().value_or(QStringLiteral("nil")),
+                                          platform::logQuoteLength));
         context.deleteObject(tag);
     }
 }

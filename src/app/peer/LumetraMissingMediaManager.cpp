@@ -50,16 +50,17 @@ void LumetraMissingMediaManager::getMissingMedia(std::function<void()> done) {
     loads_ << child;
     child->perform([this, child, done = std::move(done)] {
         const QList<ManagedObjectID> ids = pdfObjectIDs(*child, false);
-        basekit::log::filing().logPublic(QString::number(ids.size()) +
-                                         QStringLiteral(" missing media items"));
+        basekit::log::filing().log(platform::LogMessage(ids.size()) + " missing media items");
         for (const ManagedObjectID& id : ids) {
             const auto* pdf = dynamic_cast<PDF*>(child->existingObject(id));
             const Paper* paper = pdf ? pdf->paper() : nullptr;
             if (!paper) continue;
             const std::optional<QString> title = paper->title();
-            basekit::log::filing().logPublic(
-                title ? basekit::truncatedToWords(*title, 36).replace(u'/', u'-')
-                      : QStringLiteral("Untitled"));
+            basekit::log::filing().log(
+                title ? platform::quotedForLog(
+                            basekit::truncatedToWords(*title, 36).replace(u'/', u'-'),
+                            platform::logQuoteLength)
+                      : platform::LogMessage("Untitled"));
         }
         QMetaObject::invokeMethod(
             this,
@@ -105,8 +106,7 @@ void LumetraMissingMediaManager::receiveResource(const QString& name, const QStr
     }
     if (openRequest() != name) {
         // Nothing asked for this file: it is not stored and the open request stays open.
-        basekit::log::filing().logPublic(QStringLiteral("Dropped unrequested resource: ") +
-                                         platform::quotedForLog(name));
+        basekit::log::filing().log("Dropped unrequested resource: " + platform::quotedForLog(name));
         QFile::remove(path);
         return;
     }
@@ -166,7 +166,8 @@ void LumetraMissingMediaManager::store(const QString& name, const QString& path,
         }
         QFile::remove(temporary);
         if (!error.isEmpty()) {
-            basekit::log::filing().errorPublic(QStringLiteral("Unable to copy resource: ") + error);
+            basekit::log::filing().error("Unable to copy resource: " +
+                                         platform::quotedForLog(error, platform::logQuoteLength));
             return;
         }
         stored = true;

@@ -97,13 +97,13 @@ void ApplicationActions::importPDFs() {
         addBlankPaper();
         return;
     }
-    basekit::log::ui().log(QStringLiteral("Import PDFs"));
+    basekit::log::ui().log("Import PDFs");
     const QList<QUrl> urls = ports_.choosePDFs();
     if (!urls.isEmpty()) ports_.importPDFs(urls);
 }
 
 void ApplicationActions::addBlankPaper() {
-    basekit::log::ui().log(QStringLiteral("Add blank paper"));
+    basekit::log::ui().log("Add blank paper");
     auto* paper = ports_.viewContext().insertObject<Paper>(Paper::entityName());
     paper->setTitle(common::texts::untitled());
     paper->setJournal(common::texts::blankPaperJournal());
@@ -129,7 +129,7 @@ void ApplicationActions::detectDuplicates() {
             [child = std::move(child), self, found] {
                 child->performAndWait([] {});
                 if (!found)
-                    storagekit::log::coreData().error(QStringLiteral("Duplicate detection failed"));
+                    storagekit::log::coreData().error("Duplicate detection failed");
                 else if (*found)
                     platform::NotificationCenter::defaultCenter().post(
                         common::notification::tagToggled());
@@ -152,8 +152,9 @@ void ApplicationActions::showHelp() {
 void ApplicationActions::sendSupportEmail() {
     const std::optional<QUrl> url = ports_.supportEmail();
     if (!url) return;
-    basekit::log::ui().logPublic(QStringLiteral("Send support email ") +
-                                 url->toString(QUrl::FullyEncoded));
+    basekit::log::ui().log(
+        "Send support email " +
+        platform::quotedForLog(url->toString(QUrl::FullyEncoded), platform::logQuoteLength));
     ports_.openURL(*url);
 }
 
@@ -168,7 +169,7 @@ void ApplicationActions::showNotesWindow(const QList<Paper*>& papers, Tag* tag) 
     if (!notesWindow_)
         notesWindow_ = notesMaker_ ? notesMaker_() : makeStandIn(common::texts::notesWindowTitle());
     if (!notesWindow_) {
-        basekit::log::ui().error(QStringLiteral("Unable to get NotesWindowController"));
+        basekit::log::ui().error("Unable to get NotesWindowController");
         return;
     }
     if (notesRenderer_)
@@ -178,7 +179,7 @@ void ApplicationActions::showNotesWindow(const QList<Paper*>& papers, Tag* tag) 
 }
 
 void ApplicationActions::checkLibrary() {
-    basekit::log::ui().log(QStringLiteral("Will check library"));
+    basekit::log::ui().log("Will check library");
     if (integrityWindow_) {
         integrityWindow_->showAgain();
         return;

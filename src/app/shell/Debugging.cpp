@@ -31,7 +31,7 @@ PapersTablePort* papersTable(const Debugging::WindowLookup& window) {
 } // namespace
 
 void Debugging::refreshLibraryView() {
-    basekit::log::ui().debug(QStringLiteral("Refresh library view"));
+    basekit::log::ui().debug("Refresh library view");
     // Looked up afresh at each step: a step may replace what the next one uses.
     PapersTablePort* table = papersTable(window_);
     if (!table) return;
@@ -56,9 +56,10 @@ void Debugging::addDummyPDF() {
         addPDF(paper, file.readAll());
     } else {
         const auto& filing = basekit::log::filing();
-        filing.logPublic(QStringLiteral("Unable to import PDF at URL: ") + file.fileName() +
-                         QStringLiteral(" (") + file.errorString() + u')');
-        filing.logPublic(paper.description());
+        filing.log("Unable to import PDF at URL: " +
+                   platform::quotedForLog(file.fileName(), platform::logQuoteLength) + " (" +
+                   platform::quotedForLog(file.errorString(), platform::logQuoteLength) + ")");
+        filing.log(platform::quotedForLog(paper.description(), platform::logQuoteLength));
     }
     if (platform::ManagedObjectContext* context = paper.managedObjectContext()) {
         try {

@@ -45,7 +45,7 @@ void migrateClipboardFavourites() {
 
     const std::optional<QString> legacy = defaults.string(legacyKey);
     if (!legacy) {
-        log.log(QStringLiteral("Clipboard favourites migration: no legacy key found, skipping"));
+        log.log("Clipboard favourites migration: no legacy key found, skipping");
         return;
     }
     const QJsonDocument document = QJsonDocument::fromJson(legacy->toUtf8());
@@ -53,13 +53,13 @@ void migrateClipboardFavourites() {
     const bool allTexts = std::all_of(entries.begin(), entries.end(),
                                       [](const QJsonValue& value) { return value.isString(); });
     if (!document.isObject() || entries.isEmpty() || !allTexts) {
-        log.log(QStringLiteral("Clipboard favourites migration: legacy key present but empty or "
-                               "unreadable, removing"));
+        log.log("Clipboard favourites migration: legacy key present but empty or "
+                "unreadable, removing");
         defaults.removeObject(legacyKey);
         return;
     }
-    log.logPublic(QStringLiteral("Clipboard favourites migration: migrating %1 favourite(s)")
-                      .arg(entries.size()));
+    log.log(platform::LogMessage("Clipboard favourites migration: migrating ") + entries.size() +
+            " favourite(s)");
 
     QList<ClipboardFavorite> favorites = ClipboardFavoritesStore::load();
     QStringList taken;
@@ -68,9 +68,10 @@ void migrateClipboardFavourites() {
     for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
         const QString label = uniqueFavouriteLabel(entry.key(), taken);
         if (label != entry.key())
-            log.logPublic(QStringLiteral("Clipboard favourites migration: renamed '%1' → '%2' to "
-                                         "avoid collision")
-                              .arg(entry.key(), label));
+            log.log("Clipboard favourites migration: renamed " +
+                    platform::quotedForLog(entry.key(), platform::logQuoteLength) + " → " +
+                    platform::quotedForLog(label, platform::logQuoteLength) +
+                    " to avoid collision");
         favorites.append({QUuid::createUuid(), label, entry.value().toString()});
         taken << label;
     }
@@ -80,9 +81,8 @@ void migrateClipboardFavourites() {
                          return collator.compare(a.label, b.label) < 0;
                      });
     ClipboardFavoritesStore::save(favorites);
-    log.logPublic(
-        QStringLiteral("Clipboard favourites migration: complete, %1 favourite(s) in new store")
-            .arg(favorites.size()));
+    log.log(platform::LogMessage("Clipboard favourites migration: complete, ") + favorites.size() +
+            " favourite(s) in new store");
     defaults.removeObject(legacyKey);
 }
 

@@ -56,8 +56,10 @@ void IncomingLinks::handleIncomingURLs(const QList<QUrl>& urls) {
         if (url.scheme().compare(common::urlScheme(), Qt::CaseInsensitive) == 0)
             links << url;
         else
-            basekit::log::ui().errorPublic(QStringLiteral("Ignoring a link that is not ours: ") +
-                                           url.toString(QUrl::FullyEncoded).left(200));
+            basekit::log::ui().error(
+                "Ignoring a link that is not ours: " +
+                platform::quotedForLog(url.toString(QUrl::FullyEncoded).left(200),
+                                       platform::logQuoteLength));
     }
 
     QList<QUrl> objectURIs;

@@ -21,7 +21,7 @@ bool openLibraryAtLaunch(CoreDataStack& stack, SingleInstance& instance,
     } catch (const platform::StoreError& error) {
         instance.withdraw();
         const QString text = common::texts::unresolvedError() + error.message();
-        storagekit::log::coreData().faultPublic(text);
+        storagekit::log::coreData().fault(platform::quotedForLog(text, platform::logQuoteLength));
         const auto alert = deskkit::makeInfoAlert(text);
         alert->setWindowTitle(QStringLiteral("Lumetra"));
         alert->setIcon(QMessageBox::Critical);

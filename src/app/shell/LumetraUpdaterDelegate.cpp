@@ -8,10 +8,10 @@ namespace app {
 
 std::optional<QString> LumetraUpdaterDelegate::applicationPreferredChannel() {
     const auto& logger = updatekit::log::updater();
-    logger.log(QStringLiteral("Get preferred channel"));
+    logger.log("Get preferred channel");
     if (platform::UserDefaults::standard().boolForKey(
             common::settings::useBetaChannelForUpdates())) {
-        logger.log(QStringLiteral("Override update channel preferences, use beta"));
+        logger.log("Override update channel preferences, use beta");
         return QStringLiteral("beta");
     }
     return updatekit::UpdaterDelegate::applicationPreferredChannel();

@@ -337,7 +337,8 @@ void MainWindow::resetViewAndSearch() {
 }
 
 void MainWindow::select(Paper& paper) {
-    basekit::log::ui().logPublic(QStringLiteral("Select paper: ") + paper.description());
+    basekit::log::ui().log("Select paper: " +
+                           platform::quotedForLog(paper.description(), platform::logQuoteLength));
     controller_->select(paper);
 }
 

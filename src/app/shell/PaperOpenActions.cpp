@@ -48,8 +48,8 @@ void openPDF(Opener& opener, Paper& paper, MissingPDFFile missing) {
     if (!pdf) return;
     const std::optional<QUrl> file = pdf->existingFileURL();
     if (!file) {
-        basekit::log::filing().logPublic(
-            QStringLiteral("PDF file missing for ") +
+        basekit::log::filing().log(
+            "PDF file missing for " +
             platform::quotedForLog(paper.description(), platform::logQuoteLength));
         if (missing == MissingPDFFile::tell)
             deskkit::showFailureAlert(common::texts::unableToOpenFile(),
@@ -64,9 +64,9 @@ void openPDF(Opener& opener, Paper& paper, MissingPDFFile missing) {
 bool openPaperWebPage(Opener& opener, const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https")) {
-        basekit::log::ui().errorPublic(
-            QStringLiteral("Not opening a link that is not a web page: ") +
-            url.toString().left(200));
+        basekit::log::ui().error(
+            "Not opening a link that is not a web page: " +
+            platform::quotedForLog(url.toString().left(200), platform::logQuoteLength));
         return false;
     }
     return opener.openWebPage(url);
@@ -105,15 +105,17 @@ void openURL(Opener& opener, const Paper& paper) {
 void openPDFURL(Opener& opener, const Paper& paper) {
     const std::optional<QUrl> url = paper.pdfURL();
     if (!url) return;
-    basekit::log::ui().logPublic(QStringLiteral("Open PDF: ") + url->toString(QUrl::FullyEncoded));
+    basekit::log::ui().log("Open PDF: " + platform::quotedForLog(url->toString(QUrl::FullyEncoded),
+                                                                 platform::logQuoteLength));
     openPaperWebPage(opener, *url);
 }
 
 void openSciHub(Opener& opener, const Paper& paper) {
     const std::optional<QUrl> url = sciHubPDFURL(paper);
     if (!url) return;
-    basekit::log::ui().logPublic(QStringLiteral("Open with Sci-Hub: ") +
-                                 url->toString(QUrl::FullyEncoded));
+    basekit::log::ui().log(
+        "Open with Sci-Hub: " +
+        platform::quotedForLog(url->toString(QUrl::FullyEncoded), platform::logQuoteLength));
     openPaperWebPage(opener, *url);
 }
 

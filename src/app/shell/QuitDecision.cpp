@@ -22,13 +22,13 @@ QuitDecision::QuitDecision(ContextLookup context, QuitAlerts& alerts, WindowLook
     , unattendedPatience_(unattendedPatience) {}
 
 bool QuitDecision::commitEditing() {
-    basekit::log::tearDown().log(QStringLiteral("Should terminate"));
-    basekit::log::ui().log(QStringLiteral("Set libraryWC first responder to nil to commit edits"));
+    basekit::log::tearDown().log("Should terminate");
+    basekit::log::ui().log("Set libraryWC first responder to nil to commit edits");
     if (LibraryWindowPort* window = window_ ? window_() : nullptr) window->endEditing();
     const auto& coreData = storagekit::log::coreData();
-    coreData.log(QStringLiteral("Commit editing"));
+    coreData.log("Commit editing");
     if (context_().commitEditing()) return true;
-    coreData.error(QStringLiteral("Unable to commit editing"));
+    coreData.error("Unable to commit editing");
     return false;
 }
 
@@ -37,12 +37,13 @@ bool QuitDecision::shouldTerminate() {
     platform::ManagedObjectContext& context = context_();
     if (!context.hasChanges()) return true;
     try {
-        storagekit::log::coreData().log(QStringLiteral("Saving main context"));
+        storagekit::log::coreData().log("Saving main context");
         context.save();
         return true;
     } catch (const platform::StoreError& error) {
-        storagekit::log::coreData().errorPublic(
-            QStringLiteral("Could not save changes while quitting: ") + error.message());
+        storagekit::log::coreData().error(
+            "Could not save changes while quitting: " +
+            platform::quotedForLog(error.message(), platform::logQuoteLength));
         if (!alerts_.confirmQuitAnyway(error.message())) return false;
         logLostChanges(context);
         return true;
@@ -57,13 +58,13 @@ void QuitDecision::saveUnattended() {
     const QDeadlineTimer deadline(unattendedPatience_);
     for (int attempt = 1;; ++attempt) {
         try {
-            coreData.log(QStringLiteral("Saving main context"));
+            coreData.log("Saving main context");
             context.save();
             return;
         } catch (const platform::StoreError& error) {
             if (attempt == 1 || deadline.hasExpired())
-                coreData.errorPublic(QStringLiteral("Could not save changes while quitting: ") +
-                                     error.message());
+                coreData.error("Could not save changes while quitting: " +
+                               platform::quotedForLog(error.message(), platform::logQuoteLength));
             if (deadline.hasExpired()) break;
         }
         QThread::msleep(500);
@@ -74,27 +75,29 @@ void QuitDecision::saveUnattended() {
 void QuitDecision::logLostChanges(platform::ManagedObjectContext& context) const {
     constexpr int listed = 100;
     const auto& coreData = storagekit::log::coreData();
-    const QList<std::pair<QString, QList<platform::ManagedObject*>>> changes{
-        {QStringLiteral("added"), context.insertedObjects()},
-        {QStringLiteral("changed"), context.updatedObjects()},
-        {QStringLiteral("deleted"), context.deletedObjects()},
+    const QList<std::pair<platform::LogMessage, QList<platform::ManagedObject*>>> changes{
+        {platform::LogMessage("added"), context.insertedObjects()},
+        {platform::LogMessage("changed"), context.updatedObjects()},
+        {platform::LogMessage("deleted"), context.deletedObjects()},
     };
     int count = 0;
     for (const auto& [kind, objects] : changes)
         count += int(objects.size());
-    coreData.errorPublic(QStringLiteral("Unsaved changes lost at quit: %1 objects").arg(count));
+    coreData.error(platform::LogMessage("Unsaved changes lost at quit: ") + count + " objects");
     int shown = 0;
     for (const auto& [kind, objects] : changes)
         for (platform::ManagedObject* object : objects) {
             if (shown++ == listed) {
-                coreData.errorPublic(QStringLiteral("Lost: and %1 more").arg(count - listed));
+                coreData.error(platform::LogMessage("Lost: and ") + (count - listed) + " more");
                 return;
             }
             const auto* paper = dynamic_cast<const Paper*>(object);
-            coreData.errorPublic(
-                QStringLiteral("Lost: %1 %2").arg(kind, object->objectID().uriRepresentation()) +
-                (paper ? QStringLiteral(" \"%1\"").arg(paper->title().value_or(QString()))
-                       : QString()));
+            coreData.error("Lost: " + kind + " " +
+                           platform::quotedForLog(object->objectID().uriRepresentation(),
+                                                  platform::logQuoteLength) +
+                           (paper ? " " + platform::quotedForLog(paper->title().value_or(QString()),
+                                                                 platform::logQuoteLength)
+                                  : platform::LogMessage("")));
         }
 }
 

@@ -65,7 +65,7 @@ SingleInstance::Role SingleInstance::start(const QStringList& arguments) {
 
     const QString path = socketPath();
     if (path.isEmpty()) {
-        logger().error(QStringLiteral("Single instance: no runtime folder"));
+        logger().error("Single instance: no runtime folder");
         return Role::Alone;
     }
     lock_ = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
@@ -88,8 +88,8 @@ SingleInstance::Role SingleInstance::start(const QStringList& arguments) {
             return Role::First;
         }
         if (lock_->error() != QLockFile::LockFailedError) {
-            logger().errorPublic(QStringLiteral("Single instance: cannot lock ") +
-                                 lock_->fileName());
+            logger().error("Single instance: cannot lock " +
+                           platform::quotedForLog(lock_->fileName(), platform::logQuoteLength));
             return Role::Alone;
         }
         // The owner may still be starting (it listens soon after taking the lock), busy or
@@ -97,10 +97,10 @@ SingleInstance::Role SingleInstance::start(const QStringList& arguments) {
         const Handover handover = forward(frames, sent, deadline);
         if (handover == Handover::Taken) return Role::Forwarded;
         if (handover == Handover::Unanswered || deadline.hasExpired()) {
-            logger().errorPublic(
-                QStringLiteral("Single instance: the running instance did not take the links "
-                               "within %1 seconds")
-                    .arg(patience_.count() / 1000.0));
+            logger().error(
+                platform::LogMessage(
+                    "Single instance: the running instance did not take the links within ") +
+                patience_.count() / 1000.0 + " seconds");
             return Role::Unanswered;
         }
         QThread::msleep(50);
@@ -115,8 +115,7 @@ SingleInstance::Frames SingleInstance::framesOf(const QList<QUrl>& links) {
                                      .toJson(QJsonDocument::Compact);
         const QByteArray text = alone.mid(1, alone.size() - 2);
         if (alone.size() > maximumFrameLength) {
-            logger().errorPublic(QStringLiteral("Ignoring a link of ") +
-                                 QString::number(text.size()) + QStringLiteral(" bytes"));
+            logger().error(platform::LogMessage("Ignoring a link of ") + text.size() + " bytes");
             continue;
         }
         auto* frame = &frames.back();
@@ -192,9 +191,8 @@ QList<QUrl> SingleInstance::acceptedLinks(const QStringList& texts) {
         if (url.isValid() && url.scheme().compare(common::urlScheme(), Qt::CaseInsensitive) == 0)
             links << url;
         else
-            logger().errorPublic(
-                QStringLiteral("Ignoring an argument that is not a link of ours: ") +
-                text.left(200));
+            logger().error("Ignoring an argument that is not a link of ours: " +
+                           platform::quotedForLog(text.left(200), platform::logQuoteLength));
     }
     return links;
 }
@@ -206,8 +204,9 @@ bool SingleInstance::listen() {
     // We hold the lock, so a socket file here was left by an instance that died.
     QLocalServer::removeServer(path);
     if (!server->listen(path)) {
-        logger().errorPublic(QStringLiteral("Single instance: cannot listen on ") + path +
-                             QStringLiteral(": ") + server->errorString());
+        logger().error("Single instance: cannot listen on " +
+                       platform::quotedForLog(path, platform::logQuoteLength) + ": " +
+                       platform::quotedForLog(server->errorString(), platform::logQuoteLength));
         return false;
     }
     server_ = server.release();
@@ -221,7 +220,7 @@ bool SingleInstance::listen() {
 void SingleInstance::accept(QLocalSocket* socket) {
     if (connections_ == maximumConnections) {
         // The launch tries again in a moment; what the open connections hold stays bounded.
-        logger().error(QStringLiteral("Single instance: too many launches at once"));
+        logger().error("Single instance: too many launches at once");
         socket->abort();
         socket->deleteLater();
         return;
@@ -240,8 +239,8 @@ void SingleInstance::readFrame(QLocalSocket* socket) {
     if (socket->bytesAvailable() < headerLength) return;
     const quint32 length = qFromBigEndian<quint32>(socket->peek(headerLength).constData());
     if (length > maximumFrameLength) {
-        logger().errorPublic(QStringLiteral("Single instance: dropped a frame of ") +
-                             QString::number(length) + QStringLiteral(" bytes"));
+        logger().error(platform::LogMessage("Single instance: dropped a frame of ") + length +
+                       " bytes");
         disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
         socket->abort();
         return;
@@ -260,14 +259,13 @@ void SingleInstance::receive(const QByteArray& payload, QLocalSocket* socket) {
     const bool allTexts =
         std::all_of(array.begin(), array.end(), [](const QJsonValue& v) { return v.isString(); });
     if (!document.isArray() || !allTexts) {
-        logger().error(
-            QStringLiteral("Single instance: dropped a frame that is not a list of links"));
+        logger().error("Single instance: dropped a frame that is not a list of links");
         socket->abort();
         return;
     }
     if (array.size() > maximumLinkCount) {
-        logger().errorPublic(QStringLiteral("Single instance: dropped a frame of ") +
-                             QString::number(array.size()) + QStringLiteral(" links"));
+        logger().error(platform::LogMessage("Single instance: dropped a frame of ") + array.size() +
+                       " links");
         socket->abort();
         return;
     }

@@ -31,7 +31,7 @@ void TerminationSignals::handle(int signalNumber) {
 TerminationSignals::TerminationSignals(QObject* parent)
     : QObject(parent) {
     if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        basekit::log::startup().error(QStringLiteral("Unable to catch termination signals"));
+        basekit::log::startup().error("Unable to catch termination signals");
         pipe_[0] = pipe_[1] = -1;
         return;
     }

@@ -35,7 +35,7 @@ const platform::Logger& coreData() {
 
 // The program cannot run without its library: the user is told why before it ends.
 [[noreturn]] void fatalError(const QString& text) {
-    coreData().faultPublic(text);
+    coreData().fault(platform::quotedForLog(text, platform::logQuoteLength));
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&
         !basekit::ProcessInfo::isTesting()) {
         // The store's words name the file and quote SQLite: shown as written.
@@ -112,7 +112,7 @@ CoreDataStack::CoreDataStack(QString storeDirectory, Clock clock, TimerPeriods p
     , mainThreadReceiver_(std::make_unique<QObject>())
     , housekeepingQueue_(std::make_unique<platform::SerialQueue>()) {
     if (basekit::ProcessInfo::isTesting()) {
-        coreData().log(QStringLiteral("Testing - don't set up CoreDataStack saving and purging"));
+        coreData().log("Testing - don't set up CoreDataStack saving and purging");
         return;
     }
     saveTimer_ = std::make_unique<QTimer>();
@@ -175,7 +175,8 @@ void CoreDataStack::loadPersistentContainer() {
         auto container = std::make_unique<PersistentContainer>(
             QStringLiteral("Lumetra"), managedObjectModel(), storeDirectory_);
         loadWaitingForTheLastWriter(*container);
-        coreData().logPublic(QStringLiteral("Load store at ") + container->storePath());
+        coreData().log("Load store at " +
+                       platform::quotedForLog(container->storePath(), platform::logQuoteLength));
         storagekit::setUpToAutomaticallyMergeFromParent(container->viewContext(), true);
         // Met on whichever thread read or wrote the damaged page; told on the main thread.
         container->viewContext().persistentStore().setDamageHandler([this](const QString& details) {
@@ -197,7 +198,7 @@ void CoreDataStack::loadPersistentContainer() {
 void CoreDataStack::saveMainContext() {
     platform::ManagedObjectContext& context = persistentContainer().viewContext();
     if (!context.hasChanges()) return;
-    coreData().log(QStringLiteral("Saving main context"));
+    coreData().log("Saving main context");
     context.save();
 }
 
@@ -242,13 +243,12 @@ void CoreDataStack::save() {
         saveMainContext();
         if (std::exchange(saveFailing_, false)) {
             if (retryTimer_) retryTimer_->stop();
-            coreData().logPublic(
-                QStringLiteral("Saved the changes that could not be saved before"));
+            coreData().log("Saved the changes that could not be saved before");
             if (savedAgainHandler_) savedAgainHandler_();
         }
     } catch (const platform::StoreError& error) {
-        coreData().warningPublic(QStringLiteral("Unable to save core data scheduled timer: ") +
-                                 error.message());
+        coreData().error("Unable to save core data scheduled timer: " +
+                         platform::quotedForLog(error.message(), platform::logQuoteLength));
         // A damaged library was told of when SQLite met the damage, and is never written again.
         if (error.code() == platform::StoreError::Code::Damaged) return;
         // Room may come back at any moment; the two-minute tick would leave the edits in memory
@@ -261,13 +261,13 @@ void CoreDataStack::save() {
 
 void CoreDataStack::performHousekeeping() {
     if (isHousekeeping_) {
-        coreData().log(QStringLiteral("Housekeeping already in progress, skipping"));
+        coreData().log("Housekeeping already in progress, skipping");
         return;
     }
     isHousekeeping_ = true;
     platform::ManagedObjectContext* viewContext = &persistentContainer().viewContext();
     housekeepingQueue_->async([this, viewContext] {
-        coreData().log(QStringLiteral("Perform housekeeping"));
+        coreData().log("Perform housekeeping");
         const auto context = viewContext->newChildContext();
         std::optional<QString> failure;
         context->performAndWait([&] {
@@ -282,7 +282,8 @@ void CoreDataStack::performHousekeeping() {
             }
         });
         if (failure)
-            coreData().errorPublic(QStringLiteral("Error during housekeeping: ") + *failure);
+            coreData().error("Error during housekeeping: " +
+                             platform::quotedForLog(*failure, platform::logQuoteLength));
         QMetaObject::invokeMethod(
             mainThreadReceiver_.get(), [this] { isHousekeeping_ = false; }, Qt::QueuedConnection);
     });

@@ -37,7 +37,7 @@ PDF* newPDF(ManagedObjectContext& context, Paper* paper) {
 std::optional<QString> preparedFilePath(ManagedObjectContext& context, PDF* pdf) {
     const std::optional<QUrl> url = pdf->fileURL();
     if (!url) {
-        filing().error(QStringLiteral("Unable to get url for new PDF"));
+        filing().error("Unable to get url for new PDF");
         context.deleteObject(pdf);
         return std::nullopt;
     }
@@ -58,7 +58,7 @@ template <class Body> auto withUndoRule(ManagedObjectContext& context, Body&& bo
 }
 
 void moveToTrash(const QString& path) {
-    filing().logPublic(QStringLiteral("Move to trash ") + path);
+    filing().log("Move to trash " + platform::quotedForLog(path, platform::logQuoteLength));
     basekit::moveItemToTrash(QUrl::fromLocalFile(path));
 }
 
@@ -92,7 +92,8 @@ PDF* addPDF(ManagedObjectContext& context, Paper* paper, const QByteArray& data)
     } catch (const basekit::FileError& error) {
         failure = error.localizedDescription();
     }
-    filing().logPublic(QStringLiteral("Unable to write data: ") + failure);
+    filing().log("Unable to write data: " +
+                 platform::quotedForLog(failure, platform::logQuoteLength));
     context.deleteObject(pdf);
     return nullptr;
 }
@@ -112,7 +113,7 @@ void addPDF(Paper& paper, const QString& sourcePath, bool moveToTrash) {
 PDF* addPDF(Paper& paper, const QByteArray& data) {
     ManagedObjectContext* context = paper.managedObjectContext();
     if (!context) return nullptr;
-    filing().logPublic(QStringLiteral("Add PDF: %1 bytes").arg(data.size()));
+    filing().log(platform::LogMessage("Add PDF: ") + data.size() + " bytes");
     return withUndoRule(*context, [&] { return addPDF(*context, &paper, data); });
 }
 
@@ -132,9 +133,10 @@ void addPDFContentsOf(Paper& paper, const QString& sourcePath, bool moveToTrash)
             failure = error.localizedDescription();
         }
     }
-    filing().logPublic(QStringLiteral("Unable to import PDF at URL: ") + sourcePath +
-                       QStringLiteral(" (") + failure + u')');
-    filing().logPublic(paper.description());
+    filing().log("Unable to import PDF at URL: " +
+                 platform::quotedForLog(sourcePath, platform::logQuoteLength) + " (" +
+                 platform::quotedForLog(failure, platform::logQuoteLength) + ")");
+    filing().log(platform::quotedForLog(paper.description(), platform::logQuoteLength));
 }
 
 } // namespace app

@@ -159,7 +159,7 @@ ChooseRecipientsWindow::~ChooseRecipientsWindow() = default;
 
 bool ChooseRecipientsWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
-        basekit::log::ui().logPublic(QStringLiteral("ChooseRecipientsWindowController became key"));
+        basekit::log::ui().log("ChooseRecipientsWindowController became key");
         platform::NotificationCenter::defaultCenter().post(
             common::notification::chooseRecipientsBecameKey());
     }

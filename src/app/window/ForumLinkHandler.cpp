@@ -28,10 +28,6 @@ const platform::Logger& log() {
     return basekit::log::ui();
 }
 
-QString trueOrFalse(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 } // namespace
 
 ForumLinkHandler::ForumLinkHandler(LibraryArrayController& controller, QObject* parent)
@@ -59,12 +55,14 @@ void ForumLinkHandler::addForumLink(const platform::Notification& notification) 
     const bool optionHeld = deskkit::optionKeyIsDown();
     // The key is read here, on the main thread, for the background path as well.
     const bool commandHeld = deskkit::commandKeyIsDown();
-    log().logPublic(QStringLiteral("addS4meLink notification received. Raw URL: ") + raw +
-                    QStringLiteral(", optionKeyDown: ") + trueOrFalse(optionHeld));
+    log().log("addS4meLink notification received. Raw URL: " +
+              platform::quotedForLog(raw, platform::logQuoteLength) +
+              ", optionKeyDown: " + optionHeld);
     const QString threadURL = optionHeld ? raw : common::upToPage(common::upToAnchor(raw));
     const QString path = forumThreadPath(threadURL);
-    log().logPublic(QStringLiteral("addS4meLink stripped URL: ") + threadURL +
-                    QStringLiteral(", search path: ") + path);
+    log().log(
+        "addS4meLink stripped URL: " + platform::quotedForLog(threadURL, platform::logQuoteLength) +
+        ", search path: " + platform::quotedForLog(path, platform::logQuoteLength));
 
     // An empty path or "/" would be found in almost every note: it names no thread.
     platform::ManagedObjectContext* context = controller_.managedObjectContext();
@@ -74,8 +72,8 @@ void ForumLinkHandler::addForumLink(const platform::Notification& notification) 
             platform::Predicate::compare(QStringLiteral("notes"),
                                          platform::Predicate::Operator::Contains, path)));
         if (Paper* paper = found ? found->paper() : nullptr) {
-            log().logPublic(QStringLiteral("Found existing paper with S4ME URL: ") +
-                            paper->description());
+            log().log("Found existing paper with S4ME URL: " +
+                      platform::quotedForLog(paper->description(), platform::logQuoteLength));
             platform::NotificationCenter::defaultCenter().post(
                 common::notification::selectPaper(),
                 {{common::notification::key::paper(),
@@ -83,13 +81,13 @@ void ForumLinkHandler::addForumLink(const platform::Notification& notification) 
             return;
         }
     }
-    log().logPublic(QStringLiteral("addS4meLink: NO existing paper matched path '") + path +
-                    QStringLiteral("'."));
+    log().log("addS4meLink: NO existing paper matched path " +
+              platform::quotedForLog(path, platform::logQuoteLength) + ".");
 
     QList<Paper*> selected;
     for (platform::ManagedObject* object : controller_.selectedObjects())
         if (auto* paper = dynamic_cast<Paper*>(object)) selected << paper;
-    log().logPublic(QStringLiteral("selectedPapers count: ") + QString::number(selected.size()));
+    log().log(platform::LogMessage("selectedPapers count: ") + selected.size());
     if (selected.size() == 1) {
         addForumLink(threadURL, *selected.first(), commandHeld);
         return;
@@ -98,10 +96,11 @@ void ForumLinkHandler::addForumLink(const platform::Notification& notification) 
     const std::shared_ptr<platform::ManagedObjectContext> background =
         controller_.backgroundContext();
     lookup_ = QtConcurrent::run([threadURL, background, commandHeld] {
-        log().logPublic(QStringLiteral("Find article with url: ") + threadURL);
+        log().log("Find article with url: " +
+                  platform::quotedForLog(threadURL, platform::logQuoteLength));
         const std::optional<QUrl> article = findArticleURL(threadURL);
         if (!article) {
-            log().logPublic(QStringLiteral("Unable to find article url"));
+            log().log("Unable to find article url");
             return;
         }
         if (!background) return;
@@ -120,12 +119,13 @@ void ForumLinkHandler::addForumLink(const QString& threadURL, Paper& paper, bool
     const QString notes = data ? data->notes().value_or(QString()) : QString();
     if (notes.contains(common::texts::forumLinkLabel()) ||
         notes.contains(common::urls::forumHost())) {
-        log().logPublic(QStringLiteral("S4ME link already exists in notes"));
+        log().log("S4ME link already exists in notes");
         if (!commandHeld) return;
-        log().logPublic(QStringLiteral("Command key down, continue to add S4ME link"));
+        log().log("Command key down, continue to add S4ME link");
     }
     const QString link = common::texts::forumLinkFormat().arg(threadURL);
-    log().logPublic(QStringLiteral("Add ") + link + QStringLiteral(" to ") + paper.description());
+    log().log("Add " + platform::quotedForLog(link, platform::logQuoteLength) + " to " +
+              platform::quotedForLog(paper.description(), platform::logQuoteLength));
     if (data) data->setNotes(notes.isEmpty() ? link : link + QStringLiteral("\n\n") + notes);
     platform::NotificationCenter::defaultCenter().post(common::notification::notesUpdated());
 }
@@ -149,7 +149,8 @@ void ForumLinkHandler::addForumLink(const QString& threadURL, const QUrl& articl
         context, Paper::entityName(),
         platform::Predicate::equal(QStringLiteral("url"), articleURL.toString())));
     if (!paper) {
-        log().logPublic(QStringLiteral("Unable to find paper with url: ") + articleURL.toString());
+        log().log("Unable to find paper with url: " +
+                  platform::quotedForLog(articleURL.toString(), platform::logQuoteLength));
         return;
     }
     // Read the notes afresh from the parent: the user may have edited them since.
@@ -159,9 +160,9 @@ void ForumLinkHandler::addForumLink(const QString& threadURL, const QUrl& articl
     try {
         context.save();
     } catch (const std::exception& error) {
-        storagekit::log::coreData().errorPublic(
-            QStringLiteral("Unable to save background context: ") +
-            QString::fromUtf8(error.what()));
+        storagekit::log::coreData().error(
+            "Unable to save background context: " +
+            platform::quotedForLog(QString::fromUtf8(error.what()), platform::logQuoteLength));
     }
 }
 

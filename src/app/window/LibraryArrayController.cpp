@@ -232,7 +232,7 @@ void LibraryArrayController::updateTags() {
         }
         setContentMembers(std::move(members));
     }
-    basekit::log::ui().debugPublic(QStringLiteral("Updating tags: %1 ms").arg(timer.elapsed()));
+    basekit::log::ui().debug(platform::LogMessage("Updating tags: ") + timer.elapsed() + " ms");
 }
 
 bool LibraryArrayController::contentAdmits(const platform::ManagedObject& inserted) const {
@@ -265,7 +265,7 @@ QMenu* LibraryArrayController::sharingMenu(QWidget* parent) {
 }
 
 QMenu* LibraryArrayController::shareSelection(QWidget* sender) {
-    basekit::log::ui().logPublic(QStringLiteral("Share selection"));
+    basekit::log::ui().log("Share selection");
     QMenu* menu = sharingMenu(sender);
     if (menu && sender) menu->popup(sender->mapToGlobal(sender->rect().bottomLeft()));
     return menu;
@@ -276,9 +276,9 @@ void LibraryArrayController::shareSelectionByEmail() {
         managedObjectContext()
             ? storagekit::countOfObjects(*managedObjectContext(), Recipient::entityName())
             : 0;
-    basekit::log::ui().logPublic(
-        QStringLiteral("Share selection by email ") +
-        (recipients > 0 ? QStringLiteral(" (choose recipients)") : QString()));
+    basekit::log::ui().log(
+        platform::LogMessage("Share selection by email ") +
+        (recipients > 0 ? platform::LogMessage(" (choose recipients)") : platform::LogMessage("")));
     if (recipients > 0) {
         ChooseRecipientsWindow& window = chooseRecipientsWindow();
         window.show();

@@ -35,8 +35,7 @@ void LibraryArrayController::removeObjectsAtArrangedObjectIndexes(const QList<in
     namespace notification = common::notification;
     platform::ManagedObjectContext* context = managedObjectContext();
     if (!context) {
-        basekit::log::ui().error(
-            QStringLiteral("NSArrayController unable to get MOC when removing papers"));
+        basekit::log::ui().error("NSArrayController unable to get MOC when removing papers");
         return;
     }
     const std::unique_ptr<QMessageBox> alert = hostkit::removeItemsAlert(

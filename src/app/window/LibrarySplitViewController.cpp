@@ -69,7 +69,7 @@ LibrarySplitViewController::LibrarySplitViewController(
         [this](int row) {
             Paper* paper = library_->arrangedPaper(row);
             if (!paper) return;
-            basekit::log::ui().logPublic(QStringLiteral("Select row ") + QString::number(row));
+            basekit::log::ui().log(platform::LogMessage("Select row ") + row);
             showLinks(*paper);
         },
         [this](int row) { library_->showNotes(library_->arrangedPaper(row)); });
@@ -107,7 +107,7 @@ void LibrarySplitViewController::showSelection(const QList<Paper*>& papers) {
 
 void LibrarySplitViewController::showLinks(Paper& paper) {
     library_->select(paper);
-    basekit::log::ui().log(QStringLiteral("Show links"));
+    basekit::log::ui().log("Show links");
     QTimer::singleShot(0, detail_, [detail = detail_] {
         detail->selectTab(DetailTabViewController::DetailTabIndex::links);
     });

@@ -254,7 +254,7 @@ bool LibraryViewController::runFirstLaunchSetupIfNeeded(std::function<void()> ru
     if (storagekit::countOfObjects(*arrayController_->managedObjectContext(), Paper::entityName()) >
         0)
         return false;
-    basekit::log::filing().log(QStringLiteral("No PDF Location - set via First Run"));
+    basekit::log::filing().log("No PDF Location - set via First Run");
     if (!runSetup)
         runSetup = [] {
             hostkit::FirstLaunchDialog setup;
@@ -359,13 +359,10 @@ void LibraryViewController::showNotes(Paper* paper) {
     QStringList titles;
     for (const Paper* shown : papers) {
         const std::optional<QString> title = shown->title();
-        titles << u'"' +
-                      (title ? basekit::truncatedToWords(*title, 36).replace(u'/', u'-')
-                             : common::texts::untitled()) +
-                      u'"';
+        titles << (title ? basekit::truncatedToWords(*title, 36).replace(u'/', u'-')
+                         : common::texts::untitled());
     }
-    basekit::log::ui().logPublic(QStringLiteral("Show notes for [") +
-                                 titles.join(QStringLiteral(", ")) + u']');
+    basekit::log::ui().log("Show notes for [" + platform::quotedListForLog(titles) + "]");
     if (notesHandler_) notesHandler_(papers);
 }
 

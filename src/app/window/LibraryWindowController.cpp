@@ -223,7 +223,8 @@ void LibraryWindowController::setSearch(const std::optional<QString>& text,
                                         std::optional<SearchScope> scope) {
     LibraryArrayController* controller = arrayController();
     if (scope) {
-        basekit::log::ui().logPublic(QStringLiteral("Set search scope: ") + label(*scope));
+        basekit::log::ui().log("Set search scope: " +
+                               platform::quotedForLog(label(*scope), platform::logQuoteLength));
         searchField_->setPlaceholderText(label(*scope));
         for (QAction* item : scopeGroup_->actions())
             item->setChecked(item->data().toInt() == int(*scope));
@@ -266,7 +267,7 @@ void LibraryWindowController::handleSearch(const platform::Notification& notific
 }
 
 void LibraryWindowController::resetView() {
-    basekit::log::ui().log(QStringLiteral("Reset library view"));
+    basekit::log::ui().log("Reset library view");
     split_->resetView();
 }
 

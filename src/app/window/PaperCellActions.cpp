@@ -38,34 +38,34 @@ void performCellAction(PaperCellChoice choice, Paper& paper, const PaperCellComm
     const platform::Logger& log = basekit::log::ui();
     switch (choice.action) {
     case PaperCellAction::none:
-        log.log(QStringLiteral("Action: None"));
+        log.log("Action: None");
         return;
     case PaperCellAction::filterToJournal:
-        log.log(QStringLiteral("Action: Filter to journal"));
+        log.log("Action: Filter to journal");
         if (const std::optional<QString> journal = paper.journal())
             platform::NotificationCenter::defaultCenter().post(
                 common::notification::search(), {{common::notification::key::journal(), *journal}});
         return;
     case PaperCellAction::open:
-        log.log(QStringLiteral("Action: Open"));
+        log.log("Action: Open");
         break;
     case PaperCellAction::download:
-        log.log(QStringLiteral("Action: Download"));
+        log.log("Action: Download");
         break;
     }
     const bool open = choice.action == PaperCellAction::open;
     switch (choice.target) {
     case PaperCellTarget::none:
-        log.log(QStringLiteral("Target: None"));
+        log.log("Target: None");
         return;
     case PaperCellTarget::journal:
-        log.log(QStringLiteral("Target: Journal"));
+        log.log("Target: Journal");
         return run(open ? commands.openURL : commands.downloadFromJournalURL, paper);
     case PaperCellTarget::pmc:
-        log.log(QStringLiteral("Target: PMC"));
+        log.log("Target: PMC");
         return run(open ? commands.openPMC : commands.downloadFromPMCURL, paper);
     case PaperCellTarget::sciHub:
-        log.log(QStringLiteral("Target: SciHub"));
+        log.log("Target: SciHub");
         return run(open ? commands.openSciHub : commands.downloadFromSciHubURL, paper);
     }
 }

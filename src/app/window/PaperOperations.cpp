@@ -74,8 +74,9 @@ void appendLinksToNotes(Paper& receiver, const QList<Paper*>& papers) {
         const std::optional<QString> line = common::noteLinkFromLumetraURLString(*link);
         if (!line || text.contains(*line)) continue;
         appendLine(text, *line);
-        basekit::log::ui().log(QStringLiteral("Linked \"%1\" to \"%2\"")
-                                   .arg(shortTitle(*paper), shortTitle(receiver)));
+        basekit::log::ui().log(
+            "Linked " + platform::quotedForLog(shortTitle(*paper), platform::logQuoteLength) +
+            " to " + platform::quotedForLog(shortTitle(receiver), platform::logQuoteLength));
     }
     storeNotes(receiver, text);
     platform::NotificationCenter::defaultCenter().post(notification::notesUpdated());
@@ -98,7 +99,7 @@ void copyTags(Paper& receiver, const QList<Paper*>& papers) {
 }
 
 void copyPDFs(Paper& receiver, const QList<Paper*>& papers) {
-    basekit::log::ui().log(QStringLiteral("Copy PDFs"));
+    basekit::log::ui().log("Copy PDFs");
     platform::ManagedObjectContext* context = receiver.managedObjectContext();
     if (context) {
         quietly(*context, [&] {
@@ -119,9 +120,9 @@ void copyPDFs(Paper& receiver, const QList<Paper*>& papers) {
         try {
             context->save();
         } catch (const std::exception& error) {
-            storagekit::log::coreData().errorPublic(
-                QStringLiteral("Unable to save after copying PDFs: ") +
-                QString::fromUtf8(error.what()));
+            storagekit::log::coreData().error(
+                "Unable to save after copying PDFs: " +
+                platform::quotedForLog(QString::fromUtf8(error.what()), platform::logQuoteLength));
             return;
         }
     }

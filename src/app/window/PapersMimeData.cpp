@@ -96,7 +96,7 @@ QByteArray PapersMimeData::fileList() const {
     for (const Paper* paper : papers()) {
         const PDF* pdf = paper->activeOrMostRecentPDF();
         if (!pdf) {
-            basekit::log::filing().error(QStringLiteral("Unable to find PDF URL"));
+            basekit::log::filing().error("Unable to find PDF URL");
             continue;
         }
         // Only a copy is handed out: a file manager's move would otherwise take the library's

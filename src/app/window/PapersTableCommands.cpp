@@ -76,7 +76,7 @@ void PapersTableCommands::writeToPasteboard(const QString& text) {
 }
 
 void PapersTableCommands::refreshPapers() {
-    basekit::log::ui().log(QStringLiteral("Refresh papers"));
+    basekit::log::ui().log("Refresh papers");
     const QList<Paper*> papers = selection().value_or(QList<Paper*>());
     if (papers.size() > maximumRefreshed) return;
     const PapersTableServices& services = library_.services();
@@ -94,7 +94,7 @@ void PapersTableCommands::refreshPapers() {
 }
 
 void PapersTableCommands::copy() {
-    basekit::log::ui().log(QStringLiteral("Copy"));
+    basekit::log::ui().log("Copy");
     const std::optional<QList<Paper*>> papers = selection();
     if (!papers || papers->size() > maximumCopied) return;
     QStringList lines;

@@ -101,8 +101,7 @@ bool PapersTableDrops::acceptDrop(const QMimeData& data, int row, bool on, QPoin
 Paper* PapersTableDrops::paper(int row) const {
     Paper* found = library_.arrangedPaper(row);
     if (!found)
-        basekit::log::ui().errorPublic(QStringLiteral("Unable to find paper at index ") +
-                                       QString::number(row));
+        basekit::log::ui().error(platform::LogMessage("Unable to find paper at index ") + row);
     return found;
 }
 
@@ -138,14 +137,18 @@ bool PapersTableDrops::importDroppedFiles(const QList<QUrl>& urls, int row, bool
     }
     attachDroppedPDFs(pdfs, row);
     if (pages.size() == 1) {
-        basekit::log::ui().log(QStringLiteral("Parse using ") + pages.first().toString());
+        basekit::log::ui().log("Parse using " + platform::quotedForLog(pages.first().toString(),
+                                                                       platform::logQuoteLength));
         if (Paper* target = library_.arrangedPaper(row)) {
             try {
                 target->updateMetadata(pages.first());
             } catch (const std::exception& error) {
-                basekit::log::ui().errorPublic(QStringLiteral("Unable to parse ") +
-                                               pages.first().toString() + QStringLiteral(": ") +
-                                               QString::fromUtf8(error.what()));
+                basekit::log::ui().error(
+                    "Unable to parse " +
+                    platform::quotedForLog(pages.first().toString(), platform::logQuoteLength) +
+                    ": " +
+                    platform::quotedForLog(QString::fromUtf8(error.what()),
+                                           platform::logQuoteLength));
             }
         }
     }
@@ -164,8 +167,8 @@ void PapersTableDrops::attachDroppedPDFs(const QList<QUrl>& files, int row) {
     }
     Paper* target = paper(row);
     if (!target) return;
-    basekit::log::ui().log(QStringLiteral("Import ") + QString::number(files.size()) +
-                           QStringLiteral(" urls to ") + target->description());
+    basekit::log::ui().log(platform::LogMessage("Import ") + files.size() + " urls to " +
+                           platform::quotedForLog(target->description(), platform::logQuoteLength));
     const bool trash = moveToTrash();
     const std::shared_ptr<platform::ManagedObjectContext> background =
         library_.libraryArrayController().backgroundContext();
@@ -175,24 +178,28 @@ void PapersTableDrops::attachDroppedPDFs(const QList<QUrl>& files, int row) {
     background->perform([background = background.get(), viewContext, id, files, trash] {
         Paper* found = app::paper(*background, id);
         if (!found) {
-            storagekit::log::coreData().error(QStringLiteral("Unable to get background paper"));
+            storagekit::log::coreData().error("Unable to get background paper");
             return;
         }
         background->refreshObject(found, false);
         for (const QUrl& file : files) {
             if (extension(file) != QLatin1String("pdf")) {
-                basekit::log::filing().log(QStringLiteral("Skipping ") + file.toString());
+                basekit::log::filing().log(
+                    "Skipping " +
+                    platform::quotedForLog(file.toString(), platform::logQuoteLength));
                 continue;
             }
-            basekit::log::filing().log(QStringLiteral("Import ") + file.toString());
+            basekit::log::filing().log(
+                "Import " + platform::quotedForLog(file.toString(), platform::logQuoteLength));
             // The file goes to the Trash only once it is stored; failures are logged there.
             addPDFContentsOf(*found, file.toLocalFile(), trash);
         }
         try {
             background->save();
         } catch (const std::exception& error) {
-            basekit::log::filing().errorPublic(QStringLiteral("Failed to import PDF: ") +
-                                               QString::fromUtf8(error.what()));
+            basekit::log::filing().error(
+                "Failed to import PDF: " +
+                platform::quotedForLog(QString::fromUtf8(error.what()), platform::logQuoteLength));
             return;
         }
         QMetaObject::invokeMethod(
@@ -203,9 +210,10 @@ void PapersTableDrops::attachDroppedPDFs(const QList<QUrl>& files, int row) {
                     try {
                         view->save();
                     } catch (const std::exception& error) {
-                        storagekit::log::coreData().errorPublic(
-                            QStringLiteral("Failed to save main context after importing PDF: ") +
-                            QString::fromUtf8(error.what()));
+                        storagekit::log::coreData().error(
+                            "Failed to save main context after importing PDF: " +
+                            platform::quotedForLog(QString::fromUtf8(error.what()),
+                                                   platform::logQuoteLength));
                     }
                 }
                 platform::NotificationCenter::defaultCenter().post(

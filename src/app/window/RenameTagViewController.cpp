@@ -36,7 +36,8 @@ void RenameTagViewController::commitRename() {
     tag_ = nullptr; // a second Return before the close arrives renames nothing more
     close();
     if (!tag) return;
-    basekit::log::ui().logPublic(QStringLiteral("Rename Tag VC dismissed with label: ") + label);
+    basekit::log::ui().log("Rename Tag VC dismissed with label: " +
+                           platform::quotedForLog(label, platform::logQuoteLength));
     tag->rename(label);
 }
 

@@ -71,14 +71,17 @@ QList<Predicate> SearchPredicates::flagPredicates(const QDateTime& now, bool log
         parts << Predicate::equal(QStringLiteral("supplementaryData.priorityRead"), true);
     if (read) {
         const Predicate readPredicate = Predicate::equal(QStringLiteral("read"), *read);
-        if (logging) basekit::log::ui().logPublic(readPredicate.predicateFormat());
+        if (logging)
+            basekit::log::ui().log(
+                platform::quotedForLog(readPredicate.predicateFormat(), platform::logQuoteLength));
         parts << readPredicate;
     }
     if (readThisYear) {
         const QDateTime start = readThisYearStart(now);
         if (logging)
-            basekit::log::ui().logPublic(QStringLiteral("Set read predicate start date to ") +
-                                         basekit::shortDateString(start));
+            basekit::log::ui().log(
+                "Set read predicate start date to " +
+                platform::quotedForLog(basekit::shortDateString(start), platform::logQuoteLength));
         parts << Predicate::compare(QStringLiteral("supplementaryData.readDate"),
                                     Operator::GreaterOrEqual, start);
     }

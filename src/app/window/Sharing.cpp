@@ -43,8 +43,7 @@ std::optional<SharingItems> sharingItems(const QList<platform::ManagedObject*>& 
     QStringList descriptions;
     for (const Paper* paper : shareable)
         descriptions << paper->description();
-    basekit::log::ui().logPublic(QStringLiteral("Will share [") +
-                                 descriptions.join(QStringLiteral(", ")) + u']');
+    basekit::log::ui().log("Will share [" + platform::quotedListForLog(descriptions) + "]");
     SharingItems items{sharingBodyText(shareable), {}};
     if (includingAttachments) items.attachments = temporaryPDFCopies(shareable);
     return items;

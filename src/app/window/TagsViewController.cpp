@@ -46,8 +46,8 @@ void post(const QString& name, const QVariantMap& userInfo = {}) {
     platform::NotificationCenter::defaultCenter().post(name, userInfo);
 }
 
-void log(const QString& text) {
-    basekit::log::ui().logPublic(text);
+void log(const platform::LogMessage& message) {
+    basekit::log::ui().log(message);
 }
 
 QString labelOrNil(const Tag& tag) {
@@ -259,7 +259,7 @@ TagsViewController::papersWithActiveTags(const std::optional<platform::Predicate
 }
 
 void TagsViewController::setTagCountFilter(qint64 minimum) {
-    log(QStringLiteral("Show tags \u2265") + QString::number(minimum));
+    log(platform::LogMessage("Show tags \u2265") + minimum);
     arrayController_->setMinimumCount(minimum);
     model_->setCountHeader(minimum < 2 ? texts::tagCountColumn()
                                        : texts::tagCountColumnAtLeast(minimum));
@@ -381,7 +381,7 @@ void TagsViewController::doubleClick() {
 void TagsViewController::toggleFilter() {
     Tag* tag = clickedTag();
     if (!tag) return;
-    log(QStringLiteral("Toggle filter: ") + tag->description());
+    log("Toggle filter: " + platform::quotedForLog(tag->description(), platform::logQuoteLength));
     tag->setActive(!tag->active());
     post(notification::tagToggled());
 }
@@ -389,7 +389,7 @@ void TagsViewController::toggleFilter() {
 void TagsViewController::renameTag() {
     Tag* tag = clickedTag();
     if (!tag) return;
-    log(QStringLiteral("Rename tag: ") + labelOrNil(*tag));
+    log("Rename tag: " + platform::quotedForLog(labelOrNil(*tag), platform::logQuoteLength));
     if (renamePopover_) renamePopover_->close();
     renamePopover_ = new RenameTagViewController(*tag, table_);
     const int at = int(arrayController_->arrangedObjects().indexOf(tag));
@@ -401,7 +401,7 @@ void TagsViewController::renameTag() {
 void TagsViewController::duplicateTag() {
     Tag* tag = clickedTag();
     if (!tag || !tag->managedObjectContext()) return;
-    log(QStringLiteral("Duplicate tag: ") + labelOrNil(*tag));
+    log("Duplicate tag: " + platform::quotedForLog(labelOrNil(*tag), platform::logQuoteLength));
     platform::ManagedObjectContext& context = *tag->managedObjectContext();
     auto* copy = context.insertObject<Tag>(Tag::entityName());
     copy->setLabel(tag->label().value_or(texts::newTagLabel()) + texts::copiedTagSuffix());
@@ -414,7 +414,8 @@ void TagsViewController::duplicateTag() {
 void TagsViewController::untagPapers() {
     Tag* tag = clickedTag();
     if (!tag || !tag->managedObjectContext()) return;
-    log(QStringLiteral("Remove papers from tag: ") + labelOrNil(*tag));
+    log("Remove papers from tag: " +
+        platform::quotedForLog(labelOrNil(*tag), platform::logQuoteLength));
     platform::ManagedObjectContext& context = *tag->managedObjectContext();
     for (Paper* paper : tag->paperSet())
         tag->removePapersObject(paper);
@@ -426,7 +427,7 @@ void TagsViewController::untagPapers() {
 void TagsViewController::deleteTag() {
     Tag* tag = clickedTag();
     if (!tag || !tag->managedObjectContext()) return;
-    log(QStringLiteral("Delete tag: ") + labelOrNil(*tag));
+    log("Delete tag: " + platform::quotedForLog(labelOrNil(*tag), platform::logQuoteLength));
     platform::ManagedObjectContext& context = *tag->managedObjectContext();
     context.deleteObject(tag);
     context.processPendingChanges();
@@ -437,7 +438,7 @@ void TagsViewController::deleteTag() {
 void TagsViewController::searchUntagged() {
     Tag* tag = clickedTag();
     if (!tag || !tag->label()) return;
-    log(QStringLiteral("Search by tag: ") + *tag->label());
+    log("Search by tag: " + platform::quotedForLog(*tag->label(), platform::logQuoteLength));
     post(notification::search(), {{notification::key::untagged(), *tag->label()}});
 }
 
@@ -489,7 +490,7 @@ void TagsViewController::focusTagList() {
 }
 
 void TagsViewController::showTag(const QString& label) {
-    log(QStringLiteral("Show tag with label: ") + label);
+    log("Show tag with label: " + platform::quotedForLog(label, platform::logQuoteLength));
     setTagCountFilter(1);
     if (!context_) return;
     Tag* found = tag(*context_, label);

@@ -44,8 +44,8 @@ std::optional<QUrl> temporaryCopy(const PDF& pdf, bool logged) {
     if (!paper || !stored) return std::nullopt;
     const auto failed = [logged](const QString& reason) -> std::optional<QUrl> {
         if (logged) {
-            basekit::log::filing().errorPublic(QStringLiteral("Unable to copy temporary PDF"));
-            basekit::log::filing().errorPublic(reason);
+            basekit::log::filing().error("Unable to copy temporary PDF");
+            basekit::log::filing().error(platform::quotedForLog(reason, platform::logQuoteLength));
         }
         return std::nullopt;
     };
@@ -55,8 +55,9 @@ std::optional<QUrl> temporaryCopy(const PDF& pdf, bool logged) {
     if (!copyFolder.isValid()) return failed(copyFolder.errorString());
     const QUrl target = QUrl::fromLocalFile(copyFolder.filePath(temporaryCopyName(*paper)));
     if (logged)
-        basekit::log::filing().log(QStringLiteral("Copy PDF to ") +
-                                   target.toString(QUrl::FullyEncoded));
+        basekit::log::filing().log(
+            "Copy PDF to " +
+            platform::quotedForLog(target.toString(QUrl::FullyEncoded), platform::logQuoteLength));
     QFile source(stored->toLocalFile());
     if (!source.copy(target.toLocalFile()))
         return failed(source.errorString()); // the empty subfolder goes with copyFolder

@@ -36,8 +36,8 @@ QStringList XdgEmailComposer::usableRecipients(const QStringList& recipients) {
     QStringList usable;
     for (const QString& address : recipients) {
         if (address.startsWith(u'-')) {
-            basekit::log::ui().errorPublic(
-                QStringLiteral("Leaving out an e-mail address that begins with \"-\": ") + address);
+            basekit::log::ui().error("Leaving out an e-mail address that begins with \"-\": " +
+                                     platform::quotedForLog(address, platform::logQuoteLength));
             continue;
         }
         if (!address.isEmpty()) usable << address;
@@ -67,11 +67,9 @@ QUrl XdgEmailComposer::mailtoURL(const Message& message) {
 void XdgEmailComposer::compose(const Message& message) {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (program.isEmpty()) {
-        basekit::log::ui().logPublic(
-            QStringLiteral("xdg-email not found: composing through a mailto link, without "
-                           "attachments"));
-        if (!openURL_(mailtoURL(message)))
-            basekit::log::ui().errorPublic(QStringLiteral("Unable to open the mail link"));
+        basekit::log::ui().log("xdg-email not found: composing through a mailto link, without "
+                               "attachments");
+        if (!openURL_(mailtoURL(message))) basekit::log::ui().error("Unable to open the mail link");
         return;
     }
     auto* process = new QProcess(this);
@@ -82,16 +80,17 @@ void XdgEmailComposer::compose(const Message& message) {
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(process, &QProcess::errorOccurred, this, [process](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart) return;
-        basekit::log::ui().errorPublic(QStringLiteral("Unable to start xdg-email: ") +
-                                       process->errorString());
+        basekit::log::ui().error(
+            "Unable to start xdg-email: " +
+            platform::quotedForLog(process->errorString(), platform::logQuoteLength));
         deskkit::reportOpenFailure(QUrl(QStringLiteral("mailto:")));
         process->deleteLater();
     });
     connect(process, &QProcess::finished, this,
             [process](int exitCode, QProcess::ExitStatus status) {
                 if (status != QProcess::NormalExit || exitCode != 0) {
-                    basekit::log::ui().errorPublic(
-                        QStringLiteral("xdg-email failed with exit code %1").arg(exitCode));
+                    basekit::log::ui().error(
+                        platform::LogMessage("xdg-email failed with exit code ") + exitCode);
                     // Exit code 3: no e-mail program; the others are failures of that program.
                     deskkit::reportOpenFailure(QUrl(QStringLiteral("mailto:")));
                 }

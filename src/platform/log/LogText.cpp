@@ -2,7 +2,34 @@
 
 namespace platform {
 
-QString quotedForLog(const QString& text, qsizetype maximumCharacters) {
+QString LogMessage::text() const {
+    return literal_ ? QString::fromUtf8(literal_, literalSize_) : text_;
+}
+
+LogMessage& LogMessage::operator+=(const LogMessage& other) {
+    text_ = text() + other.text();
+    literal_ = nullptr;
+    return *this;
+}
+
+LogMessage operator+(LogMessage left, const LogMessage& right) {
+    left += right;
+    return left;
+}
+
+LogMessage quotedListForLog(const QStringList& texts, qsizetype maximumItems,
+                            qsizetype maximumCharacters) {
+    LogMessage list = "";
+    for (qsizetype i = 0; i < texts.size() && i < maximumItems; ++i) {
+        if (i > 0) list += ", ";
+        list += quotedForLog(texts[i], maximumCharacters);
+    }
+    if (texts.size() > maximumItems)
+        list += ", … " + LogMessage(texts.size() - maximumItems) + " more";
+    return list;
+}
+
+LogQuote quotedForLog(const QString& text, qsizetype maximumCharacters) {
     QString quoted(QLatin1Char('"'));
     qsizetype characters = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -45,7 +72,7 @@ QString quotedForLog(const QString& text, qsizetype maximumCharacters) {
         quoted += QString::fromUcs4(&c, 1);
     }
     quoted += QLatin1Char('"');
-    return quoted;
+    return LogQuote(std::move(quoted));
 }
 
 } // namespace platform

@@ -232,7 +232,11 @@ bool Logger::isEnabled(LogLevel level) const {
     return false;
 }
 
-void Logger::write(LogLevel level, const QString& text) const {
+void Logger::write(LogLevel level, const LogMessage& message) const {
+    if (isEnabled(level)) writeText(level, message.text());
+}
+
+void Logger::writeText(LogLevel level, const QString& text) const {
     if (!isEnabled(level)) return;
     const QMessageLogContext context(nullptr, 0, nullptr,
                                      asCategory(category_handle_).categoryName());
@@ -261,7 +265,7 @@ void Logger::debugCallStack() const {
     const int count = backtrace(frames, 128);
     std::unique_ptr<char*, decltype(&free)> symbols(backtrace_symbols(frames, count), &free);
     for (int i = 0; symbols && i < count; ++i)
-        debugPublic(QString::fromLocal8Bit(symbols.get()[i]));
+        writeText(LogLevel::Debug, QString::fromLocal8Bit(symbols.get()[i]));
 }
 
 struct LogCapture::State {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/log/LogText.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,31 +33,25 @@ public:
     const QString& category() const { return category_; }
     bool isEnabled(LogLevel level) const;
 
-    // Fixed messages, logged at a level.
-    void debug(const QString& text) const { write(LogLevel::Debug, text); }
-    void info(const QString& text) const { write(LogLevel::Info, text); }
-    void log(const QString& text) const { write(LogLevel::Default, text); }
-    void error(const QString& text) const { write(LogLevel::Error, text); }
-    void fault(const QString& text) const { write(LogLevel::Fault, text); }
-
-    // Messages built at run time. They write exactly what the fixed calls above write: the pair
-    // marks at each call site whether the text carries data from the library or the web, so a
-    // later redaction of such texts has one place to start. warningPublic writes at the error
-    // level; there is no separate warning level.
-    void errorPublic(const QString& text) const { write(LogLevel::Error, text); }
-    void logPublic(const QString& text) const { write(LogLevel::Default, text); }
-    void debugPublic(const QString& text) const { write(LogLevel::Debug, text); }
-    void infoPublic(const QString& text) const { write(LogLevel::Info, text); }
-    void faultPublic(const QString& text) const { write(LogLevel::Fault, text); }
-    void warningPublic(const QString& text) const { errorPublic(text); }
+    // A message at each level. A message takes outside text only through quotedForLog (see
+    // LogMessage); there is no separate warning level.
+    void debug(const LogMessage& message) const { write(LogLevel::Debug, message); }
+    void info(const LogMessage& message) const { write(LogLevel::Info, message); }
+    void log(const LogMessage& message) const { write(LogLevel::Default, message); }
+    void error(const LogMessage& message) const { write(LogLevel::Error, message); }
+    void fault(const LogMessage& message) const { write(LogLevel::Fault, message); }
 
     // Logs the current call stack at the debug level, innermost frame first, one record a frame.
     void debugCallStack() const;
 
-    // Writes one record when its level is enabled; nothing is built when it is not.
-    void write(LogLevel level, const QString& text) const;
+    // Writes one record when its level is enabled.
+    void write(LogLevel level, const LogMessage& message) const;
 
 private:
+    // Takes the text as it is: only write and debugCallStack, whose frames are our own
+    // program's symbols, call it.
+    void writeText(LogLevel level, const QString& text) const;
+
     QString subsystem_;
     QString category_;
     const void* category_handle_;

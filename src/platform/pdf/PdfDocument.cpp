@@ -31,7 +31,8 @@ std::optional<PdfDocument> PdfDocument::open(const QString& path) {
             [](const QString& message, const QVariant&) {
                 static const Logger logger(QString::fromUtf8(buildinfo::bundleIdentifier),
                                            QStringLiteral("Filing"));
-                logger.debugPublic(QStringLiteral("poppler: ") + message);
+                logger.debug("poppler: " +
+                             platform::quotedForLog(message, platform::logQuoteLength));
             },
             QVariant());
     });

@@ -76,9 +76,9 @@ std::shared_ptr<const Regex::Compiled> compile(const QString& pattern, Regex::Op
     if (U_FAILURE(status)) {
         if (!(options & Regex::Quiet))
             Logger(buildinfo::bundleIdentifier, QStringLiteral("UI"))
-                .errorPublic(QStringLiteral("Invalid regular expression \"%1\": %2 at offset %3")
-                                 .arg(pattern, QString::fromLatin1(u_errorName(status)))
-                                 .arg(parseError.offset));
+                .error("Invalid regular expression " + quotedForLog(pattern, logQuoteLength) +
+                       ": " + quotedForLog(QString::fromLatin1(u_errorName(status))) +
+                       " at offset " + parseError.offset);
     } else {
         result->pattern = std::move(compiled);
     }
@@ -169,8 +169,9 @@ QString Regex::replaceAll(const QString& text, const QString& replacementTemplat
     const icu::UnicodeString replaced = matcher->replaceAll(toUnicode(replacementTemplate), status);
     if (U_FAILURE(status)) {
         Logger(buildinfo::bundleIdentifier, QStringLiteral("UI"))
-            .errorPublic(QStringLiteral("Invalid replacement template \"%1\": %2")
-                             .arg(replacementTemplate, QString::fromLatin1(u_errorName(status))));
+            .error("Invalid replacement template " +
+                   quotedForLog(replacementTemplate, logQuoteLength) + ": " +
+                   quotedForLog(QString::fromLatin1(u_errorName(status))));
         return text;
     }
     return fromUnicode(replaced);
