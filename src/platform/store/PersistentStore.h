@@ -135,7 +135,19 @@ private:
     std::vector<std::pair<qint64, Row>> readAll(const EntityDescription& entity,
                                                 const ColumnCondition* only, SqliteDatabase* aside,
                                                 const std::atomic<bool>* cancelled);
-    struct RowWriter;
+    // What writing a row of one entity takes, worked out once: a large save writes hundreds of
+    // thousands of rows, and the statements' texts need not be built or looked up for each.
+    struct RowWriter {
+        struct Join {
+            int slot;
+            SqliteStatement* clear; // the row's members, before an update writes them again
+            SqliteStatement* add;
+        };
+        SqliteStatement* insert = nullptr;
+        SqliteStatement* update = nullptr;
+        std::vector<int> columns; // the slots with a column, in the statements' order
+        std::vector<Join> joins;  // the many-to-many slots written from this side
+    };
     RowWriter& rowWriter(const EntityDescription& entity);
     void writeRows(const Batch& batch); // then the join tables' rows
     void deleteRow(const ManagedObjectID& id);
