@@ -57,13 +57,13 @@ ManagedObject* object(ManagedObjectContext& context, const QString& entityName,
     }
 }
 
-int countOfObjects(ManagedObjectContext& context, const QString& entityName) {
+std::optional<int> countOfObjects(ManagedObjectContext& context, const QString& entityName) {
     try {
         return context.count(request(context, entityName));
-    } catch (const StoreError&) {
+    } catch (const StoreError& error) {
         log::coreData().errorPublic(QStringLiteral("Failed to execute count of type: ") +
-                                    entityName);
-        return 0;
+                                    entityName + QStringLiteral(": ") + error.message());
+        return std::nullopt;
     }
 }
 

@@ -432,8 +432,11 @@ TEST(OneWriter, ADamagedLibraryIsToldAndNeverWrittenAgain) {
 
     auto context = ManagedObjectContext::create(PersistentStore::open(file.path(), libraryModel()));
     QStringList told;
-    context->persistentStore().setDamageHandler(
-        [&told](const QString& details) { told << details; });
+    context->persistentStore().setTroubleHandler(
+        [&told](PersistentStore::Trouble trouble, const QString& details) {
+            EXPECT_EQ(trouble, PersistentStore::Trouble::Damaged);
+            told << details;
+        });
     try {
         context->fetch(FetchRequest(QStringLiteral("Paper")));
         ADD_FAILURE() << "a damaged table was read as a whole one";

@@ -275,6 +275,7 @@ void LibraryArrayController::shareSelectionByEmail() {
     const int recipients =
         managedObjectContext()
             ? storagekit::countOfObjects(*managedObjectContext(), Recipient::entityName())
+                  .value_or(0)
             : 0;
     basekit::log::ui().logPublic(
         QStringLiteral("Share selection by email ") +

@@ -76,10 +76,21 @@ PersistentStore::open(const QString& path, std::shared_ptr<const ManagedObjectMo
     // Made by another program meanwhile, or there from the start.
     if (mode == SqliteDatabase::Mode::ReadWrite && !lock)
         lock = std::make_unique<StoreLock>(path, StoreLock::File::Existing);
+    // A reader takes no claim, but reads through one name only as a writer does: another name's
+    // log may hold pages this one's would not show.
+    if (struct stat status{}; mode == SqliteDatabase::Mode::ReadOnly &&
+                              ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
+                              status.st_nlink > 1)
+        StoreLock::refuseNames(path, quint64(status.st_nlink));
     auto database = std::make_unique<SqliteDatabase>(path, mode);
     std::shared_ptr<PersistentStore> store(
         new PersistentStore(std::move(lock), std::move(database), std::move(model)));
-    store->checkLayout();
+    try {
+        store->checkLayout();
+    } catch (const StoreError&) {
+        store->database_->leaveAsIs(); // refused: left as it was found
+        throw;
+    }
     HugePageBlocks::prepare(); // a fetch of everything usually follows
     return store;
 }
@@ -93,6 +104,7 @@ PersistentStore::PersistentStore(std::unique_ptr<StoreLock> lock,
 
 PersistentStore::~PersistentStore() {
     statements_.clear();
+    if (damaged_ || replaced_) database_->leaveAsIs();
 }
 
 // The new store is made whole beside the path and renamed into place, so a file at the path is
@@ -146,20 +158,44 @@ void PersistentStore::refuse(const QString& why, StoreError::Code code) const {
                                                 : why));
 }
 
-void PersistentStore::setDamageHandler(std::function<void(const QString&)> handler) {
-    std::lock_guard lock(damageMutex_);
-    damageHandler_ = std::move(handler);
+void PersistentStore::setTroubleHandler(std::function<void(Trouble, const QString&)> handler) {
+    std::lock_guard lock(troubleMutex_);
+    troubleHandler_ = std::move(handler);
 }
 
-void PersistentStore::noteDamage(const StoreError& error) {
-    if (error.code() != StoreError::Code::Damaged) return;
-    std::function<void(const QString&)> handler;
+void PersistentStore::note(const StoreError& error, bool reading) {
+    if (error.code() == StoreError::Code::Damaged)
+        tell(Trouble::Damaged, damaged_, error.message());
+    else if (reading)
+        tell(Trouble::ReadFailed, failedToRead_,
+             QStringLiteral("Cannot read the library at %1: %2").arg(path(), error.message()));
+}
+
+void PersistentStore::tell(Trouble trouble, std::atomic<bool>& flag, const QString& details) {
+    std::function<void(Trouble, const QString&)> handler;
     {
-        std::lock_guard lock(damageMutex_);
-        if (damaged_.exchange(true)) return;
-        handler = damageHandler_;
+        std::lock_guard lock(troubleMutex_);
+        if (flag.exchange(true)) return;
+        handler = troubleHandler_;
     }
-    if (handler) handler(error.message());
+    if (handler) handler(trouble, details);
+}
+
+// Called under the store's lock, before a save begins.
+void PersistentStore::checkStillAtPath() {
+    if (!replaced_ && lock_->isAt(path())) return;
+    const QString details =
+        QStringLiteral("The library file %1 was replaced or removed while this program had it "
+                       "open; nothing more is written to it")
+            .arg(path());
+    if (!replaced_) {
+        // The log beside the path is this file's: left with its pages, the next opening of
+        // whatever file is at the path would take them for its own. Copied into the file held
+        // here (no longer at the path, or under another name), it is emptied.
+        database_->emptyLog();
+        tell(Trouble::Replaced, replaced_, details);
+    }
+    throw StoreError(StoreError::Code::Replaced, details);
 }
 
 void PersistentStore::checkLayout() {
@@ -169,7 +205,8 @@ void PersistentStore::checkLayout() {
     try {
         version = database_->pragmaInteger(QStringLiteral("user_version"));
     } catch (const StoreError& error) {
-        refuse(error.message()); // its first page is not a database's: not a store at all
+        // A first page that is not a database's may be a library's damaged one: told as damage.
+        refuse(error.message(), StoreError::keepingDamage(StoreError::Code::CannotOpen, error));
     }
     if (version > layoutVersion)
         throw StoreError(StoreError::Code::NewerVersion,
@@ -183,8 +220,14 @@ void PersistentStore::checkLayout() {
     checkTables();
 
     if (!isReadOnly()) {
-        database_->execute(QStringLiteral("PRAGMA journal_mode=WAL"), StoreError::Code::CannotOpen);
-        database_->execute(QStringLiteral("PRAGMA synchronous=FULL"), StoreError::Code::CannotOpen);
+        try {
+            database_->execute(QStringLiteral("PRAGMA journal_mode=WAL"),
+                               StoreError::Code::CannotOpen);
+            database_->execute(QStringLiteral("PRAGMA synchronous=FULL"),
+                               StoreError::Code::CannotOpen);
+        } catch (const StoreError& error) {
+            refuse(error.message(), StoreError::keepingDamage(StoreError::Code::CannotOpen, error));
+        }
         database_->checkpointInBackground();
         updateLayout(version);
     }
@@ -287,7 +330,7 @@ void PersistentStore::updateLayout(qint64 version) {
         database_->execute(QStringLiteral("COMMIT"), StoreError::Code::CannotOpen);
     } catch (const StoreError& error) {
         database_->rollback();
-        refuse(error.message());
+        refuse(error.message(), StoreError::keepingDamage(StoreError::Code::CannotOpen, error));
     }
 }
 

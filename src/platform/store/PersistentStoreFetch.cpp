@@ -112,7 +112,7 @@ std::optional<PersistentStore::Row> PersistentStore::load(const ManagedObjectID&
                     id.key());
         return row;
     } catch (const StoreError& error) {
-        noteDamage(error);
+        note(error, true);
         throw StoreError(StoreError::keepingDamage(StoreError::Code::FetchFailed, error),
                          error.message());
     }
@@ -153,7 +153,9 @@ std::vector<qint64> PersistentStore::keysWithValue(const EntityDescription& enti
         query.reset();
         return keys;
     } catch (const StoreError& error) {
-        throw StoreError(StoreError::Code::FetchFailed, error.message());
+        note(error, true);
+        throw StoreError(StoreError::keepingDamage(StoreError::Code::FetchFailed, error),
+                         error.message());
     }
 }
 
@@ -163,7 +165,7 @@ PersistentStore::loadAll(const EntityDescription& entity, const ColumnCondition*
     try {
         return readAll(entity, only, nullptr, nullptr);
     } catch (const StoreError& error) {
-        noteDamage(error);
+        note(error, true);
         throw;
     }
 }
@@ -174,12 +176,24 @@ PersistentStore::loadAllAside(const EntityDescription& entity, quint64& saves,
     // Read before the connection's first read takes its snapshot: a save that ends in between
     // makes the count differ afterwards, and the rows are then not taken as current.
     saves = saves_.load();
+    // The connection opens the file by its name: once that names another file, its rows are
+    // not this store's.
+    const auto stillAtPath = [this] {
+        if (lock_ && (replaced_ || !lock_->isAt(path())))
+            throw StoreError(
+                StoreError::Code::FetchFailed,
+                QStringLiteral("The library file %1 is no longer the one opened").arg(path()));
+    };
+    stillAtPath();
     SqliteDatabase aside(path(), SqliteDatabase::Mode::ReadOnly);
+    stillAtPath();
     try {
         aside.execute(QStringLiteral("BEGIN"), StoreError::Code::FetchFailed);
         return readAll(entity, nullptr, &aside, &cancelled);
     } catch (const StoreError& error) {
-        noteDamage(error);
+        // Only damage is told from here: what failed otherwise is read again by whoever needs
+        // it, where the failure reaches them.
+        note(error, false);
         throw;
     }
 }

@@ -433,13 +433,14 @@ void PersistentStore::write(const Batch& batch) {
                                         "it")
                              .arg(path()));
     std::lock_guard lock(mutex_);
+    checkStillAtPath();
     // Odd while the save is under way, whether it ends in a commit or not.
     ++saves_;
     const auto ended = qScopeGuard([this] { ++saves_; });
     try {
         database_->execute(QStringLiteral("BEGIN IMMEDIATE"));
     } catch (const StoreError& error) {
-        noteDamage(error);
+        note(error, false);
         throw StoreError(StoreError::keepingDamage(StoreError::Code::SaveFailed, error),
                          error.message());
     }
@@ -460,7 +461,7 @@ void PersistentStore::write(const Batch& batch) {
         for (auto& cached : statements_)
             cached->reset();
         database_->rollback();
-        noteDamage(error);
+        note(error, false);
         throw StoreError(StoreError::keepingDamage(StoreError::Code::SaveFailed, error),
                          writtenByAnother() ? QStringLiteral("Another program changed the library "
                                                              "at %1 while this one had it open, "
