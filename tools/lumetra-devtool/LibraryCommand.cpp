@@ -132,6 +132,11 @@ int list(const QString& path, QTextStream& out, QTextStream& err) {
                                                      const QString& details) {
         (trouble == platform::PersistentStore::Trouble::Damaged ? damage : failedRead) = details;
     });
+    try {
+        // A damaged page the listing would not read (an index's) still makes it no library.
+        context->persistentStore().checkPages();
+    } catch (const platform::StoreError&) {
+    }
     QString listing;
     QTextStream lines(&listing);
     const QList<app::Paper*> papers = app::typedObjects<app::Paper>(

@@ -109,6 +109,10 @@ public:
     std::vector<std::pair<qint64, Row>> loadAllAside(const EntityDescription& entity,
                                                      quint64& saves,
                                                      const std::atomic<bool>& cancelled);
+    // Reads every page of the file (SQLite's quick check), for a reader that must not take a
+    // damaged file for a smaller one. Damage found is told as a read's would be; throws
+    // StoreError (Damaged, FetchFailed).
+    void checkPages();
     // Counts the saves begun and ended: odd while one is under way.
     quint64 savesSoFar() const { return saves_.load(); }
     // Writes the batch in one transaction; throws StoreError (SaveFailed, ReadOnly, Damaged,

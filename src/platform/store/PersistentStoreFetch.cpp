@@ -159,6 +159,19 @@ std::vector<qint64> PersistentStore::keysWithValue(const EntityDescription& enti
     }
 }
 
+void PersistentStore::checkPages() {
+    std::lock_guard lock(mutex_);
+    try {
+        SqliteStatement check(database_->handle(), QStringLiteral("PRAGMA quick_check"));
+        // One row, "ok", for a whole file; otherwise a row for each fault found.
+        if (check.step() && check.text(0) != u"ok")
+            throw StoreError(StoreError::Code::Damaged, check.text(0));
+    } catch (const StoreError& error) {
+        note(error, true);
+        throw;
+    }
+}
+
 std::vector<std::pair<qint64, PersistentStore::Row>>
 PersistentStore::loadAll(const EntityDescription& entity, const ColumnCondition* only) {
     std::lock_guard lock(mutex_);
