@@ -140,10 +140,12 @@ StoreLock::StoreLock(const QString& path, File file) {
 
 StoreLock::~StoreLock() {
     std::lock_guard guard(claims().mutex);
-    const auto claimed = claims().held.find({device_, inode_});
-    for (const int spare : claimed->second)
-        ::close(spare);
-    claims().held.erase(claimed);
+    if (const auto claimed = claims().held.find({device_, inode_});
+        claimed != claims().held.end()) {
+        for (const int spare : claimed->second)
+            ::close(spare);
+        claims().held.erase(claimed);
+    }
     ::close(descriptor_);
 }
 
