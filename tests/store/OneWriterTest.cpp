@@ -296,7 +296,7 @@ TEST(OneWriter, EveryNameOfTheFileIsOneLibrary) {
 }
 
 // SQLite writes a file's log beside the name it was opened by: a library with two names would
-// lose one name's log at a crash, so it is not written until it has one name again.
+// lose one name's log at a crash, so it is not written (nor read) until it has one name again.
 TEST(OneWriter, AFileWithTwoNamesIsNotWritten) {
     LibraryFile file;
     {
@@ -320,7 +320,8 @@ TEST(OneWriter, AFileWithTwoNamesIsNotWritten) {
         }
     }
     EXPECT_EQ(contents(file.path()), before);
-    EXPECT_EQ(storedTitles(other), list({"kept"})); // reading is harmless
+    // Nor read: the other name's log may hold pages this one's would not show.
+    EXPECT_THROW(storedTitles(other), StoreError);
     QFile::remove(other);
     EXPECT_NO_THROW(PersistentStore::open(file.path(), libraryModel()));
 }
