@@ -178,6 +178,8 @@ TEST(OneWriter, AFileThatIsNotALibraryIsNeverWritten) {
     struct Case {
         const char* name;
         std::function<void(const QString&)> make;
+        // A first page that is not a database's may be a library's damaged one.
+        StoreError::Code code = StoreError::Code::CannotOpen;
     };
     const Case cases[] = {
         {"empty file", [](const QString& path) { QFile(path).open(QIODevice::WriteOnly); }},
@@ -186,7 +188,8 @@ TEST(OneWriter, AFileThatIsNotALibraryIsNeverWritten) {
              QFile file(path);
              file.open(QIODevice::WriteOnly);
              file.write(QByteArray(4096, 'x'));
-         }},
+         },
+         StoreError::Code::Damaged},
         {"another program's database",
          [](const QString& path) {
              sqlite3* db = nullptr;
@@ -205,7 +208,7 @@ TEST(OneWriter, AFileThatIsNotALibraryIsNeverWritten) {
             file.open();
             ADD_FAILURE() << "opened";
         } catch (const StoreError& error) {
-            EXPECT_EQ(error.code(), StoreError::Code::CannotOpen);
+            EXPECT_EQ(error.code(), c.code);
             EXPECT_TRUE(error.message().contains(file.path())) << error.message().toStdString();
         }
         EXPECT_EQ(contents(file.path()), before);
