@@ -20,6 +20,36 @@ LUMETRA_TEXT(libraryDamagedInformation,
              "move the file out of its folder (keep it: it may still be recovered), open "
              "Lumetra again to start a new library, and bring back your last backup with "
              "File \u203A Restore Library\u2026.")
+LUMETRA_TEXT(libraryUnreadable, "The library could not be read")
+LUMETRA_TEXT(libraryUnreadableInformation,
+             "Lumetra could not read part of the library file %1, so the library may look "
+             "smaller than it is: nothing was removed from the file. The drive or network share "
+             "it is on may not have answered. Check that it is reachable, then quit Lumetra and "
+             "open it again. Until then, do not import or restore what seems to be missing: it "
+             "would be added twice.")
+LUMETRA_TEXT(libraryReplaced, "The library file was replaced")
+LUMETRA_TEXT(libraryReplacedInformation,
+             "Another program replaced or removed the library file %1 while Lumetra had it "
+             "open. Lumetra writes nothing to the file now there, so it stays as it is, and "
+             "changes made since are kept only in this window. To keep what the window holds, "
+             "use File \u203A Backup Library\u2026 now. To use the file now there, quit Lumetra "
+             "and open it again.")
+LUMETRA_TEXT(libraryNotOpened, "Lumetra cannot open the library")
+LUMETRA_TEXT(libraryNotOpenedDamaged,
+             "The library file %1 is damaged. Lumetra left it as it is. To go on: move the file "
+             "out of its folder (keep it: it may still be recovered), open Lumetra again to "
+             "start a new library, and bring back your last backup with File \u203A Restore "
+             "Library\u2026.")
+LUMETRA_TEXT(libraryNotOpenedInUse,
+             "Another program is using the library. Quit that program, then open Lumetra again. "
+             "Nothing was changed.")
+LUMETRA_TEXT(libraryNotOpenedNewer,
+             "The library was last used by a newer version of Lumetra. Open it with that "
+             "version. Nothing was changed.")
+LUMETRA_TEXT(libraryNotOpenedOtherInformation,
+             "Check that the library file and its folder are there and can be read and written "
+             "(a drive or network share may not be connected), then open Lumetra again. Nothing "
+             "was changed.")
 LUMETRA_TEXT(unresolvedError, "Unresolved error ")
 LUMETRA_TEXT(runningInstanceDoesNotRespond, "Lumetra is already running but does not respond")
 LUMETRA_TEXT(nothingWasOpened,

@@ -14,7 +14,19 @@ const QString& saveFailureReason();          // "Reason: %1"
 // SQLite reported the library file damaged: nothing more is written to it.
 const QString& libraryDamaged();            // "The library is damaged"
 const QString& libraryDamagedInformation(); // what is kept and what to do; %1 is the file
-// The library could not be opened (the store's reason follows).
+// A read of the library file failed for another reason than damage (an I/O error, busy).
+const QString& libraryUnreadable();            // "The library could not be read"
+const QString& libraryUnreadableInformation(); // what it means and what to do; %1 is the file
+// The library file was replaced or removed while the application had it open.
+const QString& libraryReplaced();            // "The library file was replaced"
+const QString& libraryReplacedInformation(); // what is kept and what to do; %1 is the file
+// The library could not be opened at launch (the store's reason follows the information).
+const QString& libraryNotOpened();                 // "Lumetra cannot open the library"
+const QString& libraryNotOpenedDamaged();          // what to do; %1 is the file
+const QString& libraryNotOpenedInUse();            // what to do
+const QString& libraryNotOpenedNewer();            // what to do
+const QString& libraryNotOpenedOtherInformation(); // what to do
+// The library could not be opened after launch (the store's reason follows).
 const QString& unresolvedError(); // "Unresolved error "
 
 // A later launch found the running application unresponsive and gave up.

@@ -59,13 +59,14 @@ ManagedObject* object(ManagedObjectContext& context, const QString& entityName,
     }
 }
 
-int countOfObjects(ManagedObjectContext& context, const QString& entityName) {
+std::optional<int> countOfObjects(ManagedObjectContext& context, const QString& entityName) {
     try {
         return context.count(request(context, entityName));
-    } catch (const StoreError&) {
+    } catch (const StoreError& error) {
         log::coreData().error("Failed to execute count of type: " +
-                              platform::quotedForLog(entityName, platform::logQuoteLength));
-        return 0;
+                              platform::quotedForLog(entityName, platform::logQuoteLength) + ": " +
+                              platform::quotedForLog(error.message(), platform::logQuoteLength));
+        return std::nullopt;
     }
 }
 

@@ -12,7 +12,10 @@
 
 // The ways the application fetches, counts, inserts, deletes and saves by entity name. None
 // of them fails towards its caller: a failure is logged under "Core Data" and answered with
-// an empty list, nothing, zero or silence. Each runs on the context's queue.
+// an empty list, nothing or silence. A read of the file that failed is never only that: the
+// store tells the user of it (its trouble handler) and marks itself (PersistentStore::isDamaged,
+// hasFailedToRead), so an empty answer is never taken for an empty library. Each runs on the
+// context's queue.
 namespace storagekit {
 
 // The matching objects in fetch order; without sort descriptors, in key order.
@@ -26,7 +29,9 @@ arrayOfObjects(platform::ManagedObjectContext& context, const QString& entityNam
 platform::ManagedObject* object(platform::ManagedObjectContext& context, const QString& entityName,
                                 const std::optional<platform::Predicate>& predicate);
 
-int countOfObjects(platform::ManagedObjectContext& context, const QString& entityName);
+// Nothing when the count failed.
+std::optional<int> countOfObjects(platform::ManagedObjectContext& context,
+                                  const QString& entityName);
 
 // A new object of the entity in the context; nothing is saved.
 platform::ManagedObject* insertObject(platform::ManagedObjectContext& context,

@@ -350,6 +350,63 @@ TEST_F(ShellEndToEndTest, ALaunchRefusedTheLibraryTakesNoLinksAndEndsAtOnceOnATe
 
 } // namespace
 
+// Another library renamed over the running program's (a sync tool, a copy put back): the next
+// save writes nothing and is told in the log naming the file, the edit stays in the window until
+// the quit gives it up, the new file keeps every byte, and the next launch opens it whole.
+TEST_F(ShellEndToEndTest, ALibraryRenamedOverWhileRunningIsWrittenNoMore) {
+    const QString library = path("data/Lumetra/Lumetra.sqlite");
+    const QString other = path("other.sqlite");
+    {
+        QProcess devtool;
+        devtool.setProcessEnvironment(environment());
+        devtool.start(
+            QStringLiteral(LUMETRA_DEVTOOL),
+            {QStringLiteral("library"), QStringLiteral("--generate"), QStringLiteral("5"), other});
+        ASSERT_TRUE(devtool.waitForFinished(patience));
+        ASSERT_EQ(devtool.exitCode(), 0) << devtool.readAllStandardError().toStdString();
+    }
+    const QByteArray otherBytes = testsupport::whatIsAt(other);
+
+    // Opening the PDF is an edit, saved seconds later: the log then holds the running library's
+    // pages.
+    const QString doi = QStringLiteral("10.1016/S0140-1");
+    const QString open = QStringLiteral("lumetra://?doi=10.1016/S0140-1&action=open");
+    QProcess* running = launch({open});
+    QByteArray log;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastOpenedOnDisk(doi).has_value(); }, patience))
+        << (log + running->readAll()).toStdString();
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(other).constData(), QFile::encodeName(library).constData()), 0);
+
+    // The same edit again, handed to the running program.
+    QProcess* second = launch({open});
+    ASSERT_TRUE(second->waitForFinished(patience));
+    ASSERT_TRUE(waitForLog(running, log, "was replaced or removed")) << log.toStdString();
+    EXPECT_TRUE(log.contains(library.toUtf8())) << log.toStdString();
+    EXPECT_EQ(testsupport::whatIsAt(library), otherBytes);
+
+    ::kill(pid_t(running->processId()), SIGTERM);
+    ASSERT_TRUE(running->waitForFinished(patience));
+    log += running->readAll();
+    // What the window held when it ended, given up only then.
+    EXPECT_TRUE(log.contains("Unsaved changes lost at quit: ")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Unsaved changes lost at quit: 0 objects")) << log.toStdString();
+    EXPECT_EQ(testsupport::whatIsAt(library), otherBytes);
+
+    QProcess* next = launch();
+    QByteArray nextLog;
+    ASSERT_TRUE(waitForLog(next, nextLog, "Load store at")) << nextLog.toStdString();
+    ::kill(pid_t(next->processId()), SIGTERM);
+    ASSERT_TRUE(next->waitForFinished(patience));
+    QProcess devtool;
+    devtool.setProcessEnvironment(environment());
+    devtool.start(QStringLiteral(LUMETRA_DEVTOOL),
+                  {QStringLiteral("library"), QStringLiteral("--list"), library});
+    ASSERT_TRUE(devtool.waitForFinished(patience));
+    EXPECT_EQ(devtool.exitCode(), 0) << devtool.readAllStandardError().toStdString();
+    EXPECT_TRUE(devtool.readAllStandardOutput().contains("papers: 5,"));
+}
+
 // What is not a whole library (a damaged page, a lost table, a link to a drive that is not there,
 // a FIFO) is refused by the developer tool for listing and for writing: it says why, ends with
 // an error and leaves what is there as it was. A damaged library is never listed as a smaller
@@ -388,6 +445,20 @@ TEST_F(ShellEndToEndTest, TheDeveloperToolRefusesWhatIsNotAWholeLibrary) {
          [&] {
              generated();
              ASSERT_TRUE(testsupport::damageTablePage(library, QStringLiteral("Paper")));
+         },
+         "The library is damaged", false},
+        // Listed without a crash, and still not a whole library: pages the listing reads (the
+        // PDF records) and pages it does not (their UUID index).
+        {"damaged page of the PDF records",
+         [&] {
+             generated();
+             ASSERT_TRUE(testsupport::damageTablePage(library, QStringLiteral("PDF")));
+         },
+         "The library is damaged", false},
+        {"damaged page of the PDF records' UUID index",
+         [&] {
+             generated();
+             ASSERT_TRUE(testsupport::damageTablePage(library, QStringLiteral("PDF_uuid_index")));
          },
          "The library is damaged", false},
         {"lost table",

@@ -283,10 +283,12 @@ TEST(CoreDataStack, ADamagedLibraryIsToldAndLeftAsItIs) {
     std::unique_ptr<CoreDataStack> stack = stackWithTimers({1h, 1h, 100ms}, folder);
     QStringList told;
     QMessageBox* alert = nullptr;
-    stack->setDamageHandler([&](const QString& details) {
-        told << details;
-        alert = app::showLibraryDamagedAlert(storePath, details);
-    });
+    stack->setTroubleHandler(
+        [&](platform::PersistentStore::Trouble trouble, const QString& details) {
+            EXPECT_EQ(trouble, platform::PersistentStore::Trouble::Damaged);
+            told << details;
+            alert = app::showLibraryDamagedAlert(storePath, details);
+        });
     int saveFailuresTold = 0;
     stack->setSaveFailureHandler([&](const QString&) { ++saveFailuresTold; }, {});
     platform::ManagedObjectContext& context = stack->persistentContainer().viewContext();

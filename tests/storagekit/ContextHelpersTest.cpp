@@ -85,7 +85,7 @@ TEST_F(ContextHelpers, ArrayFetchSortsAndLimits) {
     EXPECT_EQ(names(storagekit::arrayOfObjects(*context, QStringLiteral("Item"), std::nullopt,
                                                byRank, 1)),
               QStringList{"1"});
-    EXPECT_EQ(storagekit::countOfObjects(*context, QStringLiteral("Item")), 10);
+    EXPECT_EQ(storagekit::countOfObjects(*context, QStringLiteral("Item")), std::optional<int>(10));
 }
 
 TEST_F(ContextHelpers, FailedFetchesLogThePredicateAndAnswerNothing) {
@@ -118,10 +118,10 @@ TEST_F(ContextHelpers, DeleteAllRemovesEveryObjectWithoutSaving) {
     item(QStringLiteral("b"));
     context->save();
     storagekit::deleteAllObjects(*context, QStringLiteral("Item"));
-    EXPECT_EQ(storagekit::countOfObjects(*context, QStringLiteral("Item")), 0);
+    EXPECT_EQ(storagekit::countOfObjects(*context, QStringLiteral("Item")), std::optional<int>(0));
     EXPECT_TRUE(context->hasChanges());
     context->rollback();
-    EXPECT_EQ(storagekit::countOfObjects(*context, QStringLiteral("Item")), 2);
+    EXPECT_EQ(storagekit::countOfObjects(*context, QStringLiteral("Item")), std::optional<int>(2));
 }
 
 TEST_F(ContextHelpers, SaveWithParentSavesOnlyWhenThereAreChanges) {
@@ -145,7 +145,7 @@ TEST_F(ContextHelpers, SaveWithParentSavesOnlyWhenThereAreChanges) {
     EXPECT_FALSE(context->hasChanges());
     auto reopened = storagekit::context(path_, itemModel(), true, true);
     ASSERT_TRUE(reopened);
-    EXPECT_EQ(storagekit::countOfObjects(*reopened, QStringLiteral("Item")), 2);
+    EXPECT_EQ(storagekit::countOfObjects(*reopened, QStringLiteral("Item")), std::optional<int>(2));
 
     // A root context asked to save its parent saves itself.
     item(QStringLiteral("third"));

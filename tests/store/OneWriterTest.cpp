@@ -178,6 +178,8 @@ TEST(OneWriter, AFileThatIsNotALibraryIsNeverWritten) {
     struct Case {
         const char* name;
         std::function<void(const QString&)> make;
+        // A first page that is not a database's may be a library's damaged one.
+        StoreError::Code code = StoreError::Code::CannotOpen;
     };
     const Case cases[] = {
         {"empty file", [](const QString& path) { QFile(path).open(QIODevice::WriteOnly); }},
@@ -186,7 +188,8 @@ TEST(OneWriter, AFileThatIsNotALibraryIsNeverWritten) {
              QFile file(path);
              file.open(QIODevice::WriteOnly);
              file.write(QByteArray(4096, 'x'));
-         }},
+         },
+         StoreError::Code::Damaged},
         {"another program's database",
          [](const QString& path) {
              sqlite3* db = nullptr;
@@ -205,7 +208,7 @@ TEST(OneWriter, AFileThatIsNotALibraryIsNeverWritten) {
             file.open();
             ADD_FAILURE() << "opened";
         } catch (const StoreError& error) {
-            EXPECT_EQ(error.code(), StoreError::Code::CannotOpen);
+            EXPECT_EQ(error.code(), c.code);
             EXPECT_TRUE(error.message().contains(file.path())) << error.message().toStdString();
         }
         EXPECT_EQ(contents(file.path()), before);
@@ -296,7 +299,7 @@ TEST(OneWriter, EveryNameOfTheFileIsOneLibrary) {
 }
 
 // SQLite writes a file's log beside the name it was opened by: a library with two names would
-// lose one name's log at a crash, so it is not written until it has one name again.
+// lose one name's log at a crash, so it is not written (nor read) until it has one name again.
 TEST(OneWriter, AFileWithTwoNamesIsNotWritten) {
     LibraryFile file;
     {
@@ -320,7 +323,8 @@ TEST(OneWriter, AFileWithTwoNamesIsNotWritten) {
         }
     }
     EXPECT_EQ(contents(file.path()), before);
-    EXPECT_EQ(storedTitles(other), list({"kept"})); // reading is harmless
+    // Nor read: the other name's log may hold pages this one's would not show.
+    EXPECT_THROW(storedTitles(other), StoreError);
     QFile::remove(other);
     EXPECT_NO_THROW(PersistentStore::open(file.path(), libraryModel()));
 }
@@ -432,8 +436,11 @@ TEST(OneWriter, ADamagedLibraryIsToldAndNeverWrittenAgain) {
 
     auto context = ManagedObjectContext::create(PersistentStore::open(file.path(), libraryModel()));
     QStringList told;
-    context->persistentStore().setDamageHandler(
-        [&told](const QString& details) { told << details; });
+    context->persistentStore().setTroubleHandler(
+        [&told](PersistentStore::Trouble trouble, const QString& details) {
+            EXPECT_EQ(trouble, PersistentStore::Trouble::Damaged);
+            told << details;
+        });
     try {
         context->fetch(FetchRequest(QStringLiteral("Paper")));
         ADD_FAILURE() << "a damaged table was read as a whole one";

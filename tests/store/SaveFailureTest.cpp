@@ -217,7 +217,8 @@ TEST_F(SaveFailureTest, AFileThatIsNotAStoreIsRefused) {
         PersistentStore::open(garbage.fileName(), libraryModel());
         FAIL() << "opened";
     } catch (const StoreError& error) {
-        EXPECT_EQ(error.code(), StoreError::Code::CannotOpen);
+        // A first page that is not a database's may be a library's damaged one.
+        EXPECT_EQ(error.code(), StoreError::Code::Damaged);
     }
 }
 

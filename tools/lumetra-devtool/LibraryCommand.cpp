@@ -120,32 +120,38 @@ int list(const QString& path, QTextStream& out, QTextStream& err) {
             path, app::libraryModel(), platform::SqliteDatabase::Mode::ReadOnly));
     } catch (const platform::StoreError& error) {
         err << path << ": cannot be opened as a library: " << error.message() << '\n';
+        if (error.code() == platform::StoreError::Code::Damaged)
+            err << common::texts::libraryDamagedInformation().arg(path) << '\n';
         return 1;
     }
-    // A damaged file is never listed as a smaller library: what could be read is not printed.
+    // A library that could not be read whole is never listed as a smaller one: the listing is
+    // made first and printed only when every read of it succeeded.
     QString damage;
-    context->persistentStore().setDamageHandler(
-        [&damage](const QString& details) { damage = details; });
-    const auto damaged = [&] {
-        if (!context->persistentStore().isDamaged()) return false;
-        err << path << ": " << common::texts::libraryDamaged() << " (" << damage << ")\n"
-            << common::texts::libraryDamagedInformation().arg(path) << '\n';
-        return true;
-    };
+    QString failedRead;
+    context->persistentStore().setTroubleHandler([&](platform::PersistentStore::Trouble trouble,
+                                                     const QString& details) {
+        (trouble == platform::PersistentStore::Trouble::Damaged ? damage : failedRead) = details;
+    });
+    try {
+        // A damaged page the listing would not read (an index's) still makes it no library.
+        context->persistentStore().checkPages();
+    } catch (const platform::StoreError&) {
+    }
+    QString listing;
+    QTextStream lines(&listing);
     const QList<app::Paper*> papers = app::typedObjects<app::Paper>(
         storagekit::arrayOfObjects(*context, app::Paper::entityName(), std::nullopt,
                                    {platform::SortDescriptor(QStringLiteral("title"))}));
-    if (damaged()) return 1;
     for (const app::Paper* paper : papers) {
         const auto published = paper->publicationDate();
         const QStringList tags = paper->sortedTagLabels();
-        out << paper->title().value_or(QStringLiteral("(untitled)")) << " ("
-            << (published ? basekit::yearString(*published) : QString()) << ")\n"
-            << "  tags: " << (tags.isEmpty() ? QStringLiteral("Untagged") : tags.join(" | "))
-            << "\n  PDFs: " << paper->pdfsArray().size() << '\n';
+        lines << paper->title().value_or(QStringLiteral("(untitled)")) << " ("
+              << (published ? basekit::yearString(*published) : QString()) << ")\n"
+              << "  tags: " << (tags.isEmpty() ? QStringLiteral("Untagged") : tags.join(" | "))
+              << "\n  PDFs: " << paper->pdfsArray().size() << '\n';
         const app::Supplementary* data = paper->supplementaryData();
         if (const auto doi = data ? data->doi() : std::nullopt; doi && !doi->isEmpty())
-            out << "  DOI: " << *doi << '\n';
+            lines << "  DOI: " << *doi << '\n';
     }
     const QList<app::Tag*> tags = app::typedObjects<app::Tag>(
         storagekit::arrayOfObjects(*context, app::Tag::entityName(), std::nullopt,
@@ -160,16 +166,30 @@ int list(const QString& path, QTextStream& out, QTextStream& err) {
         });
     });
     app::tagPaperCounts(*context, carryingActive);
-    if (damaged()) return 1;
     for (const app::Tag* tag : tags)
-        out << "tag " << tag->activeLabel() << ": " << tag->numberOfTaggedPapers() << " papers\n";
-    out << "papers: " << papers.size() << ", tags: " << tags.size()
-        << ", PDFs: " << storagekit::countOfObjects(*context, app::PDF::entityName())
-        << ", supplementary records: "
-        << storagekit::countOfObjects(*context, app::Supplementary::entityName())
-        << ", recipients: " << storagekit::countOfObjects(*context, QStringLiteral("Recipient"))
-        << '\n';
-    return damaged() ? 1 : 0;
+        lines << "tag " << tag->activeLabel() << ": " << tag->numberOfTaggedPapers() << " papers\n";
+    bool uncounted = false;
+    const auto count = [&](const QString& entity) {
+        const std::optional<int> counted = storagekit::countOfObjects(*context, entity);
+        uncounted = uncounted || !counted;
+        return counted ? QString::number(*counted) : QString();
+    };
+    lines << "papers: " << papers.size() << ", tags: " << tags.size()
+          << ", PDFs: " << count(app::PDF::entityName())
+          << ", supplementary records: " << count(app::Supplementary::entityName())
+          << ", recipients: " << count(QStringLiteral("Recipient")) << '\n';
+    lines.flush();
+    if (context->persistentStore().isDamaged()) {
+        err << path << ": " << common::texts::libraryDamaged() << " (" << damage << ")\n"
+            << common::texts::libraryDamagedInformation().arg(path) << '\n';
+        return 1;
+    }
+    if (context->persistentStore().hasFailedToRead() || uncounted) {
+        err << path << ": " << common::texts::libraryUnreadable() << " (" << failedRead << ")\n";
+        return 1;
+    }
+    out << listing;
+    return 0;
 }
 
 int run(const QStringList& arguments) {

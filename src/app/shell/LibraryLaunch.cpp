@@ -13,6 +13,23 @@
 
 namespace app {
 
+namespace {
+
+QString whatToDo(const platform::StoreError& error, const QString& path) {
+    switch (error.code()) {
+    case platform::StoreError::Code::Damaged:
+        return common::texts::libraryNotOpenedDamaged().arg(path);
+    case platform::StoreError::Code::Locked:
+        return common::texts::libraryNotOpenedInUse();
+    case platform::StoreError::Code::NewerVersion:
+        return common::texts::libraryNotOpenedNewer();
+    default:
+        return common::texts::libraryNotOpenedOtherInformation();
+    }
+}
+
+} // namespace
+
 bool openLibraryAtLaunch(CoreDataStack& stack, SingleInstance& instance,
                          TerminationSignals& termination) {
     try {
@@ -20,9 +37,13 @@ bool openLibraryAtLaunch(CoreDataStack& stack, SingleInstance& instance,
         return true;
     } catch (const platform::StoreError& error) {
         instance.withdraw();
-        const QString text = common::texts::unresolvedError() + error.message();
-        storagekit::log::coreData().fault(platform::quotedForLog(text, platform::logQuoteLength));
-        const auto alert = deskkit::makeInfoAlert(text);
+        storagekit::log::coreData().fault(
+            "Cannot open the library: " +
+            platform::quotedForLog(error.message(), platform::logQuoteLength));
+        const auto alert =
+            deskkit::makeInfoAlert(common::texts::libraryNotOpened(),
+                                   whatToDo(error, stack.storePath()) + QStringLiteral("\n\n") +
+                                       common::texts::saveFailureReason().arg(error.message()));
         alert->setWindowTitle(QStringLiteral("Lumetra"));
         alert->setIcon(QMessageBox::Critical);
         QMessageBox* box = alert.get();

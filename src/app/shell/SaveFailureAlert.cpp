@@ -43,6 +43,38 @@ QMessageBox* showLibraryDamagedAlert(const QString& path, const QString& details
                            common::texts::saveFailureReason().arg(details));
 }
 
+QMessageBox* showLibraryUnreadableAlert(const QString& path, const QString& details) {
+    return showWarning(common::texts::libraryUnreadable(),
+                       common::texts::libraryUnreadableInformation().arg(path) +
+                           QStringLiteral("\n\n") +
+                           common::texts::saveFailureReason().arg(details));
+}
+
+QMessageBox* showLibraryReplacedAlert(const QString& path, const QString& details) {
+    return showWarning(common::texts::libraryReplaced(),
+                       common::texts::libraryReplacedInformation().arg(path) +
+                           QStringLiteral("\n\n") +
+                           common::texts::saveFailureReason().arg(details));
+}
+
+void alertOnLibraryTrouble(CoreDataStack& stack) {
+    stack.setTroubleHandler(
+        [&stack](platform::PersistentStore::Trouble trouble, const QString& details) {
+            const QString path = stack.storePath();
+            switch (trouble) {
+            case platform::PersistentStore::Trouble::Damaged:
+                showLibraryDamagedAlert(path, details);
+                return;
+            case platform::PersistentStore::Trouble::ReadFailed:
+                showLibraryUnreadableAlert(path, details);
+                return;
+            case platform::PersistentStore::Trouble::Replaced:
+                showLibraryReplacedAlert(path, details);
+                return;
+            }
+        });
+}
+
 void alertWhileSavesFail(CoreDataStack& stack) {
     // Empty once the user has closed it.
     auto shown = std::make_shared<QPointer<QMessageBox>>();

@@ -20,4 +20,11 @@ void alertWhileSavesFail(CoreDataStack& stack);
 // with SQLite's words. Not modal either; deletes itself when closed.
 QMessageBox* showLibraryDamagedAlert(const QString& path, const QString& details);
 
+// The same for a read of the file that failed otherwise, and for a file replaced or removed.
+QMessageBox* showLibraryUnreadableAlert(const QString& path, const QString& details);
+QMessageBox* showLibraryReplacedAlert(const QString& path, const QString& details);
+
+// Shows the alert of each trouble of the stack's library file as it is met.
+void alertOnLibraryTrouble(CoreDataStack& stack);
+
 } // namespace app

@@ -44,10 +44,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    app::CoreDataStack::shared().setDamageHandler([](const QString& details) {
-        app::showLibraryDamagedAlert(app::CoreDataStack::shared().persistentContainer().storePath(),
-                                     details);
-    });
+    app::alertOnLibraryTrouble(app::CoreDataStack::shared());
     // Caught before the library is opened: a launch that cannot open it ends at once on a
     // signal, even while it tells the user why.
     app::TerminationSignals terminationSignals;
@@ -82,7 +79,13 @@ int main(int argc, char* argv[]) {
                      [&debugging] { debugging.createOrphanSupplementary(); });
     window.connectApplication(delegate);
     window.show();
-    window.controller().libraryViewController()->runFirstLaunchSetupIfNeeded();
+    // Over a damaged library the set-up would only hide the alert that tells of the damage.
+    if (!app::CoreDataStack::shared()
+             .persistentContainer()
+             .viewContext()
+             .persistentStore()
+             .isDamaged())
+        window.controller().libraryViewController()->runFirstLaunchSetupIfNeeded();
 
     delegate.applicationDidFinishLaunching();
 

@@ -178,21 +178,27 @@ void CoreDataStack::loadPersistentContainer() {
         coreData().log("Load store at " +
                        platform::quotedForLog(container->storePath(), platform::logQuoteLength));
         storagekit::setUpToAutomaticallyMergeFromParent(container->viewContext(), true);
-        // Met on whichever thread read or wrote the damaged page; told on the main thread.
-        container->viewContext().persistentStore().setDamageHandler([this](const QString& details) {
-            QMetaObject::invokeMethod(
-                mainThreadReceiver_.get(),
-                [this, details] {
-                    if (damageHandler_) damageHandler_(details);
-                },
-                Qt::QueuedConnection);
-        });
+        // Met on whichever thread read or wrote the file; logged there, told on the main thread.
+        container->viewContext().persistentStore().setTroubleHandler(
+            [this](platform::PersistentStore::Trouble trouble, const QString& details) {
+                coreData().error(platform::quotedForLog(details, platform::logQuoteLength));
+                QMetaObject::invokeMethod(
+                    mainThreadReceiver_.get(),
+                    [this, trouble, details] {
+                        if (troubleHandler_) troubleHandler_(trouble, details);
+                    },
+                    Qt::QueuedConnection);
+            });
         if (settleTimer_)
             QObject::connect(&container->viewContext(),
                              &platform::ManagedObjectContext::objectsDidChange, settleTimer_.get(),
                              [this] { settleTimer_->start(); });
         container_ = std::move(container);
     });
+}
+
+QString CoreDataStack::storePath() const {
+    return PersistentContainer(QStringLiteral("Lumetra"), nullptr, storeDirectory_).storePath();
 }
 
 void CoreDataStack::saveMainContext() {
@@ -225,8 +231,9 @@ void CoreDataStack::setSaveFailureHandler(std::function<void(const QString&)> fa
     savedAgainHandler_ = std::move(savedAgain);
 }
 
-void CoreDataStack::setDamageHandler(std::function<void(const QString&)> handler) {
-    damageHandler_ = std::move(handler);
+void CoreDataStack::setTroubleHandler(
+    std::function<void(platform::PersistentStore::Trouble, const QString&)> handler) {
+    troubleHandler_ = std::move(handler);
 }
 
 void CoreDataStack::settled() {
@@ -249,8 +256,10 @@ void CoreDataStack::save() {
     } catch (const platform::StoreError& error) {
         coreData().error("Unable to save core data scheduled timer: " +
                          platform::quotedForLog(error.message(), platform::logQuoteLength));
-        // A damaged library was told of when SQLite met the damage, and is never written again.
-        if (error.code() == platform::StoreError::Code::Damaged) return;
+        // A damaged or replaced library was told of when met, and is never written again.
+        if (error.code() == platform::StoreError::Code::Damaged ||
+            error.code() == platform::StoreError::Code::Replaced)
+            return;
         // Room may come back at any moment; the two-minute tick would leave the edits in memory
         // that long.
         if (retryTimer_ && !retryTimer_->isActive()) retryTimer_->start();

@@ -63,6 +63,9 @@ public:
     // opened, for a launch that tells the user itself; a later call tries again.
     void loadPersistentContainer();
 
+    // The library file's path, whether it is open or not.
+    QString storePath() const;
+
     // Saves the view context when it has changes; throws StoreError.
     void saveMainContext();
 
@@ -72,9 +75,12 @@ public:
     void setSaveFailureHandler(std::function<void(const QString& reason)> failed,
                                std::function<void()> savedAgain);
 
-    // Told once, on the main thread, when SQLite reports the library file damaged, with its
-    // words. Nothing more is written to the file then, and the failed saves are not told apart.
-    void setDamageHandler(std::function<void(const QString& details)> handler);
+    // Told once of each trouble of the library file, on the main thread, with the store's words:
+    // SQLite reports it damaged, a read of it fails otherwise, or it was replaced or removed.
+    // Nothing more is written to a damaged or replaced file, and the failed saves are not told
+    // apart.
+    void setTroubleHandler(
+        std::function<void(platform::PersistentStore::Trouble, const QString& details)> handler);
 
     // Deletes empty tags and, when allowed, retires orphaned further data, on a child context of
     // the view context in the background. Main thread; a call while a run is going is skipped.
@@ -112,7 +118,7 @@ private:
     std::function<void(const QString&)> saveFailureHandler_;
     std::function<void()> savedAgainHandler_;
     bool saveFailing_ = false;
-    std::function<void(const QString&)> damageHandler_;
+    std::function<void(platform::PersistentStore::Trouble, const QString&)> troubleHandler_;
     // Receives the end of a housekeeping run on the main thread; a run that ends after the stack
     // is gone posts to nobody.
     std::unique_ptr<QObject> mainThreadReceiver_;

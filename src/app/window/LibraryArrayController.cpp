@@ -275,6 +275,7 @@ void LibraryArrayController::shareSelectionByEmail() {
     const int recipients =
         managedObjectContext()
             ? storagekit::countOfObjects(*managedObjectContext(), Recipient::entityName())
+                  .value_or(0)
             : 0;
     basekit::log::ui().log(
         platform::LogMessage("Share selection by email ") +

@@ -251,8 +251,9 @@ bool LibraryViewController::runFirstLaunchSetupIfNeeded(std::function<void()> ru
     const std::optional<QString> location =
         platform::UserDefaults::standard().string(common::settings::pdfLocation());
     if (location && !location->isEmpty()) return false;
-    if (storagekit::countOfObjects(*arrayController_->managedObjectContext(), Paper::entityName()) >
-        0)
+    // A library that could not be counted is not taken for an empty one.
+    if (storagekit::countOfObjects(*arrayController_->managedObjectContext(), Paper::entityName())
+            .value_or(1) > 0)
         return false;
     basekit::log::filing().log("No PDF Location - set via First Run");
     if (!runSetup)

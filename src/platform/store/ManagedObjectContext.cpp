@@ -136,7 +136,14 @@ ManagedObject* ManagedObjectContext::materialize(const ManagedObjectID& id) {
     if (ManagedObject* object = registered(id)) return object;
     if (isRoot()) {
         if (loadedAll_[id.entity()->index()]) return nullptr;
-        std::optional<PersistentStore::Row> row = store_->load(id);
+        std::optional<PersistentStore::Row> row;
+        try {
+            row = store_->load(id);
+        } catch (const StoreError&) {
+            // The store has told of it (damage or a failed read). A fault is met in every
+            // accessor, where an error would end the program: the object reads as absent.
+            return nullptr;
+        }
         if (!row) return nullptr;
         return adoptRow(id, std::move(*row));
     }
@@ -557,9 +564,13 @@ void ManagedObjectContext::refreshObject(ManagedObject* object, bool mergeChange
         pendingUpdated_.remove(object);
     }
     if (isRoot() && !object->isDeleted()) {
-        // Properties without pending changes take what the store holds now.
-        if (std::optional<PersistentStore::Row> row = store_->load(object->id_))
-            object->state_.takeStoreValues(std::move(*row));
+        // Properties without pending changes take what the store holds now; what cannot be read
+        // (told by the store) leaves them as they were.
+        try {
+            if (std::optional<PersistentStore::Row> row = store_->load(object->id_))
+                object->state_.takeStoreValues(std::move(*row));
+        } catch (const StoreError&) {
+        }
     }
     pendingRefreshed_.insert(object);
     scheduleFlush();

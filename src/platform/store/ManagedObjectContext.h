@@ -188,6 +188,8 @@ private:
 
     // All below expect the lock held.
     ManagedObject* registered(const ManagedObjectID& id) const;
+    // The registered object, or the one the store holds; nothing when there is none, or when its
+    // row cannot be read (the store tells of that failure itself).
     ManagedObject* materialize(const ManagedObjectID& id);
     ManagedObject* adopt(const ManagedObjectID& id, std::unique_ptr<ManagedObject> object);
     // Registers the object of a stored row, not yet awake.

@@ -29,6 +29,12 @@ namespace platform {
 // - One writer: a store opened read-write holds its StoreLock until it is gone, so no other
 //   process (nor another store in this one) writes the file meanwhile, and the next keys read at
 //   opening stay true. A read-only store takes no lock.
+// - One name: a file with more than one name (hard link) is refused, read-only or not, since
+//   SQLite keeps the log beside the name it opens and another name's log may hold newer pages.
+// - The file written is the one opened: before each save the path must still name the claimed
+//   file. A file replaced or removed meanwhile is written no more (every later save is refused
+//   with Replaced) and the trouble handler is told once; the log at the path is emptied into the
+//   file this store holds, so the next opening of the new file finds none of its pages.
 // - Only a file this program made is written: a missing file is made whole under another name
 //   and renamed into place; an existing file that is not a store (empty, foreign) is refused and
 //   left as it is.
@@ -36,8 +42,15 @@ namespace platform {
 //   before or after each save, never a mix. A failed save rolls back and changes nothing.
 // - Keys come from a per-entity high-water mark that only grows and is written with every save,
 //   so a deleted object's key is never given to another object.
-// - A file SQLite reports as damaged (a read or a write met a malformed page) is written no more:
-//   every later save is refused with Damaged, and the damage handler is told once.
+// - A file SQLite reports as damaged (a read or a write met a malformed page or a header that is
+// not
+//   a database's, at opening or later, on any path) is written no more: every later save is
+//   refused with Damaged, and the trouble handler is told once.
+// - A read that fails otherwise (an I/O error, a file busy past the timeout) throws FetchFailed,
+//   never answers fewer rows, and the trouble handler is told once.
+// - A store refused at opening, damaged or replaced is left as it is at close: no checkpoint, and
+//   SQLite neither copies its log nor removes the log and shared-memory files, which may be
+//   another file's by then. Otherwise the close empties the log into the file.
 // - Values are bound as parameters; the only names in SQL text come from the compiled model.
 class PersistentStore {
 public:
@@ -57,8 +70,15 @@ public:
         std::vector<ManagedObjectID> deletes;
     };
 
-    // Opens or creates the store; throws StoreError (Locked, CannotOpen, NewerVersion). A
-    // read-only store must exist and is opened without changing its journal mode.
+    // What the trouble handler is told of, each once.
+    enum class Trouble {
+        Damaged,    // SQLite reported the file damaged
+        ReadFailed, // a read failed otherwise
+        Replaced,   // the path no longer names the file opened: replaced or removed
+    };
+
+    // Opens or creates the store; throws StoreError (Locked, CannotOpen, NewerVersion, Damaged).
+    // A read-only store must exist and is opened without changing its journal mode.
     static std::shared_ptr<PersistentStore>
     open(const QString& path, std::shared_ptr<const ManagedObjectModel> model,
          SqliteDatabase::Mode mode = SqliteDatabase::Mode::ReadWrite);
@@ -89,17 +109,26 @@ public:
     std::vector<std::pair<qint64, Row>> loadAllAside(const EntityDescription& entity,
                                                      quint64& saves,
                                                      const std::atomic<bool>& cancelled);
+    // Reads every page of the file (SQLite's quick check), for a reader that must not take a
+    // damaged file for a smaller one. Damage found is told as a read's would be; throws
+    // StoreError (Damaged, FetchFailed).
+    void checkPages();
     // Counts the saves begun and ended: odd while one is under way.
     quint64 savesSoFar() const { return saves_.load(); }
-    // Writes the batch in one transaction; throws StoreError (SaveFailed, ReadOnly, Damaged).
-    // A save refused after another program wrote the file says so.
+    // Writes the batch in one transaction; throws StoreError (SaveFailed, ReadOnly, Damaged,
+    // Replaced). A save refused after another program wrote the file says so.
     void write(const Batch& batch);
 
     // True once SQLite has reported the file damaged.
     bool isDamaged() const { return damaged_.load(); }
-    // Told once, with SQLite's words, on the thread that first met the damage, which may hold
-    // the store's lock: the handler must not call back into the store.
-    void setDamageHandler(std::function<void(const QString& details)> handler);
+    // True once a save found the path naming another file, or none.
+    bool isReplaced() const { return replaced_.load(); }
+    // True once a read failed for a reason other than damage.
+    bool hasFailedToRead() const { return failedToRead_.load(); }
+    // Told once of each trouble, with the store's words (which name the file and quote SQLite),
+    // on the thread that first met it, which may hold the store's lock: the handler must not
+    // call back into the store.
+    void setTroubleHandler(std::function<void(Trouble, const QString& details)> handler);
 
     // Lowers SQLite's largest text or blob for this store's connection, so tests can meet the
     // limit (a gigabyte by default) with a small value.
@@ -113,8 +142,13 @@ private:
     create(const QString& path, const std::shared_ptr<const ManagedObjectModel>& model);
     [[noreturn]] void refuse(const QString& why,
                              StoreError::Code code = StoreError::Code::CannotOpen) const;
-    // Marks the store damaged when the error is SQLite's report of damage.
-    void noteDamage(const StoreError& error);
+    // Marks the store damaged when the error is SQLite's report of damage; any other error of a
+    // read (`reading`) marks a failed read.
+    void note(const StoreError& error, bool reading);
+    // Tells the handler of the trouble unless its flag was set already.
+    void tell(Trouble trouble, std::atomic<bool>& flag, const QString& details);
+    // Refuses the save when the path no longer names the claimed file.
+    void checkStillAtPath();
     // Whether another connection committed to the file since it was opened here.
     bool writtenByAnother();
     // Refuses a file that is not a store of this program, or of a newer one, before anything is
@@ -135,7 +169,19 @@ private:
     std::vector<std::pair<qint64, Row>> readAll(const EntityDescription& entity,
                                                 const ColumnCondition* only, SqliteDatabase* aside,
                                                 const std::atomic<bool>* cancelled);
-    struct RowWriter;
+    // What writing a row of one entity takes, worked out once: a large save writes hundreds of
+    // thousands of rows, and the statements' texts need not be built or looked up for each.
+    struct RowWriter {
+        struct Join {
+            int slot;
+            SqliteStatement* clear; // the row's members, before an update writes them again
+            SqliteStatement* add;
+        };
+        SqliteStatement* insert = nullptr;
+        SqliteStatement* update = nullptr;
+        std::vector<int> columns; // the slots with a column, in the statements' order
+        std::vector<Join> joins;  // the many-to-many slots written from this side
+    };
     RowWriter& rowWriter(const EntityDescription& entity);
     void writeRows(const Batch& batch); // then the join tables' rows
     void deleteRow(const ManagedObjectID& id);
@@ -149,8 +195,10 @@ private:
     std::atomic<quint64> saves_ = 0;
     qint64 dataVersion_ = 0; // SQLite's data_version at opening: others' commits change it
     std::atomic<bool> damaged_ = false;
-    std::mutex damageMutex_; // over the handler
-    std::function<void(const QString&)> damageHandler_;
+    std::atomic<bool> replaced_ = false;
+    std::atomic<bool> failedToRead_ = false;
+    std::mutex troubleMutex_; // over the handler and the flags' first setting
+    std::function<void(Trouble, const QString&)> troubleHandler_;
     QHash<QString, std::shared_ptr<SqliteStatement>> statements_;
     std::vector<std::unique_ptr<RowWriter>> rowWriters_; // by entity index, made on first write
 };

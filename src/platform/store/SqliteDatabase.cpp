@@ -218,12 +218,20 @@ SqliteDatabase::SqliteDatabase(const QString& path, Mode mode)
 SqliteDatabase::~SqliteDatabase() {
     checkpointer_.reset();
     // SQLite removes the log at the close of the file's last connection only; while another
-    // is open (a reader elsewhere) the log of a large save would stay at its full size. This
-    // copies it into the file and empties it, waiting for a read in progress as long as for any
-    // lock, and otherwise leaves what a reader still needs. Nothing to do outside WAL mode.
-    if (mode_ == Mode::ReadWrite)
-        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    // is open (a reader elsewhere) the log of a large save would stay at its full size.
+    if (mode_ == Mode::ReadWrite && !leftAsIs_) emptyLog();
     sqlite3_close(db_);
+}
+
+void SqliteDatabase::emptyLog() noexcept {
+    // Waits for a read in progress as long as for any lock, and otherwise leaves what a reader
+    // still needs. Nothing to do outside WAL mode.
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
+void SqliteDatabase::leaveAsIs() noexcept {
+    leftAsIs_ = true;
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 void SqliteDatabase::checkpointInBackground() {

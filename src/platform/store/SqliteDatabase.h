@@ -76,12 +76,19 @@ public:
     // file) runs on a second connection on a thread of its own, so a large save does not wait
     // for it. A commit is as durable as before: the log is synced when COMMIT returns.
     void checkpointInBackground();
+    // Copies the log into this connection's file and empties it, as the close does; never
+    // throws (a log still in use stays as it is).
+    void emptyLog() noexcept;
+    // Nothing is written at close: no checkpoint, and SQLite's own close neither copies the log
+    // into the file nor removes the log and shared-memory files beside the path.
+    void leaveAsIs() noexcept;
 
 private:
     class Checkpointer;
 
     QString path_;
     Mode mode_;
+    bool leftAsIs_ = false;
     std::unique_ptr<Checkpointer> checkpointer_;
     sqlite3* db_ = nullptr;
 };

@@ -18,6 +18,7 @@ public:
         FetchFailed,    // the database refused a read
         InvalidRequest, // an unknown entity or key in a request
         Damaged,        // SQLite reports the file as corrupt or not a database
+        Replaced,       // the path no longer names the file opened; nothing was written
     };
 
     StoreError(Code code, const QString& message)

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -41,73 +44,125 @@ QString holderOf(int descriptor) {
     return {};
 }
 
+StoreError lockedError(const QString& path, const QString& holder) {
+    return StoreError(
+        StoreError::Code::Locked,
+        QStringLiteral("The library at %1 is in use by another program%2. "
+                       "Nothing was changed.")
+            .arg(path, holder.isEmpty() ? QString() : QStringLiteral(" (process %1)").arg(holder)));
+}
+
+using FileKey = std::pair<quint64, quint64>; // device, inode
+
+FileKey keyOf(const struct stat& status) {
+    return {quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+// The files this process claims, each with the descriptors that attempts racing its claim
+// opened: those are closed only with the claim, so they never end the process's fcntl locks.
+struct Claims {
+    std::mutex mutex;
+    std::map<FileKey, std::vector<int>> held;
+};
+
+Claims& claims() {
+    static Claims shared;
+    return shared;
+}
+
 } // namespace
 
 StoreLock::StoreLock(const QString& path, File file) {
+    const QByteArray name = QFile::encodeName(path);
+    // A file claimed here already is refused before a descriptor of it is opened: closing that
+    // one would end SQLite's own locks on it in this process.
+    struct stat status {};
+    if (::stat(name.constData(), &status) == 0) {
+        std::lock_guard guard(claims().mutex);
+        if (claims().held.count(keyOf(status)))
+            throw lockedError(path, QString::number(::getpid()));
+    }
     // Never blocks on a FIFO or a device; a scratch file is never reached through a link.
     const int flags = file == File::Existing
                           ? O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY
                           : O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
-    descriptor_ = ::open(QFile::encodeName(path).constData(), flags, 0600);
-    if (descriptor_ < 0)
+    const int descriptor = ::open(name.constData(), flags, 0600);
+    if (descriptor < 0)
         throw StoreError(
             StoreError::Code::CannotOpen,
             QStringLiteral("Cannot open the store at %1: %2").arg(path, systemError(errno)));
-    struct stat status {};
-    if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor_);
-        descriptor_ = -1;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
         throw StoreError(StoreError::Code::CannotOpen,
                          QStringLiteral("Cannot open the store at %1: not a regular file; it was "
                                         "left as it is")
                              .arg(path));
     }
+    std::lock_guard guard(claims().mutex);
+    const FileKey key = keyOf(status);
+    if (const auto claimed = claims().held.find(key); claimed != claims().held.end()) {
+        // Renamed into place since the look above: kept open until that claim ends.
+        claimed->second.push_back(descriptor);
+        throw lockedError(path, QString::number(::getpid()));
+    }
+    const auto fail = [descriptor](StoreError error) {
+        ::close(descriptor);
+        return error;
+    };
     int result = 0;
     do
-        result = ::flock(descriptor_, LOCK_EX | LOCK_NB);
+        result = ::flock(descriptor, LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
     if (result != 0) {
         const int error = errno;
-        const QString holder = error == EWOULDBLOCK ? holderOf(descriptor_) : QString();
-        ::close(descriptor_);
-        descriptor_ = -1;
         if (error != EWOULDBLOCK)
-            throw StoreError(StoreError::Code::CannotOpen,
-                             QStringLiteral("Cannot open the store at %1: cannot lock it: %2")
-                                 .arg(path, systemError(error)));
-        throw StoreError(StoreError::Code::Locked,
-                         QStringLiteral("The library at %1 is in use by another program%2. "
-                                        "Nothing was changed.")
-                             .arg(path, holder.isEmpty()
-                                            ? QString()
-                                            : QStringLiteral(" (process %1)").arg(holder)));
+            throw fail(StoreError(StoreError::Code::CannotOpen,
+                                  QStringLiteral("Cannot open the store at %1: cannot lock it: %2")
+                                      .arg(path, systemError(error))));
+        throw fail(lockedError(path, holderOf(descriptor)));
     }
     // SQLite keeps a file's log beside the name it was opened by: written under two names, a
     // file loses what one name's log held at a crash, and that log later overwrites newer pages.
-    if (file == File::Existing && ::fstat(descriptor_, &status) == 0 && status.st_nlink > 1) {
-        ::close(descriptor_);
-        descriptor_ = -1;
-        throw StoreError(StoreError::Code::CannotOpen,
-                         QStringLiteral("Cannot open the store at %1: the file has %2 names (hard "
-                                        "links), and a library is written under one name only. "
-                                        "Remove the other names and try again; nothing was "
-                                        "changed.")
-                             .arg(path)
-                             .arg(quint64(status.st_nlink)));
+    if (file == File::Existing && status.st_nlink > 1) {
+        ::close(descriptor);
+        refuseNames(path, quint64(status.st_nlink));
     }
     // A scratch file left by an attempt that ended half-way is started again.
-    if (file == File::Scratch && ::ftruncate(descriptor_, 0) != 0) {
-        const int error = errno;
-        ::close(descriptor_);
-        descriptor_ = -1;
-        throw StoreError(
+    if (file == File::Scratch && ::ftruncate(descriptor, 0) != 0)
+        throw fail(StoreError(
             StoreError::Code::CannotOpen,
-            QStringLiteral("Cannot make the store at %1: %2").arg(path, systemError(error)));
-    }
+            QStringLiteral("Cannot make the store at %1: %2").arg(path, systemError(errno))));
+    claims().held[key];
+    descriptor_ = descriptor;
+    device_ = key.first;
+    inode_ = key.second;
 }
 
 StoreLock::~StoreLock() {
-    if (descriptor_ >= 0) ::close(descriptor_);
+    std::lock_guard guard(claims().mutex);
+    if (const auto claimed = claims().held.find({device_, inode_});
+        claimed != claims().held.end()) {
+        for (const int spare : claimed->second)
+            ::close(spare);
+        claims().held.erase(claimed);
+    }
+    ::close(descriptor_);
+}
+
+bool StoreLock::isAt(const QString& path) const {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
+           keyOf(status) == FileKey(device_, inode_);
+}
+
+void StoreLock::refuseNames(const QString& path, quint64 names) {
+    throw StoreError(StoreError::Code::CannotOpen,
+                     QStringLiteral("Cannot open the store at %1: the file has %2 names (hard "
+                                    "links), and a library is used under one name only. "
+                                    "Remove the other names and try again; nothing was "
+                                    "changed.")
+                         .arg(path)
+                         .arg(names));
 }
 
 } // namespace platform

@@ -14,7 +14,8 @@ namespace platform {
 // An flock belongs to the open file description, not to the process: SQLite's own fcntl locks on
 // the same file neither meet it nor end it. But closing any descriptor of a file ends the
 // process's fcntl locks on it, so the claim's descriptor is closed only after the store's
-// connections are.
+// connections are, and an attempt on a file this process already claims opens no descriptor of
+// it: it is refused as Locked from the claims this process holds.
 class StoreLock {
 public:
     enum class File {
@@ -29,8 +30,18 @@ public:
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;
 
+    // Whether the path (through any symbolic link) still names the claimed file: false once it
+    // was replaced by another file or removed.
+    bool isAt(const QString& path) const;
+
+    // The refusal of a file with more than one name (hard link): SQLite keeps a file's log beside
+    // the name it was opened by, so each name could have a log of its own.
+    [[noreturn]] static void refuseNames(const QString& path, quint64 names);
+
 private:
     int descriptor_ = -1;
+    quint64 device_ = 0;
+    quint64 inode_ = 0;
 };
 
 } // namespace platform

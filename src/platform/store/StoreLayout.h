@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/store/ManagedObjectModel.h"
+
+#include <QString>
+#include <QVariant>
+
+// How the store lays out a model in SQL, shared by its opening, fetching and saving.
+namespace platform::storelayout {
+
+// A name quoted as an SQL identifier.
+QString quoted(const QString& name);
+// Whether the slot has a column of the entity's table (an attribute or a to-one relationship).
+bool isColumn(const EntityDescription& entity, int slot);
+bool isManyToMany(const EntityDescription& entity, int slot);
+
+// A many-to-many relationship is stored once, in the join table of the side whose
+// "Entity.relationship" name sorts first.
+struct JoinTable {
+    QString name;
+    QString ownColumn;   // holds this side's key
+    QString otherColumn; // holds the destination's key
+};
+JoinTable joinTable(const EntityDescription& entity, int slot);
+
+// The value as the store's column holds it.
+QVariant sqlValue(const AttributeDescription& attribute, const QVariant& value);
+
+} // namespace platform::storelayout

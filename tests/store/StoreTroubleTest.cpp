@@ -1,0 +1,391 @@
+#include "LibraryFileFixtures.h"
+#include "LibraryModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform;
+using namespace storetest;
+
+namespace {
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// What the trouble handler was told, in order.
+struct Told {
+    QList<PersistentStore::Trouble> troubles;
+    QStringList details;
+
+    void listen(PersistentStore& store) {
+        store.setTroubleHandler([this](PersistentStore::Trouble trouble, const QString& said) {
+            troubles << trouble;
+            details << said;
+        });
+    }
+};
+
+// A library of papers, each with PDF records, saved and closed: enough rows for the PDF table and
+// its UUID index to span several pages each. Answers the PDF records' UUIDs.
+QList<QUuid> makeLibraryWithPDFs(LibraryFile& file) {
+    QList<QUuid> uuids;
+    auto context = file.open();
+    for (int i = 0; i < 200; ++i) {
+        ManagedObject* paper = insertPaper(*context, QStringLiteral("paper %1").arg(i));
+        for (int j = 0; j < 10; ++j) {
+            ManagedObject* pdf = context->insertObject(QStringLiteral("PDF"));
+            uuids << QUuid::createUuid();
+            pdf->setUuid(QStringLiteral("uuid"), uuids.last());
+            pdf->setText(QStringLiteral("label"),
+                         QStringLiteral("a label of some length %1").arg(j));
+            pdf->setObject(QStringLiteral("paper"), paper);
+        }
+    }
+    context->save();
+    return uuids;
+}
+
+// A VFS over the default one whose reads of one page of one file fail with an I/O error, as on a
+// network or FUSE home whose server stopped answering. Made the default only while it lives, for
+// the connections opened meanwhile; everything else goes to the default VFS as it is.
+class FailingReads {
+public:
+    FailingReads(const QString& path, qint64 offset) {
+        real_ = sqlite3_vfs_find(nullptr);
+        file_ = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+        offset_ = offset;
+        vfs_ = *real_;
+        vfs_.zName = "failing-reads";
+        vfs_.szOsFile = int(sizeof(File)) + real_->szOsFile;
+        vfs_.xOpen = open;
+        vfs_.pNext = nullptr;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~FailingReads() { sqlite3_vfs_unregister(&vfs_); }
+    FailingReads(const FailingReads&) = delete;
+    FailingReads& operator=(const FailingReads&) = delete;
+
+    static int failures() { return failures_; }
+
+private:
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* real;
+        bool watched;
+    };
+    static File& file(sqlite3_file* handle) { return *reinterpret_cast<File*>(handle); }
+    static const sqlite3_io_methods& real(sqlite3_file* handle) {
+        return *file(handle).real->pMethods;
+    }
+
+    static int open(sqlite3_vfs*, const char* name, sqlite3_file* handle, int flags, int* out) {
+        File& opened = file(handle);
+        opened.real = reinterpret_cast<sqlite3_file*>(&opened + 1);
+        opened.watched = name && (flags & SQLITE_OPEN_MAIN_DB) && file_ == name;
+        const int result = real_->xOpen(real_, name, opened.real, flags, out);
+        opened.base.pMethods = opened.real->pMethods ? &methods : nullptr;
+        return result;
+    }
+    static int read(sqlite3_file* handle, void* data, int size, sqlite3_int64 offset) {
+        if (file(handle).watched && offset == offset_) {
+            ++failures_;
+            return SQLITE_IOERR_READ;
+        }
+        return real(handle).xRead(file(handle).real, data, size, offset);
+    }
+
+    static inline sqlite3_vfs vfs_{};
+    static inline sqlite3_vfs* real_ = nullptr;
+    static inline QByteArray file_;
+    static inline qint64 offset_ = -1;
+    static inline std::atomic<int> failures_ = 0;
+    static const sqlite3_io_methods methods;
+};
+
+// Every other method passes through.
+const sqlite3_io_methods FailingReads::methods = {
+    3,
+    [](sqlite3_file* h) { return real(h).xClose(file(h).real); },
+    read,
+    [](sqlite3_file* h, const void* d, int s, sqlite3_int64 o) {
+        return real(h).xWrite(file(h).real, d, s, o);
+    },
+    [](sqlite3_file* h, sqlite3_int64 s) { return real(h).xTruncate(file(h).real, s); },
+    [](sqlite3_file* h, int f) { return real(h).xSync(file(h).real, f); },
+    [](sqlite3_file* h, sqlite3_int64* s) { return real(h).xFileSize(file(h).real, s); },
+    [](sqlite3_file* h, int l) { return real(h).xLock(file(h).real, l); },
+    [](sqlite3_file* h, int l) { return real(h).xUnlock(file(h).real, l); },
+    [](sqlite3_file* h, int* r) { return real(h).xCheckReservedLock(file(h).real, r); },
+    [](sqlite3_file* h, int o, void* a) { return real(h).xFileControl(file(h).real, o, a); },
+    [](sqlite3_file* h) { return real(h).xSectorSize(file(h).real); },
+    [](sqlite3_file* h) { return real(h).xDeviceCharacteristics(file(h).real); },
+    [](sqlite3_file* h, int r, int s, int e, void volatile** m) {
+        return real(h).xShmMap(file(h).real, r, s, e, m);
+    },
+    [](sqlite3_file* h, int o, int n, int f) { return real(h).xShmLock(file(h).real, o, n, f); },
+    [](sqlite3_file* h) { real(h).xShmBarrier(file(h).real); },
+    [](sqlite3_file* h, int d) { return real(h).xShmUnmap(file(h).real, d); },
+    [](sqlite3_file* h, sqlite3_int64 o, int s, void** p) {
+        return real(h).xFetch(file(h).real, o, s, p);
+    },
+    [](sqlite3_file* h, sqlite3_int64 o, void* p) { return real(h).xUnfetch(file(h).real, o, p); },
+};
+
+// The byte offset of a leaf page in the middle of the table or index.
+qint64 middleLeafOffset(const QString& path, const QString& name) {
+    SqliteDatabase database(path, SqliteDatabase::Mode::ReadOnly);
+    const qint64 pageSize = database.pragmaInteger(QStringLiteral("page_size"));
+    const auto leaves = database.prepare(
+        QStringLiteral("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' "
+                       "ORDER BY pageno"));
+    leaves->bind(1, name);
+    QList<qint64> pages;
+    while (leaves->step())
+        pages << leaves->int64(0);
+    return pages.size() < 3 ? -1 : (pages[pages.size() / 2] - 1) * pageSize;
+}
+
+} // namespace
+
+// A read that fails with an I/O error is an error, told once with the file and SQLite's reason:
+// a fetch and a count throw rather than answer fewer rows, a fault of one object reads it as
+// absent without ending the program, and the store is not taken for damaged.
+TEST(StoreTrouble, AFailedReadIsToldOnceAndNeverAnsweredWithFewerRows) {
+    LibraryFile file;
+    makeLibraryWithPDFs(file);
+    const qint64 offset = middleLeafOffset(file.path(), QStringLiteral("PDF"));
+    ASSERT_GE(offset, 0);
+    const FailingReads failing(file.path(), offset);
+    // Read-only: the writer's connections go through a VFS of their own.
+    auto context = ManagedObjectContext::create(
+        PersistentStore::open(file.path(), libraryModel(), SqliteDatabase::Mode::ReadOnly));
+    Told told;
+    told.listen(context->persistentStore());
+
+    const QList<ManagedObject*> papers = context->fetch(FetchRequest(QStringLiteral("Paper")));
+    ASSERT_EQ(papers.size(), 200);
+    int pdfs = 0;
+    for (ManagedObject* paper : papers) // each PDF record a fault of its own
+        pdfs += int(paper->objects(QStringLiteral("pdfs")).size());
+    EXPECT_LT(pdfs, 2000);
+    EXPECT_GT(FailingReads::failures(), 0);
+    for (const auto& [name, read] :
+         std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"fetch", [&] { context->fetch(FetchRequest(QStringLiteral("PDF"))); }},
+             {"count", [&] { context->count(FetchRequest(QStringLiteral("PDF"))); }}}) {
+        SCOPED_TRACE(name);
+        try {
+            read();
+            ADD_FAILURE() << "a failed read answered";
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error.code(), StoreError::Code::FetchFailed) << error.message().toStdString();
+        }
+    }
+    EXPECT_TRUE(context->persistentStore().hasFailedToRead());
+    EXPECT_FALSE(context->persistentStore().isDamaged());
+    ASSERT_EQ(told.troubles, QList<PersistentStore::Trouble>{PersistentStore::Trouble::ReadFailed});
+    EXPECT_TRUE(told.details[0].contains(file.path())) << told.details[0].toStdString();
+    EXPECT_TRUE(told.details[0].contains(QStringLiteral("disk I/O error")))
+        << told.details[0].toStdString();
+}
+
+// A page of the PDF records or of their UUID index overwritten: every paper's PDF records read,
+// and every record looked up by UUID (as a peer's request does), end nothing; the library is
+// marked damaged and told once, and a save attempt leaves the file byte for byte as it was.
+TEST(StoreTrouble, ADamagedPageOfThePDFRecordsIsToldOnceAndEndsNothing) {
+    for (const char* damaged : {"PDF", "PDF_uuid_index"}) {
+        SCOPED_TRACE(damaged);
+        LibraryFile file;
+        const QList<QUuid> uuids = makeLibraryWithPDFs(file);
+        ASSERT_TRUE(testsupport::damageTablePage(file.path(), QString::fromLatin1(damaged)));
+        const QByteArray before = contents(file.path());
+        {
+            auto context = file.open();
+            Told told;
+            told.listen(context->persistentStore());
+            for (ManagedObject* paper : context->fetch(FetchRequest(QStringLiteral("Paper"))))
+                for (ManagedObject* pdf : paper->objects(QStringLiteral("pdfs")))
+                    pdf->uuid(QStringLiteral("uuid"));
+            for (const QUuid& uuid : uuids) {
+                try {
+                    context->fetch(FetchRequest(QStringLiteral("PDF"),
+                                                Predicate::equal(QStringLiteral("uuid"), uuid)));
+                } catch (const StoreError& error) {
+                    EXPECT_EQ(error.code(), StoreError::Code::Damaged)
+                        << error.message().toStdString();
+                }
+            }
+            EXPECT_TRUE(context->persistentStore().isDamaged());
+            EXPECT_EQ(told.troubles,
+                      QList<PersistentStore::Trouble>{PersistentStore::Trouble::Damaged});
+            insertTag(*context, QStringLiteral("new"));
+            EXPECT_THROW(context->save(), StoreError);
+        }
+        EXPECT_EQ(contents(file.path()), before);
+    }
+}
+
+// The library file replaced by another (renamed over it), removed, or moved away while the store
+// has it open: the next save writes nothing and is refused, the handler is told once, the file
+// now at the path is left byte for byte as it was, and after the close it opens whole; a file
+// moved away keeps every save made before.
+TEST(StoreTrouble, ALibraryFileReplacedWhileOpenIsWrittenNoMore) {
+    enum class Change { Replaced, Removed, MovedAway };
+    for (const Change change : {Change::Replaced, Change::Removed, Change::MovedAway}) {
+        SCOPED_TRACE(int(change));
+        LibraryFile file;
+        LibraryFile other;
+        {
+            auto context = other.open();
+            insertPaper(*context, QStringLiteral("the other library's"));
+            context->save();
+        }
+        const QByteArray otherBytes = contents(other.path());
+        const QString movedTo = file.path() + QStringLiteral(".moved");
+        {
+            auto context = file.open();
+            Told told;
+            told.listen(context->persistentStore());
+            insertPaper(*context, QStringLiteral("saved before"));
+            context->save();
+            const QByteArray path = QFile::encodeName(file.path());
+            switch (change) {
+            case Change::Replaced:
+                ASSERT_EQ(::rename(QFile::encodeName(other.path()).constData(), path.constData()),
+                          0);
+                break;
+            case Change::Removed:
+                ASSERT_EQ(::unlink(path.constData()), 0);
+                break;
+            case Change::MovedAway:
+                ASSERT_EQ(::rename(path.constData(), QFile::encodeName(movedTo).constData()), 0);
+                break;
+            }
+            insertPaper(*context, QStringLiteral("kept in the window"));
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                try {
+                    context->save();
+                    ADD_FAILURE() << "saved into a file no longer at the path";
+                } catch (const StoreError& error) {
+                    EXPECT_EQ(error.code(), StoreError::Code::Replaced)
+                        << error.message().toStdString();
+                }
+            }
+            EXPECT_TRUE(context->persistentStore().isReplaced());
+            EXPECT_TRUE(context->hasChanges());
+            ASSERT_EQ(told.troubles,
+                      QList<PersistentStore::Trouble>{PersistentStore::Trouble::Replaced});
+            EXPECT_TRUE(told.details[0].contains(file.path())) << told.details[0].toStdString();
+            EXPECT_TRUE(told.details[0].contains(QStringLiteral("replaced or removed")));
+        }
+        switch (change) {
+        case Change::Replaced:
+            EXPECT_EQ(contents(file.path()), otherBytes);
+            EXPECT_EQ(storedTitles(file.path()), list({"the other library's"}));
+            {
+                auto reopened = file.open(); // as the next launch
+                EXPECT_EQ(reopened->count(FetchRequest(QStringLiteral("Paper"))), 1);
+            }
+            break;
+        case Change::Removed:
+            EXPECT_FALSE(QFile::exists(file.path()));
+            break;
+        case Change::MovedAway:
+            EXPECT_FALSE(QFile::exists(file.path()));
+            EXPECT_EQ(storedTitles(movedTo), list({"saved before"}));
+            break;
+        }
+    }
+}
+
+// A second claim on a library this process has open is refused without opening (and so
+// without closing) a descriptor of it: closing any descriptor of a file ends the process's fcntl
+// locks on it, SQLite's lasting shared lock of WAL mode among them.
+TEST(StoreTrouble, ARefusedSecondClaimKeepsSQLitesLocks) {
+    LibraryFile file;
+    auto context = file.open();
+    insertPaper(*context, QStringLiteral("paper"));
+    context->save();
+    // Closed only after the store, so it never ends the store's locks itself.
+    const int library = ::open(QFile::encodeName(file.path()).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(library, 0);
+    // SQLite's shared lock: a read lock on its range after the pending and reserved bytes. An
+    // open file description lock conflicts with it even in the same process.
+    const auto sharedLockHeld = [library] {
+        struct flock query {};
+        query.l_type = F_WRLCK;
+        query.l_whence = SEEK_SET;
+        query.l_start = 0x40000002;
+        query.l_len = 510;
+        return ::fcntl(library, F_OFD_GETLK, &query) == 0 && query.l_type != F_UNLCK;
+    };
+    ASSERT_TRUE(sharedLockHeld());
+    EXPECT_THROW(PersistentStore::open(file.path(), libraryModel()), StoreError);
+    EXPECT_TRUE(sharedLockHeld());
+    context.reset();
+    ::close(library);
+}
+
+// A reader through a name whose log may be elsewhere (a second hard link) is refused as a writer
+// is, with the same words, and leaves nothing beside that name.
+TEST(StoreTrouble, AReadThroughASecondNameIsRefused) {
+    LibraryFile file;
+    {
+        auto context = file.open();
+        insertPaper(*context, QStringLiteral("paper"));
+        context->save();
+    }
+    const QString second = file.path() + QStringLiteral(".second");
+    ASSERT_EQ(
+        ::link(QFile::encodeName(file.path()).constData(), QFile::encodeName(second).constData()),
+        0);
+    for (const auto mode : {SqliteDatabase::Mode::ReadWrite, SqliteDatabase::Mode::ReadOnly}) {
+        try {
+            PersistentStore::open(second, libraryModel(), mode);
+            ADD_FAILURE() << "opened through a second name";
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error.code(), StoreError::Code::CannotOpen);
+            EXPECT_TRUE(error.message().contains(QStringLiteral("2 names (hard links)")))
+                << error.message().toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(second + QStringLiteral("-wal")));
+        EXPECT_FALSE(QFile::exists(second + QStringLiteral("-shm")));
+    }
+}
+
+// A store refused at opening writes nothing at its close: what another connection left in the
+// log stays there, and the file keeps its bytes.
+TEST(StoreTrouble, AStoreRefusedAtOpeningWritesNothingAtClose) {
+    LibraryFile file;
+    {
+        auto context = file.open();
+        insertPaper(*context, QStringLiteral("paper"));
+        context->save();
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file.path()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+    const QByteArray before = contents(file.path());
+    try {
+        PersistentStore::open(file.path(), libraryModel());
+        ADD_FAILURE() << "opened";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::NewerVersion);
+    }
+    EXPECT_EQ(contents(file.path()), before);
+    sqlite3_close(other);
+}
