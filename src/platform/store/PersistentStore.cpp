@@ -55,6 +55,24 @@ JoinTable joinTable(const EntityDescription& entity, int slot) {
     return {other, QStringLiteral("destination"), QStringLiteral("source")};
 }
 
+// The index an entity declares on an attribute (EntityDescription::addIndex).
+QString indexName(const EntityDescription& entity, const QString& attribute) {
+    return quoted(entity.name() + u'_' + attribute + QStringLiteral("_index"));
+}
+
+QString createIndex(const EntityDescription& entity, const QString& attribute) {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+        .arg(indexName(entity, attribute), quoted(entity.name()), quoted(attribute));
+}
+
+// From this many rows of an entity inserted by one save, its declared indexes are dropped for
+// the save's rows and made again from them after. Such an index takes values in no order (a
+// PDF record's uuid): each row's entry went to a random page, which pushed the pages of the
+// rows out of the page cache again and again (a restore of 100,000 papers, some 150,000 PDF
+// records, took a fifth longer with the index kept up row by row). Made again, the index is
+// sorted once. Both happen inside the save's transaction, so a failed save keeps the index.
+constexpr qsizetype rebuildIndexesFrom = 20000;
+
 QVariant sqlValue(const AttributeDescription& attribute, const QVariant& value) {
     if (!value.isValid()) return {};
     switch (attribute.type) {
@@ -306,11 +324,7 @@ void PersistentStore::updateLayout(qint64 version) {
                             StoreError::Code::CannotOpen);
                 }
                 if (entity->isIndexed(slot))
-                    database_->execute(
-                        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                            .arg(quoted(entity->name() + u'_' + name + QStringLiteral("_index")),
-                                 table, quoted(name)),
-                        StoreError::Code::CannotOpen);
+                    database_->execute(createIndex(*entity, name), StoreError::Code::CannotOpen);
                 if (isManyToMany(*entity, slot)) {
                     const JoinTable join = joinTable(*entity, slot);
                     database_->execute(
@@ -1060,7 +1074,22 @@ void PersistentStore::write(const Batch& batch) {
     try {
         for (const ManagedObjectID& id : batch.deletes)
             deleteRow(id);
+        std::vector<qsizetype> inserts(model_->entities().size());
+        for (const Write& write : batch.writes)
+            if (write.isInsert) ++inserts[size_t(write.entity->index())];
+        QStringList remade;
+        for (const EntityDescription* entity : model_->entities())
+            for (int slot = 0; slot < entity->propertyCount(); ++slot)
+                if (entity->isIndexed(slot) &&
+                    inserts[size_t(entity->index())] >= rebuildIndexesFrom) {
+                    const QString& name = entity->propertyName(slot);
+                    database_->execute(QStringLiteral("DROP INDEX IF EXISTS %1")
+                                           .arg(indexName(*entity, name)));
+                    remade << createIndex(*entity, name);
+                }
         writeRows(batch);
+        for (const QString& create : remade)
+            database_->execute(create);
         SqliteStatement& mark = statement(
             QStringLiteral("INSERT OR REPLACE INTO Z_METADATA (name, value) VALUES (?, ?)"));
         for (const EntityDescription* entity : model_->entities()) {
