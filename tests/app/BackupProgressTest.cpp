@@ -7,6 +7,7 @@
 #include "platform/log/Logger.h"
 
 #include <QEvent>
+#include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -23,7 +24,7 @@ protected:
 
     // The counts ("1,234 of 5,000 papers") in the texts, in order, each once.
     static QStringList countsIn(const QStringList& texts) {
-        static const QRegularExpression count(QStringLiteral("[0-9,]+ of [0-9,]+ papers"));
+        static const QRegularExpression count(QStringLiteral("\\S+ of \\S+ papers"));
         QStringList counts;
         for (const QString& text : texts)
             if (const QRegularExpressionMatch match = count.match(text); match.hasMatch())
@@ -61,9 +62,9 @@ protected:
     }
 };
 
-// The main thread comes back to its event loop while a backup and a restore run: the progress
-// window is painted over and over, and the count it shows moves, there and when the loop's
-// timers fire. The work is done once the window goes.
+// The progress window of a backup and of a restore is painted over and over while the work
+// runs, and the count it shows moves; during the backup the main thread comes back to its event
+// loop (its timers fire and see the count move). The work is done once the window goes.
 TEST_F(BackupProgress, TheWindowIsPaintedAndItsCountMovesWhileTheWorkRuns) {
     constexpr int papers = 5000;
     generate(*context, papers);
@@ -84,7 +85,8 @@ TEST_F(BackupProgress, TheWindowIsPaintedAndItsCountMovesWhileTheWorkRuns) {
     const QStringList backupCounts = countsIn(watch.seenByTheEventLoop);
     EXPECT_GE(backupCounts.size(), 2) << watch.seenByTheEventLoop.join('\n').toStdString();
     for (const QString& count : backupCounts)
-        EXPECT_TRUE(count.endsWith(" of 5,000 papers")) << count.toStdString();
+        EXPECT_TRUE(count.endsWith(" of " + QLocale().toString(papers) + " papers"))
+            << count.toStdString();
 
     auto empty = emptyLibrary();
     environment.viewContext = [&]() -> platform::ManagedObjectContext& { return *empty; };
@@ -94,9 +96,11 @@ TEST_F(BackupProgress, TheWindowIsPaintedAndItsCountMovesWhileTheWorkRuns) {
     ASSERT_EQ(alerts, (QStringList{"Backup Saved", "Restore Complete"}));
     EXPECT_EQ(count(*empty, app::Paper::entityName()), papers);
     EXPECT_GE(countsIn(watch.painted).size(), 2) << watch.painted.join('\n').toStdString();
-    EXPECT_GE(countsIn(watch.seenByTheEventLoop).size(), 2)
-        << watch.seenByTheEventLoop.join('\n').toStdString();
+    // The loop turns while the file is read; while papers go in, only the window is painted,
+    // so the inserts are announced, and undone, as one.
     EXPECT_TRUE(watch.seenByTheEventLoop.contains("Reading the backup\u2026"));
+    EXPECT_TRUE(countsIn(watch.seenByTheEventLoop).isEmpty())
+        << watch.seenByTheEventLoop.join('\n').toStdString();
 }
 
 // A restore's log takes as many lines for a large backup as for a small one: the first few

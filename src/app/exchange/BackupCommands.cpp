@@ -199,8 +199,11 @@ void BackupCommands::restoreLibrary() {
     std::unique_ptr<WorkProgress> progress =
         environment_.showProgress ? environment_.showProgress(common::texts::restoreProgressTitle())
                                   : nullptr;
+    // While papers are inserted, only the progress window is drawn: a turn of the event loop
+    // would announce the inserts so far to every window and close them as an undo step of
+    // their own, and the restore is one.
     const auto step = [&progress](const QString& text, qint64 done = 0, qint64 total = 0) {
-        if (progress) progress->step(text, done, total);
+        if (progress) progress->step(text, done, total, WorkProgress::Drawing::ThisWindow);
     };
     RestoreResult result;
     const std::optional<QString> failure = failureOf([&] {

@@ -14,9 +14,9 @@ namespace app {
 
 namespace {
 
-// How often the main thread comes back to its events during the work: often enough that the
-// count moves smoothly, rarely enough that the drawing costs the work little.
-constexpr qint64 turnEveryMs = 40;
+// How often the window is drawn during the work: often enough that the count moves smoothly,
+// rarely enough that the drawing costs the work little.
+constexpr qint64 drawEveryMs = 40;
 // The bar's steps: a QProgressBar counts in int, a library's papers need not fit.
 constexpr int barSteps = 1000;
 
@@ -28,14 +28,16 @@ WorkProgress::WorkProgress(const QString& title, QWidget* parent)
     , bar_(new QProgressBar(this)) {
     setWindowTitle(title);
     setWindowModality(Qt::ApplicationModal);
-    setMinimumWidth(360);
+    // On the bar, not the window: the window's minimum then follows the layout, so it widens
+    // for a longer text instead of cutting it.
+    bar_->setMinimumWidth(360);
     bar_->setTextVisible(false);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label_);
     layout->addWidget(bar_);
 }
 
-void WorkProgress::step(const QString& text, qint64 done, qint64 total) {
+void WorkProgress::step(const QString& text, qint64 done, qint64 total, Drawing drawing) {
     label_->setText(text);
     if (total > 0) {
         bar_->setRange(0, barSteps);
@@ -54,20 +56,23 @@ void WorkProgress::step(const QString& text, qint64 done, qint64 total) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             QThread::msleep(5);
         }
-        turnEventLoop();
+        draw(Drawing::EventLoop);
     } else if (due()) {
-        turnEventLoop();
+        draw(drawing);
     }
 }
 
 bool WorkProgress::due() const {
-    return !isVisible() || sinceTurn_.hasExpired(turnEveryMs);
+    return !isVisible() || sinceDrawn_.hasExpired(drawEveryMs);
 }
 
-void WorkProgress::turnEventLoop() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+void WorkProgress::draw(Drawing drawing) {
+    if (drawing == Drawing::EventLoop)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    else
+        repaint(); // shown by now, so the drawing reaches the screen
     QGuiApplication::sync();
-    sinceTurn_.start();
+    sinceDrawn_.start();
 }
 
 QString WorkProgress::text() const {

@@ -24,22 +24,28 @@ class WorkProgress : public QDialog {
 public:
     explicit WorkProgress(const QString& title, QWidget* parent = nullptr);
 
+    // How a later step is drawn: by a turn of the event loop (input excluded), which draws every
+    // window, or by painting this window alone, for work whose pending changes must not be
+    // announced (nor closed as an undo step) before it ends, as a turn would.
+    enum class Drawing { EventLoop, ThisWindow };
+
     // Shows the text over a bar at `done` of `total` (moving on its own while total is 0). The
     // first step shows the window and waits until the window system has shown it, drawn, so
-    // call it before the work touches the library; a later one returns to the event loop,
-    // input excluded, when the last return is a frame's time ago, so that this window and the
-    // others are drawn while the main thread works between steps.
-    void step(const QString& text, qint64 done = 0, qint64 total = 0);
+    // call it before the work touches the library; a later one draws, as `drawing` says, when
+    // the last drawing is a frame's time ago, so the count moves while the main thread works
+    // between steps.
+    void step(const QString& text, qint64 done = 0, qint64 total = 0,
+              Drawing drawing = Drawing::EventLoop);
     // Whether a step now would be drawn: work of many small steps asks before it builds a text.
     bool due() const;
     QString text() const;
 
 private:
-    void turnEventLoop();
+    void draw(Drawing drawing);
 
     QLabel* label_;
     QProgressBar* bar_;
-    QElapsedTimer sinceTurn_;
+    QElapsedTimer sinceDrawn_;
 };
 
 // Runs the work on a thread of its own while the main thread goes on drawing the windows (input
