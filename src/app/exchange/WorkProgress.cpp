@@ -28,9 +28,11 @@ WorkProgress::WorkProgress(const QString& title, QWidget* parent)
     , bar_(new QProgressBar(this)) {
     setWindowTitle(title);
     setWindowModality(Qt::ApplicationModal);
-    // On the bar, not the window: the window's minimum then follows the layout, so it widens
-    // for a longer text instead of cutting it.
-    bar_->setMinimumWidth(360);
+    // Room for two lines from the start: a text that grows while the work runs wraps rather
+    // than asking for a wider window, which only a turn of the event loop would bring.
+    setMinimumWidth(360);
+    label_->setWordWrap(true);
+    label_->setMinimumHeight(2 * label_->fontMetrics().lineSpacing());
     bar_->setTextVisible(false);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label_);
@@ -52,7 +54,6 @@ void WorkProgress::step(const QString& text, qint64 done, qint64 total, Drawing 
         // may never say so), then draw, and so are the windows a panel covered.
         const QDeadlineTimer deadline(2000);
         while (!(windowHandle() && windowHandle()->isExposed()) && !deadline.hasExpired()) {
-            QGuiApplication::sync();
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             QThread::msleep(5);
         }
@@ -66,12 +67,12 @@ bool WorkProgress::due() const {
     return !isVisible() || sinceDrawn_.hasExpired(drawEveryMs);
 }
 
+// Never QGuiApplication::sync(): on X it runs the event loop with input included.
 void WorkProgress::draw(Drawing drawing) {
     if (drawing == Drawing::EventLoop)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     else
         repaint(); // shown by now, so the drawing reaches the screen
-    QGuiApplication::sync();
     sinceDrawn_.start();
 }
 
