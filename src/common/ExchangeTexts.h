@@ -39,7 +39,9 @@ const QString& backupProgressTitle();  // "Backup Library"
 const QString& writingBackup();        // "Writing the backup… %1"
 const QString& restoreProgressTitle(); // "Restore Library"
 const QString& readingBackup();        // "Reading the backup…"
-const QString& addingBackupPapers();   // "Adding the backup's papers to the library…"
+const QString& addingBackupPapers();   // "Adding the backup's papers to the library… %1"
+const QString& savingRestoredPapers(); // "Saving the restored papers…"
+const QString& countOf();              // "%1 of %2 papers": the count the texts above take
 platform::LogMessage unableToCommitEditingBeforeRestore();
 platform::LogMessage skippingExistingPaper(); // "Skipping existing paper: "
 platform::LogMessage untitledPaper();         // "untitled"

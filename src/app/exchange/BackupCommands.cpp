@@ -3,6 +3,7 @@
 #include "app/exchange/AtomicFile.h"
 #include "app/exchange/ExchangeError.h"
 #include "app/exchange/JSONSavePanel.h"
+#include "app/exchange/LibraryBackupReader.h"
 #include "app/exchange/LibraryBackupWriter.h"
 #include "app/exchange/LibraryRestore.h"
 #include "app/exchange/WorkProgress.h"
@@ -123,31 +124,11 @@ QByteArray readFile(const QString& path) {
     return data;
 }
 
-// Passes the bytes on to the file and tells, every few megabytes, how many have gone.
-class CountingDevice : public QIODevice {
-public:
-    CountingDevice(QIODevice& target, std::function<void(qint64)> written)
-        : target_(target)
-        , written_(std::move(written)) {
-        open(QIODevice::WriteOnly);
-    }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override {
-        const qint64 done = target_.write(data, size);
-        if (done < size) setErrorString(target_.errorString());
-        if (done > 0 && (total_ += done) - told_ >= tellEvery) written_(told_ = total_);
-        return done;
-    }
-
-private:
-    static constexpr qint64 tellEvery = 8 * 1024 * 1024;
-    QIODevice& target_;
-    std::function<void(qint64)> written_;
-    qint64 total_ = 0;
-    qint64 told_ = 0;
-};
+// The count of a progress window's text: "12,345 of 100,000".
+QString countOf(qint64 done, qint64 total) {
+    const QLocale locale;
+    return common::texts::countOf().arg(locale.toString(done), locale.toString(total));
+}
 
 } // namespace
 
@@ -174,20 +155,24 @@ void BackupCommands::backupLibrary() {
     std::unique_ptr<WorkProgress> progress =
         environment_.showProgress ? environment_.showProgress(common::texts::backupProgressTitle())
                                   : nullptr;
-    const auto written = [&progress](qint64 bytes) {
-        if (progress)
-            progress->step(common::texts::writingBackup().arg(
-                bytes > 0 ? QLocale().formattedDataSize(bytes) : QString()));
-    };
-    written(0);
+    // The work stays on the main thread, with the view context, and comes back to the event
+    // loop between papers as the progress window asks: the window is drawn and its count moves.
+    // The window is modal and input waits, so the papers are not edited meanwhile.
     qint64 count = 0;
     const std::optional<QString> failure = failureOf([&] {
+        if (progress) progress->step(common::texts::writingBackup().arg(QString()));
         const QList<Paper*> papers = papersToBackUp(environment_.viewContext());
+        const qint64 total = papers.size();
+        const auto written = [&](qint64 done) {
+            if (progress && progress->due())
+                progress->step(common::texts::writingBackup().arg(countOf(done, total)), done,
+                               total);
+        };
+        written(0);
         writeFileAtomically(*path, [&](QIODevice& device) {
-            CountingDevice counted(device, written);
-            writeLibraryBackup(papers, counted, environment_.now());
+            writeLibraryBackup(papers, device, environment_.now(), written);
         });
-        count = papers.size();
+        count = total;
     });
     progress.reset();
     if (failure) {
@@ -216,8 +201,11 @@ void BackupCommands::restoreLibrary() {
     std::unique_ptr<WorkProgress> progress =
         environment_.showProgress ? environment_.showProgress(common::texts::restoreProgressTitle())
                                   : nullptr;
-    const auto step = [&progress](const QString& text) {
-        if (progress) progress->step(text);
+    // While papers are inserted, only the progress window is drawn: a turn of the event loop
+    // would announce the inserts so far to every window and close them as an undo step of
+    // their own, and the restore is one.
+    const auto step = [&progress](const QString& text, qint64 done = 0, qint64 total = 0) {
+        if (progress) progress->step(text, done, total, WorkProgress::Drawing::ThisWindow);
     };
     RestoreResult result;
     const std::optional<QString> failure = failureOf([&] {
@@ -228,10 +216,16 @@ void BackupCommands::restoreLibrary() {
             storagekit::log::coreData().log("Saving main context");
             context.save();
         }
-        // The file alone, off the main thread: the library's objects stay with it.
-        const QByteArray data = runAside<QByteArray>([file = *path] { return readFile(file); });
-        step(common::texts::addingBackupPapers());
-        result = restoreLibraryBackup(context, data);
+        // The file and its decoding alone, off the main thread: the library's objects stay
+        // with it.
+        LibraryBackup backup = runAside<LibraryBackup>(
+            [file = *path] { return readLibraryBackup(readFile(file)); });
+        result = restoreLibraryBackup(context, std::move(backup), [&](qint64 done, qint64 total) {
+            if (done < total)
+                step(common::texts::addingBackupPapers().arg(countOf(done, total)), done, total);
+            else
+                step(common::texts::savingRestoredPapers(), done, total);
+        });
     });
     progress.reset();
     if (failure) {

@@ -61,15 +61,19 @@ QList<Paper*> papersToBackUp(platform::ManagedObjectContext& context) {
     return typedObjects<Paper>(context.fetch(platform::FetchRequest(Paper::entityName())));
 }
 
-void writeLibraryBackup(const QList<Paper*>& papers, QIODevice& device, const QDateTime& now) {
+void writeLibraryBackup(const QList<Paper*>& papers, QIODevice& device, const QDateTime& now,
+                        const std::function<void(qint64 written)>& written) {
     JsonWriter writer(device);
     writer.beginObject();
     writer.key(QStringLiteral("date"));
     writer.string(exchangeDateString(now).value_or(QString()));
     writer.key(QStringLiteral("papers"));
     writer.beginArray();
-    for (const Paper* paper : papers)
+    qint64 count = 0;
+    for (const Paper* paper : papers) {
         paperBackup(*paper).write(writer);
+        if (written) written(++count);
+    }
     writer.endArray();
     writer.key(QStringLiteral("version"));
     writer.integer(LibraryBackup::currentVersion);

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QIODevice;
 
 namespace platform {
@@ -24,9 +26,10 @@ PaperBackup paperBackup(const Paper& paper);
 QList<Paper*> papersToBackUp(platform::ManagedObjectContext& context);
 
 // Streams the backup document of the papers into the device, paper by paper: version 1, the
-// date `now` and one record each. Reads the papers only. Throws ExchangeError when the device
-// refuses bytes.
-void writeLibraryBackup(const QList<Paper*>& papers, QIODevice& device, const QDateTime& now);
+// date `now` and one record each, telling `written` the count after each. Reads the papers only.
+// Throws ExchangeError when the device refuses bytes.
+void writeLibraryBackup(const QList<Paper*>& papers, QIODevice& device, const QDateTime& now,
+                        const std::function<void(qint64 written)>& written = {});
 
 // The backup of every paper of the context into the file, replacing it atomically; answers the
 // number of papers written. A failed read (StoreError) or write (ExchangeError) throws and

@@ -5,6 +5,7 @@
 #include "app/model/PDF.h"
 #include "app/model/Paper.h"
 #include "app/model/Supplementary.h"
+#include "app/model/SupplementaryInsertTally.h"
 #include "app/model/Tag.h"
 
 #include "basekit/DataHelpers.h"
@@ -17,6 +18,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <thread>
 
 namespace app {
@@ -173,10 +175,14 @@ void fill(Supplementary& supplementary, const SupplementaryBackup& record) {
     setUnlessAbsent(supplementary, record.readDate, &Supplementary::setReadDate);
 }
 
-// The paper of the record, added to `made`, and how many of its PDF files are absent. Without a
-// PDFs folder (a library restored on a new computer) no file is looked for one by one.
-qint64 insertPaper(ManagedObjectContext& context, const PaperBackup& record, TagIndex& tags,
-                   bool pdfFolderExists, QList<ManagedObject*>& made) {
+// The first few of each kind of event are named in the log; the rest are only counted.
+constexpr qint64 namedInLog = 10;
+
+// The paper of the record, added to `made`; its PDF records whose file is absent are added to
+// `missing`. Without a PDFs folder (a library restored on a new computer) no file is looked for
+// one by one.
+void insertPaper(ManagedObjectContext& context, const PaperBackup& record, TagIndex& tags,
+                 bool pdfFolderExists, QList<ManagedObject*>& made, qint64& missing) {
     auto* paper = context.insertObject<Paper>(Paper::entityName());
     made << paper;
     setUnlessAbsent(*paper, QStringLiteral("authors"), record.authors);
@@ -192,7 +198,6 @@ qint64 insertPaper(ManagedObjectContext& context, const PaperBackup& record, Tag
             fill(*supplementary, *record.supplementaryData);
     for (const QString& label : record.tags)
         tags.tag(label)->addPapersObject(paper);
-    qint64 missing = 0;
     for (const PDFBackup& backup : record.pdfs) {
         if (!backup.uuid) continue;
         auto* pdf = context.insertObject<PDF>(PDF::entityName());
@@ -201,20 +206,21 @@ qint64 insertPaper(ManagedObjectContext& context, const PaperBackup& record, Tag
         if (backup.active) pdf->setActive(true);
         setUnlessAbsent(*pdf, backup.label, &PDF::setLabel);
         pdf->setPaper(paper);
-        if (!pdfFolderExists || !pdf->fileExists()) {
+        if ((!pdfFolderExists || !pdf->fileExists()) && ++missing <= namedInLog)
             log::backup().log(common::texts::pdfFileAbsentOnDisk() +
                               platform::quotedForLog(basekit::uuidString(*backup.uuid),
                                                      platform::logQuoteLength));
-            ++missing;
-        }
     }
-    return missing;
 }
 
 } // namespace
 
 RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArray& data) {
-    LibraryBackup backup = readLibraryBackup(data);
+    return restoreLibraryBackup(context, readLibraryBackup(data), {});
+}
+
+RestoreResult restoreLibraryBackup(ManagedObjectContext& context, LibraryBackup backup,
+                                   const RestoreProgress& progress) {
     const SavedIdentities saved = savedIdentities(context);
     // The papers and tags this restore makes: a failure takes back these and nothing else, as
     // a background import may push its own objects into the context meanwhile.
@@ -222,23 +228,38 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
     made.reserve(backup.papers.size());
     TagIndex tags(context, made);
     const bool pdfFolderExists = QFileInfo(PDF::defaultPDFsURL().toLocalFile()).isDir();
+    const qsizetype total = backup.papers.size();
+    // The records go in parts, each with the context's lock held throughout; between them the
+    // caller may show the count and let the main thread draw.
+    constexpr qsizetype partSize = 1000;
     RestoreResult result;
     try {
-        context.performBatch([&] {
-            for (const PaperBackup& record : backup.papers) {
-                if (saved.contains(record)) {
-                    ++result.skipped;
-                    log::backup().log(common::texts::skippingExistingPaper() +
-                                      (record.title
-                                           ? platform::quotedForLog(record.title->value(),
-                                                                    platform::logQuoteLength)
-                                           : common::texts::untitledPaper()));
-                    continue;
-                }
-                result.missingPDFs += insertPaper(context, record, tags, pdfFolderExists, made);
-                ++result.added;
+        if (progress) progress(0, total);
+        {
+            const SupplementaryInsertTally tally;
+            for (qsizetype from = 0; from < total; from += partSize) {
+                const qsizetype end = std::min(total, from + partSize);
+                context.performBatch([&] {
+                    for (qsizetype i = from; i < end; ++i) {
+                        const PaperBackup& record = backup.papers[i];
+                        if (saved.contains(record)) {
+                            if (++result.skipped <= namedInLog)
+                                log::backup().log(
+                                    common::texts::skippingExistingPaper() +
+                                    (record.title
+                                         ? platform::quotedForLog(record.title->value(),
+                                                                  platform::logQuoteLength)
+                                         : common::texts::untitledPaper()));
+                            continue;
+                        }
+                        insertPaper(context, record, tags, pdfFolderExists, made,
+                                    result.missingPDFs);
+                        ++result.added;
+                    }
+                });
+                if (progress) progress(end, total);
             }
-        });
+        }
         // The records are done with once their objects exist: freeing them runs beside the
         // save rather than after it. What the objects took from them is shared, not owned.
         const std::jthread release([papers = std::move(backup.papers)]() mutable { papers = {}; });

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "app/exchange/LibraryBackup.h"
+
 #include <QByteArray>
 #include <QtGlobal>
+
+#include <functional>
 
 namespace platform {
 class ManagedObjectContext;
@@ -33,6 +37,16 @@ struct RestoreResult {
 // - Any failure after the first insert (the save included) discards the papers, supplementary
 //   data, PDF records and tags the restore made, so that nothing of it stays pending for a
 //   later save; other pending changes (a background import's push) stay.
+// - The log takes a bounded number of lines whatever the backup's size: the first few skipped
+//   papers and absent PDF files by name, then counts.
 RestoreResult restoreLibraryBackup(platform::ManagedObjectContext& context, const QByteArray& data);
+
+// Told how many of the backup's records are done, between parts of the work, with the context
+// free of the restore's lock; told done == total right before the save.
+using RestoreProgress = std::function<void(qint64 done, qint64 total)>;
+
+// The same for a document already decoded (readLibraryBackup), telling its progress.
+RestoreResult restoreLibraryBackup(platform::ManagedObjectContext& context, LibraryBackup backup,
+                                   const RestoreProgress& progress);
 
 } // namespace app

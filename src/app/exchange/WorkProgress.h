@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMetaObject>
 
@@ -10,25 +11,41 @@
 #include <thread>
 
 class QLabel;
+class QProgressBar;
 
 namespace app {
 
-// A small window that says what long work over the library is doing now. It is application-modal,
-// so nothing else is asked of the library meanwhile (the store's timers wait for it too), and it
-// has no close button: it goes when its owner destroys it.
+// A small window that says what long work over the library is doing now. It is application-modal
+// and the main thread takes no input while the work runs, so nothing else is asked of the
+// library meanwhile (the store's timers wait for it too); it has no close button: it goes when
+// its owner destroys it.
 class WorkProgress : public QDialog {
     Q_OBJECT
 public:
     explicit WorkProgress(const QString& title, QWidget* parent = nullptr);
 
-    // Shows the text and paints this window and the others at once, also when the main thread
-    // goes on working right after. The first step shows the window and lets the windows settle
-    // first, so call it before the work touches the library.
-    void step(const QString& text);
+    // How a later step is drawn: by a turn of the event loop (input excluded), which draws every
+    // window, or by painting this window alone, for work whose pending changes must not be
+    // announced (nor closed as an undo step) before it ends, as a turn would.
+    enum class Drawing { EventLoop, ThisWindow };
+
+    // Shows the text over a bar at `done` of `total` (moving on its own while total is 0). The
+    // first step shows the window and waits until the window system has shown it, drawn, so
+    // call it before the work touches the library; a later one draws, as `drawing` says, when
+    // the last drawing is a frame's time ago, so the count moves while the main thread works
+    // between steps.
+    void step(const QString& text, qint64 done = 0, qint64 total = 0,
+              Drawing drawing = Drawing::EventLoop);
+    // Whether a step now would be drawn: work of many small steps asks before it builds a text.
+    bool due() const;
     QString text() const;
 
 private:
+    void draw(Drawing drawing);
+
     QLabel* label_;
+    QProgressBar* bar_;
+    QElapsedTimer sinceDrawn_;
 };
 
 // Runs the work on a thread of its own while the main thread goes on drawing the windows (input

@@ -3,6 +3,7 @@
 #include "app/model/PDF.h"
 #include "app/model/PendingImports.h"
 #include "app/model/Supplementary.h"
+#include "app/model/SupplementaryInsertTally.h"
 #include "app/model/Tag.h"
 #include "app/model/TagQueries.h"
 #include "app/model/TypedObjects.h"
@@ -128,7 +129,8 @@ void Paper::awakeFromInsert() {
     ManagedObject::awakeFromInsert();
     setDateAdded(QDateTime::currentDateTimeUtc());
     if (platform::ManagedObjectContext* context = managedObjectContext()) {
-        storagekit::log::coreData().log("Creating supplementary object via insert");
+        if (!SupplementaryInsertTally::count())
+            storagekit::log::coreData().log("Creating supplementary object via insert");
         setObject(kSupplementaryData, context->insertObject(Supplementary::entityName()));
     }
 }

@@ -288,19 +288,11 @@ void PersistentStore::updateLayout(qint64 version) {
                         QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, definition),
                         StoreError::Code::CannotOpen);
                     if (!entity->isAttributeSlot(slot))
-                        database_->execute(
-                            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                                .arg(
-                                    quoted(entity->name() + u'_' + name + QStringLiteral("_index")),
-                                    table, quoted(name)),
-                            StoreError::Code::CannotOpen);
+                        database_->execute(createIndex(*entity, name),
+                                           StoreError::Code::CannotOpen);
                 }
                 if (entity->isIndexed(slot))
-                    database_->execute(
-                        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                            .arg(quoted(entity->name() + u'_' + name + QStringLiteral("_index")),
-                                 table, quoted(name)),
-                        StoreError::Code::CannotOpen);
+                    database_->execute(createIndex(*entity, name), StoreError::Code::CannotOpen);
                 if (isManyToMany(*entity, slot)) {
                     const JoinTable join = joinTable(*entity, slot);
                     database_->execute(

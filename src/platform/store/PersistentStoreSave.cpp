@@ -47,6 +47,15 @@ PersistentStore::RowWriter& PersistentStore::rowWriter(const EntityDescription& 
 }
 
 namespace {
+
+// From this many rows of an entity inserted by one save, its declared indexes are dropped for
+// the save's rows and made again from them after. Such an index takes values in no order (a
+// PDF record's uuid): each row's entry went to a random page, which pushed the pages of the
+// rows out of the page cache again and again (a restore of 100,000 papers, some 150,000 PDF
+// records, took a fifth longer with the index kept up row by row). Made again, the index is
+// sorted once. Both happen inside the save's transaction, so a failed save keeps the index.
+constexpr qsizetype rebuildIndexesFrom = 20000;
+
 // The value's own T, read in place, or null: a copy through QVariant's converter (a text per
 // column of hundreds of thousands of rows) took a tenth of a restore's save.
 template <class T> const T* heldAs(const QVariant& value) {
@@ -447,7 +456,22 @@ void PersistentStore::write(const Batch& batch) {
     try {
         for (const ManagedObjectID& id : batch.deletes)
             deleteRow(id);
+        std::vector<qsizetype> inserts(model_->entities().size());
+        for (const Write& write : batch.writes)
+            if (write.isInsert) ++inserts[size_t(write.entity->index())];
+        QStringList remade;
+        for (const EntityDescription* entity : model_->entities())
+            for (int slot = 0; slot < entity->propertyCount(); ++slot)
+                if (entity->isIndexed(slot) &&
+                    inserts[size_t(entity->index())] >= rebuildIndexesFrom) {
+                    const QString& name = entity->propertyName(slot);
+                    database_->execute(QStringLiteral("DROP INDEX IF EXISTS %1")
+                                           .arg(indexName(*entity, name)));
+                    remade << createIndex(*entity, name);
+                }
         writeRows(batch);
+        for (const QString& create : remade)
+            database_->execute(create);
         SqliteStatement& mark = statement(
             QStringLiteral("INSERT OR REPLACE INTO Z_METADATA (name, value) VALUES (?, ?)"));
         for (const EntityDescription* entity : model_->entities()) {

@@ -50,4 +50,13 @@ QVariant sqlValue(const AttributeDescription& attribute, const QVariant& value) 
     return {};
 }
 
+QString indexName(const EntityDescription& entity, const QString& attribute) {
+    return quoted(entity.name() + u'_' + attribute + QStringLiteral("_index"));
+}
+
+QString createIndex(const EntityDescription& entity, const QString& attribute) {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+        .arg(indexName(entity, attribute), quoted(entity.name()), quoted(attribute));
+}
+
 } // namespace platform::storelayout

@@ -23,6 +23,11 @@ struct JoinTable {
 };
 JoinTable joinTable(const EntityDescription& entity, int slot);
 
+// The index an entity declares on an attribute (EntityDescription::addIndex), and the statement
+// that makes it.
+QString indexName(const EntityDescription& entity, const QString& attribute);
+QString createIndex(const EntityDescription& entity, const QString& attribute);
+
 // The value as the store's column holds it.
 QVariant sqlValue(const AttributeDescription& attribute, const QVariant& value);
 

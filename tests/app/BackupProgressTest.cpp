@@ -1,0 +1,143 @@
+#include "BackupFixture.h"
+#include "LibraryGenerator.h"
+
+#include "app/exchange/BackupCommands.h"
+#include "app/exchange/WorkProgress.h"
+
+#include "platform/log/Logger.h"
+
+#include <QEvent>
+#include <QLocale>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+// A library of generated papers, as the user's grows, large enough that its backup and restore
+// take many steps.
+class BackupProgress : public BackupFixture {
+protected:
+    void generate(platform::ManagedObjectContext& library, int papers) {
+        benchsupport::Generator(7).insertLibrary(library, papers, 50);
+    }
+
+    // The counts ("1,234 of 5,000 papers") in the texts, in order, each once.
+    static QStringList countsIn(const QStringList& texts) {
+        static const QRegularExpression count(QStringLiteral("\\S+ of \\S+ papers"));
+        QStringList counts;
+        for (const QString& text : texts)
+            if (const QRegularExpressionMatch match = count.match(text); match.hasMatch())
+                if (counts.isEmpty() || counts.last() != match.captured())
+                    counts << match.captured();
+        return counts;
+    }
+};
+
+// What the progress window showed while a command ran: the texts it was painted with, and those
+// it showed when a timer of the main thread's event loop fired.
+class Watch : public QObject {
+public:
+    QStringList painted;
+    QStringList seenByTheEventLoop;
+    QPointer<app::WorkProgress> window;
+
+    std::unique_ptr<app::WorkProgress> show(const QString& title) {
+        auto progress = std::make_unique<app::WorkProgress>(title);
+        window = progress.get();
+        for (QWidget* child : progress->findChildren<QWidget*>())
+            child->installEventFilter(this);
+        auto* timer = new QTimer(progress.get());
+        QObject::connect(timer, &QTimer::timeout, [this] {
+            if (window && window->isVisible()) seenByTheEventLoop << window->text();
+        });
+        timer->start(0);
+        return progress;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && window) painted << window->text();
+        return false;
+    }
+};
+
+// The progress window of a backup and of a restore is painted over and over while the work
+// runs, and the count it shows moves; during the backup the main thread comes back to its event
+// loop (its timers fire and see the count move). The work is done once the window goes.
+TEST_F(BackupProgress, TheWindowIsPaintedAndItsCountMovesWhileTheWorkRuns) {
+    constexpr int papers = 5000;
+    generate(*context, papers);
+    app::BackupEnvironment environment;
+    environment.viewContext = [this]() -> platform::ManagedObjectContext& { return *context; };
+    const QString file = folder.filePath("backup.json");
+    environment.chooseBackupDestination = [&](const QString&) { return file; };
+    environment.chooseBackupToRestore = [&] { return file; };
+    QStringList alerts;
+    environment.showAlert = [&](const QString& message, const QString&) { alerts << message; };
+    environment.now = [] { return QDateTime::currentDateTimeUtc(); };
+    Watch watch;
+    environment.showProgress = [&](const QString& title) { return watch.show(title); };
+
+    app::BackupCommands(environment).backupLibrary();
+    ASSERT_EQ(alerts, QStringList{"Backup Saved"});
+    EXPECT_GE(countsIn(watch.painted).size(), 2) << watch.painted.join('\n').toStdString();
+    const QStringList backupCounts = countsIn(watch.seenByTheEventLoop);
+    EXPECT_GE(backupCounts.size(), 2) << watch.seenByTheEventLoop.join('\n').toStdString();
+    for (const QString& count : backupCounts)
+        EXPECT_TRUE(count.endsWith(" of " + QLocale().toString(papers) + " papers"))
+            << count.toStdString();
+
+    auto empty = emptyLibrary();
+    environment.viewContext = [&]() -> platform::ManagedObjectContext& { return *empty; };
+    watch.painted.clear();
+    watch.seenByTheEventLoop.clear();
+    app::BackupCommands(environment).restoreLibrary();
+    ASSERT_EQ(alerts, (QStringList{"Backup Saved", "Restore Complete"}));
+    EXPECT_EQ(count(*empty, app::Paper::entityName()), papers);
+    EXPECT_GE(countsIn(watch.painted).size(), 2) << watch.painted.join('\n').toStdString();
+    // The loop turns while the file is read; while papers go in, only the window is painted,
+    // so the inserts are announced, and undone, as one.
+    EXPECT_TRUE(watch.seenByTheEventLoop.contains("Reading the backup\u2026"));
+    EXPECT_TRUE(countsIn(watch.seenByTheEventLoop).isEmpty())
+        << watch.seenByTheEventLoop.join('\n').toStdString();
+}
+
+// A restore's log takes as many lines for a large backup as for a small one: the first few
+// skipped papers and absent PDF files by name, then counts; one line for the supplementary
+// objects the papers' insertion made.
+TEST_F(BackupProgress, ARestoresLogLinesAreBoundedWhateverItsSize) {
+    struct Run {
+        int papers;
+        qsizetype added = 0;   // log records of a restore into an empty library
+        qsizetype skipped = 0; // of the same restore again, every paper already there
+    };
+    QList<Run> runs{{40}, {400}};
+    for (Run& run : runs) {
+        auto source = emptyLibrary();
+        generate(*source, run.papers);
+        const QByteArray bytes = backupBytes(*source, QDateTime::currentDateTimeUtc());
+        auto target = emptyLibrary();
+        {
+            platform::LogCapture log;
+            const app::RestoreResult result = app::restoreLibraryBackup(*target, bytes);
+            ASSERT_EQ(result.added, run.papers);
+            ASSERT_GT(result.missingPDFs, 10);
+            run.added = log.records().size();
+            EXPECT_EQ(log.texts("Core Data"),
+                      QStringList{QStringLiteral("Creating supplementary object via insert: %1 "
+                                                 "objects")
+                                      .arg(run.papers)});
+        }
+        platform::LogCapture log;
+        ASSERT_EQ(app::restoreLibraryBackup(*target, bytes).skipped, run.papers);
+        run.skipped = log.records().size();
+        EXPECT_EQ(log.texts("Backup").filter("Skipping existing paper: ").size(), 10);
+    }
+    EXPECT_EQ(runs[0].added, runs[1].added);
+    EXPECT_EQ(runs[0].skipped, runs[1].skipped);
+    EXPECT_LE(runs[1].added, 20);
+    EXPECT_LE(runs[1].skipped, 20);
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#include "Library.h"
+
+#include "platform/store/SqliteDatabase.h"
+#include "platform/store/StoreError.h"
+
+namespace {
+
+// A save of many PDF records (a restore's) makes the uuid index again after its rows instead of
+// keeping it up row by row: the index is in the file afterwards, whole, and a save that fails
+// leaves it as it was.
+class LargeSaveIndex : public Library {
+protected:
+    // Enough records for the save to make the index again.
+    static constexpr int records = 20000;
+
+    void insertPDFs(int count) {
+        for (int i = 0; i < count; ++i)
+            context->insertObject<app::PDF>(app::PDF::entityName())->setUuid(QUuid::createUuid());
+    }
+
+    // The number of entries of the uuid index, counted from the index alone.
+    qint64 indexEntries() const {
+        platform::SqliteDatabase file(path, platform::SqliteDatabase::Mode::ReadOnly);
+        platform::SqliteStatement exists(
+            file.handle(),
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'PDF_uuid_index'"));
+        if (!exists.step() || exists.int64(0) != 1) return -1;
+        platform::SqliteStatement count(
+            file.handle(),
+            QStringLiteral("SELECT count(*) FROM PDF INDEXED BY PDF_uuid_index WHERE uuid > ''"));
+        return count.step() ? count.int64(0) : -1;
+    }
+};
+
+TEST_F(LargeSaveIndex, TheUuidIndexIsWholeAfterALargeSaveAndKeptByAFailedOne) {
+    insertPDFs(10);
+    context->save();
+    insertPDFs(records);
+    auto* found = context->insertObject<app::PDF>(app::PDF::entityName());
+    const QUuid uuid = QUuid::createUuid();
+    found->setUuid(uuid);
+    context->save();
+    EXPECT_EQ(indexEntries(), records + 11);
+    auto reopened = read();
+    const QList<platform::ManagedObject*> byUUID = reopened->fetch(
+        platform::FetchRequest(app::PDF::entityName(), platform::Predicate::equal("uuid", uuid)));
+    ASSERT_EQ(byUUID.size(), 1);
+    EXPECT_EQ(byUUID[0]->objectID().key(), found->objectID().key());
+    reopened.reset();
+
+    // The last row's value is over the limit: the save fails after the index was dropped.
+    insertPDFs(records);
+    context->persistentStore().limitValueLength(1000);
+    context->insertObject<app::PDF>(app::PDF::entityName())->setLabel(QString(2000, u'x'));
+    EXPECT_THROW(context->save(), platform::StoreError);
+    EXPECT_EQ(indexEntries(), records + 11);
+}
+
+} // namespace
