@@ -142,10 +142,29 @@ PersistentStore::PersistentStore(std::unique_ptr<StoreLock> lock,
                                  std::shared_ptr<const ManagedObjectModel> model)
     : lock_(std::move(lock))
     , database_(std::move(database))
+    , path_(database_->path())
+    , readOnly_(database_->mode() == SqliteDatabase::Mode::ReadOnly)
     , model_(std::move(model)) {}
 
 PersistentStore::~PersistentStore() {
+    close();
+}
+
+void PersistentStore::close() {
+    std::unique_lock lock(mutex_);
+    // The last connection to close empties and removes the log: a read aside must end first.
+    asideReadEnded_.wait(lock, [this] { return asideReads_ == 0; });
+    if (!database_) return;
+    // SQLite closes a connection only once its statements are finished.
+    rowWriters_.clear();
     statements_.clear();
+    database_.reset();
+    lock_.reset();
+}
+
+void PersistentStore::checkOpen(StoreError::Code code) const {
+    if (!database_)
+        throw StoreError(code, QStringLiteral("The store at %1 is closed").arg(path_));
 }
 
 // The new store is made whole beside the path and renamed into place, so a file at the path is
@@ -472,6 +491,7 @@ void PersistentStore::loadToMany(const EntityDescription& entity, int slot,
 std::optional<PersistentStore::Row> PersistentStore::load(const ManagedObjectID& id) {
     const EntityDescription& entity = *id.entity();
     std::lock_guard lock(mutex_);
+    checkOpen(StoreError::Code::FetchFailed);
     try {
         SqliteStatement& query = statement(QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?")
                                                .arg(selectColumns(entity), quoted(entity.name())));
@@ -519,6 +539,7 @@ PersistentStore::Row PersistentStore::readRow(const SqliteStatement& query,
 std::vector<qint64> PersistentStore::keysWithValue(const EntityDescription& entity, int slot,
                                                    const QVariant& value) {
     std::lock_guard lock(mutex_);
+    checkOpen(StoreError::Code::FetchFailed);
     try {
         SqliteStatement& query =
             statement(QStringLiteral("SELECT Z_PK FROM %1 WHERE %2 = ? ORDER BY Z_PK")
@@ -537,6 +558,7 @@ std::vector<qint64> PersistentStore::keysWithValue(const EntityDescription& enti
 std::vector<std::pair<qint64, PersistentStore::Row>>
 PersistentStore::loadAll(const EntityDescription& entity, const ColumnCondition* only) {
     std::lock_guard lock(mutex_);
+    checkOpen(StoreError::Code::FetchFailed);
     try {
         return readAll(entity, only, nullptr, nullptr);
     } catch (const StoreError& error) {
@@ -551,6 +573,18 @@ PersistentStore::loadAllAside(const EntityDescription& entity, quint64& saves,
     // Read before the connection's first read takes its snapshot: a save that ends in between
     // makes the count differ afterwards, and the rows are then not taken as current.
     saves = saves_.load();
+    {
+        std::lock_guard lock(mutex_);
+        checkOpen(StoreError::Code::FetchFailed);
+        ++asideReads_;
+    }
+    const auto ended = qScopeGuard([this] {
+        {
+            std::lock_guard lock(mutex_);
+            --asideReads_;
+        }
+        asideReadEnded_.notify_all();
+    });
     SqliteDatabase aside(path(), SqliteDatabase::Mode::ReadOnly);
     try {
         aside.execute(QStringLiteral("BEGIN"), StoreError::Code::FetchFailed);
@@ -1034,6 +1068,7 @@ void PersistentStore::deleteRow(const ManagedObjectID& id) {
 
 void PersistentStore::limitValueLength(int bytes) {
     std::lock_guard lock(mutex_);
+    checkOpen(StoreError::Code::InvalidRequest);
     database_->limitValueLength(bytes);
 }
 
@@ -1047,6 +1082,7 @@ void PersistentStore::write(const Batch& batch) {
                                         "it")
                              .arg(path()));
     std::lock_guard lock(mutex_);
+    checkOpen(StoreError::Code::SaveFailed);
     // Odd while the save is under way, whether it ends in a commit or not.
     ++saves_;
     const auto ended = qScopeGuard([this] { ++saves_; });
@@ -1055,7 +1091,7 @@ void PersistentStore::write(const Batch& batch) {
     } catch (const StoreError& error) {
         noteDamage(error);
         throw StoreError(StoreError::keepingDamage(StoreError::Code::SaveFailed, error),
-                         error.message());
+                         error.message(), error.isTransient());
     }
     try {
         for (const ManagedObjectID& id : batch.deletes)
@@ -1080,7 +1116,8 @@ void PersistentStore::write(const Batch& batch) {
                                                              "at %1 while this one had it open, "
                                                              "so the save was refused (%2)")
                                                   .arg(path(), error.message())
-                                            : error.message());
+                                            : error.message(),
+                         error.isTransient());
     }
 }
 
