@@ -173,7 +173,7 @@ PersistentContainer& CoreDataStack::persistentContainer() {
 void CoreDataStack::loadPersistentContainer(const std::function<bool()>& stopWaiting) {
     // A load that throws leaves the flag unset, so nothing waits on it: a quit that reaches the
     // library while the user reads why it failed finds it unloaded, not locked.
-    std::call_once(containerOnce_, [this] {
+    std::call_once(containerOnce_, [this, &stopWaiting] {
         auto container = std::make_unique<PersistentContainer>(
             QStringLiteral("Lumetra"), managedObjectModel(), storeDirectory_);
         loadWaitingForTheLastWriter(*container, stopWaiting);
@@ -274,14 +274,15 @@ void CoreDataStack::save() {
     } catch (const platform::StoreError& error) {
         coreData().warningPublic(QStringLiteral("Unable to save core data scheduled timer: ") +
                                  error.message());
-        // A damaged library was told of when SQLite met the damage, and is never written again.
-        if (error.code() == platform::StoreError::Code::Damaged) return;
         // Room may come back at any moment; the two-minute tick would leave the edits in memory
-        // that long. A save refused for its data fails the same way until an edit changes it.
+        // that long. A save refused for its data or for damage fails the same way however often
+        // it is tried.
         if (retryTimer_ && !error.isTransient())
             retryTimer_->stop();
         else if (retryTimer_ && !retryTimer_->isActive())
             retryTimer_->start();
+        // A damaged library was told of when SQLite met the damage, and is never written again.
+        if (error.code() == platform::StoreError::Code::Damaged) return;
         if (!std::exchange(saveFailing_, true) && saveFailureHandler_)
             saveFailureHandler_(error.message());
     }
