@@ -230,7 +230,7 @@ public:
         // It prints its display's number once it takes clients.
         if (!server_.waitForStarted(patience)) return;
         QByteArray number;
-        QTest::qWaitFor(
+        const bool printed = QTest::qWaitFor(
             [&] {
                 number += server_.readAllStandardOutput();
                 return number.endsWith('\n') || server_.state() == QProcess::NotRunning;
@@ -238,7 +238,7 @@ public:
             patience);
         bool isNumber = false;
         number.trimmed().toInt(&isNumber);
-        if (isNumber) name_ = u':' + QString::fromLatin1(number.trimmed());
+        if (printed && isNumber) name_ = u':' + QString::fromLatin1(number.trimmed());
     }
     ~VirtualDisplay() {
         server_.terminate();
