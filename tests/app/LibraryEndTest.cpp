@@ -179,7 +179,7 @@ TEST(LibraryEnd, AnUnattendedQuitTriesASaveThatCannotPassOnce) {
         decision.saveUnattended();
         EXPECT_EQ(countOf(log, QStringLiteral("Saving main context")), 1);
         EXPECT_EQ(countOf(log, QStringLiteral("Could not save changes while quitting: ")), 1);
-        EXPECT_TRUE(log.contains(QStringLiteral("Unsaved changes lost at quit: 1 objects")));
+        EXPECT_EQ(countOf(log, QStringLiteral("Unsaved changes lost at quit: ")), 1);
         EXPECT_TRUE(journal.isEmpty()) << journal.join(u',').toStdString();
         context.rollback();
     }
