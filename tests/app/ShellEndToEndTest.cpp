@@ -24,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -129,7 +131,13 @@ protected:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
         env.insert(QStringLiteral("XDG_DATA_DIRS"), path("data-dirs"));
         env.insert(QStringLiteral("LUMETRA_INSTANCE_NAME"), instanceName);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Offscreen, unless the test brought a display of its own to press keys on.
+        if (display.isEmpty()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("DISPLAY"), display);
+        }
         // The program runs as itself, not as a test run.
         env.remove(QStringLiteral("XCTestConfigurationFilePath"));
         env.remove(QStringLiteral("LUMETRA_TEST_HOME"));
@@ -208,6 +216,54 @@ protected:
     QTemporaryDir home;
     QString pdfPath;
     QList<QProcess*> processes;
+    QString display; // an X display, such as ":3"
+};
+
+// An X server of the test's own (Xvfb), for keys pressed as a user presses them (xdotool).
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        server_.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                       QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                       QStringLiteral("1280x1024x24")});
+        // It prints its display's number once it takes clients.
+        if (!server_.waitForStarted(patience)) return;
+        QByteArray number;
+        const bool printed = QTest::qWaitFor(
+            [&] {
+                number += server_.readAllStandardOutput();
+                return number.endsWith('\n') || server_.state() == QProcess::NotRunning;
+            },
+            patience);
+        bool isNumber = false;
+        number.trimmed().toInt(&isNumber);
+        if (printed && isNumber) name_ = u':' + QString::fromLatin1(number.trimmed());
+    }
+    ~VirtualDisplay() {
+        server_.terminate();
+        server_.waitForFinished(patience);
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // Empty when the server did not start.
+    const QString& name() const { return name_; }
+
+    // Runs xdotool on this display; its output, or nothing when it failed.
+    std::optional<QByteArray> xdotool(const QStringList& arguments) const {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), name_);
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        if (!tool.waitForFinished(patience) || tool.exitCode() != 0) return std::nullopt;
+        return tool.readAllStandardOutput();
+    }
+
+private:
+    QProcess server_;
+    QString name_;
 };
 
 TEST_F(ShellEndToEndTest, ALaterLaunchHandsItsLinkToTheRunningInstance) {
@@ -490,4 +546,86 @@ TEST_F(ShellEndToEndTest, TheDeveloperToolRefusesWhatIsNotAWholeLibrary) {
             EXPECT_EQ(testsupport::whatIsAt(library), before);
         }
     }
+}
+
+// After saves, a clean quit closes the library as a plain SQLite close does: its log and shared
+// memory, there while the program runs, are gone. By a termination signal and by Ctrl+Q pressed on
+// the library window of a real display.
+TEST_F(ShellEndToEndTest, ACleanQuitClosesTheLibraryAndLeavesNoLog) {
+    const QString doi = QStringLiteral("10.1016/S0140-1");
+    const QString library = path("data/Lumetra/Lumetra.sqlite");
+    const auto companions = [&] {
+        QStringList found;
+        for (const char* suffix : {"-wal", "-shm"})
+            if (QFile::exists(library + QLatin1String(suffix))) found << QLatin1String(suffix);
+        return found;
+    };
+    VirtualDisplay screen;
+    const auto quitBySignal = [](QProcess* running) {
+        return ::kill(pid_t(running->processId()), SIGTERM) == 0;
+    };
+    const auto quitByKeys = [&screen](QProcess* running) {
+        const std::optional<QByteArray> windows = screen.xdotool(
+            {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+             QStringLiteral("--pid"), QString::number(running->processId())});
+        if (!windows) return false;
+        const QString window = QString::fromLatin1(windows->split('\n').value(0));
+        return screen.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) &&
+               screen.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    };
+    struct Way {
+        const char* name;
+        std::function<bool(QProcess*)> quit;
+        bool onScreen;
+    };
+    for (const Way& way : {Way{"SIGTERM", quitBySignal, false}, Way{"Ctrl+Q", quitByKeys, true}}) {
+        SCOPED_TRACE(way.name);
+        if (way.onScreen) {
+            ASSERT_FALSE(screen.name().isEmpty()) << "Xvfb did not start";
+            display = screen.name();
+        }
+        QFile::remove(path("opened"));
+        QProcess* running = launch({QStringLiteral("lumetra://?doi=10.1016/S0140-1&action=open")});
+        // Opening the paper's PDF is an edit, saved a few seconds after it settles.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !recordedArguments().isEmpty(); }, patience))
+            << running->readAll().toStdString();
+        const std::optional<QDateTime> opened = lastOpenedOnDisk(doi);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lastOpenedOnDisk(doi) != opened; }, patience))
+            << running->readAll().toStdString();
+        EXPECT_EQ(companions(), (QStringList{"-wal", "-shm"}));
+
+        ASSERT_TRUE(way.quit(running));
+        ASSERT_TRUE(running->waitForFinished(patience)) << "still running";
+        const QByteArray log = running->readAll();
+        EXPECT_EQ(running->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(running->exitCode(), 0) << log.toStdString();
+        EXPECT_TRUE(log.contains("Closed the store at")) << log.toStdString();
+        EXPECT_EQ(companions(), QStringList());
+        EXPECT_NE(lastOpenedOnDisk(doi), opened);
+        display.clear();
+    }
+}
+
+// A launch that waits for the library (another program holds it, as an instance that is quitting
+// does, for up to ten seconds) ends at once on a termination signal, without opening it.
+TEST_F(ShellEndToEndTest, ATerminationSignalEndsTheWaitForTheLibraryAtOnce) {
+    const auto holder = platform::PersistentStore::open(path("data/Lumetra/Lumetra.sqlite"),
+                                                        app::libraryModel());
+    QProcess* waiting = launch();
+    // It listens for later launches just before it opens the library.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path("runtime/e2e")); }, patience));
+    QTest::qWait(1000);
+    QElapsedTimer ending;
+    ending.start();
+    ::kill(pid_t(waiting->processId()), SIGTERM);
+    ASSERT_TRUE(waiting->waitForFinished(patience)) << "still running after SIGTERM";
+    std::cout << "ended " << ending.elapsed() << " ms after SIGTERM\n";
+    const QByteArray log = waiting->readAll();
+    EXPECT_EQ(waiting->exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(log.contains("A termination signal ended the wait for the library"))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("in use by another program")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Load store at")) << log.toStdString();
+    // Generous for a busy machine, and still far short of the eight seconds the wait had left.
+    EXPECT_LT(ending.elapsed(), 5000);
 }

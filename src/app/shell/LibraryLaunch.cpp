@@ -10,6 +10,7 @@
 #include "storagekit/Loggers.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 namespace app {
 
@@ -32,11 +33,27 @@ QString whatToDo(const platform::StoreError& error, const QString& path) {
 
 bool openLibraryAtLaunch(CoreDataStack& stack, SingleInstance& instance,
                          TerminationSignals& termination) {
+    // The wait for an instance that is quitting keeps the event loop from running, so it looks
+    // for a termination signal itself; the socket of the single instance is not answered
+    // meanwhile, since links taken by a launch that then gives up would be lost.
+    bool terminated = false;
+    const QMetaObject::Connection caught = QObject::connect(
+        &termination, &TerminationSignals::received, &termination, [&terminated] {
+            terminated = true;
+        });
+    const auto forget = qScopeGuard([&caught] { QObject::disconnect(caught); });
     try {
-        stack.loadPersistentContainer();
+        stack.loadPersistentContainer([&] {
+            termination.readPipe();
+            return terminated;
+        });
         return true;
     } catch (const platform::StoreError& error) {
         instance.withdraw();
+        if (terminated) {
+            storagekit::log::coreData().log("A termination signal ended the wait for the library");
+            return false;
+        }
         storagekit::log::coreData().fault(
             "Cannot open the library: " +
             platform::quotedForLog(error.message(), platform::logQuoteLength));

@@ -62,10 +62,13 @@ void QuitDecision::saveUnattended() {
             context.save();
             return;
         } catch (const platform::StoreError& error) {
-            if (attempt == 1 || deadline.hasExpired())
+            // Only a cause that may pass (a full disk, a busy file) is worth waiting for: a save
+            // refused for damage or for its data fails the same way however often it is tried.
+            const bool givingUp = !error.isTransient() || deadline.hasExpired();
+            if (attempt == 1 || givingUp)
                 coreData.error("Could not save changes while quitting: " +
                                platform::quotedForLog(error.message(), platform::logQuoteLength));
-            if (deadline.hasExpired()) break;
+            if (givingUp) break;
         }
         QThread::msleep(500);
     }

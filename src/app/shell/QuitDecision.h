@@ -20,7 +20,7 @@ public:
     using ContextLookup = std::function<platform::ManagedObjectContext&()>;
     using WindowLookup = std::function<LibraryWindowPort*()>;
 
-    // How long a quit that nobody answers keeps trying to save.
+    // How long a quit that nobody answers keeps trying a save that may pass.
     static constexpr std::chrono::milliseconds defaultUnattendedPatience{20'000};
 
     QuitDecision(ContextLookup context, QuitAlerts& alerts, WindowLookup window,
@@ -33,9 +33,10 @@ public:
     // object by object.
     bool shouldTerminate();
     // With nobody to answer (a signal, a session ending without interaction): the same commit and
-    // save, but a refused commit is only logged, and a failed save is tried again (a disk may be
-    // cleared meanwhile) for the unattended patience; then what is lost is logged, object by
-    // object. The caller quits.
+    // save, but a refused commit is only logged, and a save that failed for a cause that may pass
+    // (a disk may be cleared meanwhile) is tried again for the unattended patience; then, or at
+    // once for any other failure (a damaged library, a broken constraint), what is lost is
+    // logged, object by object. The caller quits.
     void saveUnattended();
 
 private:

@@ -57,6 +57,7 @@ TerminationSignals::~TerminationSignals() {
 }
 
 void TerminationSignals::readPipe() {
+    if (pipe_[0] < 0) return;
     char bytes[16];
     for (;;) {
         const ssize_t count = ::read(pipe_[0], bytes, sizeof bytes);

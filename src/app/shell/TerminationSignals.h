@@ -21,12 +21,15 @@ public:
     // False when the pipe or the handlers could not be set up (logged).
     bool isActive() const { return notifier_ != nullptr; }
 
+    // Emits `received` for each signal caught and not told yet. The event loop calls it when one
+    // comes; a wait that keeps the event loop from running calls it itself between its steps.
+    void readPipe();
+
 signals:
     void received(int signalNumber);
 
 private:
     static void handle(int signalNumber);
-    void readPipe();
 
     int pipe_[2] = {-1, -1};
     QSocketNotifier* notifier_ = nullptr;

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSessionManager>
 
 int main(int argc, char* argv[]) {
@@ -50,6 +51,9 @@ int main(int argc, char* argv[]) {
     app::TerminationSignals terminationSignals;
     if (!app::openLibraryAtLaunch(app::CoreDataStack::shared(), instance, terminationSignals))
         return 1;
+    // However the event loop ends (Quit, a signal, the session's end), once the windows and the
+    // delegate made below are gone the library is saved and closed: SQLite leaves no log.
+    const auto closeLibrary = qScopeGuard([] { app::CoreDataStack::shared().close(); });
     app::alertWhileSavesFail(app::CoreDataStack::shared());
 
     app::AppDelegate delegate;

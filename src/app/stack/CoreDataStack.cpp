@@ -56,8 +56,9 @@ bool userIsHeldByModalSession() {
 }
 
 // An instance that is quitting holds the library until its process has ended: a launch right
-// after it waits for that rather than fail.
-void loadWaitingForTheLastWriter(PersistentContainer& container) {
+// after it waits for that rather than fail, unless its caller stops the wait.
+void loadWaitingForTheLastWriter(PersistentContainer& container,
+                                 const std::function<bool()>& stopWaiting) {
     const QDeadlineTimer deadline(10'000);
     for (;;) {
         try {
@@ -65,8 +66,9 @@ void loadWaitingForTheLastWriter(PersistentContainer& container) {
             return;
         } catch (const platform::StoreError& error) {
             if (error.code() != platform::StoreError::Code::Locked || deadline.hasExpired()) throw;
+            QThread::msleep(100);
+            if (stopWaiting && stopWaiting()) throw;
         }
-        QThread::msleep(100);
     }
 }
 
@@ -102,7 +104,7 @@ private:
 
 CoreDataStack& CoreDataStack::shared() {
     // Made on the main thread, which its timers need, whoever asks first; lives until the
-    // process ends: the timers and the view context are never torn down.
+    // process ends (windows and queues may still hold its view context), closed by close().
     return platform::sharedOnMainThread([] { return new CoreDataStack(); });
 }
 
@@ -168,13 +170,13 @@ PersistentContainer& CoreDataStack::persistentContainer() {
     return *container_;
 }
 
-void CoreDataStack::loadPersistentContainer() {
+void CoreDataStack::loadPersistentContainer(const std::function<bool()>& stopWaiting) {
     // A load that throws leaves the flag unset, so nothing waits on it: a quit that reaches the
     // library while the user reads why it failed finds it unloaded, not locked.
-    std::call_once(containerOnce_, [this] {
+    std::call_once(containerOnce_, [this, &stopWaiting] {
         auto container = std::make_unique<PersistentContainer>(
             QStringLiteral("Lumetra"), managedObjectModel(), storeDirectory_);
-        loadWaitingForTheLastWriter(*container);
+        loadWaitingForTheLastWriter(*container, stopWaiting);
         coreData().log("Load store at " +
                        platform::quotedForLog(container->storePath(), platform::logQuoteLength));
         storagekit::setUpToAutomaticallyMergeFromParent(container->viewContext(), true);
@@ -199,6 +201,30 @@ void CoreDataStack::loadPersistentContainer() {
 
 QString CoreDataStack::storePath() const {
     return PersistentContainer(QStringLiteral("Lumetra"), nullptr, storeDirectory_).storePath();
+}
+
+void CoreDataStack::close() {
+    // Nothing starts a save, a retry or housekeeping from now on.
+    saveTimer_.reset();
+    housekeepingTimer_.reset();
+    waitingTicksTimer_.reset();
+    settleTimer_.reset();
+    retryTimer_.reset();
+    keyboardWatch_.reset();
+    housekeepingQueue_->drain();
+    // Never opens a library that was not opened.
+    if (!container_) return;
+    try {
+        saveMainContext();
+    } catch (const platform::StoreError& error) {
+        coreData().error("Could not save changes while closing the store: " +
+                         platform::quotedForLog(error.message(), platform::logQuoteLength));
+    }
+    // The saved deletions trash their PDF files there.
+    fileDeletionQueue().drain();
+    container_->close();
+    coreData().log("Closed the store at " +
+                   platform::quotedForLog(container_->storePath(), platform::logQuoteLength));
 }
 
 void CoreDataStack::saveMainContext() {
@@ -256,13 +282,17 @@ void CoreDataStack::save() {
     } catch (const platform::StoreError& error) {
         coreData().error("Unable to save core data scheduled timer: " +
                          platform::quotedForLog(error.message(), platform::logQuoteLength));
+        // Room may come back at any moment; the two-minute tick would leave the edits in memory
+        // that long. A save refused for its data or for damage fails the same way however often
+        // it is tried.
+        if (retryTimer_ && !error.isTransient())
+            retryTimer_->stop();
+        else if (retryTimer_ && !retryTimer_->isActive())
+            retryTimer_->start();
         // A damaged or replaced library was told of when met, and is never written again.
         if (error.code() == platform::StoreError::Code::Damaged ||
             error.code() == platform::StoreError::Code::Replaced)
             return;
-        // Room may come back at any moment; the two-minute tick would leave the edits in memory
-        // that long.
-        if (retryTimer_ && !retryTimer_->isActive()) retryTimer_->start();
         if (!std::exchange(saveFailing_, true) && saveFailureHandler_)
             saveFailureHandler_(error.message());
     }

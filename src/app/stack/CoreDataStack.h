@@ -17,7 +17,7 @@ namespace app {
 
 // How often the stack saves the view context and starts housekeeping, how long the view
 // context's edits must have settled (and the keyboard been still) before they are saved, and how
-// soon a failed save is tried again.
+// soon a save that failed for a cause that may pass is tried again.
 struct StackTimerPeriods {
     std::chrono::milliseconds save{120'000};
     std::chrono::milliseconds housekeeping{3'600'000};
@@ -29,8 +29,10 @@ struct StackTimerPeriods {
 // its view context, the serial queue that trashes the files of deleted PDF records, and
 // (outside test runs) the two-minute save and the hourly housekeeping timers, and a save a few
 // seconds after the view context's edits settle, so a crash or a kill loses at most those
-// seconds. While saves fail (a full disk) they are tried again every few seconds, so the edits
-// reach the file soon after there is room. The timers wait while a modal dialog or a menu holds
+// seconds. While saves fail for a cause that may pass (a full disk, a busy file, an I/O error) they
+// are tried again every few seconds, so the edits reach the file soon after there is room; a save
+// refused for good (a broken constraint) is told once and tried again only by the next timed save.
+// The timers wait while a modal dialog or a menu holds
 // the user: a tick that falls in that time runs once when it is gone. The settling save also
 // waits while the user types.
 class CoreDataStack {
@@ -38,8 +40,8 @@ public:
     using Clock = std::function<QDateTime()>;
     using TimerPeriods = StackTimerPeriods;
 
-    // The application's stack over $XDG_DATA_HOME/Lumetra; made on first use on the main thread
-    // and never torn down.
+    // The application's stack over $XDG_DATA_HOME/Lumetra; made on first use on the main thread.
+    // The program closes it at its end (close); the object itself stays for late callers.
     static CoreDataStack& shared();
 
     // A stack whose store lies in the folder. Nothing is loaded until first read. Housekeeping
@@ -60,8 +62,16 @@ public:
     // holds is waited for a few seconds (an instance that is quitting lets go at its end).
     PersistentContainer& persistentContainer();
     // Loads the store as above unless it is loaded, but throws StoreError when it cannot be
-    // opened, for a launch that tells the user itself; a later call tries again.
-    void loadPersistentContainer();
+    // opened, for a launch that tells the user itself; a later call tries again. While another
+    // program holds the library, `stopWaiting` is asked every tenth of a second: true ends the
+    // wait at once, with the StoreError of the lock.
+    void loadPersistentContainer(const std::function<bool()>& stopWaiting = {});
+
+    // The library's end, on the main thread, when nothing will use it any more: the timers stop,
+    // housekeeping under way and the file deletions are waited for, the view context's changes
+    // are saved (a failure is logged), and the store is closed, so SQLite leaves no log beside
+    // the file. Reads and saves through the view context fail from then on.
+    void close();
 
     // The library file's path, whether it is open or not.
     QString storePath() const;

@@ -31,4 +31,8 @@ void PersistentContainer::loadPersistentStores() {
         platform::PersistentStore::open(storePath(), model_));
 }
 
+void PersistentContainer::close() {
+    if (viewContext_) viewContext_->persistentStore().close();
+}
+
 } // namespace app

@@ -28,6 +28,10 @@ public:
     // Only after loadPersistentStores.
     platform::ManagedObjectContext& viewContext() const { return *viewContext_; }
 
+    // Closes the store file (see PersistentStore::close); the view context stays for those who
+    // hold it, but every read or save through it fails from now on. Nothing when never loaded.
+    void close();
+
 private:
     QString name_;
     std::shared_ptr<const platform::ManagedObjectModel> model_;

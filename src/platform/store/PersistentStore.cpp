@@ -100,11 +100,30 @@ PersistentStore::PersistentStore(std::unique_ptr<StoreLock> lock,
                                  std::shared_ptr<const ManagedObjectModel> model)
     : lock_(std::move(lock))
     , database_(std::move(database))
+    , path_(database_->path())
+    , readOnly_(database_->mode() == SqliteDatabase::Mode::ReadOnly)
     , model_(std::move(model)) {}
 
 PersistentStore::~PersistentStore() {
+    close();
+}
+
+void PersistentStore::close() {
+    std::unique_lock lock(mutex_);
+    // The last connection to close empties and removes the log: a read aside must end first.
+    asideReadEnded_.wait(lock, [this] { return asideReads_ == 0; });
+    if (!database_) return;
+    // SQLite closes a connection only once its statements are finished.
+    rowWriters_.clear();
     statements_.clear();
     if (damaged_ || replaced_) database_->leaveAsIs();
+    database_.reset();
+    lock_.reset();
+}
+
+void PersistentStore::checkOpen(StoreError::Code code) const {
+    if (!database_)
+        throw StoreError(code, QStringLiteral("The store at %1 is closed").arg(path_));
 }
 
 // The new store is made whole beside the path and renamed into place, so a file at the path is

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -82,12 +83,20 @@ public:
     static std::shared_ptr<PersistentStore>
     open(const QString& path, std::shared_ptr<const ManagedObjectModel> model,
          SqliteDatabase::Mode mode = SqliteDatabase::Mode::ReadWrite);
+    // Closes the store, as its end does.
     ~PersistentStore();
+
+    // Closes the file before the store is gone, for a program at its end while others still hold
+    // the store: waits for a read or save under way (a read aside included), closes the
+    // connection (SQLite copies its log into the file and removes it and the shared-memory file)
+    // and lets go of the lock. Every later read or save throws StoreError saying so. Once is
+    // enough; a second call does nothing.
+    void close();
 
     const QUuid& identifier() const { return identifier_; }
     const ManagedObjectModel& model() const { return *model_; }
-    const QString& path() const { return database_->path(); }
-    bool isReadOnly() const { return database_->mode() == SqliteDatabase::Mode::ReadOnly; }
+    const QString& path() const { return path_; }
+    bool isReadOnly() const { return readOnly_; }
 
     ManagedObjectID newObjectID(const EntityDescription& entity);
     ManagedObjectID objectID(const EntityDescription& entity, qint64 key) const {
@@ -140,6 +149,8 @@ private:
     // The claim on the new store; nothing when another program put one at the path meanwhile.
     static std::unique_ptr<StoreLock>
     create(const QString& path, const std::shared_ptr<const ManagedObjectModel>& model);
+    // Throws StoreError with the code once the store is closed. Under the store's lock.
+    void checkOpen(StoreError::Code code) const;
     [[noreturn]] void refuse(const QString& why,
                              StoreError::Code code = StoreError::Code::CannotOpen) const;
     // Marks the store damaged when the error is SQLite's report of damage; any other error of a
@@ -188,7 +199,11 @@ private:
 
     std::mutex mutex_;
     std::unique_ptr<StoreLock> lock_; // declared first: let go after the file is closed
-    std::unique_ptr<SqliteDatabase> database_;
+    std::unique_ptr<SqliteDatabase> database_; // null once closed
+    const QString path_;
+    const bool readOnly_;
+    int asideReads_ = 0; // under mutex_
+    std::condition_variable asideReadEnded_;
     std::shared_ptr<const ManagedObjectModel> model_;
     QUuid identifier_;
     std::vector<qint64> nextKeys_; // by entity index

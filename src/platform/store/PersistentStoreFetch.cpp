@@ -2,6 +2,8 @@
 
 #include "platform/store/StoreLayout.h"
 
+#include <QScopeGuard>
+
 namespace platform {
 
 using namespace storelayout;
@@ -95,6 +97,7 @@ void PersistentStore::loadToMany(const EntityDescription& entity, int slot,
 std::optional<PersistentStore::Row> PersistentStore::load(const ManagedObjectID& id) {
     const EntityDescription& entity = *id.entity();
     std::lock_guard lock(mutex_);
+    checkOpen(StoreError::Code::FetchFailed);
     try {
         SqliteStatement& query = statement(QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?")
                                                .arg(selectColumns(entity), quoted(entity.name())));
@@ -142,6 +145,7 @@ PersistentStore::Row PersistentStore::readRow(const SqliteStatement& query,
 std::vector<qint64> PersistentStore::keysWithValue(const EntityDescription& entity, int slot,
                                                    const QVariant& value) {
     std::lock_guard lock(mutex_);
+    checkOpen(StoreError::Code::FetchFailed);
     try {
         SqliteStatement& query =
             statement(QStringLiteral("SELECT Z_PK FROM %1 WHERE %2 = ? ORDER BY Z_PK")
@@ -175,6 +179,7 @@ void PersistentStore::checkPages() {
 std::vector<std::pair<qint64, PersistentStore::Row>>
 PersistentStore::loadAll(const EntityDescription& entity, const ColumnCondition* only) {
     std::lock_guard lock(mutex_);
+    checkOpen(StoreError::Code::FetchFailed);
     try {
         return readAll(entity, only, nullptr, nullptr);
     } catch (const StoreError& error) {
@@ -197,6 +202,19 @@ PersistentStore::loadAllAside(const EntityDescription& entity, quint64& saves,
                 StoreError::Code::FetchFailed,
                 QStringLiteral("The library file %1 is no longer the one opened").arg(path()));
     };
+    {
+        std::lock_guard lock(mutex_);
+        checkOpen(StoreError::Code::FetchFailed);
+        ++asideReads_;
+    }
+    // The last connection to close empties and removes the log: a close waits for this one.
+    const auto ended = qScopeGuard([this] {
+        {
+            std::lock_guard lock(mutex_);
+            --asideReads_;
+        }
+        asideReadEnded_.notify_all();
+    });
     stillAtPath();
     SqliteDatabase aside(path(), SqliteDatabase::Mode::ReadOnly);
     stillAtPath();

@@ -429,6 +429,7 @@ void PersistentStore::deleteRow(const ManagedObjectID& id) {
 
 void PersistentStore::limitValueLength(int bytes) {
     std::lock_guard lock(mutex_);
+    checkOpen(StoreError::Code::InvalidRequest);
     database_->limitValueLength(bytes);
 }
 
@@ -442,6 +443,7 @@ void PersistentStore::write(const Batch& batch) {
                                         "it")
                              .arg(path()));
     std::lock_guard lock(mutex_);
+    checkOpen(StoreError::Code::SaveFailed);
     checkStillAtPath();
     // Odd while the save is under way, whether it ends in a commit or not.
     ++saves_;
@@ -451,7 +453,7 @@ void PersistentStore::write(const Batch& batch) {
     } catch (const StoreError& error) {
         note(error, false);
         throw StoreError(StoreError::keepingDamage(StoreError::Code::SaveFailed, error),
-                         error.message());
+                         error.message(), error.isTransient());
     }
     try {
         for (const ManagedObjectID& id : batch.deletes)
@@ -491,7 +493,8 @@ void PersistentStore::write(const Batch& batch) {
                                                              "at %1 while this one had it open, "
                                                              "so the save was refused (%2)")
                                                   .arg(path(), error.message())
-                                            : error.message());
+                                            : error.message(),
+                         error.isTransient());
     }
 }
 

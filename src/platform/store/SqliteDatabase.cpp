@@ -25,6 +25,25 @@ StoreError::Code codeFor(int result, StoreError::Code otherwise) {
                                                                  : otherwise;
 }
 
+// What may pass by itself: room on the disk, another connection letting go, a device or a
+// network file system answering again.
+bool isTransient(int result) {
+    switch (result & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+StoreError errorFor(int result, StoreError::Code otherwise, const QString& message) {
+    return StoreError(codeFor(result, otherwise), message, isTransient(result));
+}
+
 // A value SQLite refuses (over its length limit, out of memory) would otherwise be left unbound
 // and stored as NULL by the step after.
 void checkBind(int result, int index) {
@@ -42,7 +61,7 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql)
     const int result =
         sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &statement_, nullptr);
     if (result != SQLITE_OK)
-        throw StoreError(codeFor(result, StoreError::Code::FetchFailed), errorText(db_));
+        throw errorFor(result, StoreError::Code::FetchFailed, errorText(db_));
 }
 
 SqliteStatement::~SqliteStatement() {
@@ -101,7 +120,7 @@ bool SqliteStatement::step() {
     if (result == SQLITE_DONE) return false;
     const QString message = errorText(db_);
     sqlite3_reset(statement_);
-    throw StoreError(codeFor(result, StoreError::Code::FetchFailed), message);
+    throw errorFor(result, StoreError::Code::FetchFailed, message);
 }
 
 void SqliteStatement::reset() {
@@ -254,7 +273,7 @@ void SqliteDatabase::execute(const QString& sql, StoreError::Code code) {
     if (result != SQLITE_OK) {
         const QString text = message ? QString::fromUtf8(message) : errorText(db_);
         sqlite3_free(message);
-        throw StoreError(codeFor(result, code), text);
+        throw errorFor(result, code, text);
     }
 }
 

@@ -21,10 +21,11 @@ public:
         Replaced,       // the path no longer names the file opened; nothing was written
     };
 
-    StoreError(Code code, const QString& message)
+    StoreError(Code code, const QString& message, bool transient = false)
         : std::runtime_error(message.toStdString())
         , code_(code)
-        , message_(message) {}
+        , message_(message)
+        , transient_(transient) {}
 
     // The code for a failure of `fallback`'s kind caused by `cause`: damage stays damage.
     static Code keepingDamage(Code fallback, const StoreError& cause) {
@@ -33,10 +34,15 @@ public:
 
     Code code() const { return code_; }
     const QString& message() const { return message_; }
+    // SQLite failed for a cause that may pass by itself (a full disk, a file busy past the
+    // timeout, an I/O error): the same call may succeed later. A refusal of the data (a broken
+    // constraint, a value too large) or of the file (damaged, read-only, closed) is not.
+    bool isTransient() const { return transient_; }
 
 private:
     Code code_;
     QString message_;
+    bool transient_;
 };
 
 } // namespace platform
