@@ -45,7 +45,7 @@ TEST(OutsideTrafficLog, WritesAFewDozenLinesAMinuteThenSaysHowManyWereLeftOut) {
     {
         OutsideTrafficLog log(clock);
         for (int i = 0; i < 100; ++i)
-            log.write(logger, platform::LogLevel::Default, u"line %1"_s.arg(i));
+            log.write(logger, platform::LogLevel::Default, "line " + platform::LogMessage(i));
         EXPECT_EQ(capture.records().size(), budget);
         EXPECT_EQ(capture.records().last().text, u"line %1"_s.arg(budget - 1));
         // The count comes when the minute ends, though nothing follows.
@@ -56,7 +56,7 @@ TEST(OutsideTrafficLog, WritesAFewDozenLinesAMinuteThenSaysHowManyWereLeftOut) {
         // The report is the new minute's first line.
         capture.clear();
         for (int i = 0; i < budget; ++i)
-            log.write(logger, platform::LogLevel::Error, u"again"_s);
+            log.write(logger, platform::LogLevel::Error, "again");
         EXPECT_EQ(capture.records().size(), budget - 1);
         capture.clear();
     }

@@ -20,8 +20,8 @@ SupplementaryInsertTally::SupplementaryInsertTally()
 SupplementaryInsertTally::~SupplementaryInsertTally() {
     open = outer_;
     if (count_ > 0)
-        storagekit::log::coreData().logPublic(
-            QStringLiteral("Creating supplementary object via insert: %1 objects").arg(count_));
+        storagekit::log::coreData().log("Creating supplementary object via insert: " +
+                                        platform::LogMessage(count_) + " objects");
 }
 
 bool SupplementaryInsertTally::count() {

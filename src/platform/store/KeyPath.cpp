@@ -48,6 +48,19 @@ const ManagedObject* KeyPath::follow(const ManagedObject& object, const QStringL
     return current;
 }
 
+bool KeyPath::isNumber(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QVariant KeyPath::value(const ManagedObject& object, const QStringList& path, bool saved) {
     const QString& last = path.last();
     if (path.size() >= 2 && (last == QLatin1String("@count") || last == QLatin1String("length"))) {

@@ -17,6 +17,8 @@ public:
     // The value at the path: an attribute's QVariant, a to-one's ManagedObjectID, an int for
     // "@count" and "length", the object's own ID for "self". Invalid when a step is absent.
     static QVariant value(const ManagedObject& object, const QStringList& path, bool saved);
+    // Whether a value read at a path compares as a number (a boolean, an integer or a double).
+    static bool isNumber(const QVariant& value);
     // The members of the to-many relationship at the path (empty when a step is absent).
     static QList<ManagedObject*> members(const ManagedObject& object, const QStringList& path,
                                          bool saved);

@@ -69,19 +69,6 @@ template <class T> int threeWay(const T& left, const T& right) {
     return left < right ? -1 : right < left ? 1 : 0;
 }
 
-bool isNumber(const QVariant& value) {
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Short:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
 ObjectComparator::Key keyOf(const QVariant& value, SortDescriptor::Comparison comparison) {
     using Key = ObjectComparator::Key;
     if (!value.isValid()) return {Key::Absent{}};
@@ -97,7 +84,7 @@ ObjectComparator::Key keyOf(const QVariant& value, SortDescriptor::Comparison co
     default:
         break;
     }
-    if (isNumber(value)) return {value.toDouble()};
+    if (KeyPath::isNumber(value)) return {value.toDouble()};
     if (value.typeId() == qMetaTypeId<ManagedObjectID>()) return {value.value<ManagedObjectID>()};
     return {value};
 }
@@ -221,7 +208,7 @@ std::optional<Keyed<double>> numberKeys(const QList<ManagedObject*>& objects,
             keyed.emplace_back(std::nullopt, objects[qsizetype(i)]);
             continue;
         }
-        if (!isNumber(value)) return {};
+        if (!KeyPath::isNumber(value)) return {};
         const double number = value.toDouble();
         if (std::isnan(number)) return {};
         keyed.emplace_back(number, objects[qsizetype(i)]);

@@ -84,19 +84,6 @@ QVariant argument(const QVariant& value) {
     return value;
 }
 
-bool isNumber(const QVariant& value) {
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Short:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 struct Predicate::Node {
@@ -476,7 +463,8 @@ bool Predicate::Node::compare(const QVariant& left, const QVariant& right, Opera
         if (right.typeId() != QMetaType::QDateTime) return false;
         return ordered(left.toDateTime(), right.toDateTime());
     }
-    if (isNumber(left) && isNumber(right)) return ordered(left.toDouble(), right.toDouble());
+    if (KeyPath::isNumber(left) && KeyPath::isNumber(right))
+        return ordered(left.toDouble(), right.toDouble());
     return false;
 }
 
