@@ -94,7 +94,7 @@ TEST(LibraryEnd, ClosingSavesThenLeavesNoLogAndRefusesWhatComesLater) {
 
     platform::LogCapture log;
     stack->close();
-    EXPECT_TRUE(log.contains(QStringLiteral("Closed the store at ") + storePath));
+    EXPECT_TRUE(log.contains(QStringLiteral("Closed the store at \"") + storePath + u'"'));
     EXPECT_FALSE(context->hasChanges());
     EXPECT_EQ(companions(storePath), QStringList());
 

@@ -276,7 +276,7 @@ TEST_F(ShellEndToEndTest, ALaterLaunchHandsItsLinkToTheRunningInstance) {
     EXPECT_EQ(second->exitCode(), 0) << second->readAll().toStdString();
 
     QByteArray log;
-    EXPECT_TRUE(waitForLog(first, log, "Select paper: Fatigue after infection"))
+    EXPECT_TRUE(waitForLog(first, log, R"(Select paper: "Fatigue after infection)"))
         << log.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !recordedArguments().isEmpty(); }, patience))
         << (log + first->readAll()).toStdString();
@@ -363,7 +363,7 @@ TEST_F(ShellEndToEndTest, OnlyTheRunningProgramWritesTheLibraryEvenWhileItIsStop
     const QByteArray secondLog = second->readAll();
     EXPECT_EQ(second->exitCode(), 0) << secondLog.toStdString();
     EXPECT_FALSE(secondLog.contains("Load store at")) << secondLog.toStdString();
-    EXPECT_TRUE(waitForLog(first, log, "Select paper: Fatigue after infection"))
+    EXPECT_TRUE(waitForLog(first, log, R"(Select paper: "Fatigue after infection)"))
         << log.toStdString();
 
     ::kill(pid_t(first->processId()), SIGTERM);

@@ -229,8 +229,8 @@ TEST_F(VerbistoImport, AnArticleWithANumberOutOfRangeIsSkippedAndLoggedAndTheRes
     ASSERT_EQ(papers().size(), 1);
     EXPECT_EQ(papers().first()->title(), "Kept");
     EXPECT_EQ(papers().first()->supplementaryData()->rating(), 3);
-    EXPECT_TRUE(log.contains("Skipping row 2 of ZARTICLE: ZRATING is a number out of range"));
-    EXPECT_TRUE(log.contains("Skipping row 3 of ZARTICLE: ZDATEADDED is a number out of range"));
+    EXPECT_TRUE(log.contains(R"(Skipping row 2 of "ZARTICLE": "ZRATING" is a number out of range)"));
+    EXPECT_TRUE(log.contains(R"(Skipping row 3 of "ZARTICLE": "ZDATEADDED" is a number out of range)"));
 }
 
 TEST_F(VerbistoImport, ReportsProgressEveryTenthArticleAndSavesEvery200th) {
@@ -382,7 +382,7 @@ TEST_F(VerbistoImport, AStoreItCannotReadIsRefusedBeforeAnyProgress) {
          {},
          "Unable to add persistent store at "},
         {"no store", noModel.path(), true, {}, "Unable to add persistent store at "},
-        {"no model", old.libraryFolder(), true, noModel.path(), "Failed to get MOM/MOMD: Verbisto"},
+        {"no model", old.libraryFolder(), true, noModel.path(), R"(Failed to get MOM/MOMD: "Verbisto")"},
     };
     for (const auto& one : cases) {
         SCOPED_TRACE(one.name);
