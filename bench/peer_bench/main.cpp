@@ -331,17 +331,30 @@ double slowReaderPeakRssMB(const peerkit::MediaTransferViewModel& server, const 
     return peak;
 }
 
+// A transfer window that browses, shown and started; it stops browsing when it goes.
+struct BrowsingWindow {
+    BrowsingWindow(const QString& name, const QString& service)
+        : model(name, service, std::make_unique<peerkit::MissingMediaManager>())
+        , view(model) {
+        view.show();
+        model.startMultipeer();
+        runUntil([] { return false; }, 500);
+    }
+    ~BrowsingWindow() { model.stopMultipeer(); }
+    peerkit::MediaTransferViewModel model;
+    peerkit::MediaTransferView view;
+};
+
+// Sends the beacon where a browsing window hears it.
+void sendBeacon(QUdpSocket& socket, const platform::peer::Beacon& beacon) {
+    static const QHostAddress target = platform::peer::network::broadcastAddresses().value(0);
+    socket.writeDatagram(beacon.encoded(), target, platform::peer::network::beaconPort());
+}
+
 // 10,000 beacons of peers that do not exist, sent from another thread while a transfer window
 // browses; the longest wait of the main loop until the flood has passed.
 double beaconFloodMaxGapMs(const QString& service, int beacons) {
-    peerkit::MediaTransferViewModel model(QStringLiteral("Flooded"), service,
-                                          std::make_unique<peerkit::MissingMediaManager>());
-    peerkit::MediaTransferView view(model);
-    view.show();
-    model.startMultipeer();
-    runUntil([] { return false; }, 500);
-    const QHostAddress target = platform::peer::network::broadcastAddresses().value(0);
-    const quint16 port = platform::peer::network::beaconPort();
+    BrowsingWindow window(QStringLiteral("Flooded"), service);
     std::atomic<bool> sent = false;
     GapMeter gaps;
     gaps.start();
@@ -353,7 +366,7 @@ double beaconFloodMaxGapMs(const QString& service, int beacons) {
             beacon.instance = QUuid::createUuid();
             beacon.name = QStringLiteral("Spoof %1").arg(i);
             beacon.port = 9;
-            socket.writeDatagram(beacon.encoded(), target, port);
+            sendBeacon(socket, beacon);
             if (i % 20 == 19) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         sent = true;
@@ -362,8 +375,7 @@ double beaconFloodMaxGapMs(const QString& service, int beacons) {
     runUntil([] { return false; }, 1000);
     gaps.stop();
     sender.join();
-    std::printf("beacon_flood_rows_left: %d\n", view.remoteModel()->rowCount());
-    model.stopMultipeer();
+    std::printf("beacon_flood_rows_left: %d\n", window.view.remoteModel()->rowCount());
     return gaps.maximumMs();
 }
 
@@ -384,17 +396,10 @@ double spoofedBeaconLogKB(const QString& service, int seconds, int rate) {
     qint64 sent = 0;
     double residentGrowth = 0;
     {
-        peerkit::MediaTransferViewModel model(QStringLiteral("Logged"), service,
-                                              std::make_unique<peerkit::MissingMediaManager>());
-        peerkit::MediaTransferView view(model);
-        view.show();
-        model.startMultipeer();
-        runUntil([] { return false; }, 500);
+        BrowsingWindow window(QStringLiteral("Logged"), service);
         const double residentBefore = residentMB();
         ::dup2(log.handle(), STDERR_FILENO);
         QLoggingCategory::setFilterRules(defaultLogRules);
-        const QHostAddress target = platform::peer::network::broadcastAddresses().value(0);
-        const quint16 port = platform::peer::network::beaconPort();
         std::atomic<bool> done = false;
         std::thread sender([&] {
             QUdpSocket socket;
@@ -408,7 +413,7 @@ double spoofedBeaconLogKB(const QString& service, int seconds, int rate) {
                     beacon.instance = QUuid::createUuid();
                     beacon.name = QStringLiteral("Spoof %1").arg(sent);
                     beacon.port = 9;
-                    socket.writeDatagram(beacon.encoded(), target, port);
+                    sendBeacon(socket, beacon);
                 }
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
@@ -418,7 +423,6 @@ double spoofedBeaconLogKB(const QString& service, int seconds, int rate) {
         sender.join();
         runUntil([] { return false; }, 1000);
         residentGrowth = residentMB() - residentBefore;
-        model.stopMultipeer();
     }
     // The writer thread sends what it gathered within a few milliseconds.
     runUntil([] { return false; }, 200);
@@ -470,14 +474,7 @@ QString randomName(QRandomGenerator& random) {
 // Beacons of a new peer each, named in random text of many scripts, sent from another thread for
 // `seconds` while a transfer window browses; the longest wait of its main loop meanwhile.
 double unicodeBeaconFloodMaxGapMs(const QString& service, int seconds) {
-    peerkit::MediaTransferViewModel model(QStringLiteral("Shaped"), service,
-                                          std::make_unique<peerkit::MissingMediaManager>());
-    peerkit::MediaTransferView view(model);
-    view.show();
-    model.startMultipeer();
-    runUntil([] { return false; }, 500);
-    const QHostAddress target = platform::peer::network::broadcastAddresses().value(0);
-    const quint16 port = platform::peer::network::beaconPort();
+    BrowsingWindow window(QStringLiteral("Shaped"), service);
     std::atomic<bool> done = false;
     qint64 sent = 0;
     GapMeter gaps;
@@ -497,7 +494,7 @@ double unicodeBeaconFloodMaxGapMs(const QString& service, int seconds) {
             beacon.instance = QUuid::createUuid();
             beacon.name = randomName(random);
             beacon.port = 9;
-            socket.writeDatagram(beacon.encoded(), target, port);
+            sendBeacon(socket, beacon);
             if (++sent % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         done = true;
@@ -516,13 +513,12 @@ double unicodeBeaconFloodMaxGapMs(const QString& service, int seconds) {
     sender.join();
     std::printf("unicode_beacon_flood_seconds: %d\n", seconds);
     std::printf("unicode_beacon_flood_beacons: %lld\n", qlonglong(sent));
-    std::printf("unicode_beacon_flood_rows_left: %d\n", view.remoteModel()->rowCount());
+    std::printf("unicode_beacon_flood_rows_left: %d\n", window.view.remoteModel()->rowCount());
     QStringList longGaps;
     for (const double gap : gaps.longGapsMs())
         longGaps << QString::number(gap, 'f', 1);
     std::printf("unicode_beacon_flood_gaps_over_16_ms: %lld [%s]\n",
                 qlonglong(gaps.longGapsMs().size()), qPrintable(longGaps.mid(0, 10).join(u' ')));
-    model.stopMultipeer();
     return gaps.maximumMs();
 }
 
