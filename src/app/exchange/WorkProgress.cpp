@@ -31,6 +31,8 @@ WorkProgress::WorkProgress(const QString& title, QWidget* parent)
     // Room for two lines from the start: a text that grows while the work runs wraps rather
     // than asking for a wider window, which only a turn of the event loop would bring.
     setMinimumWidth(360);
+    // Counts and our own words, never markup: read as written whatever a caller passes.
+    label_->setTextFormat(Qt::PlainText);
     label_->setWordWrap(true);
     label_->setMinimumHeight(2 * label_->fontMetrics().lineSpacing());
     bar_->setTextVisible(false);
