@@ -46,6 +46,7 @@ void makeLibrary(const QString& folder) {
 // A launch refused at opening says what happened and what to do, as the alerts of a running
 // program do, with the store's reason after them; a damaged file is told as damage.
 TEST(LibraryTroubleAlerts, ARefusedLaunchSaysWhatHappenedAndWhatToDo) {
+    closeAlerts(); // any an earlier test left open are not this launch's
     const QString folder = freshFolder();
     makeLibrary(folder);
     CoreDataStack stack(folder);
