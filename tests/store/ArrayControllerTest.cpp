@@ -149,6 +149,8 @@ TEST_F(ArrayControllerTest, DatesSortWithAbsentOnesFirstAndTiesInContentOrder) {
 // parent: the order must be the comparator's own, absent values first and ties in content order.
 TEST(LongSortTest, ALongListSortsAsTheComparatorOrdersItInAContextAndItsChild) {
     const QString added = QStringLiteral("dateAdded");
+    const QString supplementary = QStringLiteral("supplementaryData");
+    const QString rating = QStringLiteral("supplementaryData.rating");
     LibraryFile file;
     auto context = file.open();
     QList<ManagedObject*> papers;
@@ -162,6 +164,11 @@ TEST(LongSortTest, ALongListSortsAsTheComparatorOrdersItInAContextAndItsChild) {
         if (n % 10)
             paper->setDate(added,
                            QDateTime::fromMSecsSinceEpoch((n * 37 % 7) * 86400000LL, Qt::UTC));
+        // Ratings read through the to-one; some papers have no supplementary object at all.
+        if (n % 13 == 0)
+            paper->setObject(supplementary, nullptr);
+        else
+            paper->object(supplementary)->setInteger16(QStringLiteral("rating"), qint16(n % 6));
         papers << paper;
     }
     context->save();
@@ -171,6 +178,9 @@ TEST(LongSortTest, ALongListSortsAsTheComparatorOrdersItInAContextAndItsChild) {
         inChild << child->existingObject(paper->objectID());
     inChild[5]->setDate(added, std::nullopt); // the child's own values, read in place
     inChild[6]->setText(Title, QStringLiteral("a"));
+    inChild[7]->object(supplementary)->setInteger16(QStringLiteral("rating"), 9);
+    inChild[8]->setObject(supplementary, nullptr);
+    inChild[13]->setObject(supplementary, child->insertObject(QStringLiteral("Supplementary")));
     const auto byTitle = [](bool ascending) {
         return SortDescriptor(Title, ascending,
                               SortDescriptor::Comparison::LocalizedCaseInsensitive);
@@ -179,7 +189,9 @@ TEST(LongSortTest, ALongListSortsAsTheComparatorOrdersItInAContextAndItsChild) {
                                                  {SortDescriptor(added, false)},
                                                  {byTitle(true)},
                                                  {byTitle(false)},
-                                                 {byTitle(true), SortDescriptor(added, false)}};
+                                                 {byTitle(true), SortDescriptor(added, false)},
+                                                 {SortDescriptor(rating)},
+                                                 {SortDescriptor(rating, false)}};
     for (const QList<SortDescriptor>& order : orders)
         for (QList<ManagedObject*> objects : {papers, inChild}) {
             const ObjectComparator comparator(order);

@@ -111,10 +111,13 @@ public:
                                    const Predicate& predicate);
 
     // For a sort by one attribute: each object's value of the attribute slot as its readers get
-    // it, read in place under one lock (on the filter's threads for a long list). False, leaving
-    // `values` unspecified, when one of the objects is another context's or another entity's.
+    // it, read in place under one lock (on the filter's threads for a long list). With
+    // `throughSlot`, a to-one relationship's, the attribute is its destination's
+    // ("supplementaryData.rating"), absent where there is none. False, leaving `values`
+    // unspecified, when one of the objects is another context's or another entity's, or the
+    // slots are not of those kinds.
     bool attributeValues(const QList<ManagedObject*>& objects, int slot,
-                         std::vector<QVariant>& values);
+                         std::vector<QVariant>& values, int throughSlot = -1);
 
     // Calls `visit` with the member IDs of the to-many relationship `key` of each object of the
     // list that has it (of the named entity), read where this context holds them and not copied,

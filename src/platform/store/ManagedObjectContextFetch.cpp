@@ -334,21 +334,36 @@ QList<ManagedObject*> ManagedObjectContext::matching(const QList<ManagedObject*>
 // Read in place on the filter's threads, the next objects' values fetched ahead; an object
 // whose value this context reads through its parent is read on this thread afterwards.
 bool ManagedObjectContext::attributeValues(const QList<ManagedObject*>& objects, int slot,
-                                           std::vector<QVariant>& values) {
+                                           std::vector<QVariant>& values, int throughSlot) {
     assertOnQueue();
     const qsizetype count = objects.size();
     values.assign(size_t(count), QVariant());
     if (count == 0) return true;
     const EntityDescription* entity = objects.first()->entity_;
-    if (!entity->isAttributeSlot(slot)) return false;
+    const bool through = throughSlot >= 0;
+    if (through &&
+        (throughSlot >= entity->propertyCount() || entity->isAttributeSlot(throughSlot) ||
+         entity->relationship(throughSlot).isToMany))
+        return false;
+    if (!(through ? entity->destination(throughSlot) : *entity).isAttributeSlot(slot)) return false;
     Lock lock(mutex_);
+    // The object whose attribute is read, when this context holds the way to it in place; null
+    // (and `absent` false) when it must be read through readSlot on this thread.
+    const auto holderInPlace = [&](const ManagedObject& object, bool& absent) {
+        if (!through) return &object;
+        const PropertyValue* link = heldSlot(object, throughSlot, false);
+        if (!link) return static_cast<const ManagedObject*>(nullptr);
+        const ManagedObjectID& id = std::get<ManagedObjectID>(*link);
+        absent = id.isNull();
+        return absent ? nullptr : static_cast<const ManagedObject*>(registered(id));
+    };
     std::vector<quint8> later(size_t(count), 0);
     std::atomic<bool> foreign = false;
     WorkerPool::shared().runInParts(count, 4096, 2048, [&](qsizetype from, qsizetype to) {
         constexpr qsizetype ahead = 4;
         for (qsizetype i = from; i < to; ++i) {
             if (i + 2 * ahead < to) __builtin_prefetch(objects[i + 2 * ahead]);
-            if (i + ahead < to && objects[i + ahead]->entity_ == entity) {
+            if (!through && i + ahead < to && objects[i + ahead]->entity_ == entity) {
                 const ObjectState::Values& next = objects[i + ahead]->state_.values();
                 if (!next.empty()) __builtin_prefetch(&next[size_t(slot)]);
             }
@@ -357,16 +372,25 @@ bool ManagedObjectContext::attributeValues(const QList<ManagedObject*>& objects,
                 foreign = true;
                 return;
             }
-            if (const PropertyValue* held = heldSlot(object, slot, false))
+            bool absent = false;
+            const ManagedObject* holder = holderInPlace(object, absent);
+            if (absent) continue;
+            if (const PropertyValue* held = holder ? heldSlot(*holder, slot, false) : nullptr)
                 values[size_t(i)] = std::get<QVariant>(expanded(*held));
             else
                 later[size_t(i)] = 1;
         }
     });
     if (foreign) return false;
-    for (qsizetype i = 0; i < count; ++i)
-        if (later[size_t(i)])
-            values[size_t(i)] = std::get<QVariant>(readSlot(*objects[i], slot, false));
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!later[size_t(i)]) continue;
+        const ManagedObject* holder = objects[i];
+        if (through) {
+            const auto id = std::get<ManagedObjectID>(readSlot(*holder, throughSlot, false));
+            holder = id.isNull() ? nullptr : materialize(id);
+        }
+        if (holder) values[size_t(i)] = std::get<QVariant>(readSlot(*holder, slot, false));
+    }
     return true;
 }
 

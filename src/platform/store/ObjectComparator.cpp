@@ -305,11 +305,18 @@ void ObjectComparator::sort(QList<ManagedObject*>& objects) const {
         const int slot = path.size() == 1 ? entity->slot(path.front()) : -1;
         attributeSlots.push_back(entity->isAttributeSlot(slot) ? slot : -1);
     }
-    // One attribute (a title, the date added): read in place, keyed on the threads.
-    if (paths_.size() == 1 && attributeSlots[0] >= 0) {
+    // One attribute (a title, the date added), or one of a to-one destination (a paper's
+    // rating): read in place, keyed on the threads.
+    if (paths_.size() == 1 && paths_[0].size() <= 2) {
+        const QStringList& path = paths_[0];
+        const int through = path.size() == 2 ? entity->slot(path.front()) : -1;
+        const int slot = path.size() == 1 ? attributeSlots[0]
+                         : through >= 0 && !entity->isAttributeSlot(through)
+                             ? entity->destination(through).slot(path.back())
+                             : -1;
         std::vector<QVariant> values;
-        if (objects.front()->managedObjectContext()->attributeValues(objects, attributeSlots[0],
-                                                                     values)) {
+        if (slot >= 0 && objects.front()->managedObjectContext()->attributeValues(
+                             objects, slot, values, through)) {
             sortByValues(objects, values);
             return;
         }
