@@ -20,11 +20,14 @@ const QString Title = QStringLiteral("title");
 // Qt's sort keys keep the case) as in others, and when the locale changes between sorts. A long
 // list is keyed on the threads, a short one here.
 TEST(CollatedSortTest, OrdersAsTheCollatorComparesInEachLocale) {
-    const QStringList words{
-        "b",         "A",      "a",  "B",      "\u00C9", "e",  "Z",
-        "\u00E4",    "\u00DF", "ss", "",       "10",     "9",  "\u00C5ngstr\u00F6m",
-        "zebra",     "Zebra",  "z",  "\u01C5", "Ab",     "aB", "\U00010400",
-        "\U00010428"};
+    QStringList words{
+        "b",          "A",      "a",     "B",      "\u00C9", "e",  "Z",
+        "\u00E4",     "\u00DF", "ss",    "",       "10",     "9",  "\u00C5ngstr\u00F6m",
+        "zebra",      "Zebra",  "z",     "\u01C5", "Ab",     "aB", "\U00010400",
+        "\U00010428", "abcd",   "abcD1", "abcd0",  "ab"};
+    // Texts alike in their first code units, a zero among them, which a text may hold.
+    words << QString::fromUtf16(u"ab\0", 3) << QString::fromUtf16(u"ab\0a", 4)
+          << QString::fromUtf16(u"abc\0", 4);
     LibraryFile file;
     auto context = file.open();
     QList<ManagedObject*> papers;
@@ -56,6 +59,17 @@ TEST(CollatedSortTest, OrdersAsTheCollatorComparesInEachLocale) {
             }
     }
     QLocale::setDefault(saved);
+    // A plain sort orders by code units.
+    for (const bool ascending : {true, false}) {
+        QList<ManagedObject*> expected = papers;
+        std::stable_sort(expected.begin(), expected.end(), [&](auto* left, auto* right) {
+            return ascending ? *left->text(Title) < *right->text(Title)
+                             : *right->text(Title) < *left->text(Title);
+        });
+        QList<ManagedObject*> sorted = papers;
+        ObjectComparator({SortDescriptor(Title, ascending)}).sort(sorted);
+        EXPECT_EQ(sorted, expected) << (ascending ? "plain ascending" : "plain descending");
+    }
 }
 
 } // namespace
