@@ -73,6 +73,7 @@ TEST_F(PDFImport, TheDocumentsInfoAndTextFillThePaper) {
         file("junk.pdf", "<html>not a pdf</html>"),
     };
     import(urls, false, true);
+    expectOneAlertNaming("junk.pdf");
 
     const auto made = papers();
     ASSERT_EQ(made.keys(), (QStringList{"-", "From the subject", "Modified only", "Upper case"}));
