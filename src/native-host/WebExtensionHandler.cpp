@@ -24,15 +24,11 @@ namespace {
 constexpr bool partialFile = true;
 constexpr bool completeFile = false;
 
+platform::LogQuote quoted(const QString& text) {
+    return platform::quotedForLog(text, platform::logQuoteLength);
+}
+
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-void logError(const char* format, const QString& argument = {}) {
-    qCCritical(extensionLog, format, qUtf8Printable(argument));
-}
-
-void logDefault(const char* format, const QString& argument) {
-    qCInfo(extensionLog, format, qUtf8Printable(argument));
-}
 
 // Every key is read as a string; a value of any other type counts as absent.
 std::optional<QString> stringValue(const QJsonObject& message, const QString& key) {
@@ -125,10 +121,10 @@ void WebExtensionHandler::handleChunkedStart(const QJsonObject& message) const {
     QString error;
     if (!makeImportFolder(*importDirectoryPath(), &error) ||
         !writeAtomically(*partial, {}, &error)) {
-        logError("Lumetra: failed to start chunked HTML transfer: %s", error);
+        logError("Lumetra: failed to start chunked HTML transfer: " + quoted(error));
         return;
     }
-    logDefault("Lumetra: started chunked HTML transfer %s", *transferID);
+    logInfo("Lumetra: started chunked HTML transfer " + quoted(*transferID));
 }
 
 void WebExtensionHandler::handleChunkAppend(const QJsonObject& message) const {
@@ -144,7 +140,7 @@ void WebExtensionHandler::handleChunkAppend(const QJsonObject& message) const {
     // over the page address alone. Nor may a page without end fill the disk.
     QFile file(*partial);
     const auto fail = [&](const QString& reason) {
-        logError("Lumetra: failed to append HTML chunk: %s", reason);
+        logError("Lumetra: failed to append HTML chunk: " + quoted(reason));
         file.close();
         QFile::remove(*partial);
     };
@@ -183,12 +179,13 @@ void WebExtensionHandler::handleChunkedEnd(const QJsonObject& message) const {
     // One rename replaces an older capture of the same name and never leaves a half file.
     if (std::rename(QFile::encodeName(*partial).constData(),
                     QFile::encodeName(*html).constData()) != 0) {
-        logError("Lumetra: failed to finish chunked HTML transfer: %s", qt_error_string(errno));
+        logError("Lumetra: failed to finish chunked HTML transfer: " +
+                 quoted(qt_error_string(errno)));
         QFile::remove(*partial);
         openAppForImport(*url, std::nullopt, QStringLiteral("native-chunk-finalise-failed"));
         return;
     }
-    logDefault("Lumetra: finished chunked HTML transfer %s", *transferID);
+    logInfo("Lumetra: finished chunked HTML transfer " + quoted(*transferID));
     openAppForImport(*url, *transferID, std::nullopt);
 }
 
@@ -209,7 +206,7 @@ void WebExtensionHandler::logBackgroundDebug(const QJsonObject& message) const {
         stringValue(message, QStringLiteral("message")).value_or(QStringLiteral("unknown"));
     const QString detail =
         stringValue(message, QStringLiteral("detail")).value_or(QStringLiteral("{}"));
-    qCInfo(extensionLog, "Lumetra background: %s %s", qUtf8Printable(text), qUtf8Printable(detail));
+    logInfo("Lumetra background: " + quoted(text) + " " + quoted(detail));
 }
 
 std::optional<QString> WebExtensionHandler::writeCapturedHTML(const QString& html) const {
@@ -219,7 +216,7 @@ std::optional<QString> WebExtensionHandler::writeCapturedHTML(const QString& htm
     QString error;
     if (!makeImportFolder(*importDirectoryPath(), &error) ||
         !writeAtomically(*path, html.toUtf8(), &error)) {
-        logError("Lumetra: failed to write captured HTML: %s", error);
+        logError("Lumetra: failed to write captured HTML: " + quoted(error));
         return std::nullopt;
     }
     return name;

@@ -28,8 +28,9 @@ int main(int argc, char** argv) {
     nativehost::FrameChannel channel(STDIN_FILENO, STDOUT_FILENO);
     while (const std::optional<nativehost::FrameChannel::Frame> frame = channel.read()) {
         if (frame->refused)
-            qCCritical(extensionLog, "Lumetra: refused a native message of more than %u bytes",
-                       nativehost::FrameChannel::maximumLength);
+            nativehost::logError("Lumetra: refused a native message of more than " +
+                                 platform::LogMessage(nativehost::FrameChannel::maximumLength) +
+                                 " bytes");
         else
             handler.handle(nativehost::messageFrom(frame->payload));
         // Every message gets the empty reply, whatever became of it.

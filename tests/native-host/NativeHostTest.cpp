@@ -268,8 +268,8 @@ TEST_F(NativeHostTest, ChunkedTransferBecomesOneCaptureReplacingAnOlderOne) {
     EXPECT_EQ(mode(importFolder() + "/T-1.html"), 0600u);
     EXPECT_EQ(openedLinks(1),
               QStringList{linkStart + "https%3A%2F%2Fexample.org%2Fbig%3Fx%3D1&file=T-1"});
-    EXPECT_TRUE(result.log.contains("Extension: Lumetra: started chunked HTML transfer T-1"));
-    EXPECT_TRUE(result.log.contains("Extension: Lumetra: finished chunked HTML transfer T-1"));
+    EXPECT_TRUE(result.log.contains("Extension: Lumetra: started chunked HTML transfer \"T-1\""));
+    EXPECT_TRUE(result.log.contains("Extension: Lumetra: finished chunked HTML transfer \"T-1\""));
 }
 
 // A capture grown to the cap (a sparse file stands in for the pieces that made it): a piece that
@@ -294,8 +294,8 @@ TEST_F(NativeHostTest, AChunkedCaptureBeyondTheCapIsRemovedAndThePageHandedOverA
                  message("importHTMLEnd", {{"url", "https://example.org/big"}}));
     EXPECT_EQ(result.output, replies(2));
     EXPECT_EQ(writtenFiles(), QStringList());
-    EXPECT_TRUE(result.log.contains("Lumetra: failed to append HTML chunk: the capture would be "
-                                    "larger than 67108864 bytes"))
+    EXPECT_TRUE(result.log.contains("Lumetra: failed to append HTML chunk: \"the capture would be "
+                                    "larger than 67108864 bytes\""))
         << qPrintable(result.log);
     EXPECT_EQ(openedLinks(1),
               QStringList{linkStart + "https%3A%2F%2Fexample.org%2Fbig"
@@ -388,9 +388,12 @@ TEST_F(NativeHostTest, BadCapturesFramesAndDebugLinesGetTheEmptyReplyAndChangeNo
         {frame("{\"url\": \"https://example.org/\", \"html\": "), 1, "Lumetra: no native message"},
         {frame("[\"https://example.org/\"]"), 1, "Lumetra: no native message"},
         {frame(""), 1, "Lumetra: no native message"},
-        {frame(QJsonObject{{"action", "debug"}}), 1, "Lumetra background: unknown {}"},
+        {frame(QJsonObject{{"action", "debug"}}), 1, "Lumetra background: \"unknown\" \"{}\""},
         {frame(QJsonObject{{"action", "debug"}, {"message", "m"}, {"detail", "{\"a\":1}"}}), 1,
-         "Lumetra background: m {\"a\":1}"},
+         "Lumetra background: \"m\" \"{\\\"a\\\":1}\""},
+        // What the extension sends cannot forge a line of its own.
+        {frame(QJsonObject{{"action", "debug"}, {"message", "m\nExtension: forged"}}), 1,
+         "Lumetra background: \"m\\nExtension: forged\" \"{}\""},
         // Cut short: the input ends inside the frame, so there is no one left to answer.
         {capture(page).chopped(3), 0, ""},
     });
