@@ -452,6 +452,19 @@ TEST_F(Restore, BadFilesChangeNothingAndSayWhereAndWhy) {
     cases.append({document({record({{"title", "Other"}}), twoPDFs}),
                   "papers[1].pdfs[1].uuid: \"1234ABCD-0000-4000-8000-00000000000A\" is also the "
                   "uuid of papers[1].pdfs[0]"});
+    // The fault named is the first a walk in document order meets, whatever order the uuids
+    // sort in.
+    const auto withPDF = [&](const char* uuid) {
+        QJsonObject paper = full;
+        paper["pdfs"] = QJsonArray{QJsonObject{{"uuid", uuid}, {"active", false}}};
+        return paper;
+    };
+    const char* const sortsFirst = "1234ABCD-0000-4000-8000-00000000000A";
+    const char* const sortsLater = "1234ABCD-0000-4000-8000-00000000000B";
+    cases.append({document({withPDF(sortsFirst), withPDF(sortsLater), withPDF(sortsLater),
+                            withPDF(sortsFirst)}),
+                  "papers[2].pdfs[0].uuid: \"1234ABCD-0000-4000-8000-00000000000B\" is also the "
+                  "uuid of papers[1].pdfs[0]"});
     for (const char* date :
          {"2024-01-01", "2024-01-01T00:00:00", "2024-01-01T00:00:00.000Z", "2024-01-01 00:00:00Z",
           "2024-02-30T00:00:00Z", "2024-01-01T24:00:00Z", "2024-01-01T00:00:00+0100",

@@ -13,6 +13,7 @@
 #include <QJsonParseError>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -718,30 +719,55 @@ std::optional<LibraryBackup> readByRecord(const QByteArray& data) {
 }
 
 // Two PDF records of one uuid name one file: deleting either paper would trash the other's PDF.
+// The uuids are sorted with their places rather than hashed one by one: a backup of 100,000
+// papers holds some 150,000, and the check with a hash took a tenth of the decoding (57-80 ms;
+// sorted, 38-51).
+// The fault named is the one a walk in document order meets first: the earliest record whose
+// uuid an earlier record has.
 LibraryBackup withUniquePDFUUIDs(LibraryBackup backup) {
-    QHash<QUuid, std::pair<qsizetype, qsizetype>> firstPlace;
-    const Place root;
-    const Place papers = root.member(u"papers");
+    struct Seen {
+        std::array<quint64, 2> uuid; // its bytes, only compared for equality
+        qsizetype paper;
+        qsizetype pdf;
+        auto operator<=>(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    seen.reserve(size_t(backup.papers.size()) * 2);
     for (qsizetype i = 0; i < backup.papers.size(); ++i) {
         const QList<PDFBackup>& pdfs = backup.papers[i].pdfs;
         for (qsizetype j = 0; j < pdfs.size(); ++j) {
             if (!pdfs[j].uuid) continue;
-            const auto found = firstPlace.constFind(*pdfs[j].uuid);
-            if (found == firstPlace.cend()) {
-                firstPlace.insert(*pdfs[j].uuid, {i, j});
-                continue;
-            }
-            const Place paper = papers.element(i);
-            const Place pdfsPlace = paper.member(u"pdfs");
-            const Place pdf = pdfsPlace.element(j);
-            const Place firstPaper = papers.element(found->first);
-            const Place firstPDFs = firstPaper.member(u"pdfs");
-            fail(pdf.member(u"uuid"),
-                 shown(pdfs[j].uuid->toString(QUuid::WithoutBraces).toUpper()) +
-                     common::texts::isAlsoTheUUIDOf() + firstPDFs.element(found->second).text());
+            const QUuid& uuid = *pdfs[j].uuid;
+            Seen entry{
+                {quint64(uuid.data1) << 32 | quint64(uuid.data2) << 16 | uuid.data3, 0}, i, j};
+            std::memcpy(&entry.uuid[1], uuid.data4, sizeof(uuid.data4));
+            seen.push_back(entry);
         }
     }
-    return backup;
+    std::sort(seen.begin(), seen.end());
+    // Within a uuid the places are in document order: the second is where a walk would stop.
+    const Seen* later = nullptr;
+    const Seen* first = nullptr;
+    for (size_t k = 1; k < seen.size(); ++k) {
+        if (seen[k].uuid != seen[k - 1].uuid || (k >= 2 && seen[k - 2].uuid == seen[k].uuid))
+            continue;
+        if (!later || std::pair(seen[k].paper, seen[k].pdf) < std::pair(later->paper, later->pdf)) {
+            later = &seen[k];
+            first = &seen[k - 1];
+        }
+    }
+    if (!later) return backup;
+    const Place root;
+    const Place papers = root.member(u"papers");
+    const Place paper = papers.element(later->paper);
+    const Place pdfsPlace = paper.member(u"pdfs");
+    const Place pdf = pdfsPlace.element(later->pdf);
+    const Place firstPaper = papers.element(first->paper);
+    const Place firstPDFs = firstPaper.member(u"pdfs");
+    const QUuid& uuid = *backup.papers[later->paper].pdfs[later->pdf].uuid;
+    fail(pdf.member(u"uuid"), shown(uuid.toString(QUuid::WithoutBraces).toUpper()) +
+                                  common::texts::isAlsoTheUUIDOf() +
+                                  firstPDFs.element(first->pdf).text());
 }
 
 } // namespace

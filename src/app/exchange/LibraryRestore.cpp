@@ -196,8 +196,16 @@ void insertPaper(ManagedObjectContext& context, const PaperBackup& record, TagIn
     if (record.supplementaryData)
         if (Supplementary* supplementary = paper->supplementaryData())
             fill(*supplementary, *record.supplementaryData);
-    for (const QString& label : record.tags)
-        tags.tag(label)->addPapersObject(paper);
+    // From the paper's side, all at once: its set is new and small, and each tag's set only
+    // gains the paper at its end (new papers come in key order). From the tag's side, each
+    // addition rebuilt the tag's whole set, a tenth of the inserting.
+    if (!record.tags.isEmpty()) {
+        QList<Tag*> labelled;
+        labelled.reserve(record.tags.size());
+        for (const QString& label : record.tags)
+            labelled << tags.tag(label);
+        paper->addTags(labelled);
+    }
     for (const PDFBackup& backup : record.pdfs) {
         if (!backup.uuid) continue;
         auto* pdf = context.insertObject<PDF>(PDF::entityName());
