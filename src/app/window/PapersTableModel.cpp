@@ -21,6 +21,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <vector>
 
 namespace app {
 
@@ -215,22 +216,23 @@ void PapersTableModel::objectsDidChange(const platform::ObjectsChange& change) {
     const platform::EntityDescription* papers = model.entity(Paper::entityName());
     const platform::EntityDescription* supplementary = model.entity(Supplementary::entityName());
     const platform::EntityDescription* pdfs = model.entity(PDF::entityName());
-    QSet<const platform::ManagedObject*> touched;
+    // The touched papers, sorted to be looked up: cheaper than hashing when they are many.
+    std::vector<const platform::ManagedObject*> touched;
     QList<platform::ManagedObject*> further; // a changed supplementary or PDF repaints its paper
-    touched.reserve(change.updated.size() + change.refreshed.size());
     for (const QList<platform::ManagedObject*>* objects : {&change.updated, &change.refreshed})
         for (platform::ManagedObject* object : *objects) {
             const platform::EntityDescription* entity = &object->entity();
             if (entity == papers)
-                touched.insert(object);
+                touched.push_back(object);
             else if (entity == supplementary || entity == pdfs)
                 further << object;
         }
     int first = -1;
     int last = -1;
     const auto span = [&] {
+        std::sort(touched.begin(), touched.end());
         const auto isTouched = [&touched](const platform::ManagedObject* row) {
-            return touched.contains(row);
+            return std::binary_search(touched.cbegin(), touched.cend(), row);
         };
         const auto found = std::find_if(rows.cbegin(), rows.cend(), isTouched);
         if (found == rows.cend()) return;
@@ -243,7 +245,7 @@ void PapersTableModel::objectsDidChange(const platform::ObjectsChange& change) {
     if (!further.isEmpty() && (first != 0 || last != rows.size() - 1)) {
         for (platform::ManagedObject* object : std::as_const(further))
             if (platform::ManagedObject* paper = object->object(QStringLiteral("paper")))
-                touched.insert(paper);
+                touched.push_back(paper);
         span();
     }
     // One span from the first to the last touched row: one repaint of the visible part.

@@ -76,14 +76,15 @@ void TagsArrayController::rearrange() {
 void TagsArrayController::contextObjectsDidChange(const platform::ObjectsChange& change) {
     ArrayController::contextObjectsDidChange(change);
     if (orderStale_) return;
+    // By entity, not by name: a drop on a tag reports every paper and its further data.
+    const platform::ManagedObjectContext* context = managedObjectContext();
+    const platform::EntityDescription* tags =
+        context ? context->model().entity(entityName()) : nullptr;
     for (const platform::ManagedObject* object : change.refreshed)
-        if (isTag(*object)) orderStale_ = true;
+        if (&object->entity() == tags) orderStale_ = true;
     for (platform::ManagedObject* object : change.updated)
-        if (isTag(*object) && touchesSortKeys(change.changedKeys.value(object))) orderStale_ = true;
-}
-
-bool TagsArrayController::isTag(const platform::ManagedObject& object) const {
-    return object.entity().name() == entityName();
+        if (&object->entity() == tags && touchesSortKeys(change.changedKeys.value(object)))
+            orderStale_ = true;
 }
 
 // Whether a change of these keys can move a tag: a sort key or a key a derived sort key
