@@ -188,6 +188,33 @@ TEST_F(PaperDragAndDropTest, EqualTitlesGiveTwoPrivateCopiesAndMissingDataGivesN
     EXPECT_TRUE(app::draggedPapers(*late, *context).isEmpty());
 }
 
+// A drag names each row once, in the table's order, whatever order and columns its indexes come
+// in. A drop in this context reads the papers the drag holds; one in another context of the
+// library reads its URIs and gets that context's own papers.
+TEST_F(PaperDragAndDropTest, DragNamesEachRowOnceAndAnotherContextGetsItsOwnPapers) {
+    Paper* a = paper(QStringLiteral("A"));
+    Paper* c = paper(QStringLiteral("C"));
+    paper(QStringLiteral("B"));
+    select({a, c});
+    QModelIndexList indexes;
+    for (int column = app::PapersTableModel::ColumnCount - 1; column >= 0; --column)
+        for (const Paper* each : {c, a, c})
+            indexes << library->model().index(row(each), column);
+    const std::unique_ptr<QMimeData> data(library->model().mimeData(indexes));
+    ASSERT_TRUE(data);
+    const QList<Paper*> dragged = row(a) < row(c) ? QList<Paper*>{a, c} : QList<Paper*>{c, a};
+    EXPECT_EQ(app::draggedPapers(*data, *context), dragged);
+
+    const auto child =
+        context->newChildContext(platform::ManagedObjectContext::ConcurrencyType::MainQueue);
+    const QList<Paper*> inChild = app::draggedPapers(*data, *child);
+    ASSERT_EQ(inChild.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(inChild[i]->managedObjectContext(), child.get());
+        EXPECT_EQ(inChild[i]->objectID(), dragged[i]->objectID());
+    }
+}
+
 TEST_F(PaperDragAndDropTest, PapersAreDroppedOnlyOnAnotherRow) {
     Paper* a = paper(QStringLiteral("A"));
     Paper* b = paper(QStringLiteral("B"));
@@ -346,10 +373,12 @@ TEST_F(PaperDragAndDropTest, DragMenuItemsForOneAndSeveralSourcesWithAltAlternat
         QStringList expected;
     } cases[] = {
         // The Alt alternate is an item of its own, whether or not Alt is held.
-        {1, false,
+        {1,
+         false,
          {"Link Paper", "Link Both Papers", "-", "Copy Tags", "Copy PDFs", "-",
           "Update from Preprint"}},
-        {1, true,
+        {1,
+         true,
          {"Link Paper", "Link Both Papers", "-", "Copy Tags", "Copy PDFs", "-",
           "Update from Preprint"}},
         {3, false, {"Link Papers", "Link All Papers", "-", "Copy Tags", "Copy PDFs"}},

@@ -1,6 +1,7 @@
 #include "app/window/DraggedPapers.h"
 
 #include "app/model/Paper.h"
+#include "app/window/PapersMimeData.h"
 
 #include "hostkit/DragTypes.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -8,6 +9,10 @@
 namespace app {
 
 QList<Paper*> draggedPapers(const QMimeData& data, platform::ManagedObjectContext& context) {
+    // A drag out of this window's own table carries its papers' IDs: a drop of the whole
+    // library reads no URIs.
+    if (const auto* own = qobject_cast<const PapersMimeData*>(&data))
+        if (std::optional<QList<Paper*>> papers = own->papersIn(context)) return *papers;
     QList<Paper*> papers;
     for (const QString& uri :
          hostkit::dragItems(data, hostkit::paperDrag()).value_or(QStringList())) {

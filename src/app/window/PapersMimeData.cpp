@@ -35,10 +35,16 @@ PapersMimeData::PapersMimeData(const std::shared_ptr<platform::ManagedObjectCont
                                const QList<Paper*>& papers, bool omitFile)
     : context_(viewContext)
     , omitFile_(omitFile) {
-    for (const Paper* paper : papers)
-        if (paper) uris_ << paper->objectID().uriRepresentation();
+    QStringList uris;
+    ids_.reserve(papers.size());
+    uris.reserve(papers.size());
+    for (const Paper* paper : papers) {
+        if (!paper) continue;
+        ids_ << paper->objectID();
+        uris << paper->objectID().uriRepresentation();
+    }
     // The URIs cost nothing: they are stored as they are.
-    hostkit::setDragItems(*this, hostkit::paperDrag(), uris_);
+    hostkit::setDragItems(*this, hostkit::paperDrag(), uris);
 }
 
 QStringList PapersMimeData::formats() const {
@@ -51,16 +57,20 @@ bool PapersMimeData::hasFormat(const QString& mimeType) const {
     return formats().contains(mimeType);
 }
 
+std::optional<QList<Paper*>>
+PapersMimeData::papersIn(const platform::ManagedObjectContext& context) const {
+    if (context_.lock().get() != &context) return std::nullopt;
+    return papers();
+}
+
 QList<Paper*> PapersMimeData::papers() const {
     QList<Paper*> found;
     const std::shared_ptr<platform::ManagedObjectContext> context = context_.lock();
     if (!context) return found;
+    found.reserve(ids_.size());
     // Qt asks on the main thread, where the view context lives: each paper as it is now.
-    for (const QString& uri : uris_) {
-        const std::optional<platform::ManagedObjectID> id = context->objectIDForURI(uri);
-        if (!id) continue;
-        if (Paper* paper = app::paper(*context, *id)) found << paper;
-    }
+    for (const platform::ManagedObjectID& id : ids_)
+        if (Paper* paper = app::paper(*context, id)) found << paper;
     return found;
 }
 

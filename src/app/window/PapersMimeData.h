@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/store/ManagedObjectID.h"
+
 #include <QMimeData>
 #include <QStringList>
 
@@ -18,7 +20,8 @@ class Paper;
 // their links with title and date (the DOI format), their plain links as text, one per line,
 // and, unless Alt was held as the drag began, files: copies of their PDFs. Everything but the
 // URIs is made only when a receiver asks, from the papers as the view context holds them then;
-// the copies are made once per drag.
+// the copies are made once per drag. A drop in this process reads the papers through
+// papersIn(), without the URIs.
 class PapersMimeData : public QMimeData {
     Q_OBJECT
 public:
@@ -28,6 +31,10 @@ public:
     QStringList formats() const override;
     bool hasFormat(const QString& mimeType) const override;
 
+    // The dragged papers that the context still holds, in the drag's order; nothing when the
+    // drag began in another context (its URIs then say what it carries).
+    std::optional<QList<Paper*>> papersIn(const platform::ManagedObjectContext& context) const;
+
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
@@ -36,7 +43,7 @@ private:
     QByteArray fileList() const;
 
     std::weak_ptr<platform::ManagedObjectContext> context_;
-    QStringList uris_;
+    QList<platform::ManagedObjectID> ids_;
     bool omitFile_;
     mutable std::optional<QByteArray> files_;
 };

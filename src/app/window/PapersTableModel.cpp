@@ -21,6 +21,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <vector>
 
 namespace app {
 
@@ -206,25 +207,46 @@ void PapersTableModel::rearranged() {
 }
 
 void PapersTableModel::objectsDidChange(const platform::ObjectsChange& change) {
-    if (change.updated.isEmpty() && change.refreshed.isEmpty()) return;
-    QSet<const platform::ManagedObject*> touched;
-    for (const platform::ManagedObject* object : change.updated)
-        touched.insert(object);
-    for (const platform::ManagedObject* object : change.refreshed)
-        touched.insert(object);
-    // A changed supplementary or PDF repaints its paper's row.
-    for (const platform::ManagedObject* object : std::as_const(touched))
-        if (object->entity().name() == Supplementary::entityName() ||
-            object->entity().name() == PDF::entityName())
-            if (platform::ManagedObject* paper = object->object(QStringLiteral("paper")))
-                touched.insert(paper);
     const QList<platform::ManagedObject*>& rows = controller_.arrangedObjects();
+    const platform::ManagedObjectContext* context = controller_.managedObjectContext();
+    if (rows.isEmpty() || !context || (change.updated.isEmpty() && change.refreshed.isEmpty()))
+        return;
+    // By entity, not by name or cast: a drop on a tag reports every paper and its further data.
+    const platform::ManagedObjectModel& model = context->model();
+    const platform::EntityDescription* papers = model.entity(Paper::entityName());
+    const platform::EntityDescription* supplementary = model.entity(Supplementary::entityName());
+    const platform::EntityDescription* pdfs = model.entity(PDF::entityName());
+    // The touched papers, sorted to be looked up: cheaper than hashing when they are many.
+    std::vector<const platform::ManagedObject*> touched;
+    QList<platform::ManagedObject*> further; // a changed supplementary or PDF repaints its paper
+    for (const QList<platform::ManagedObject*>* objects : {&change.updated, &change.refreshed})
+        for (platform::ManagedObject* object : *objects) {
+            const platform::EntityDescription* entity = &object->entity();
+            if (entity == papers)
+                touched.push_back(object);
+            else if (entity == supplementary || entity == pdfs)
+                further << object;
+        }
     int first = -1;
     int last = -1;
-    for (int row = 0; row < rows.size(); ++row) {
-        if (!touched.contains(rows.at(row))) continue;
-        if (first < 0) first = row;
-        last = row;
+    const auto span = [&] {
+        std::sort(touched.begin(), touched.end());
+        const auto isTouched = [&touched](const platform::ManagedObject* row) {
+            return std::binary_search(touched.cbegin(), touched.cend(), row);
+        };
+        const auto found = std::find_if(rows.cbegin(), rows.cend(), isTouched);
+        if (found == rows.cend()) return;
+        first = int(found - rows.cbegin());
+        last =
+            int(std::find_if(rows.crbegin(), rows.crend(), isTouched).base() - rows.cbegin()) - 1;
+    };
+    span();
+    // A span over every row cannot grow: the further data's papers are looked up only if it may.
+    if (!further.isEmpty() && (first != 0 || last != rows.size() - 1)) {
+        for (platform::ManagedObject* object : std::as_const(further))
+            if (platform::ManagedObject* paper = object->object(QStringLiteral("paper")))
+                touched.push_back(paper);
+        span();
     }
     // One span from the first to the last touched row: one repaint of the visible part.
     if (first >= 0) emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
@@ -241,14 +263,15 @@ QStringList PapersTableModel::mimeTypes() const {
 }
 
 QMimeData* PapersTableModel::mimeData(const QModelIndexList& indexes) const {
-    QList<int> rows;
-    for (const QModelIndex& index : indexes)
-        if (index.isValid() && !rows.contains(index.row())) rows << index.row();
-    std::sort(rows.begin(), rows.end());
-    QList<Paper*> papers;
+    // Each selected row comes once per column: marked, then read in the table's order, in one
+    // pass however many rows a drag names (the whole library's, say).
     const auto& arranged = controller_.arrangedObjects();
-    for (const int row : rows)
-        if (row < arranged.size())
+    std::vector<bool> chosen(size_t(arranged.size()), false);
+    for (const QModelIndex& index : indexes)
+        if (index.isValid() && index.row() < arranged.size()) chosen[size_t(index.row())] = true;
+    QList<Paper*> papers;
+    for (qsizetype row = 0; row < arranged.size(); ++row)
+        if (chosen[size_t(row)])
             if (auto* paper = dynamic_cast<Paper*>(arranged.at(row))) papers << paper;
     platform::ManagedObjectContext* context = controller_.managedObjectContext();
     if (papers.isEmpty() || !context) return nullptr;

@@ -6,6 +6,7 @@
 
 #include "common/NotificationNames.h"
 #include "platform/notify/NotificationCenter.h"
+#include "platform/store/ObjectOrder.h"
 #include "platform/store/ObjectsChange.h"
 
 #include <QDateTime>
@@ -76,14 +77,15 @@ void TagsArrayController::rearrange() {
 void TagsArrayController::contextObjectsDidChange(const platform::ObjectsChange& change) {
     ArrayController::contextObjectsDidChange(change);
     if (orderStale_) return;
+    // By entity, not by name: a drop on a tag reports every paper and its further data.
+    const platform::ManagedObjectContext* context = managedObjectContext();
+    const platform::EntityDescription* tags =
+        context ? context->model().entity(entityName()) : nullptr;
     for (const platform::ManagedObject* object : change.refreshed)
-        if (isTag(*object)) orderStale_ = true;
+        if (&object->entity() == tags) orderStale_ = true;
     for (platform::ManagedObject* object : change.updated)
-        if (isTag(*object) && touchesSortKeys(change.changedKeys.value(object))) orderStale_ = true;
-}
-
-bool TagsArrayController::isTag(const platform::ManagedObject& object) const {
-    return object.entity().name() == entityName();
+        if (&object->entity() == tags && touchesSortKeys(change.changedKeys.value(object)))
+            orderStale_ = true;
 }
 
 // Whether a change of these keys can move a tag: a sort key or a key a derived sort key
@@ -125,12 +127,15 @@ bool TagsArrayController::acceptDrop(const QList<Paper*>& papers, int row) {
     if (row < 0 || row >= tags.size()) return false;
     auto* tag = dynamic_cast<Tag*>(tags.at(row));
     if (!tag) return false;
+    // In the store's order, not the table's: the writes to a whole library's papers then walk
+    // their memory in one direction instead of jumping about.
+    const QList<platform::ManagedObject*> dropped = platform::ordered(papers);
     const QDateTime now = QDateTime::currentDateTime();
-    for (Paper* paper : papers)
-        if (Supplementary* data = paper->supplementaryData()) data->setLastOpened(now);
+    for (platform::ManagedObject* paper : dropped)
+        if (Supplementary* data = static_cast<Paper*>(paper)->supplementaryData())
+            data->setLastOpened(now);
     // All at once: one pass over the tag's papers and one undo action, however many there are.
-    tag->addObjects(QStringLiteral("papers"),
-                    QList<platform::ManagedObject*>(papers.cbegin(), papers.cend()));
+    tag->addObjects(QStringLiteral("papers"), dropped);
     invalidateTagPaperCounts(*managedObjectContext());
     platform::NotificationCenter::defaultCenter().post(common::notification::tagUpdated());
     return true;

@@ -54,7 +54,6 @@ protected:
 private:
     static const platform::ManagedObjectID& tagID(const Tag& tag);
     QSet<platform::ManagedObject*> countedMembers() const;
-    bool isTag(const platform::ManagedObject& object) const;
     bool touchesSortKeys(const QStringList& changedKeys) const;
     bool orderMayBeStale() const;
 

@@ -114,9 +114,10 @@ private:
     ManagedObjectID id_;
     ObjectState state_; // the values and their changes, changed by its named transitions only
     bool awake_ = true; // false until awakeFromFetch has run
-    // Places in the context's sets of inserted objects (see PlacedObjects).
-    qsizetype insertedAt_ = -1;
-    qsizetype pendingInsertAt_ = -1;
+    // Places in the context's sets of inserted and updated objects (see PlacedObjects).
+    qint32 insertedAt_ = -1;
+    qint32 pendingInsertAt_ = -1;
+    qint32 updatedAt_ = -1;
 };
 
 } // namespace platform

@@ -269,11 +269,13 @@ void ManagedObjectContext::noteChange(ManagedObject& object, int slot) {
 // they read current values when they are first handed out.
 void ManagedObjectContext::noteDependentKeys(ManagedObject& object,
                                              const DependentKeys& dependent) {
-    std::vector<ManagedObject*> reached{&object};
+    // Most paths reach one object (a supplementary's paper): no allocation for them.
+    using Reached = QVarLengthArray<ManagedObject*, 4>;
+    Reached reached{&object};
     for (qsizetype step = 0; step < dependent.inversePath.size() && !reached.empty(); ++step) {
         const int slot = dependent.inversePath[step];
         const bool last = step + 1 == dependent.inversePath.size();
-        std::vector<ManagedObject*> next;
+        Reached next;
         const auto visit = [&](const ManagedObjectID& id) {
             ManagedObject* related = last ? registered(id) : materialize(id);
             if (related && !related->isDeleted()) next.push_back(related);
@@ -675,8 +677,9 @@ ObjectsChange ManagedObjectContext::pendingChange() const {
     change.inserted = ordered(pendingInserted_);
     change.deleted = ordered(pendingDeleted_);
     change.refreshed = ordered(pendingRefreshed_);
-    QList<ManagedObject*> updated;
-    updated.reserve(pendingUpdated_.size());
+    // Each object's order read as it is met: a large change's objects are reached once.
+    std::vector<OrderEntry> updated;
+    updated.reserve(size_t(pendingUpdated_.size()));
     change.changedKeys.reserve(pendingUpdated_.size());
     // Most objects of a large change share their keys (every paper given the tag of a drop):
     // each distinct list is named once and shared. Only the first few are kept to look for.
@@ -690,7 +693,7 @@ ObjectsChange ManagedObjectContext::pendingChange() const {
     constexpr size_t namedLimit = 16;
     for (auto entry = pendingUpdated_.cbegin(); entry != pendingUpdated_.cend(); ++entry) {
         if (entry.key()->isDeleted() || pendingInserted_.contains(entry.key())) continue;
-        updated << entry.key();
+        updated.push_back(orderEntry(entry.key()));
         const EntityDescription& entity = *entry.key()->entity_;
         KeyNumbers numbers;
         entry.value().forEach([&numbers](int key) { numbers.append(key); });

@@ -262,7 +262,7 @@ private:
     void release(ManagedObject* object);
     std::vector<std::unique_ptr<ManagedObject>> released_; // deleted and saved; kept for pointers
     PlacedObjects<&ManagedObject::insertedAt_> inserted_;
-    QSet<ManagedObject*> updated_;
+    PlacedObjects<&ManagedObject::updatedAt_> updated_;
     QSet<ManagedObject*> deleted_;
 
     // The change set being gathered for the next objects-did-change.

@@ -197,8 +197,8 @@ void ManagedObjectContext::rollback() {
             unmake(object);
         for (ManagedObject* object : deleted_)
             if (object->isInserted()) unmake(object);
-        for (ManagedObject* object : updated_ + deleted_) {
-            if (object->isInserted()) continue;
+        const auto restore = [this](ManagedObject* object) {
+            if (object->isInserted()) return;
             if (isRoot())
                 object->state_.revertWrites();
             else
@@ -206,7 +206,12 @@ void ManagedObjectContext::rollback() {
             object->state_.markUndeleted();
             pendingDeleted_.remove(object);
             pendingRefreshed_.insert(object);
-        }
+        };
+        // An object is either updated or deleted, never both (its deletion moves it).
+        for (ManagedObject* object : updated_)
+            restore(object);
+        for (ManagedObject* object : deleted_)
+            restore(object);
         inserted_.clear();
         updated_.clear();
         deleted_.clear();

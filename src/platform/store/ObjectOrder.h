@@ -9,54 +9,65 @@
 
 namespace platform {
 
-// Objects in ID order, so change sets and saves come out the same on every run; the objects of
-// several containers come out as one list. The sort runs over copies of each object's key: a
-// save sorts hundreds of thousands of objects, and reaching each ID through its object on
-// every comparison took most of the sort. The entities are few, so the entries are first dealt
-// out by entity; each entity's run is then sorted by key unless it is in order already, as
-// the objects a restore or an import makes are (keys grow with each insert).
-template <class... Containers> QList<ManagedObject*> ordered(const Containers&... objects) {
-    struct Entry {
-        qint64 key;
-        ManagedObject* object;
-    };
-    const size_t count = (size_t(objects.size()) + ... + 0);
+// An object with what orders it (its entity's index and its key), read from it once.
+struct OrderEntry {
+    qint64 key;
+    int entity;
+    ManagedObject* object;
+};
+
+inline OrderEntry orderEntry(ManagedObject* object) {
+    return {object->objectID().key(), object->entity().index(), object};
+}
+
+// The entries' objects in ID order. The sort runs over the copied keys: a save sorts hundreds
+// of thousands of objects, and reaching each ID through its object on every comparison took
+// most of the sort. The entities are few, so the entries are first dealt out by entity; each
+// entity's run is then sorted by key unless it is in order already, as the objects a restore
+// or an import makes are (keys grow with each insert).
+inline QList<ManagedObject*> ordered(const std::vector<OrderEntry>& entries) {
     std::vector<size_t> starts; // by entity index + 1: where each entity's run begins
-    const auto countEntities = [&starts](const auto& container) {
-        for (ManagedObject* object : container) {
-            const auto at = size_t(object->entity().index()) + 1;
-            if (starts.size() <= at) starts.resize(at + 1, 0);
-            ++starts[at];
-        }
-    };
-    (countEntities(objects), ...);
+    for (const OrderEntry& entry : entries) {
+        const auto at = size_t(entry.entity) + 1;
+        if (starts.size() <= at) starts.resize(at + 1, 0);
+        ++starts[at];
+    }
     for (size_t at = 1; at < starts.size(); ++at)
         starts[at] += starts[at - 1];
-    std::vector<Entry> entries(count);
+    std::vector<OrderEntry> dealt(entries.size());
     std::vector<size_t> next(starts);
-    const auto deal = [&entries, &next](const auto& container) {
-        for (ManagedObject* object : container) {
-            entries[next[size_t(object->entity().index())]++] = {object->objectID().key(), object};
-        }
-    };
-    (deal(objects), ...);
-    const auto byKey = [](const Entry& left, const Entry& right) {
+    for (const OrderEntry& entry : entries)
+        dealt[next[size_t(entry.entity)]++] = entry;
+    const auto byKey = [](const OrderEntry& left, const OrderEntry& right) {
         if (left.key != right.key) return left.key < right.key;
         return left.object->objectID() < right.object->objectID(); // other stores
     };
-    const auto outOfOrder = [](const Entry& left, const Entry& right) {
+    const auto outOfOrder = [](const OrderEntry& left, const OrderEntry& right) {
         return left.key >= right.key;
     };
     for (size_t entity = 0; entity + 1 < starts.size(); ++entity) {
-        const auto first = entries.begin() + qsizetype(starts[entity]);
-        const auto last = entries.begin() + qsizetype(starts[entity + 1]);
+        const auto first = dealt.begin() + qsizetype(starts[entity]);
+        const auto last = dealt.begin() + qsizetype(starts[entity + 1]);
         if (std::adjacent_find(first, last, outOfOrder) != last) std::sort(first, last, byKey);
     }
     QList<ManagedObject*> list;
-    list.reserve(qsizetype(count));
-    for (const Entry& entry : entries)
+    list.reserve(qsizetype(dealt.size()));
+    for (const OrderEntry& entry : dealt)
         list.append(entry.object);
     return list;
+}
+
+// Objects in ID order, so change sets and saves come out the same on every run; the objects of
+// several containers come out as one list.
+template <class... Containers> QList<ManagedObject*> ordered(const Containers&... objects) {
+    std::vector<OrderEntry> entries;
+    entries.reserve((size_t(objects.size()) + ... + 0));
+    const auto gather = [&entries](const auto& container) {
+        for (ManagedObject* object : container)
+            entries.push_back(orderEntry(object));
+    };
+    (gather(objects), ...);
+    return ordered(entries);
 }
 
 } // namespace platform

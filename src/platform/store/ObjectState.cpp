@@ -1,5 +1,7 @@
 #include "platform/store/ObjectState.h"
 
+#include <utility>
+
 namespace platform {
 
 PropertyValue expanded(const PropertyValue& held) {
@@ -18,6 +20,17 @@ void ObjectState::clearChanges() {
     changed_.assign(values_.size(), false);
     before_.reset();
     inserted_ = false;
+}
+
+const PropertyValue* ObjectState::beforeWrites(int slot) const {
+    if (before_)
+        for (const Written& written : *before_)
+            if (written.slot == slot) return &written.before;
+    return nullptr;
+}
+
+PropertyValue* ObjectState::beforeWrites(int slot) {
+    return const_cast<PropertyValue*>(std::as_const(*this).beforeWrites(slot));
 }
 
 void ObjectState::load(Values values) {
@@ -39,12 +52,12 @@ PropertyValue& ObjectState::markWritten(int slot, bool root,
     // A child keeps what its parent held only when it is given (a to-many set, whose push
     // applies additions and removals); an attribute's write replaces the value whole.
     if (!inserted_ && !changed_[at] && (root || inherited)) {
-        if (!before_) before_ = std::make_unique<Values>(values_.size());
+        if (!before_) before_ = std::make_unique<Before>();
         if (root) {
-            (*before_)[at] = values_[at];
+            before_->push_back({slot, values_[at]});
         } else {
-            (*before_)[at] = std::move(*inherited);
-            values_[at] = (*before_)[at];
+            before_->push_back({slot, std::move(*inherited)});
+            values_[at] = before_->back().before;
         }
     }
     changed_[at] = true;
@@ -54,13 +67,14 @@ PropertyValue& ObjectState::markWritten(int slot, bool root,
 void ObjectState::writeQuietly(int slot, PropertyValue value, bool root) {
     const auto at = size_t(slot);
     values_[at] = std::move(value);
-    if (root && before_ && changed_[at]) (*before_)[at] = values_[at];
+    if (root && changed_[at])
+        if (PropertyValue* before = beforeWrites(slot)) *before = values_[at];
 }
 
 void ObjectState::revertWrites() {
     if (before_)
-        for (size_t slot = 0; slot < values_.size(); ++slot)
-            if (changed_[slot]) values_[slot] = std::move((*before_)[slot]);
+        for (Written& written : *before_)
+            values_[size_t(written.slot)] = std::move(written.before);
     clearChanges();
 }
 
@@ -79,8 +93,8 @@ void ObjectState::takeStoreValues(Values row) {
     for (size_t slot = 0; slot < values_.size() && slot < row.size(); ++slot) {
         if (!changed_[slot])
             values_[slot] = std::move(row[slot]);
-        else if (before_)
-            (*before_)[slot] = std::move(row[slot]);
+        else if (PropertyValue* before = beforeWrites(int(slot)))
+            *before = std::move(row[slot]);
     }
 }
 

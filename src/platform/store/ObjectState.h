@@ -46,10 +46,15 @@ public:
     }
     // Root: the value as the store holds it (before the first write since the last save).
     const PropertyValue& savedValue(int slot) const {
-        return isWritten(slot) && before_ ? (*before_)[size_t(slot)] : values_[size_t(slot)];
+        const PropertyValue* before = isWritten(slot) ? beforeWrites(slot) : nullptr;
+        return before ? *before : values_[size_t(slot)];
     }
-    // Child: what the parent held when the slot was first written.
-    const PropertyValue& valueBeforeWrites(int slot) const { return (*before_)[size_t(slot)]; }
+    // Child: what the parent held when the to-many slot was first written.
+    const PropertyValue& valueBeforeWrites(int slot) const {
+        const PropertyValue* before = beforeWrites(slot);
+        Q_ASSERT(before);
+        return *before;
+    }
 
     // ---- transitions ----
     // The values read from the store or made empty for a child; nothing is changed.
@@ -80,15 +85,24 @@ public:
     void markReinserted();
 
 private:
+    struct Written {
+        int slot;
+        PropertyValue before;
+    };
+    using Before = std::vector<Written, PoolAllocator<Written>>;
+
     void clearChanges();
+    // The value kept for the slot before its first write, if one was kept.
+    const PropertyValue* beforeWrites(int slot) const;
+    PropertyValue* beforeWrites(int slot);
 
     Values values_;
     std::vector<bool, PoolAllocator<bool>> changed_;
     // The values of the written slots before their first write since the last save or push
     // (root: the saved state; child: what the parent held, so to-many changes go back as
-    // additions and removals); the other slots stay empty. Copying only the written slots
-    // keeps an edit of one key, or a push of a few, from copying every value of the object.
-    std::unique_ptr<Values> before_;
+    // additions and removals), in the order of the writes. Only the written slots are kept:
+    // an edit of one key, or a drop that gives every paper a tag, copies nothing else.
+    std::unique_ptr<Before> before_;
     bool inserted_ = false;
     bool deleted_ = false;
 };

@@ -8,11 +8,11 @@ namespace platform {
 
 // A set of one context's objects in which each member keeps its own place (the ManagedObject
 // field `Place`, -1 outside), so adding, removing and asking cost no hashing: for the sets
-// that every insert, and every write to a new object, touch (a restore makes hundreds of
-// thousands). An object belongs to one context, so its place names that context's set; the
-// set goes away with its context and objects, so it leaves their places alone then. The
-// members come in no set order; callers sort them (ObjectOrder.h).
-template <qsizetype ManagedObject::*Place> class PlacedObjects {
+// that every insert, and every write, touch (a restore makes hundreds of thousands of objects,
+// a drop on a tag changes every paper). An object belongs to one context, so its place names
+// that context's set; the set goes away with its context and objects, so it leaves their
+// places alone then. The members come in no set order; callers sort them (ObjectOrder.h).
+template <qint32 ManagedObject::*Place> class PlacedObjects {
 public:
     PlacedObjects() = default;
     PlacedObjects(const PlacedObjects&) = delete;
@@ -22,12 +22,12 @@ public:
     // Both answer whether the set changed.
     bool insert(ManagedObject* object) {
         if (contains(object)) return false;
-        object->*Place = qsizetype(members_.size());
+        object->*Place = qint32(members_.size());
         members_.append(object);
         return true;
     }
     bool remove(ManagedObject* object) {
-        const qsizetype at = object->*Place;
+        const qint32 at = object->*Place;
         if (at < 0) return false;
         ManagedObject* last = members_.constLast();
         members_[at] = last;
@@ -41,6 +41,7 @@ public:
             object->*Place = -1;
         members_.clear();
     }
+    void reserve(qsizetype count) { members_.reserve(count); }
 
     bool isEmpty() const { return members_.isEmpty(); }
     qsizetype size() const { return members_.size(); }
