@@ -218,6 +218,17 @@ TEST_F(LibraryWindowTest, SelectionSurvivesSortingAndSearching) {
     table().selectAll();
     EXPECT_EQ(controller->splitViewController()->detailView()->noSelectionView()->label()->text(),
               QStringLiteral("Multiple Selection"));
+
+    // Every paper selected and sorted: the table holds its rows as one range, not a range a
+    // row, which Qt compares pairwise with the next selection (minutes at 100,000 papers).
+    controller->searchField()->clear();
+    QTest::keyClick(controller->searchField(), Qt::Key_Return);
+    table().selectAll();
+    for (const int column : {PapersTableModel::Rating, PapersTableModel::Title}) {
+        table().horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
+        EXPECT_EQ(table().selectionModel()->selectedRows().size(), table().model()->rowCount());
+        EXPECT_EQ(table().selectionModel()->selection().size(), 1);
+    }
 }
 
 TEST_F(LibraryWindowTest, SelectingAHiddenPaperClearsTheSearch) {
