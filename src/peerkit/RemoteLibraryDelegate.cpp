@@ -67,8 +67,17 @@ void RemoteLibraryDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 
 QSize RemoteLibraryDelegate::sizeHint(const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    return QSize(size.width() + 2 * side + spacing + 3 * option.fontMetrics.height(),
+    // A row measures the same whatever its name: measuring a name lays it out, and a list that
+    // follows the first row's name would change its size with every peer. It is as wide as the
+    // list, which cuts a longer name with an ellipsis.
+    QStyleOptionViewItem sample = option;
+    initStyleOption(&sample, index);
+    sample.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), widget);
+    size.setHeight(std::max(size.height(), sample.fontMetrics.height()));
+    return QSize(size.width() + 2 * side + spacing + 3 * sample.fontMetrics.height(),
                  size.height() + top + bottom);
 }
 
