@@ -160,7 +160,9 @@ public:
             if (last_ >= 0) {
                 maximum_ = std::max(maximum_, now - last_);
                 maximumBusy_ = std::max(maximumBusy_, busy - lastBusy_);
-                if (now - last_ > 16'000'000) longGaps_.push_back(double(now - last_) / 1e6);
+                if (now - last_ > 16'000'000)
+                    longGaps_.push_back(
+                        {double(now - last_) / 1e6, double(busy - lastBusy_) / 1e6});
             }
             last_ = now;
             lastBusy_ = busy;
@@ -176,8 +178,12 @@ public:
     }
     void stop() { timer_.stop(); }
     double maximumMs() const { return double(maximum_) / 1e6; }
-    // The waits over 16 ms, in the order they came.
-    const std::vector<double>& longGapsMs() const { return longGaps_; }
+    // The waits over 16 ms, in the order they came, each with the main thread's own processor
+    // time within it: a wait far longer than its work was the machine's, or a lock's.
+    struct Gap {
+        double ms, busyMs;
+    };
+    const std::vector<Gap>& longGaps() const { return longGaps_; }
     double maximumBusyMs() const { return double(maximumBusy_) / 1e6; }
 
 private:
@@ -185,7 +191,7 @@ private:
     QElapsedTimer clock_;
     qint64 last_ = -1;
     qint64 maximum_ = 0;
-    std::vector<double> longGaps_;
+    std::vector<Gap> longGaps_;
     qint64 lastBusy_ = 0;
     qint64 maximumBusy_ = 0;
 };
@@ -515,10 +521,10 @@ double unicodeBeaconFloodMaxGapMs(const QString& service, int seconds) {
     std::printf("unicode_beacon_flood_beacons: %lld\n", qlonglong(sent));
     std::printf("unicode_beacon_flood_rows_left: %d\n", window.view.remoteModel()->rowCount());
     QStringList longGaps;
-    for (const double gap : gaps.longGapsMs())
-        longGaps << QString::number(gap, 'f', 1);
-    std::printf("unicode_beacon_flood_gaps_over_16_ms: %lld [%s]\n",
-                qlonglong(gaps.longGapsMs().size()), qPrintable(longGaps.mid(0, 10).join(u' ')));
+    for (const GapMeter::Gap& gap : gaps.longGaps())
+        longGaps << QString::number(gap.ms, 'f', 1) + u'/' + QString::number(gap.busyMs, 'f', 1);
+    std::printf("unicode_beacon_flood_gaps_over_16_ms: %lld [%s] (wait/own work, ms)\n",
+                qlonglong(gaps.longGaps().size()), qPrintable(longGaps.mid(0, 10).join(u' ')));
     return gaps.maximumMs();
 }
 
