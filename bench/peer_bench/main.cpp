@@ -1,9 +1,10 @@
 // Peer transfer benchmark: two transfer view models in one process on loopback fetch `--files`
 // files of
 // `--file-mb` MB, one request at a time, through the whole request protocol. The reference is
-// the same bytes sent over a plain QTcpSocket pair into files in the same run; `transfer_ratio`
-// is transfer_ms over raw_loopback_ms. Then both sides idle for `--idle-seconds` with discovery,
-// one session and the background loops running. Then a peer that is let in only sends pings for
+// the same bytes sent over a plain QTcpSocket pair into files in the same run, the best of three
+// runs; `transfer_ratio` is transfer_ms over raw_loopback_ms. Then both sides idle for
+// `--idle-seconds` with discovery, one session and the background loops running. Then a peer that
+// is let in only sends pings for
 // `--slow-seconds` and never reads (`slow_reader_peak_rss_mb`: the peak resident size
 // meanwhile), then 10,000 spoofed beacons flood an open transfer window
 // (`beacon_flood_max_gap_ms`: the longest wait of its main loop), and last a peer that was let
@@ -106,6 +107,13 @@ double cpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The processor time of the calling thread.
+double threadCpuSeconds() {
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return double(cpu.tv_sec) + double(cpu.tv_nsec) / 1e9;
 }
 
 // The peak resident size since the last resetPeakRss(), from the kernel's high-water mark.
@@ -269,6 +277,9 @@ double rawLoopbackMs(const QStringList& files, const QString& target) {
     }
     return double(timer.nsecsElapsed()) / 1e6;
 }
+
+// How many times the plain-socket reference runs; the figure is its best run.
+constexpr int rawRuns = 3;
 
 // The session port a view model's advertiser takes invitations at, from its beacon.
 quint16 sessionPort(const peerkit::MediaTransferViewModel& side) {
@@ -826,20 +837,33 @@ int main(int argc, char** argv) {
     gaps.start();
     QElapsedTimer timer;
     timer.start();
+    const double transferCpuBefore = threadCpuSeconds();
     fetching.startTransfer();
     runUntil([&] { return !fetching.isTransferring(); }, 3600 * 1000);
     const double transferMs = double(timer.nsecsElapsed()) / 1e6;
+    const double transferCpuMs = (threadCpuSeconds() - transferCpuBefore) * 1000;
     gaps.stop();
-    const double rawMs = rawLoopbackMs(paths, fetched);
+    // The reference is the best of a few runs: one run swings with the page cache's write-back
+    // and the machine's other work (128 to 230 ms for the same bytes), and a slow reference made
+    // the ratio look better than it was. The transfer is timed once, as a user meets it.
+    QStringList rawRunsMs;
+    double rawMs = 0;
+    for (int run = 0; run < rawRuns; ++run) {
+        const double ms = rawLoopbackMs(paths, fetched);
+        rawMs = run == 0 ? ms : std::min(rawMs, ms);
+        rawRunsMs << QString::number(ms, 'f', 1);
+    }
     const double totalMB = double(options.files) * options.fileMB * 1.048576;
 
     std::printf("files: %d\n", options.files);
     std::printf("file_mb: %d\n", options.fileMB);
     std::printf("stored: %d\n", requester.stored);
     std::printf("transfer_ms: %.1f\n", transferMs);
-    std::printf("raw_loopback_ms: %.1f\n", rawMs);
-    std::printf("transfer_ratio: %.2f (transfer_ms over raw_loopback_ms, same run)\n",
-                transferMs / rawMs);
+    // Beside it the main thread's own processor time: the rest of the wait was the machine's.
+    std::printf("transfer_main_thread_cpu_ms: %.1f\n", transferCpuMs);
+    std::printf("raw_loopback_ms: %.1f (runs: %s)\n", rawMs, qPrintable(rawRunsMs.join(u' ')));
+    std::printf("transfer_ratio: %.2f (transfer_ms over raw_loopback_ms, best of %d, same run)\n",
+                transferMs / rawMs, rawRuns);
     std::printf("transfer_mb_per_s: %.1f\n", totalMB / (transferMs / 1000.0));
     std::printf("main_loop_max_gap_ms: %.2f\n", gaps.maximumMs());
     std::printf("peak_rss_mb: %.1f\n", peakRssMB());

@@ -19,6 +19,10 @@ NameImages::NameImages(QObject* parent)
     drawer_ = new QObject;
     drawer_->moveToThread(&thread_);
     thread_.start(QThread::LowPriority);
+    // Names drawn within a frame are told at once: a flood of them repaints the list once a frame.
+    drawnTimer_.setSingleShot(true);
+    drawnTimer_.setInterval(16);
+    connect(&drawnTimer_, &QTimer::timeout, this, &NameImages::drawn);
 }
 
 NameImages::~NameImages() {
@@ -84,7 +88,7 @@ void NameImages::paint(QPainter& painter, QPoint at, const QImage& image, const 
 void NameImages::store(const Key& key, const QImage& image) {
     waiting_.remove(key);
     images_.insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
-    emit drawn();
+    if (!drawnTimer_.isActive()) drawnTimer_.start();
 }
 
 } // namespace peerkit

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 
 class QPainter;
 
@@ -16,8 +17,8 @@ namespace peerkit {
 // first time a script is drawn the font system searches the installed fonts for it and loads
 // them, tens of milliseconds spent by the thread that draws; a flood of names in many scripts
 // would stall the window at each new one. So the window only copies images: a name not drawn yet
-// is asked for and is blank until drawn() says it is ready, a frame or so later. At most
-// maximumWaiting names wait to be drawn (a name asked for past that is asked again at the next
+// is asked for and is blank until drawn() says it is ready (once a frame for all drawn in it). At
+// most maximumWaiting names wait to be drawn (a name asked for past that is asked again at the next
 // paint, which drawn() brings), and the images kept are bounded.
 class NameImages : public QObject {
     Q_OBJECT
@@ -63,6 +64,7 @@ private:
     void store(const Key& key, const QImage& image);
 
     QThread thread_;
+    QTimer drawnTimer_;
     QObject* drawer_ = nullptr; // lives on thread_
     QSet<Key> waiting_;
     QCache<Key, QImage> images_;
