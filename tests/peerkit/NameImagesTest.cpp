@@ -42,7 +42,7 @@ TEST(NameImages, ANameIsDrawnOnItsThreadThenKept) {
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(names.image(c.name, look()).isNull());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !names.image(c.name, look()).isNull(); }, 10000));
+        ASSERT_TRUE(drawn.wait(10000));
         const QImage image = names.image(c.name, look());
         EXPECT_EQ(image.size(), QSize(400, 40));
         EXPECT_EQ(image.devicePixelRatio(), 2);
