@@ -833,6 +833,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The files just made are written out first: the transfer should not pay for their write-back.
+    ::sync();
     GapMeter gaps;
     gaps.start();
     QElapsedTimer timer;
@@ -844,11 +846,12 @@ int main(int argc, char** argv) {
     const double transferCpuMs = (threadCpuSeconds() - transferCpuBefore) * 1000;
     gaps.stop();
     // The reference is the best of a few runs: one run swings with the page cache's write-back
-    // and the machine's other work (128 to 230 ms for the same bytes), and a slow reference made
-    // the ratio look better than it was. The transfer is timed once, as a user meets it.
+    // and the machine's other work (75 to 610 ms for the same bytes here), and a slow reference
+    // made the ratio look better than it was. The transfer is timed once, as a user meets it.
     QStringList rawRunsMs;
     double rawMs = 0;
     for (int run = 0; run < rawRuns; ++run) {
+        ::sync(); // each run starts with the previous one's files written out
         const double ms = rawLoopbackMs(paths, fetched);
         rawMs = run == 0 ? ms : std::min(rawMs, ms);
         rawRunsMs << QString::number(ms, 'f', 1);
