@@ -1,9 +1,10 @@
 // Peer transfer benchmark: two transfer view models in one process on loopback fetch `--files`
 // files of
 // `--file-mb` MB, one request at a time, through the whole request protocol. The reference is
-// the same bytes sent over a plain QTcpSocket pair into files in the same run; `transfer_ratio`
-// is transfer_ms over raw_loopback_ms. Then both sides idle for `--idle-seconds` with discovery,
-// one session and the background loops running. Then a peer that is let in only sends pings for
+// the same bytes sent over a plain QTcpSocket pair into files in the same run, the best of three
+// runs; `transfer_ratio` is transfer_ms over raw_loopback_ms. Then both sides idle for
+// `--idle-seconds` with discovery, one session and the background loops running. Then a peer that
+// is let in only sends pings for
 // `--slow-seconds` and never reads (`slow_reader_peak_rss_mb`: the peak resident size
 // meanwhile), then 10,000 spoofed beacons flood an open transfer window
 // (`beacon_flood_max_gap_ms`: the longest wait of its main loop), and last a peer that was let
@@ -108,6 +109,13 @@ double cpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The processor time of the calling thread.
+double threadCpuSeconds() {
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return double(cpu.tv_sec) + double(cpu.tv_nsec) / 1e9;
+}
+
 // The peak resident size since the last resetPeakRss(), from the kernel's high-water mark.
 double peakRssSinceResetMB() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -160,7 +168,9 @@ public:
             if (last_ >= 0) {
                 maximum_ = std::max(maximum_, now - last_);
                 maximumBusy_ = std::max(maximumBusy_, busy - lastBusy_);
-                if (now - last_ > 16'000'000) longGaps_.push_back(double(now - last_) / 1e6);
+                if (now - last_ > 16'000'000)
+                    longGaps_.push_back(
+                        {double(now - last_) / 1e6, double(busy - lastBusy_) / 1e6});
             }
             last_ = now;
             lastBusy_ = busy;
@@ -176,8 +186,12 @@ public:
     }
     void stop() { timer_.stop(); }
     double maximumMs() const { return double(maximum_) / 1e6; }
-    // The waits over 16 ms, in the order they came.
-    const std::vector<double>& longGapsMs() const { return longGaps_; }
+    // The waits over 16 ms, in the order they came, each with the main thread's own processor
+    // time within it: a wait far longer than its work was the machine's, or a lock's.
+    struct Gap {
+        double ms, busyMs;
+    };
+    const std::vector<Gap>& longGaps() const { return longGaps_; }
     double maximumBusyMs() const { return double(maximumBusy_) / 1e6; }
 
 private:
@@ -185,7 +199,7 @@ private:
     QElapsedTimer clock_;
     qint64 last_ = -1;
     qint64 maximum_ = 0;
-    std::vector<double> longGaps_;
+    std::vector<Gap> longGaps_;
     qint64 lastBusy_ = 0;
     qint64 maximumBusy_ = 0;
 };
@@ -263,6 +277,9 @@ double rawLoopbackMs(const QStringList& files, const QString& target) {
     }
     return double(timer.nsecsElapsed()) / 1e6;
 }
+
+// How many times the plain-socket reference runs; the figure is its best run.
+constexpr int rawRuns = 3;
 
 // The session port a view model's advertiser takes invitations at, from its beacon.
 quint16 sessionPort(const peerkit::MediaTransferViewModel& side) {
@@ -515,10 +532,10 @@ double unicodeBeaconFloodMaxGapMs(const QString& service, int seconds) {
     std::printf("unicode_beacon_flood_beacons: %lld\n", qlonglong(sent));
     std::printf("unicode_beacon_flood_rows_left: %d\n", window.view.remoteModel()->rowCount());
     QStringList longGaps;
-    for (const double gap : gaps.longGapsMs())
-        longGaps << QString::number(gap, 'f', 1);
-    std::printf("unicode_beacon_flood_gaps_over_16_ms: %lld [%s]\n",
-                qlonglong(gaps.longGapsMs().size()), qPrintable(longGaps.mid(0, 10).join(u' ')));
+    for (const GapMeter::Gap& gap : gaps.longGaps())
+        longGaps << QString::number(gap.ms, 'f', 1) + u'/' + QString::number(gap.busyMs, 'f', 1);
+    std::printf("unicode_beacon_flood_gaps_over_16_ms: %lld [%s] (wait/own work, ms)\n",
+                qlonglong(gaps.longGaps().size()), qPrintable(longGaps.mid(0, 10).join(u' ')));
     return gaps.maximumMs();
 }
 
@@ -816,24 +833,40 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The files just made are written out first: the transfer should not pay for their write-back.
+    ::sync();
     GapMeter gaps;
     gaps.start();
     QElapsedTimer timer;
     timer.start();
+    const double transferCpuBefore = threadCpuSeconds();
     fetching.startTransfer();
     runUntil([&] { return !fetching.isTransferring(); }, 3600 * 1000);
     const double transferMs = double(timer.nsecsElapsed()) / 1e6;
+    const double transferCpuMs = (threadCpuSeconds() - transferCpuBefore) * 1000;
     gaps.stop();
-    const double rawMs = rawLoopbackMs(paths, fetched);
+    // The reference is the best of a few runs: one run swings with the page cache's write-back
+    // and the machine's other work (75 to 610 ms for the same bytes here), and a slow reference
+    // made the ratio look better than it was. The transfer is timed once, as a user meets it.
+    QStringList rawRunsMs;
+    double rawMs = 0;
+    for (int run = 0; run < rawRuns; ++run) {
+        ::sync(); // each run starts with the previous one's files written out
+        const double ms = rawLoopbackMs(paths, fetched);
+        rawMs = run == 0 ? ms : std::min(rawMs, ms);
+        rawRunsMs << QString::number(ms, 'f', 1);
+    }
     const double totalMB = double(options.files) * options.fileMB * 1.048576;
 
     std::printf("files: %d\n", options.files);
     std::printf("file_mb: %d\n", options.fileMB);
     std::printf("stored: %d\n", requester.stored);
     std::printf("transfer_ms: %.1f\n", transferMs);
-    std::printf("raw_loopback_ms: %.1f\n", rawMs);
-    std::printf("transfer_ratio: %.2f (transfer_ms over raw_loopback_ms, same run)\n",
-                transferMs / rawMs);
+    // Beside it the main thread's own processor time: the rest of the wait was the machine's.
+    std::printf("transfer_main_thread_cpu_ms: %.1f\n", transferCpuMs);
+    std::printf("raw_loopback_ms: %.1f (runs: %s)\n", rawMs, qPrintable(rawRunsMs.join(u' ')));
+    std::printf("transfer_ratio: %.2f (transfer_ms over raw_loopback_ms, best of %d, same run)\n",
+                transferMs / rawMs, rawRuns);
     std::printf("transfer_mb_per_s: %.1f\n", totalMB / (transferMs / 1000.0));
     std::printf("main_loop_max_gap_ms: %.2f\n", gaps.maximumMs());
     std::printf("peak_rss_mb: %.1f\n", peakRssMB());

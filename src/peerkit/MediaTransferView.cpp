@@ -85,7 +85,7 @@ MediaTransferView::MediaTransferView(MediaTransferViewModel& viewModel, QWidget*
     model_ = new RemoteLibrariesModel(viewModel_, this);
     list_ = new QListView(this);
     list_->setModel(model_);
-    list_->setItemDelegate(new RemoteLibraryDelegate(list_));
+    list_->setItemDelegate(new RemoteLibraryDelegate(*list_));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Every row is as tall as the first: measuring each row at every change would lay out every

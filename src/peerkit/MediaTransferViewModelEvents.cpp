@@ -62,10 +62,10 @@ std::optional<DiscoveryInfo> MediaTransferViewModel::discoveryInfo() {
 void MediaTransferViewModel::foundPeer(MultiPeerManager&, const PeerID& peer,
                                        const std::optional<DiscoveryInfo>& info) {
     if (!loggedFound_.lately(clock_->uptime(), peer) &&
-        trafficLog().write(log::multipeer(), LogLevel::Default,
-                           "Browser found peer: " +
-                               quotedForLog(peer.displayName()) +
-                               " with discoveryInfo: " + describe(info)))
+        trafficLog().write(log::multipeer(), LogLevel::Default, [&] {
+            return "Browser found peer: " + quotedForLog(peer.displayName()) +
+                   " with discoveryInfo: " + describe(info);
+        }))
         loggedFound_.current.insert(peer.instance());
     const DeviceType device = deviceType(info);
     const QString name = peer.displayName();
@@ -84,9 +84,9 @@ void MediaTransferViewModel::foundPeer(MultiPeerManager&, const PeerID& peer,
 
 void MediaTransferViewModel::lostPeer(MultiPeerManager&, const PeerID& peer) {
     if (!loggedLost_.lately(clock_->uptime(), peer) &&
-        trafficLog().write(log::multipeer(), LogLevel::Default,
-                           "Browser lost peer: " +
-                               quotedForLog(peer.displayName())))
+        trafficLog().write(log::multipeer(), LogLevel::Default, [&] {
+            return "Browser lost peer: " + quotedForLog(peer.displayName());
+        }))
         loggedLost_.current.insert(peer.instance());
     const qsizetype removed = remoteLibraries_.removeIf(
         [&](const RemoteMediaLibrary& library) { return library.id == peer; });
@@ -97,8 +97,7 @@ void MediaTransferViewModel::lostPeer(MultiPeerManager&, const PeerID& peer) {
 void MediaTransferViewModel::didReceiveInvitationFromPeer(
     MultiPeerManager&, const PeerID& peer, std::function<void(bool)> invitationHandler) {
     trafficLog().write(log::multipeer(), LogLevel::Default,
-                       "Received invitation from: " +
-                           quotedForLog(peer.displayName()));
+                       "Received invitation from: " + quotedForLog(peer.displayName()));
     setPendingInvitationHandler(std::move(invitationHandler));
     setIncomingInvitationPeerName(peer.displayName());
     setShowingIncomingInvitation(true);
@@ -133,8 +132,7 @@ void MediaTransferViewModel::didConnect(const PeerID& peer) {
 
 void MediaTransferViewModel::didDisconnect(const PeerID& peer) {
     trafficLog().write(log::multipeer(), LogLevel::Default,
-                       "Peer disconnected from: " +
-                           quotedForLog(peer.displayName()));
+                       "Peer disconnected from: " + quotedForLog(peer.displayName()));
     connectTimeoutTask_.cancel();
     setConnectedRemote(std::nullopt);
     clearCurrentResource();
@@ -158,8 +156,7 @@ void MediaTransferViewModel::endActivity() {
 
 void MediaTransferViewModel::didSendMedia(MultiPeerManager&) {
     // A file went to a peer that asked for it: the line is the traffic's.
-    trafficLog().write(basekit::log::ui(), LogLevel::Default,
-                       "Set sentMedia to true");
+    trafficLog().write(basekit::log::ui(), LogLevel::Default, "Set sentMedia to true");
     setSentMedia(true);
 }
 
@@ -235,8 +232,7 @@ void MediaTransferViewModel::didFinishReceivingResource(MultiPeerManager&, const
     if (!missingMediaManager_->awaitsFile(name, from)) {
         // The request ended while the file came (the run was stopped or ended).
         trafficLog().write(log::multipeer(), LogLevel::Default,
-                           "Dropped a resource no longer asked for: " +
-                               quotedForLog(name));
+                           "Dropped a resource no longer asked for: " + quotedForLog(name));
         QFile::remove(path);
         return;
     }

@@ -144,11 +144,11 @@ void MultiPeerManager::sendFile(const QString& path, const QString& name) {
 void MultiPeerManager::sendFile(const QString& path, const QString& name, const PeerID& peer) {
     if (!session_->connectedPeers().contains(peer)) return;
     // A peer's request sends a file: its line is the traffic's.
-    outsideTrafficLog_.write(log::multipeer(), LogLevel::Default,
-                             "Send file at " + platform::quotedForLog(
-                                                   QUrl::fromLocalFile(path).toString(
-                                                       QUrl::FullyEncoded),
-                                                   platform::logQuoteLength));
+    outsideTrafficLog_.write(
+        log::multipeer(), LogLevel::Default,
+        "Send file at " +
+            platform::quotedForLog(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded),
+                                   platform::logQuoteLength));
     QPointer<MultiPeerManager> self(this);
     session_->sendResource(path, name, peer, [self](std::optional<QString> error) {
         if (!self) return;
@@ -191,16 +191,14 @@ void MultiPeerManager::post(std::function<void(MultiPeerManagerDelegate&)> call)
 
 void MultiPeerManager::peerDidChangeState(Session& session, const PeerID& peer,
                                           SessionState state) {
-    outsideTrafficLog_.write(log::multipeer(), LogLevel::Default,
-                             "Session did change state");
+    outsideTrafficLog_.write(log::multipeer(), LogLevel::Default, "Session did change state");
     switch (state) {
     case SessionState::Connected:
         post([peer](MultiPeerManagerDelegate& delegate) { delegate.didConnect(peer); });
         return;
     case SessionState::Connecting:
         outsideTrafficLog_.write(log::multipeer(), LogLevel::Default,
-                                 "Connecting: " +
-                                     platform::quotedForLog(peer.displayName()));
+                                 "Connecting: " + platform::quotedForLog(peer.displayName()));
         return;
     case SessionState::NotConnected: {
         QPointer<Session> changed(&session);
@@ -287,13 +285,30 @@ void MultiPeerManager::didNotStartAdvertising(Advertiser&, const QString& error)
 // anyone's to send.
 void MultiPeerManager::foundPeer(Browser&, const PeerID& peer,
                                  const std::optional<QHash<QString, QString>>& info) {
-    post([this, peer, info](MultiPeerManagerDelegate& delegate) {
-        delegate.foundPeer(*this, peer, info);
-    });
+    queueDiscovery({peer, info, true});
 }
 
 void MultiPeerManager::lostPeer(Browser&, const PeerID& peer) {
-    post([this, peer](MultiPeerManagerDelegate& delegate) { delegate.lostPeer(*this, peer); });
+    queueDiscovery({peer, std::nullopt, false});
+}
+
+void MultiPeerManager::queueDiscovery(Discovery discovery) {
+    discoveries_.push_back(std::move(discovery));
+    if (discoveries_.size() > 1) return; // the task on its way takes this one too
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QPointer<MultiPeerManager> alive(this);
+            for (const Discovery& discovery : std::exchange(discoveries_, {})) {
+                if (!alive) return;
+                if (!delegate_) continue;
+                if (discovery.found)
+                    delegate_->foundPeer(*this, discovery.peer, discovery.info);
+                else
+                    delegate_->lostPeer(*this, discovery.peer);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void MultiPeerManager::didNotStartBrowsing(Browser&, const QString& error) {

@@ -13,14 +13,16 @@
 
 #include <list>
 #include <memory>
+#include <vector>
 
 namespace peerkit {
 
 // This device on the peer network: its identity, one session, and an advertiser and a browser
 // while they run. Transport events are turned into delegate calls, each in a main-thread task
-// of its own that finds the delegate when it runs. Sessions carry no encryption; a peer's data
-// and files count only once it said hello and was invited by this device or accepted by its
-// user. Everything is called on the main thread.
+// of its own that finds the delegate when it runs; peers found and lost wait in order for one
+// such task, so a flood of beacons costs a task per turn of the event loop, not one each. Sessions
+// carry no encryption; a peer's data and files count only once it said hello and was invited by
+// this device or accepted by its user. Everything is called on the main thread.
 class MultiPeerManager : public QObject,
                          private platform::peer::SessionDelegate,
                          private platform::peer::AdvertiserDelegate,
@@ -95,6 +97,12 @@ private:
     void lostPeer(platform::peer::Browser& browser, const platform::peer::PeerID& peer) override;
     void didNotStartBrowsing(platform::peer::Browser& browser, const QString& error) override;
 
+    struct Discovery {
+        platform::peer::PeerID peer;
+        std::optional<QHash<QString, QString>> info;
+        bool found = false;
+    };
+    void queueDiscovery(Discovery discovery);
     std::unique_ptr<platform::peer::Session> makeSession();
     // Runs the call on a later turn of the main loop, with the delegate of that moment.
     void post(std::function<void(MultiPeerManagerDelegate&)> call);
@@ -116,6 +124,7 @@ private:
     // invitation in that second goes to the address the old one heard.
     std::shared_ptr<platform::peer::Browser> previousBrowser_;
     std::list<platform::peer::TaskHandle> holds_;
+    std::vector<Discovery> discoveries_;
 };
 
 } // namespace peerkit

@@ -20,13 +20,11 @@ OutsideTrafficLog::~OutsideTrafficLog() {
     reportLeftOut();
 }
 
-bool OutsideTrafficLog::write(const platform::Logger& logger, platform::LogLevel level,
-                              const platform::LogMessage& message) {
+bool OutsideTrafficLog::admit() {
     const std::chrono::milliseconds now = clock_->uptime();
     if (now - minuteStart_ >= minute) startMinute(now);
     if (written_ < linesPerMinute) {
         ++written_;
-        logger.write(level, message);
         return true;
     }
     // The count is told when the minute ends, even if nothing comes after it.

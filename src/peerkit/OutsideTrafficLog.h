@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <concepts>
 #include <memory>
 
 namespace peerkit {
@@ -28,9 +29,20 @@ public:
     // Writes the line when this minute has room for it; otherwise counts it as left out.
     // Answers whether it was written.
     bool write(const platform::Logger& logger, platform::LogLevel level,
-               const platform::LogMessage& message);
+               const platform::LogMessage& message) {
+        return write(logger, level, [&] { return message; });
+    }
+    // The same, making the line only when it is written: a flood's lines left out cost nothing.
+    template <std::invocable MakeMessage>
+    bool write(const platform::Logger& logger, platform::LogLevel level, MakeMessage&& make) {
+        if (!admit()) return false;
+        logger.write(level, make());
+        return true;
+    }
 
 private:
+    // Takes a line into this minute, or counts it as left out.
+    bool admit();
     void startMinute(std::chrono::milliseconds now);
     void reportLeftOut();
 

@@ -15,13 +15,17 @@ namespace peerkit {
 namespace {
 
 QString shownName(const QString& label) {
-    QString shown;
-    for (const QString& character : basekit::characters(label)) {
-        if (shown.size() + character.size() > RemoteLibrariesModel::shownNameLength)
-            return shown + QChar(0x2026);
-        shown += character;
+    constexpr qsizetype most = RemoteLibrariesModel::shownNameLength;
+    if (label.size() <= most) return label;
+    // An edge between characters depends on what comes before it and on the next unit, so the
+    // characters that end within the first units end there in the whole name too: the rest of a
+    // long name is not read.
+    qsizetype end = 0;
+    for (const QString& character : basekit::characters(label.left(most + 1))) {
+        if (end + character.size() > most) break;
+        end += character.size();
     }
-    return shown;
+    return label.left(end) + QChar(0x2026);
 }
 
 } // namespace
@@ -31,8 +35,10 @@ RemoteLibrariesModel::RemoteLibrariesModel(MediaTransferViewModel& viewModel, QO
     , viewModel_(&viewModel) {
     for (const RemoteMediaLibrary& library : viewModel.remoteLibraries())
         rows_ << rowFor(library);
+    refreshTimer_.setSingleShot(true);
+    QObject::connect(&refreshTimer_, &QTimer::timeout, this, &RemoteLibrariesModel::refresh);
     QObject::connect(&viewModel, &MediaTransferViewModel::remoteLibrariesChanged, this,
-                     &RemoteLibrariesModel::refresh);
+                     &RemoteLibrariesModel::scheduleRefresh);
     for (auto signal : {&MediaTransferViewModel::connectionStatusChanged,
                         &MediaTransferViewModel::connectedRemoteChanged,
                         &MediaTransferViewModel::sentMediaChanged,
@@ -96,27 +102,44 @@ RemoteLibrariesModel::Marks RemoteLibrariesModel::marksOf(const RemoteMediaLibra
                  viewModel_->isReceivingMedia(library)};
 }
 
+void RemoteLibrariesModel::scheduleRefresh() {
+    if (refreshTimer_.isActive()) return;
+    const qint64 since = lastRefresh_.isValid() ? lastRefresh_.elapsed() : refreshInterval;
+    refreshTimer_.start(int(std::max<qint64>(0, refreshInterval - since)));
+}
+
 void RemoteLibrariesModel::refresh() {
+    if (!viewModel_) return;
+    lastRefresh_.start();
     const QList<RemoteMediaLibrary> next = viewModel_->remoteLibraries();
-    // Rows come and go one by one, so the view keeps its selection and redraws little.
+    // Rows come and go in runs of neighbours, so the view keeps its selection and redraws little.
     QSet<platform::peer::PeerID> kept;
     for (const RemoteMediaLibrary& library : next)
         kept.insert(library.id);
-    for (qsizetype row = rows_.size() - 1; row >= 0; --row) {
-        if (kept.contains(rows_[row].library.id)) continue;
-        beginRemoveRows({}, int(row), int(row));
-        rows_.removeAt(row);
+    for (qsizetype last = rows_.size() - 1; last >= 0; --last) {
+        if (kept.contains(rows_[last].library.id)) continue;
+        qsizetype first = last;
+        while (first > 0 && !kept.contains(rows_[first - 1].library.id))
+            --first;
+        beginRemoveRows({}, int(first), int(last));
+        rows_.remove(first, last - first + 1);
         endRemoveRows();
+        last = first;
     }
     QSet<platform::peer::PeerID> present;
     for (const Row& row : std::as_const(rows_))
         present.insert(row.library.id);
-    for (qsizetype row = 0; row < next.size(); ++row) {
-        if (present.contains(next[row].id)) continue;
-        const int at = int(std::min(row, rows_.size()));
-        beginInsertRows({}, at, at);
-        rows_.insert(at, rowFor(next[row]));
+    for (qsizetype first = 0; first < next.size(); ++first) {
+        if (present.contains(next[first].id)) continue;
+        qsizetype end = first + 1;
+        while (end < next.size() && !present.contains(next[end].id))
+            ++end;
+        const qsizetype at = std::min(first, rows_.size());
+        beginInsertRows({}, int(at), int(at + end - first - 1));
+        for (qsizetype i = first; i < end; ++i)
+            rows_.insert(at + i - first, rowFor(next[i]));
         endInsertRows();
+        first = end - 1;
     }
     const bool sameOrder = rows_.size() == next.size() &&
                            std::equal(next.cbegin(), next.cend(), rows_.cbegin(),

@@ -3,7 +3,9 @@
 #include "peerkit/RemoteMediaLibrary.h"
 
 #include <QAbstractListModel>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 
 namespace peerkit {
 
@@ -11,9 +13,11 @@ class MediaTransferViewModel;
 
 // The rows of the transfer window's peer list: one per remote library, identified by its peer,
 // so a row whose label or date changes stays the same row. Names come from the network and are
-// plain text. Anyone can send beacons, as fast as they like, so a change touches only the rows
-// it changed, and a row shows at most the start of a name (its tooltip shows all of it): laying
-// out a name costs its length.
+// plain text. Anyone can send beacons, as fast as they like, so the rows follow the view
+// model's list on the next turn of the event loop and at most once per refreshInterval (what a
+// flood changes in between costs nothing here), a change touches only the rows it changed, and a
+// row shows at most the start of a name (its tooltip shows all of it): laying out a name costs
+// its length.
 class RemoteLibrariesModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -25,6 +29,8 @@ public:
 
     // The most UTF-16 units of a name a row shows, cut at a character boundary, then "…".
     static constexpr qsizetype shownNameLength = 64;
+    // About a frame, in milliseconds.
+    static constexpr int refreshInterval = 16;
 
     explicit RemoteLibrariesModel(MediaTransferViewModel& viewModel, QObject* parent = nullptr);
 
@@ -49,11 +55,14 @@ private:
 
     Row rowFor(const RemoteMediaLibrary& library) const;
     Marks marksOf(const RemoteMediaLibrary& library) const;
+    void scheduleRefresh();
     void refresh();
     void refreshMarks();
 
     QPointer<MediaTransferViewModel> viewModel_;
     QList<Row> rows_;
+    QTimer refreshTimer_;
+    QElapsedTimer lastRefresh_;
 };
 
 } // namespace peerkit

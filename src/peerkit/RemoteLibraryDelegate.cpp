@@ -1,9 +1,11 @@
 #include "peerkit/RemoteLibraryDelegate.h"
 
+#include "peerkit/NameImages.h"
 #include "peerkit/RemoteLibrariesModel.h"
 
 #include "panekit/SymbolIcon.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
 
@@ -20,6 +22,19 @@ QColor colourOf(const QString& symbol) {
 }
 
 } // namespace
+
+RemoteLibraryDelegate::RemoteLibraryDelegate(QAbstractItemView& view)
+    : QStyledItemDelegate(&view)
+    , names_(new NameImages(this)) {
+    QObject::connect(names_, &NameImages::drawn, view.viewport(), qOverload<>(&QWidget::update));
+}
+
+void RemoteLibraryDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                            const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text.clear();
+    option->features &= ~QStyleOptionViewItem::HasDisplay;
+}
 
 QStringList RemoteLibraryDelegate::trailingSymbols(const QModelIndex& index) {
     QStringList symbols;
@@ -52,6 +67,7 @@ void RemoteLibraryDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     label.rect = option.rect.adjusted(side, top, -(side + spacing + trailing), -bottom);
     label.state &= ~QStyle::State_HasFocus;
     QStyledItemDelegate::paint(painter, label, index);
+    paintName(painter, label, index);
 
     int x = option.rect.right() - side - trailing + 1;
     const int middle = option.rect.top() + top + (option.rect.height() - top - bottom) / 2;
@@ -65,10 +81,47 @@ void RemoteLibraryDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     }
 }
 
+void RemoteLibraryDelegate::paintName(QPainter* painter, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    // Where the style puts a row's text: after the decoration, within the focus frame's margins.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &item, widget) + 1;
+    QRect box = item.rect.adjusted(margin, 0, -margin, 0);
+    if (item.features & QStyleOptionViewItem::HasDecoration)
+        box.setLeft(box.left() + item.decorationSize.width() + 2 * margin);
+    box = QStyle::visualRect(item.direction, item.rect, box);
+    const QImage name = names_->image(
+        index.data(Qt::DisplayRole).toString(),
+        NameImages::Look{item.font, box.size(),
+                         QStyle::visualAlignment(item.direction, item.displayAlignment),
+                         item.direction, painter->device()->devicePixelRatio(),
+                         painter->device()->logicalDpiY()});
+    if (name.isNull()) return;
+    QPalette::ColorGroup group =
+        item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(item.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    NameImages::paint(*painter, box.topLeft(), name,
+                      item.palette.color(group, item.state & QStyle::State_Selected
+                                                    ? QPalette::HighlightedText
+                                                    : QPalette::Text));
+}
+
 QSize RemoteLibraryDelegate::sizeHint(const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    return QSize(size.width() + 2 * side + spacing + 3 * option.fontMetrics.height(),
+    // A row measures the same whatever its name: measuring a name lays it out, and a list that
+    // follows the first row's name would change its size with every peer. It is as wide as the
+    // list, which cuts a longer name with an ellipsis.
+    QStyleOptionViewItem sample = option;
+    initStyleOption(&sample, index);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), widget);
+    size.setHeight(std::max(size.height(), sample.fontMetrics.height()));
+    return QSize(size.width() + 2 * side + spacing + 3 * sample.fontMetrics.height(),
                  size.height() + top + bottom);
 }
 

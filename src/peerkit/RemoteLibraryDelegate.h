@@ -2,14 +2,23 @@
 
 #include <QStyledItemDelegate>
 
+class QAbstractItemView;
+
+namespace peerkit {
+class NameImages;
+}
+
 namespace peerkit {
 
 // Paints a peer row: the device symbol and name, then the orange send and receive arrows and
 // the connection mark at the trailing edge, with 4 points above, 6 at the sides and 10 below.
+// The name is copied from an image drawn on another thread (see NameImages), so painting a row
+// never lays out its text here.
 class RemoteLibraryDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    // Repaints the view's rows when names it asked for are drawn.
+    explicit RemoteLibraryDelegate(QAbstractItemView& view);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -18,6 +27,16 @@ public:
     // The trailing symbols of a row, in order: "square.and.arrow.up", "square.and.arrow.down",
     // then "checkmark.circle.fill" or "circle".
     static QStringList trailingSymbols(const QModelIndex& index);
+
+protected:
+    // Everything but the name, which the style would lay out.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    void paintName(QPainter* painter, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) const;
+
+    NameImages* names_ = nullptr;
 };
 
 } // namespace peerkit

@@ -51,7 +51,24 @@ protected:
         view = std::make_unique<MediaTransferView>(*model);
     }
 
+    // The rows follow the view model's list on a later turn of the event loop.
+    bool rowsFollowTheList() const {
+        const QList<peerkit::RemoteMediaLibrary> libraries = model->remoteLibraries();
+        if (view->remoteModel()->rowCount() != libraries.size()) return false;
+        for (int row = 0; row < libraries.size(); ++row) {
+            const auto* shown = view->remoteModel()->library(view->remoteModel()->index(row));
+            if (shown->id != libraries[row].id || shown->label != libraries[row].label ||
+                shown->device != libraries[row].device)
+                return false;
+        }
+        return true;
+    }
+    void settleRows() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowsFollowTheList(); }, 10000));
+    }
+
     void select(const PeerID& peer) {
+        settleRows();
         for (int row = 0; row < view->remoteModel()->rowCount(); ++row) {
             const QModelIndex index = view->remoteModel()->index(row);
             if (view->remoteModel()->library(index)->id == peer)
@@ -61,6 +78,7 @@ protected:
     }
 
     QModelIndex rowOf(const PeerID& peer) {
+        settleRows();
         for (int row = 0; row < view->remoteModel()->rowCount(); ++row)
             if (view->remoteModel()->library(view->remoteModel()->index(row))->id == peer)
                 return view->remoteModel()->index(row);
@@ -245,8 +263,9 @@ TEST_F(TransferWindow, PeersComeAndGoAsRowsNotAsAResetList) {
     model->foundPeer(model->multiPeerManager(), third, std::nullopt);
     model->lostPeer(model->multiPeerManager(), remote);
     model->foundPeer(model->multiPeerManager(), third, std::nullopt); // heard again
+    settleRows();
     EXPECT_EQ(resets.size(), 0);
-    EXPECT_EQ(inserted.size(), 3);
+    EXPECT_EQ(inserted.size(), 2);
     EXPECT_EQ(removed.size(), 1);
     EXPECT_EQ(changed.size(), 0);
     ASSERT_EQ(view->remoteModel()->rowCount(), 2);
@@ -263,9 +282,54 @@ TEST_F(TransferWindow, PeersComeAndGoAsRowsNotAsAResetList) {
     };
     model->foundPeer(model->multiPeerManager(), third,
                      peerkit::DiscoveryInfo{{QStringLiteral("deviceType"), QStringLiteral("Mac")}});
+    settleRows();
     onlyRow(third);
     model->didConnect(other);
     onlyRow(other);
+}
+
+// The list follows a flood at most once a frame: what came and went in between costs it nothing,
+// and the rows then show every peer still found, in order, and none that was lost, added in one
+// change; the selected row stays selected.
+TEST_F(TransferWindow, RowsFollowAFloodOfPeersInOneChange) {
+    view->show();
+    model->foundPeer(model->multiPeerManager(), remote, std::nullopt);
+    select(remote);
+    QSignalSpy resets(view->remoteModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(view->remoteModel(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(view->remoteModel(), &QAbstractItemModel::rowsRemoved);
+    QList<PeerID> kept{remote}, spoofs;
+    for (int i = 0; i < 300; ++i) {
+        const PeerID peer(QStringLiteral("Spoof %1").arg(i));
+        spoofs << peer;
+        model->foundPeer(model->multiPeerManager(), peer, std::nullopt);
+        if (i % 3 == 0)
+            kept << peer;
+        else
+            model->lostPeer(model->multiPeerManager(), peer);
+    }
+    EXPECT_EQ(view->remoteModel()->rowCount(), 1); // nothing yet within this turn
+    settleRows();
+    ASSERT_EQ(view->remoteModel()->rowCount(), kept.size());
+    for (int row = 0; row < kept.size(); ++row)
+        EXPECT_EQ(view->remoteModel()->library(view->remoteModel()->index(row))->id, kept[row]);
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_EQ(removed.size(), 0);
+    ASSERT_TRUE(view->selection());
+    EXPECT_EQ(view->selection()->id, remote);
+
+    // Then most of them go, and a few come, in one frame.
+    model->lostPeer(model->multiPeerManager(), remote);
+    for (int i = 30; i < 300; i += 3)
+        model->lostPeer(model->multiPeerManager(), spoofs[i]);
+    model->foundPeer(model->multiPeerManager(), other, std::nullopt);
+    settleRows();
+    EXPECT_EQ(view->remoteModel()->rowCount(), 11);
+    EXPECT_EQ(removed.size(), 2); // the first row, then a run after the tenth
+    EXPECT_EQ(inserted.size(), 2);
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_FALSE(view->selection());
 }
 
 // A name costs its length to lay out, and a flood of peers lays out rows all the time: a row

@@ -3,6 +3,7 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QCborStreamWriter>
 #include <QCborValue>
 
 #include <gtest/gtest.h>
@@ -151,6 +152,30 @@ TEST(Beacon, ReadsOnlyWellFormedBeaconsOfAtMostOneKiB) {
     noPort.port = 0;
     QCborMap numberInfo = QCborValue::fromCbor(beacon.encoded()).toMap();
     numberInfo.insert(QStringLiteral("info"), QCborMap{{QStringLiteral("deviceType"), 1}});
+    // A key this side does not know is skipped, within the limits of a frame's items.
+    QCborMap future = QCborValue::fromCbor(beacon.encoded()).toMap();
+    future.insert(QStringLiteral("future"), QCborArray{1, QCborMap{{2, 3}}});
+    ASSERT_TRUE(Beacon::decode(future.toCborValue().toCbor()));
+    QCborValue deep = 1;
+    for (int depth = 0; depth < 20; ++depth)
+        deep = QCborArray{deep};
+    QCborMap nested = future;
+    nested.insert(QStringLiteral("future"), deep);
+    QByteArray repeated;
+    {
+        QCborStreamWriter writer(&repeated);
+        writer.startMap(5);
+        for (const auto& [key, value] :
+             {std::pair<QString, QCborValue>{QStringLiteral("service"), beacon.service},
+              {QStringLiteral("instance"), beacon.instance.toString(QUuid::WithoutBraces)},
+              {QStringLiteral("name"), beacon.name},
+              {QStringLiteral("port"), 40000},
+              {QStringLiteral("port"), 40001}}) {
+            writer.append(key);
+            value.toCbor(writer);
+        }
+        writer.endMap();
+    }
     const struct {
         const char* name;
         QByteArray datagram;
@@ -158,6 +183,14 @@ TEST(Beacon, ReadsOnlyWellFormedBeaconsOfAtMostOneKiB) {
         {"over 1 KiB", large.encoded()},
         {"port 0", noPort.encoded()},
         {"information not text", numberInfo.toCborValue().toCbor()},
+        {"nested past the depth limit", nested.toCborValue().toCbor()},
+        {"a field twice", repeated},
+        {"name over 255 units",
+         [&] {
+             Beacon longName = beacon;
+             longName.name = QString(256, u'x');
+             return longName.encoded();
+         }()},
         {"trailing bytes", beacon.encoded() + "x"},
         {"random bytes", QByteArray::fromHex("a3ff00")},
         {"empty", QByteArray()},

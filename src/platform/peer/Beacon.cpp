@@ -1,10 +1,13 @@
 #include "platform/peer/Beacon.h"
 
+#include "platform/peer/CborReading.h"
 #include "platform/peer/Frame.h"
 
 #include <QCborMap>
 #include <QCborStreamReader>
 #include <QCborValue>
+
+#include <array>
 
 namespace platform::peer {
 
@@ -12,6 +15,39 @@ namespace {
 
 QString key(const char* text) {
     return QString::fromLatin1(text);
+}
+
+// The keys a beacon reads; others are walked over, never kept.
+enum class Field { Service, Instance, Name, Port, Info, Bye };
+
+constexpr QLatin1StringView fieldNames[] = {
+    QLatin1StringView("service"), QLatin1StringView("instance"), QLatin1StringView("name"),
+    QLatin1StringView("port"),    QLatin1StringView("info"),     QLatin1StringView("bye"),
+};
+
+// A text item of at most `maximum` UTF-16 units, counted in the budget.
+bool readText(QCborStreamReader& reader, cbor::Budget& budget, qsizetype maximum, QString& out) {
+    std::optional<QString> text = cbor::text(reader, budget, maximum);
+    if (!text || !budget.take()) return false;
+    out = std::move(*text);
+    return true;
+}
+
+// The discovery information: a map of texts.
+std::optional<QHash<QString, QString>> readInfo(QCborStreamReader& reader, cbor::Budget& budget) {
+    if (!reader.isMap() || !budget.take()) return std::nullopt;
+    if (reader.isLengthKnown() && reader.length() > quint64(budget.items) / 2) return std::nullopt;
+    if (!reader.enterContainer()) return std::nullopt;
+    QHash<QString, QString> entries;
+    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        QString name, value;
+        if (!readText(reader, budget, maximumBeaconSize, name) ||
+            !readText(reader, budget, maximumBeaconSize, value))
+            return std::nullopt;
+        entries.insert(name, value);
+    }
+    if (reader.lastError() != QCborError::NoError || !reader.leaveContainer()) return std::nullopt;
+    return entries;
 }
 
 } // namespace
@@ -34,44 +70,67 @@ QByteArray Beacon::encoded() const {
 
 std::optional<Beacon> Beacon::decode(const QByteArray& datagram) {
     if (datagram.size() > maximumBeaconSize) return std::nullopt;
+    // Walked once within the item budget, building only the fields a beacon has: anyone may send
+    // beacons as fast as they like, and each is read on the main thread.
+    cbor::Budget budget;
     QCborStreamReader reader(datagram);
-    if (!reader.isMap()) return std::nullopt;
-    const QCborValue value = QCborValue::fromCbor(reader);
-    if (reader.lastError() != QCborError::NoError || reader.currentOffset() != datagram.size() ||
-        !value.isMap())
-        return std::nullopt;
-    const QCborMap map = value.toMap();
-    const QCborValue service = map.value(key("service"));
-    const QCborValue instance = map.value(key("instance"));
-    const QCborValue name = map.value(key("name"));
-    const QCborValue port = map.value(key("port"));
-    if (!service.isString() || !instance.isString() || !name.isString() || !port.isInteger())
-        return std::nullopt;
+    if (!reader.isMap() || !budget.take() || !reader.enterContainer()) return std::nullopt;
     Beacon beacon;
-    beacon.service = service.toString();
-    beacon.instance = QUuid::fromString(instance.toString());
-    beacon.name = name.toString();
-    if (beacon.instance.isNull() || beacon.service.isEmpty() ||
-        beacon.name.size() > maximumNameLength || port.toInteger() < 1 || port.toInteger() > 65535)
-        return std::nullopt;
-    beacon.port = quint16(port.toInteger());
-    const QCborValue info = map.value(key("info"));
-    if (info.isMap()) {
-        QHash<QString, QString> entries;
-        const QCborMap infoMap = info.toMap();
-        for (auto it = infoMap.cbegin(); it != infoMap.cend(); ++it) {
-            if (!it.key().isString() || !it.value().isString()) return std::nullopt;
-            entries.insert(it.key().toString(), it.value().toString());
+    quint64 port = 0;
+    std::array<bool, std::size(fieldNames)> seen{};
+    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        std::optional<Field> field;
+        if (reader.isString()) {
+            QString name;
+            if (!readText(reader, budget, maximumBeaconSize, name)) return std::nullopt;
+            for (std::size_t i = 0; i < std::size(fieldNames); ++i)
+                if (name == fieldNames[i]) field = Field(i);
+        } else if (!cbor::skip(reader, budget, 1)) {
+            return std::nullopt;
         }
-        beacon.info = entries;
-    } else if (!info.isUndefined()) {
-        return std::nullopt;
+        if (!field) {
+            if (!cbor::skip(reader, budget, 1)) return std::nullopt;
+            continue;
+        }
+        if (std::exchange(seen[std::size_t(*field)], true)) return std::nullopt;
+        bool read = false;
+        switch (*field) {
+        case Field::Service:
+            read = readText(reader, budget, maximumBeaconSize, beacon.service);
+            break;
+        case Field::Instance: {
+            QString instance;
+            read = readText(reader, budget, maximumBeaconSize, instance);
+            beacon.instance = QUuid::fromString(instance);
+            break;
+        }
+        case Field::Name:
+            read = readText(reader, budget, maximumNameLength, beacon.name);
+            break;
+        case Field::Port:
+            read = reader.isUnsignedInteger() && budget.take();
+            if (read) port = reader.toUnsignedInteger();
+            read = read && reader.next();
+            break;
+        case Field::Info:
+            beacon.info = readInfo(reader, budget);
+            read = beacon.info.has_value();
+            break;
+        case Field::Bye:
+            read = reader.isBool() && budget.take();
+            if (read) beacon.bye = reader.toBool();
+            read = read && reader.next();
+            break;
+        }
+        if (!read) return std::nullopt;
     }
-    const QCborValue bye = map.value(key("bye"));
-    if (bye.isBool())
-        beacon.bye = bye.toBool();
-    else if (!bye.isUndefined())
+    if (reader.lastError() != QCborError::NoError || !reader.leaveContainer() ||
+        reader.currentOffset() != datagram.size())
         return std::nullopt;
+    if (!seen[std::size_t(Field::Name)] || beacon.instance.isNull() || beacon.service.isEmpty() ||
+        port < 1 || port > 65535)
+        return std::nullopt;
+    beacon.port = quint16(port);
     return beacon;
 }
 

@@ -24,8 +24,9 @@ struct Beacon {
     bool bye = false;
 
     QByteArray encoded() const;
-    // Nothing for a datagram over maximumBeaconSize, malformed CBOR, trailing bytes, a missing
-    // or mistyped field, port 0 or an information value that is not text.
+    // Nothing for a datagram over maximumBeaconSize, malformed CBOR, trailing bytes, a missing,
+    // mistyped or repeated field, port 0 or an information value that is not text. Other keys
+    // are skipped within the frames' item and depth limits (CborReading.h).
     static std::optional<Beacon> decode(const QByteArray& datagram);
 };
 

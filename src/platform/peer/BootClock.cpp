@@ -64,7 +64,9 @@ private:
 } // namespace
 
 QDateTime BootClock::now() const {
-    return QDateTime::currentDateTime();
+    // In UTC: the dates are only compared, and every found peer takes one, which in local time
+    // would read the time zone each time.
+    return QDateTime::currentDateTimeUtc();
 }
 
 std::chrono::milliseconds BootClock::uptime() const {

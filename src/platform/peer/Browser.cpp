@@ -4,7 +4,6 @@
 #include "platform/peer/PeerNetwork.h"
 #include "platform/peer/Session.h"
 
-#include <QNetworkDatagram>
 #include <QPointer>
 
 namespace platform::peer {
@@ -72,11 +71,15 @@ void Browser::read(QUdpSocket* socket) {
         // event loop, whose socket notifier calls again once timers and input had their turn
         // (a queued call would run before them).
         if (turn == datagramsPerTurn) return;
-        const QNetworkDatagram datagram = socket->receiveDatagram(maximumBeaconSize + 1);
-        const std::optional<Beacon> beacon = Beacon::decode(datagram.data());
+        // A larger datagram is cut to one byte over the limit, which the decoder refuses.
+        char data[maximumBeaconSize + 1];
+        QHostAddress source;
+        const qint64 size = socket->readDatagram(data, sizeof data, &source);
+        if (size < 0) continue;
+        const std::optional<Beacon> beacon =
+            Beacon::decode(QByteArray::fromRawData(data, qsizetype(size)));
         if (!beacon || beacon->service != service_ || beacon->instance == local_.instance())
             continue;
-        QHostAddress source = datagram.senderAddress();
         bool mapped = false;
         const quint32 v4 = source.toIPv4Address(&mapped);
         if (mapped) source = QHostAddress(v4);

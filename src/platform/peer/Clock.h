@@ -36,7 +36,7 @@ class Clock {
 public:
     virtual ~Clock() = default;
 
-    // The wall-clock date.
+    // The wall-clock date, in UTC.
     virtual QDateTime now() const = 0;
     // Time since an arbitrary start, counting suspend.
     virtual std::chrono::milliseconds uptime() const = 0;

@@ -1,0 +1,94 @@
+#include "peerkit/NameImages.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace peerkit {
+
+namespace {
+
+// About a hundred rows' worth, in bytes.
+constexpr qsizetype keptBytes = 8 * 1024 * 1024;
+
+} // namespace
+
+NameImages::NameImages(QObject* parent)
+    : QObject(parent)
+    , images_(keptBytes) {
+    thread_.setObjectName(QStringLiteral("Peer names"));
+    drawer_ = new QObject;
+    drawer_->moveToThread(&thread_);
+    thread_.start(QThread::LowPriority);
+    // Names drawn within a frame are told at once: a flood of them repaints the list once a frame.
+    drawnTimer_.setSingleShot(true);
+    drawnTimer_.setInterval(16);
+    connect(&drawnTimer_, &QTimer::timeout, this, &NameImages::drawn);
+}
+
+NameImages::~NameImages() {
+    // The drawer's queued names go with it; what it sent back goes with this object.
+    thread_.quit();
+    thread_.wait();
+    delete drawer_;
+}
+
+QImage NameImages::image(const QString& name, const Look& look) {
+    const Key key{
+        name,     look.font.toString(), look.size, int(look.alignment), int(look.direction),
+        look.dpi, look.devicePixelRatio};
+    if (const QImage* image = images_.object(key)) return *image;
+    if (waiting_.contains(key) || waiting_.size() >= maximumWaiting || look.size.isEmpty())
+        return {};
+    waiting_.insert(key);
+    QMetaObject::invokeMethod(
+        drawer_,
+        [this, key] {
+            const QImage image = draw(key);
+            QMetaObject::invokeMethod(
+                this, [this, key, image] { store(key, image); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    return {};
+}
+
+QImage NameImages::draw(const Key& key) {
+    QImage image(key.size * key.devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(key.devicePixelRatio);
+    // The font's pixel size follows the device's resolution, as on the window.
+    const int dotsPerMeter = qRound(key.dpi / 0.0254);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::transparent);
+    // A font of this thread's own: one shared with the window would pass its loaded fonts
+    // between the threads.
+    QFont font;
+    font.fromString(key.font);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.setLayoutDirection(Qt::LayoutDirection(key.direction));
+    const QRect box(QPoint(0, 0), key.size);
+    const QString shown =
+        QFontMetrics(font, &image).elidedText(key.name, Qt::ElideRight, box.width());
+    painter.drawText(box, int(key.alignment) | Qt::TextSingleLine, shown);
+    return image;
+}
+
+void NameImages::paint(QPainter& painter, QPoint at, const QImage& image, const QColor& colour) {
+    QImage tinted(image.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.setDevicePixelRatio(image.devicePixelRatio());
+    tinted.fill(colour);
+    QPainter tint(&tinted);
+    tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    tint.drawImage(0, 0, image);
+    tint.end();
+    painter.drawImage(at, tinted);
+}
+
+void NameImages::store(const Key& key, const QImage& image) {
+    waiting_.remove(key);
+    images_.insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
+    if (!drawnTimer_.isActive()) drawnTimer_.start();
+}
+
+} // namespace peerkit

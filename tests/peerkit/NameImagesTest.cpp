@@ -1,0 +1,78 @@
+#include "peerkit/NameImages.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using peerkit::NameImages;
+
+NameImages::Look look() {
+    return {QApplication::font(),
+            QSize(200, 20),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            Qt::LeftToRight,
+            2,
+            96};
+}
+
+bool hasInk(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0) return true;
+    return false;
+}
+
+// A name is blank until its thread has drawn it, then the same image serves every ask: the box's
+// size in device pixels, ink where the name is and nowhere for an empty one.
+TEST(NameImages, ANameIsDrawnOnItsThreadThenKept) {
+    NameImages names;
+    QSignalSpy drawn(&names, &NameImages::drawn);
+    const struct {
+        QString name;
+        bool ink;
+    } cases[] = {
+        {QStringLiteral("Lumetra Mac 1234ABCD"), true},
+        {QStringLiteral("\u0915\u093F\u0924\u093E\u092C \u66F8\u5EAB \u0E2B\u0E49\u0E2D\u0E07"),
+         true},
+        {QString(), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(names.image(c.name, look()).isNull());
+        ASSERT_TRUE(drawn.wait(10000));
+        const QImage image = names.image(c.name, look());
+        EXPECT_EQ(image.size(), QSize(400, 40));
+        EXPECT_EQ(image.devicePixelRatio(), 2);
+        EXPECT_EQ(hasInk(image), c.ink) << c.name.toStdString();
+    }
+    const qsizetype drawings = drawn.size();
+    for (const auto& c : cases)
+        EXPECT_FALSE(names.image(c.name, look()).isNull());
+    QTest::qWait(50);
+    EXPECT_EQ(drawn.size(), drawings); // nothing drawn again
+}
+
+// Far more names than may wait are asked at once: each is drawn as it is asked again after a
+// drawing, as a repainted list asks, and none is lost.
+TEST(NameImages, AFloodOfNamesIsDrawnAsTheListAsksAgain) {
+    NameImages names;
+    NameImages::Look small = look();
+    small.size = QSize(60, 10); // all of them fit in what is kept
+    small.devicePixelRatio = 1;
+    QStringList flood;
+    for (int i = 0; i < 10 * NameImages::maximumWaiting; ++i)
+        flood << QStringLiteral("Spoof %1").arg(i);
+    const auto allDrawn = [&] {
+        bool all = true;
+        for (const QString& name : flood)
+            all = !names.image(name, small).isNull() && all;
+        return all;
+    };
+    EXPECT_FALSE(allDrawn());
+    EXPECT_TRUE(QTest::qWaitFor(allDrawn, 30000));
+}
+
+} // namespace
