@@ -93,7 +93,8 @@ enum class Run { window, measure, firstSearch };
 
 // Each column the header sorts by, as a click on it does (the header's sort indicator), until
 // the table has repainted: descending, ascending, descending again from another column's order.
-// The median of each column's three, and the slowest column's.
+// The median of each column's three, and the slowest column's; then one sort with every paper
+// selected.
 void sortByEveryColumn(app::PapersTableView& table) {
     using M = app::PapersTableModel;
     const std::pair<int, const char*> columns[] = {
@@ -121,6 +122,9 @@ void sortByEveryColumn(app::PapersTableView& table) {
         slowest = std::max(slowest, time);
     }
     print("sort_100k_slowest_column_ms", slowest);
+    // Every paper selected, then sorted: the selection is made again over the new order.
+    table.selectAll();
+    print("sort_100k_all_selected_ms", click(M::Rating, Qt::AscendingOrder));
 }
 
 // The first "Any" search, posted as a key once the table has painted: the time until the table
