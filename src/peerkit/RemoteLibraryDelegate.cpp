@@ -51,7 +51,7 @@ QStringList RemoteLibraryDelegate::trailingSymbols(const QModelIndex& index) {
 void RemoteLibraryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
     const QStringList symbols = trailingSymbols(index);
-    const int mark = option.fontMetrics.height();
+    const int mark = lineHeight(option);
     const int arrow = mark * 3 / 4; // small scale, caption size
     int trailing = mark;
     for (qsizetype i = 0; i + 1 < symbols.size(); ++i)
@@ -120,9 +120,17 @@ QSize RemoteLibraryDelegate::sizeHint(const QStyleOptionViewItem& option,
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), widget);
-    size.setHeight(std::max(size.height(), sample.fontMetrics.height()));
-    return QSize(size.width() + 2 * side + spacing + 3 * sample.fontMetrics.height(),
-                 size.height() + top + bottom);
+    const int line = lineHeight(sample);
+    size.setHeight(std::max(size.height(), line));
+    return QSize(size.width() + 2 * side + spacing + 3 * line, size.height() + top + bottom);
+}
+
+int RemoteLibraryDelegate::lineHeight(const QStyleOptionViewItem& option) const {
+    if (lineHeight_ < 0 || option.font != measuredFont_) {
+        measuredFont_ = option.font;
+        lineHeight_ = option.fontMetrics.height();
+    }
+    return lineHeight_;
 }
 
 } // namespace peerkit

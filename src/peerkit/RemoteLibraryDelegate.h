@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QStyledItemDelegate>
 
 class QAbstractItemView;
@@ -35,8 +36,14 @@ protected:
 private:
     void paintName(QPainter* painter, const QStyleOptionViewItem& option,
                    const QModelIndex& index) const;
+    // A line's height in the row's font, measured once a font: measuring takes the font system's
+    // lock, which the thread drawing names holds for tens of milliseconds while it loads the
+    // fonts of a script it has not drawn yet.
+    int lineHeight(const QStyleOptionViewItem& option) const;
 
     NameImages* names_ = nullptr;
+    mutable QFont measuredFont_;
+    mutable int lineHeight_ = -1;
 };
 
 } // namespace peerkit
