@@ -216,25 +216,6 @@ std::optional<Keyed<double>> numberKeys(const QList<ManagedObject*>& objects,
     return keyed;
 }
 
-// A text with its first four code units packed in their order: most comparisons of a sort end
-// there, without reaching for the characters, which lie all over memory. Equal packs compare the
-// texts (a text shorter than four units is padded with zeros, which a text may hold too).
-struct PrefixedText {
-    explicit PrefixedText(QString whole)
-        : text(std::move(whole)) {
-        const qsizetype size = std::min<qsizetype>(text.size(), 4);
-        for (qsizetype i = 0; i < 4; ++i)
-            prefix = prefix << 16 | (i < size ? text.at(i).unicode() : 0);
-    }
-    friend bool operator<(const PrefixedText& left, const PrefixedText& right) {
-        if (left.prefix != right.prefix) return left.prefix < right.prefix;
-        return left.text < right.text;
-    }
-
-    quint64 prefix = 0;
-    QString text;
-};
-
 // Texts by the key `make` gives each (on the pool's threads), sorted; the keys and the values
 // are let go of on the threads too. Each text is handed over, so a key can be made in its place.
 template <class Make>
@@ -397,13 +378,12 @@ void ObjectComparator::sortByValues(QList<ManagedObject*>& objects,
         return !value.isValid() || value.metaType() == QMetaType::fromType<QString>();
     });
     if (texts && descriptors_[0].comparison() == SortDescriptor::Comparison::Plain) {
-        sortTexts(objects, values, ascending,
-                  [](QString&& text) { return PrefixedText(std::move(text)); });
+        sortTexts(objects, values, ascending, [](QString&& text) { return std::move(text); });
         return;
     }
     if (texts && collatesFoldedText(caseInsensitiveCollator())) {
         sortTexts(objects, values, ascending,
-                  [](QString&& text) { return PrefixedText(foldedCase(std::move(text))); });
+                  [](QString&& text) { return foldedCase(std::move(text)); });
         return;
     }
     if (texts) {
