@@ -65,9 +65,7 @@ void RemoteLibraryDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
     QStyleOptionViewItem label = option;
     label.rect = option.rect.adjusted(side, top, -(side + spacing + trailing), -bottom);
-    label.state &= ~QStyle::State_HasFocus;
-    QStyledItemDelegate::paint(painter, label, index);
-    paintName(painter, label, index);
+    paintLabel(painter, label, index);
 
     int x = option.rect.right() - side - trailing + 1;
     const int middle = option.rect.top() + top + (option.rect.height() - top - bottom) / 2;
@@ -81,17 +79,28 @@ void RemoteLibraryDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     }
 }
 
-void RemoteLibraryDelegate::paintName(QPainter* painter, const QStyleOptionViewItem& option,
-                                      const QModelIndex& index) const {
+void RemoteLibraryDelegate::paintLabel(QPainter* painter, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) const {
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
-    // Where the style puts a row's text: after the decoration, within the focus frame's margins.
+    // The device symbol and the name where the style puts a row's decoration and text, within
+    // the focus frame's margins; placed here, because the style's own layout measures the font
+    // (see lineHeight).
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &item, widget) + 1;
     QRect box = item.rect.adjusted(margin, 0, -margin, 0);
-    if (item.features & QStyleOptionViewItem::HasDecoration)
-        box.setLeft(box.left() + item.decorationSize.width() + 2 * margin);
+    if (item.features & QStyleOptionViewItem::HasDecoration) {
+        const QSize size = item.decorationSize;
+        const QRect symbol(
+            QPoint(box.left(), item.rect.top() + (item.rect.height() - size.height()) / 2), size);
+        const QIcon::Mode mode = !(item.state & QStyle::State_Enabled) ? QIcon::Disabled
+                                 : item.state & QStyle::State_Selected ? QIcon::Selected
+                                                                       : QIcon::Normal;
+        item.icon.paint(painter, QStyle::visualRect(item.direction, item.rect, symbol),
+                        item.decorationAlignment, mode);
+        box.setLeft(box.left() + size.width() + 2 * margin);
+    }
     box = QStyle::visualRect(item.direction, item.rect, box);
     const QImage name = names_->image(
         index.data(Qt::DisplayRole).toString(),

@@ -34,8 +34,8 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
-    void paintName(QPainter* painter, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) const;
+    void paintLabel(QPainter* painter, const QStyleOptionViewItem& option,
+                    const QModelIndex& index) const;
     // A line's height in the row's font, measured once a font: measuring takes the font system's
     // lock, which the thread drawing names holds for tens of milliseconds while it loads the
     // fonts of a script it has not drawn yet.
