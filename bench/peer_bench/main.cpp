@@ -539,6 +539,16 @@ double unicodeBeaconFloodMaxGapMs(const QString& service, int seconds) {
     return gaps.maximumMs();
 }
 
+// The window lets in every peer that asks, as a user clicking Accept would.
+void acceptEveryInvitation(peerkit::MediaTransferViewModel& model) {
+    QObject::connect(&model, &peerkit::MediaTransferViewModel::showingIncomingInvitationChanged,
+                     [&model] {
+                         if (!model.showingIncomingInvitation()) return;
+                         model.setShowingIncomingInvitation(false);
+                         model.acceptInvitation();
+                     });
+}
+
 // A library of `papers` papers, their PDF records' files absent, and the UUIDs of those records.
 struct ServedLibrary {
     QString path;
@@ -596,12 +606,7 @@ double requestFloodMaxGapMs(const QString& service, const QString& folder,
     peerkit::MediaTransferViewModel model(
         QStringLiteral("Served"), service,
         std::make_unique<app::LumetraMissingMediaManager>(context.get(), pdfs));
-    QObject::connect(&model, &peerkit::MediaTransferViewModel::showingIncomingInvitationChanged,
-                     [&] {
-                         if (!model.showingIncomingInvitation()) return;
-                         model.setShowingIncomingInvitation(false);
-                         model.acceptInvitation();
-                     });
+    acceptEveryInvitation(model);
     peerkit::MediaTransferView view(model);
     view.show();
     model.startMultipeer();
@@ -699,12 +704,7 @@ bool letIn(QTcpSocket& socket, quint16 port, const QString& service, const QStri
 double heavyFrameMaxGapMs(const QString& service, int seconds) {
     peerkit::MediaTransferViewModel model(QStringLiteral("Heavy"), service,
                                           std::make_unique<peerkit::MissingMediaManager>());
-    QObject::connect(&model, &peerkit::MediaTransferViewModel::showingIncomingInvitationChanged,
-                     [&] {
-                         if (!model.showingIncomingInvitation()) return;
-                         model.setShowingIncomingInvitation(false);
-                         model.acceptInvitation();
-                     });
+    acceptEveryInvitation(model);
     peerkit::MediaTransferView view(model);
     view.show();
     model.startMultipeer();
@@ -812,12 +812,7 @@ int main(int argc, char** argv) {
                                             std::move(servedMedia));
     peerkit::MediaTransferViewModel fetching(QStringLiteral("Bench"), service,
                                              std::move(fetchedMedia));
-    QObject::connect(&serving, &peerkit::MediaTransferViewModel::showingIncomingInvitationChanged,
-                     [&] {
-                         if (!serving.showingIncomingInvitation()) return;
-                         serving.setShowingIncomingInvitation(false);
-                         serving.acceptInvitation();
-                     });
+    acceptEveryInvitation(serving);
     serving.startMultipeer();
     fetching.startMultipeer();
     if (!runUntil([&] { return !fetching.remoteLibraries().isEmpty(); }, 10000)) {

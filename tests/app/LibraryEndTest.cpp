@@ -1,4 +1,5 @@
 #include "ShellFakes.h"
+#include "StackFolders.h"
 
 #include "app/model/LibraryModel.h"
 #include "app/model/Paper.h"
@@ -23,23 +24,10 @@
 using app::CoreDataStack;
 using app::Paper;
 using platform::StoreError;
+using stacktest::freshFolder;
+using stacktest::stackWithTimers;
 
 namespace {
-
-QString freshFolder() {
-    return testsupport::homeFolder() + QStringLiteral("/end-") +
-           QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-// Outside a test run the stack starts its timers; the flag is put back at once.
-std::unique_ptr<CoreDataStack> stackWithTimers(CoreDataStack::TimerPeriods periods,
-                                               const QString& folder = freshFolder()) {
-    const QByteArray flag = qgetenv("XCTestConfigurationFilePath");
-    qunsetenv("XCTestConfigurationFilePath");
-    auto stack = std::make_unique<CoreDataStack>(folder, &QDateTime::currentDateTime, periods);
-    qputenv("XCTestConfigurationFilePath", flag);
-    return stack;
-}
 
 int countOf(const platform::LogCapture& log, const QString& start) {
     int count = 0;
@@ -167,8 +155,9 @@ TEST(LibraryEnd, AnUnattendedQuitTriesASaveThatCannotPassOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::unique_ptr<CoreDataStack> stack =
-            std::string(c.name) == "damaged library" ? damagedLibrary()
-                                                     : std::make_unique<CoreDataStack>(freshFolder());
+            std::string(c.name) == "damaged library"
+                ? damagedLibrary()
+                : std::make_unique<CoreDataStack>(freshFolder());
         platform::ManagedObjectContext& context = stack->persistentContainer().viewContext();
         QStringList journal;
         shelltest::ScriptedAlerts alerts(&journal);

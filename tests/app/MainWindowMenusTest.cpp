@@ -8,11 +8,14 @@
 
 #include "common/SettingsTexts.h"
 #include "common/ShellTexts.h"
+#include "common/WindowTexts.h"
 #include "deskkit/ModifierKeys.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QHash>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -167,6 +170,31 @@ TEST_F(MainWindowMenusTest, TheClipboardPaneNamesTheCopyCommandsKeys) {
         ASSERT_FALSE(found->shortcut().isEmpty());
         EXPECT_TRUE(heading.contains(found->shortcut().toString(QKeySequence::PortableText)))
             << heading.toStdString() << " / " << found->shortcut().toString().toStdString();
+    }
+}
+
+// Each menu of the bar has a letter of its own, and Alt with that letter opens that menu:
+// Library takes L.
+TEST_F(MainWindowMenusTest, EachMenuHasItsOwnLetterAndAltLOpensLibrary) {
+    QHash<QKeySequence, QString> owners;
+    for (const QAction* menu : window.menuBar()->actions()) {
+        const QKeySequence letter = QKeySequence::mnemonic(menu->text());
+        if (letter.isEmpty()) continue;
+        EXPECT_FALSE(owners.contains(letter))
+            << menu->text().toStdString() << " and " << owners.value(letter).toStdString();
+        owners.insert(letter, menu->text());
+    }
+    EXPECT_EQ(owners.value(QKeySequence(Qt::ALT | Qt::Key_L)), common::texts::libraryMenu());
+
+    for (const auto& [key, title] : {std::pair{Qt::Key_L, common::texts::libraryMenu()},
+                                     std::pair{Qt::Key_I, common::texts::filterMenu()}}) {
+        QTest::keyClick(&window, key, Qt::AltModifier);
+        QMenu* opened = openPopup();
+        ASSERT_TRUE(opened) << title.toStdString();
+        EXPECT_EQ(opened->title(), title);
+        QTest::keyClick(opened, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, patience));
+        QTest::keyClick(window.menuBar(), Qt::Key_Escape); // leaves the menu bar's keyboard mode
     }
 }
 

@@ -8,6 +8,7 @@
 #include "GTestQtPrinters.h"
 #include "LibraryFileFixtures.h"
 #include "SmallDisk.h"
+#include "StackFolders.h"
 #include "TestEnvironment.h"
 
 #include "platform/log/Logger.h"
@@ -30,29 +31,16 @@
 
 using app::CoreDataStack;
 using app::Paper;
+using stacktest::freshFolder;
+using stacktest::stackWithTimers;
 
 namespace {
-
-QString freshFolder() {
-    return testsupport::homeFolder() + QStringLiteral("/stack-") +
-           QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
 
 QStringList titles(platform::ManagedObjectContext& context) {
     QStringList found;
     for (platform::ManagedObject* object : context.fetch(Paper::fetchRequest()))
         found << static_cast<Paper*>(object)->title().value_or(QString());
     return found;
-}
-
-// Outside a test run the stack starts its timers; the flag is put back at once.
-std::unique_ptr<CoreDataStack> stackWithTimers(CoreDataStack::TimerPeriods periods,
-                                               const QString& folder = freshFolder()) {
-    const QByteArray flag = qgetenv("XCTestConfigurationFilePath");
-    qunsetenv("XCTestConfigurationFilePath");
-    auto stack = std::make_unique<CoreDataStack>(folder, &QDateTime::currentDateTime, periods);
-    qputenv("XCTestConfigurationFilePath", flag);
-    return stack;
 }
 
 } // namespace

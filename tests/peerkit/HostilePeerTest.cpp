@@ -58,13 +58,7 @@ protected:
         model = std::make_unique<MediaTransferViewModel>(
             u"Lumetra Linux"_s, peertest::uniqueService(), std::move(owned),
             MediaTransferViewModel::Environment{clock, std::make_shared<NoActivity>()});
-        // The user lets in every peer that asks.
-        QObject::connect(model.get(), &MediaTransferViewModel::showingIncomingInvitationChanged,
-                         [this] {
-                             if (!model->showingIncomingInvitation()) return;
-                             model->setShowingIncomingInvitation(false);
-                             model->acceptInvitation();
-                         });
+        peertest::acceptEveryInvitation(*model);
         port = peertest::sessionPort(*clock, model->multiPeerManager().peerID(),
                                      [&] { model->startMultipeer(); });
     }

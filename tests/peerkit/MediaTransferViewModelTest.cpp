@@ -684,11 +684,7 @@ TEST_F(ViewModel, LogsAPeersComingAndGoingBoundedOnOneLineAtMostOnceAMinute) {
 // A file is taken only from the peer that was asked for it, in that peer's session.
 TEST_F(ViewModel, AFileFromAPeerNeverAskedIsRefusedAfterTheAskedOneLeft) {
     missing(2);
-    QObject::connect(model.get(), &MediaTransferViewModel::showingIncomingInvitationChanged, [&] {
-        if (!model->showingIncomingInvitation()) return;
-        model->setShowingIncomingInvitation(false);
-        model->acceptInvitation();
-    });
+    peertest::acceptEveryInvitation(*model);
     const quint16 port =
         peertest::sessionPort(*clock, manager().peerID(), [&] { model->startMultipeer(); });
     ASSERT_NE(port, 0);

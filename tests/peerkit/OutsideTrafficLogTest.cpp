@@ -85,12 +85,7 @@ protected:
         model = std::make_unique<MediaTransferViewModel>(
             u"Lumetra Mac"_s, peertest::uniqueService(), std::move(media),
             MediaTransferViewModel::Environment{clock, std::make_shared<NoActivity>()});
-        QObject::connect(model.get(), &MediaTransferViewModel::showingIncomingInvitationChanged,
-                         [this] {
-                             if (!model->showingIncomingInvitation()) return;
-                             model->setShowingIncomingInvitation(false);
-                             model->acceptInvitation();
-                         });
+        peertest::acceptEveryInvitation(*model);
     }
     ~OutsideTraffic() override { model->stopMultipeer(); }
 

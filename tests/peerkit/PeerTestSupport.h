@@ -1,5 +1,7 @@
 #pragma once
 
+#include "peerkit/MediaTransferViewModel.h"
+
 #include "platform/peer/Beacon.h"
 #include "platform/peer/Frame.h"
 #include "platform/peer/PeerID.h"
@@ -28,6 +30,16 @@ inline void useLoopbackNetwork() {
     }();
     qputenv("LUMETRA_PEER_BROADCAST", "127.255.255.255");
     qputenv("LUMETRA_PEER_PORT", QByteArray::number(port));
+}
+
+// The user lets in every peer that asks.
+inline void acceptEveryInvitation(peerkit::MediaTransferViewModel& model) {
+    QObject::connect(&model, &peerkit::MediaTransferViewModel::showingIncomingInvitationChanged,
+                     [&model] {
+                         if (!model.showingIncomingInvitation()) return;
+                         model.setShowingIncomingInvitation(false);
+                         model.acceptInvitation();
+                     });
 }
 
 inline QString uniqueService() {
