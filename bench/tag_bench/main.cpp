@@ -89,7 +89,12 @@ void dropFigures(const std::shared_ptr<platform::ManagedObjectContext>& context)
     app::LibraryArrayController& table =
         controller.libraryViewController()->libraryArrayController();
     app::TagsTableView& tags = *sidebar.tableView();
-    settle([&] { return !table.arrangedObjects().isEmpty() && tags.isVisible(); });
+    // The window selects its first row half a second after it opens: that is the opening's
+    // work, done long before a user drops anything, so it is waited for here.
+    settle([&] {
+        return !table.arrangedObjects().isEmpty() && tags.isVisible() &&
+               !table.selectedObjects().isEmpty();
+    });
 
     QList<app::Paper*> papers;
     for (ManagedObject* object : table.arrangedObjects())

@@ -281,9 +281,10 @@ TEST(WindowHelpers, APlacedWindowLiesWhollyOnTheScreen) {
         EXPECT_TRUE(area.contains(window.geometry().adjusted(0, 0, 0, titleBar)))
             << window.geometry().x() << "," << window.geometry().y() << " "
             << window.geometry().width() << "x" << window.geometry().height();
-        if (c.name == std::string_view("over an active window"))
+        if (c.name == std::string_view("over an active window")) {
             EXPECT_EQ(window.geometry().adjusted(0, 0, 0, titleBar).center(),
                       active.frameGeometry().center());
+        }
     }
 }
 

@@ -37,7 +37,7 @@ TEST(RemoteMediaLibrary, IsItsPeer) {
     EXPECT_EQ(QSet<peerkit::RemoteMediaLibrary>({first, renamed}).size(), 1);
     EXPECT_NE(first,
               (peerkit::RemoteMediaLibrary{platform::peer::PeerID(QStringLiteral("Lumetra Mac 1")),
-                                           QStringLiteral("one")}));
+                                           QStringLiteral("one"), DeviceType::Mac, QDateTime()}));
 }
 
 } // namespace

@@ -86,6 +86,20 @@ void Supplementary::setLastOpened(const std::optional<QDateTime>& value) {
     else
         write();
 }
+
+void Supplementary::setLastOpened(const QList<platform::ManagedObject*>& papers,
+                                  const QDateTime& value) {
+    if (papers.isEmpty()) return;
+    platform::ManagedObjectContext& context = *papers.first()->managedObjectContext();
+    const auto write = [&] {
+        context.setValues(papers, QStringLiteral("lastOpened"), value,
+                          QStringLiteral("supplementaryData"));
+    };
+    if (platform::UndoManager* undoManager = context.undoManager())
+        withoutUndoRegistration(*undoManager, write);
+    else
+        write();
+}
 std::optional<QDateTime> Supplementary::readDate() const {
     return date(QStringLiteral("readDate"));
 }

@@ -69,8 +69,8 @@ QList<Paper*> PapersMimeData::papers() const {
     if (!context) return found;
     found.reserve(ids_.size());
     // Qt asks on the main thread, where the view context lives: each paper as it is now.
-    for (const platform::ManagedObjectID& id : ids_)
-        if (Paper* paper = app::paper(*context, id)) found << paper;
+    for (platform::ManagedObject* object : context->existingObjects(ids_))
+        if (auto* paper = dynamic_cast<Paper*>(object)) found << paper;
     return found;
 }
 

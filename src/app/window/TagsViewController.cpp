@@ -74,14 +74,12 @@ bool changesTagCounts(const platform::ObjectsChange& change) {
     const QString papersKey = QStringLiteral("papers");
     const QString tagsKey = QStringLiteral("tags");
     const QString activeKey = QStringLiteral("active");
-    for (auto entry = change.changedKeys.cbegin(); entry != change.changedKeys.cend(); ++entry) {
-        const QString& entity = entry.key()->entity().name();
-        const QStringList& keys = entry.value();
-        if (entity == paperEntity && keys.contains(tagsKey)) return true;
-        if (entity == tagEntity && (keys.contains(papersKey) || keys.contains(activeKey)))
-            return true;
-    }
-    return false;
+    return change.changedKeys.any(
+        [&](const platform::ManagedObject* object, const QStringList& keys) {
+            const QString& entity = object->entity().name();
+            return (entity == paperEntity && keys.contains(tagsKey)) ||
+                   (entity == tagEntity && (keys.contains(papersKey) || keys.contains(activeKey)));
+        });
 }
 
 } // namespace

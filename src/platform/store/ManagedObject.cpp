@@ -141,6 +141,34 @@ void ManagedObject::setValue(const QString& key, const QVariant& value) {
     context_->writeSlot(*this, slot, std::move(stored));
 }
 
+void ManagedObjectContext::setValues(const QList<ManagedObject*>& objects, const QString& key,
+                                     const QVariant& value, const QString& throughKey) {
+    assertOnQueue();
+    if (objects.isEmpty()) return;
+    const EntityDescription& entity = *objects.first()->entity_;
+    const int through = throughKey.isEmpty() ? -1 : entity.slot(throughKey);
+    Q_ASSERT(throughKey.isEmpty() || (through >= 0 && !entity.isAttributeSlot(through) &&
+                                      !entity.relationship(through).isToMany));
+    const EntityDescription& holders = through >= 0 ? entity.destination(through) : entity;
+    const int slot = holders.slot(key);
+    Q_ASSERT(slot >= 0 && holders.isAttributeSlot(slot));
+    Lock lock(mutex_);
+    const QVariant stored = normalized(holders.attribute(slot), value);
+    PropertyValue scratch;
+    for (ManagedObject* object : objects) {
+        Q_ASSERT(object->context_ == this && object->entity_ == &entity);
+        ManagedObject* holder = object;
+        if (through >= 0) {
+            const auto& id = std::get<ManagedObjectID>(peekSlot(*object, through, scratch));
+            holder = id.isNull() ? nullptr : vend(materialize(id));
+            if (!holder) continue;
+        }
+        const auto& old = std::get<QVariant>(peekSlot(*holder, slot, scratch));
+        if (old.isValid() == stored.isValid() && old == stored) continue;
+        writeSlot(*holder, slot, stored);
+    }
+}
+
 void ManagedObject::setCompactText(const QString& key, const CompactText& value) {
     context_->assertOnQueue();
     const int slot = slotOf(key);

@@ -114,10 +114,11 @@ private:
     ManagedObjectID id_;
     ObjectState state_; // the values and their changes, changed by its named transitions only
     bool awake_ = true; // false until awakeFromFetch has run
-    // Places in the context's sets of inserted and updated objects (see PlacedObjects).
+    // Places in the context's sets of inserted, updated and changed objects (see PlacedObjects).
     qint32 insertedAt_ = -1;
     qint32 pendingInsertAt_ = -1;
     qint32 updatedAt_ = -1;
+    qint32 pendingUpdateAt_ = -1;
 };
 
 } // namespace platform

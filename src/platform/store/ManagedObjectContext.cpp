@@ -258,8 +258,8 @@ void ManagedObjectContext::changeMembership(ManagedObject& object, int slot,
 // costs a walk over the related objects only.
 void ManagedObjectContext::noteChange(ManagedObject& object, int slot) {
     const EntityDescription& entity = *object.entity_;
-    if (!(object.isInserted() && pendingInserted_.contains(&object)))
-        pendingUpdated_[&object] |= entity.keysChangedBy(slot);
+    if (!object.isDeleted() && !(object.isInserted() && pendingInserted_.contains(&object)))
+        pendingKeys(object) |= entity.keysChangedBy(slot);
     for (const DependentKeys& dependent : entity.keysAffectedAcross(slot))
         noteDependentKeys(object, dependent);
     scheduleFlush();
@@ -293,9 +293,19 @@ void ManagedObjectContext::noteDependentKeys(ManagedObject& object,
         reached = std::move(next);
     }
     for (ManagedObject* target : reached) {
-        if (target->isInserted() && pendingInserted_.contains(target)) continue;
-        pendingUpdated_[target] |= dependent.keyMask;
+        if (target->isDeleted() || (target->isInserted() && pendingInserted_.contains(target)))
+            continue;
+        pendingKeys(*target) |= dependent.keyMask;
     }
+}
+
+KeyMask& ManagedObjectContext::pendingKeys(ManagedObject& object) {
+    PendingUpdate& pending = pendingUpdated_[&object];
+    if (!pending.entity) {
+        pending.entity = object.entity_;
+        pending.key = object.id_.key();
+    }
+    return pending.keys;
 }
 
 void ManagedObjectContext::link(ManagedObject& object, int slot,
@@ -451,7 +461,7 @@ void ManagedObjectContext::undelete(ManagedObject* object) {
         inserted_.insert(object);
         pendingInserted_.insert(object);
     } else {
-        pendingUpdated_[object];
+        pendingKeys(*object);
         if (object->isUpdated()) updated_.insert(object);
     }
     scheduleFlush();
@@ -465,17 +475,29 @@ void ManagedObjectContext::undelete(ManagedObject* object) {
 // ---- lookup ----
 
 ManagedObject* ManagedObjectContext::existingObject(const ManagedObjectID& id) {
+    return existingObjects({id}).value(0);
+}
+
+QList<ManagedObject*> ManagedObjectContext::existingObjects(const QList<ManagedObjectID>& ids) {
     assertOnQueue();
-    if (id.isNull() || id.storeIdentifier() != store_->identifier() ||
-        model().entity(id.entityName()) != id.entity())
-        return nullptr;
+    QList<ManagedObject*> found;
+    found.reserve(ids.size());
+    const EntityDescription* known = nullptr; // the last entity found to be this model's
     Lock lock(mutex_);
-    try {
-        ManagedObject* object = materialize(id);
-        return object && !object->isDeleted() ? vend(object) : nullptr;
-    } catch (const StoreError&) {
-        return nullptr;
+    for (const ManagedObjectID& id : ids) {
+        if (id.isNull() || id.storeIdentifier() != store_->identifier()) continue;
+        if (id.entity() != known) {
+            if (model().entity(id.entityName()) != id.entity()) continue;
+            known = id.entity();
+        }
+        try {
+            ManagedObject* object = materialize(id);
+            if (object && !object->isDeleted()) found << vend(object);
+        } catch (const StoreError&) {
+            // unreadable: as if it did not exist
+        }
     }
+    return found;
 }
 
 std::optional<ManagedObjectID> ManagedObjectContext::objectIDForURI(const QString& uri) const {
@@ -677,41 +699,51 @@ ObjectsChange ManagedObjectContext::pendingChange() const {
     change.inserted = ordered(pendingInserted_);
     change.deleted = ordered(pendingDeleted_);
     change.refreshed = ordered(pendingRefreshed_);
-    // Each object's order read as it is met: a large change's objects are reached once.
+    // Each object's order was read when it was first noted: the report reaches no object.
     std::vector<OrderEntry> updated;
     updated.reserve(size_t(pendingUpdated_.size()));
-    change.changedKeys.reserve(pendingUpdated_.size());
     // Most objects of a large change share their keys (every paper given the tag of a drop):
     // each distinct list is named once and shared. Only the first few are kept to look for.
     using KeyNumbers = QVarLengthArray<int, 16>;
     struct Named {
         const EntityDescription* entity;
         KeyNumbers numbers;
-        QStringList keys;
+        int list;
     };
     std::vector<Named> named;
     constexpr size_t namedLimit = 16;
-    for (auto entry = pendingUpdated_.cbegin(); entry != pendingUpdated_.cend(); ++entry) {
-        if (entry.key()->isDeleted() || pendingInserted_.contains(entry.key())) continue;
-        updated.push_back(orderEntry(entry.key()));
-        const EntityDescription& entity = *entry.key()->entity_;
+    QList<QStringList> lists;
+    pendingUpdated_.forEach([&](ManagedObject* object, const PendingUpdate& pending) {
+        Q_ASSERT(!object->isDeleted() && !pendingInserted_.contains(object));
+        const EntityDescription& entity = *pending.entity;
         KeyNumbers numbers;
-        entry.value().forEach([&numbers](int key) { numbers.append(key); });
+        pending.keys.forEach([&numbers](int key) { numbers.append(key); });
         const auto same = std::find_if(named.cbegin(), named.cend(), [&](const Named& known) {
             return known.entity == &entity && known.numbers == numbers;
         });
+        int list = 0;
         if (same != named.cend()) {
-            change.changedKeys.insert(entry.key(), same->keys);
-            continue;
+            list = same->list;
+        } else {
+            // Key numbers follow the names' order, so the list comes out sorted.
+            QStringList keys;
+            for (int key : numbers)
+                keys.append(entity.keyName(key));
+            list = int(lists.size());
+            lists.append(keys);
+            if (named.size() < namedLimit) named.push_back({&entity, numbers, list});
         }
-        // Key numbers follow the names' order, so the list comes out sorted.
-        QStringList keys;
-        for (int key : numbers)
-            keys.append(entity.keyName(key));
-        change.changedKeys.insert(entry.key(), keys);
-        if (named.size() < namedLimit) named.push_back({&entity, numbers, keys});
+        updated.push_back({pending.key, entity.index(), list, object});
+    });
+    const std::vector<OrderEntry> inOrder = orderedEntries(updated);
+    std::vector<int> listAt;
+    listAt.reserve(inOrder.size());
+    change.updated.reserve(qsizetype(inOrder.size()));
+    for (const OrderEntry& entry : inOrder) {
+        change.updated.append(entry.object);
+        listAt.push_back(entry.carried);
     }
-    change.updated = ordered(updated);
+    change.changedKeys = ChangedKeys(change.updated, std::move(listAt), std::move(lists));
     return change;
 }
 

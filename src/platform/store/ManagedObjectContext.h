@@ -88,6 +88,9 @@ public:
     // The object with the ID in this context, read from the parent or the store when it is not
     // registered; nothing when it is deleted, missing or of another store.
     ManagedObject* existingObject(const ManagedObjectID& id);
+    // The objects of those IDs that exist, in the IDs' order, under one lock: for the very
+    // many a drag names.
+    QList<ManagedObject*> existingObjects(const QList<ManagedObjectID>& ids);
     // The ID that the URI text names in this store, or nothing (another store, an unknown
     // entity, malformed text). It does not say whether the object still exists.
     std::optional<ManagedObjectID> objectIDForURI(const QString& uri) const;
@@ -118,6 +121,14 @@ public:
     // slots are not of those kinds.
     bool attributeValues(const QList<ManagedObject*>& objects, int slot,
                          std::vector<QVariant>& values, int throughSlot = -1);
+
+    // Gives the attribute `key` of each object of the list (this context's own, of one entity)
+    // the value, as setValue on each would: the same changes, reports and undo steps, under one
+    // lock, for one value written to very many objects (every paper of a drop on a tag). With a
+    // to-one `throughKey`, the attribute is each object's destination's ("supplementaryData"
+    // then "lastOpened"); objects without one are left alone.
+    void setValues(const QList<ManagedObject*>& objects, const QString& key, const QVariant& value,
+                   const QString& throughKey = {});
 
     // Calls `visit` with the member IDs of the to-many relationship `key` of each object of the
     // list that has it (of the named entity), read where this context holds them and not copied,
@@ -238,6 +249,9 @@ private:
     QList<ManagedObject*> matching(const QList<ManagedObject*>& objects, const Predicate& predicate,
                                    bool saved, bool liveOnly = false);
     void noteChange(ManagedObject& object, int slot);
+    // The object's keys in the next report, the object added to it if need be (never an
+    // inserted or deleted one: the report names those as such).
+    KeyMask& pendingKeys(ManagedObject& object);
     void noteDependentKeys(ManagedObject& object, const DependentKeys& dependent);
     void scheduleFlush();
     ObjectsChange pendingChange() const; // what the next flush reports, under the lock
@@ -269,7 +283,15 @@ private:
     PlacedObjects<&ManagedObject::pendingInsertAt_> pendingInserted_;
     QSet<ManagedObject*> pendingDeleted_;
     QSet<ManagedObject*> pendingRefreshed_;
-    QHash<ManagedObject*, KeyMask> pendingUpdated_; // keys numbered in the object's entity
+    // An updated object's written keys (numbered in its entity) with what orders it, read while
+    // the object is at hand: the report then reaches no object again, where reaching each of a
+    // drop's 200,000 changed objects once more took a third of the drop.
+    struct PendingUpdate {
+        const EntityDescription* entity = nullptr;
+        qint64 key = 0;
+        KeyMask keys;
+    };
+    PlacedValues<&ManagedObject::pendingUpdateAt_, PendingUpdate> pendingUpdated_;
     bool flushScheduled_ = false;
 
     bool quiet_ = false;   // writes are neither marked changed nor registered for undo

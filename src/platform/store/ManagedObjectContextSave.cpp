@@ -55,8 +55,16 @@ void ManagedObjectContext::saveToStore() {
         change.inserted = inserted;
         change.updated = updated;
         change.deleted = deleted;
-        for (ManagedObject* object : updated)
-            change.changedKeys.insert(object, object->changedKeys());
+        // Neighbours mostly share their keys (a drop's papers): a list is held once per run.
+        std::vector<int> listAt;
+        listAt.reserve(size_t(updated.size()));
+        QList<QStringList> lists;
+        for (ManagedObject* object : updated) {
+            QStringList keys = object->changedKeys();
+            if (lists.isEmpty() || lists.constLast() != keys) lists.append(std::move(keys));
+            listAt.push_back(int(lists.size() - 1));
+        }
+        change.changedKeys = ChangedKeys(updated, std::move(listAt), std::move(lists));
         for (const QList<ManagedObject*>* saved : {&inserted, &updated})
             for (ManagedObject* object : *saved)
                 object->state_.markSaved();

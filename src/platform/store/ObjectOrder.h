@@ -9,23 +9,25 @@
 
 namespace platform {
 
-// An object with what orders it (its entity's index and its key), read from it once.
+// An object with what orders it (its entity's index and its key), read from it once, and what
+// a caller keeps beside it through the sort.
 struct OrderEntry {
     qint64 key;
     int entity;
+    int carried = 0;
     ManagedObject* object;
 };
 
 inline OrderEntry orderEntry(ManagedObject* object) {
-    return {object->objectID().key(), object->entity().index(), object};
+    return {object->objectID().key(), object->entity().index(), 0, object};
 }
 
-// The entries' objects in ID order. The sort runs over the copied keys: a save sorts hundreds
-// of thousands of objects, and reaching each ID through its object on every comparison took
-// most of the sort. The entities are few, so the entries are first dealt out by entity; each
-// entity's run is then sorted by key unless it is in order already, as the objects a restore
-// or an import makes are (keys grow with each insert).
-inline QList<ManagedObject*> ordered(const std::vector<OrderEntry>& entries) {
+// The entries in their objects' ID order. The sort runs over the copied keys: a save sorts
+// hundreds of thousands of objects, and reaching each ID through its object on every comparison
+// took most of the sort. The entities are few, so the entries are first dealt out by entity;
+// each entity's run is then sorted by key unless it is in order already, as the objects a
+// restore or an import makes are (keys grow with each insert).
+inline std::vector<OrderEntry> orderedEntries(const std::vector<OrderEntry>& entries) {
     std::vector<size_t> starts; // by entity index + 1: where each entity's run begins
     for (const OrderEntry& entry : entries) {
         const auto at = size_t(entry.entity) + 1;
@@ -50,6 +52,12 @@ inline QList<ManagedObject*> ordered(const std::vector<OrderEntry>& entries) {
         const auto last = dealt.begin() + qsizetype(starts[entity + 1]);
         if (std::adjacent_find(first, last, outOfOrder) != last) std::sort(first, last, byKey);
     }
+    return dealt;
+}
+
+// The entries' objects in ID order.
+inline QList<ManagedObject*> ordered(const std::vector<OrderEntry>& entries) {
+    const std::vector<OrderEntry> dealt = orderedEntries(entries);
     QList<ManagedObject*> list;
     list.reserve(qsizetype(dealt.size()));
     for (const OrderEntry& entry : dealt)

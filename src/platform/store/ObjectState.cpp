@@ -18,13 +18,12 @@ bool ObjectState::isUpdated() const {
 
 void ObjectState::clearChanges() {
     changed_.assign(values_.size(), false);
-    before_.reset();
+    before_ = Before();
     inserted_ = false;
 }
 
 const PropertyValue* ObjectState::beforeWrites(int slot) const {
-    if (before_)
-        for (const Written& written : *before_)
+    for (const Written& written : before_)
             if (written.slot == slot) return &written.before;
     return nullptr;
 }
@@ -36,13 +35,13 @@ PropertyValue* ObjectState::beforeWrites(int slot) {
 void ObjectState::load(Values values) {
     values_ = std::move(values);
     changed_.assign(values_.size(), false);
-    before_.reset();
+    before_ = Before();
 }
 
 void ObjectState::markInserted(Values values, bool allWritten) {
     values_ = std::move(values);
     changed_.assign(values_.size(), allWritten);
-    before_.reset();
+    before_ = Before();
     inserted_ = true;
 }
 
@@ -52,12 +51,11 @@ PropertyValue& ObjectState::markWritten(int slot, bool root,
     // A child keeps what its parent held only when it is given (a to-many set, whose push
     // applies additions and removals); an attribute's write replaces the value whole.
     if (!inserted_ && !changed_[at] && (root || inherited)) {
-        if (!before_) before_ = std::make_unique<Before>();
         if (root) {
-            before_->push_back({slot, values_[at]});
+            before_.push_back({slot, values_[at]});
         } else {
-            before_->push_back({slot, std::move(*inherited)});
-            values_[at] = before_->back().before;
+            before_.push_back({slot, std::move(*inherited)});
+            values_[at] = before_.back().before;
         }
     }
     changed_[at] = true;
@@ -72,8 +70,7 @@ void ObjectState::writeQuietly(int slot, PropertyValue value, bool root) {
 }
 
 void ObjectState::revertWrites() {
-    if (before_)
-        for (Written& written : *before_)
+    for (Written& written : before_)
             values_[size_t(written.slot)] = std::move(written.before);
     clearChanges();
 }
@@ -100,7 +97,7 @@ void ObjectState::takeStoreValues(Values row) {
 
 void ObjectState::markReinserted() {
     inserted_ = true;
-    before_.reset();
+    before_ = Before();
 }
 
 } // namespace platform

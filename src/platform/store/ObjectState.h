@@ -102,7 +102,9 @@ private:
     // (root: the saved state; child: what the parent held, so to-many changes go back as
     // additions and removals), in the order of the writes. Only the written slots are kept:
     // an edit of one key, or a drop that gives every paper a tag, copies nothing else.
-    std::unique_ptr<Before> before_;
+    // Held in place: a drop writes 200,000 objects, and a block of its own for each took a
+    // tenth of the drop.
+    Before before_;
     bool inserted_ = false;
     bool deleted_ = false;
 };

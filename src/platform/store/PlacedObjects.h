@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <vector>
+
 namespace platform {
 
 // A set of one context's objects in which each member keeps its own place (the ManagedObject
@@ -52,6 +54,46 @@ private:
     // A QList grows by realloc, which moves a large block by remapping its pages: a restore's
     // hundreds of thousands of new objects are neither copied nor touched again at each growth.
     QList<ManagedObject*> members_;
+};
+
+// A placed set whose members each carry a value, kept beside them by place: for what a
+// context gathers per changed object (the keys written), where a hash of every paper a drop
+// changed took as long as the writes.
+template <qint32 ManagedObject::*Place, class Value> class PlacedValues {
+public:
+    // The member's value, added with a default value when it is not a member.
+    Value& operator[](ManagedObject* object) {
+        if (members_.insert(object)) values_.emplace_back();
+        return values_[size_t(object->*Place)];
+    }
+    void remove(ManagedObject* object) {
+        const qint32 at = object->*Place;
+        if (!members_.remove(object)) return;
+        values_[size_t(at)] = std::move(values_.back());
+        values_.pop_back();
+    }
+    void clear() {
+        members_.clear();
+        values_.clear();
+    }
+    void reserve(qsizetype count) {
+        members_.reserve(count);
+        values_.reserve(size_t(count));
+    }
+
+    bool isEmpty() const { return members_.isEmpty(); }
+    qsizetype size() const { return members_.size(); }
+    // Calls `visit(object, value)` for each member, in the order they were added (removals
+    // aside).
+    template <class Visit> void forEach(Visit&& visit) const {
+        qsizetype at = 0;
+        for (ManagedObject* object : members_)
+            visit(object, values_[size_t(at++)]);
+    }
+
+private:
+    PlacedObjects<Place> members_;
+    std::vector<Value> values_;
 };
 
 } // namespace platform
