@@ -1,5 +1,7 @@
-// Many members of a to-many relationship changed at once (every paper dropped on a tag): both
-// sides follow, one undo step takes all of it back, and the change is reported like any other.
+// Many objects changed at once (every paper dropped on a tag): members of a to-many relationship,
+// where both sides follow and one undo step takes all of it back; one value written to each
+// paper's further data; the papers a drag names looked up together. Each is reported like any
+// other change.
 #include "LibraryModel.h"
 
 #include <QCoreApplication>
@@ -111,4 +113,56 @@ TEST_F(ManyMembersTest, ChangeSetNamesEveryPaperWhoseTagsChanged) {
     view->processPendingChanges();
     EXPECT_TRUE(changes.empty());
     EXPECT_FALSE(view->undoManager()->canUndo());
+}
+
+TEST_F(ManyMembersTest, OneValueWrittenToManyIsEachObjectsOwnWrite) {
+    const QString lastOpened = QStringLiteral("lastOpened");
+    const QString through = QStringLiteral("supplementaryData");
+    const QDateTime before(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC);
+    const QDateTime now(QDate(2026, 12, 16), QTime(9, 30), Qt::UTC);
+    // One paper already has the value (no write), one has no further data (left alone).
+    all[1]->object(through)->setDate(lastOpened, now);
+    all[2]->object(through)->setDate(lastOpened, before);
+    view->deleteObject(all[3]->object(through));
+    view->save();
+    view->processPendingChanges();
+    view->undoManager()->removeAllActions();
+    std::vector<ObjectsChange> changes;
+    QObject::connect(view.get(), &ManagedObjectContext::objectsDidChange, view.get(),
+                     [&](const ObjectsChange& change) { changes.push_back(change); });
+
+    view->setValues(all, lastOpened, now, through);
+    QList<ManagedObject*> written;
+    for (ManagedObject* paper : all) {
+        ManagedObject* data = paper->object(through);
+        if (!data) continue;
+        EXPECT_EQ(data->date(lastOpened), now);
+        if (paper != all[1]) written << data;
+    }
+    EXPECT_EQ(written.size(), 4);
+    view->processPendingChanges();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].updated, written);
+    for (ManagedObject* data : written)
+        EXPECT_EQ(changes[0].changedKeys.value(data), QStringList{lastOpened});
+    EXPECT_TRUE(changes[0].changedKeys.value(all[1]->object(through)).isEmpty());
+
+    // One turn, one undo step: each object gets back what it had.
+    view->undoManager()->undo();
+    EXPECT_EQ(all[2]->object(through)->date(lastOpened), before);
+    EXPECT_EQ(all[1]->object(through)->date(lastOpened), now);
+    EXPECT_FALSE(all[0]->object(through)->date(lastOpened));
+}
+
+TEST_F(ManyMembersTest, PapersNamedTogetherAreFoundInTheirOrder) {
+    LibraryFile other;
+    auto elsewhere = other.open();
+    const ManagedObjectID foreign = insertPaper(*elsewhere, QStringLiteral("elsewhere"))->objectID();
+    elsewhere->save();
+    view->deleteObject(all[4]);
+    const QList<ManagedObjectID> ids = {all[5]->objectID(), foreign,       all[4]->objectID(),
+                                        ManagedObjectID(),  tag->objectID(), all[0]->objectID()};
+    EXPECT_EQ(view->existingObjects(ids), (QList<ManagedObject*>{all[5], tag, all[0]}));
+    EXPECT_EQ(view->existingObject(all[0]->objectID()), all[0]);
+    EXPECT_EQ(view->existingObject(foreign), nullptr);
 }
