@@ -87,8 +87,8 @@ void Supplementary::setLastOpened(const std::optional<QDateTime>& value) {
         write();
 }
 
-void Supplementary::setLastOpened(const QList<platform::ManagedObject*>& papers,
-                                  const QDateTime& value) {
+void Supplementary::setPapersLastOpened(const QList<platform::ManagedObject*>& papers,
+                                        const QDateTime& value) {
     if (papers.isEmpty()) return;
     platform::ManagedObjectContext& context = *papers.first()->managedObjectContext();
     const auto write = [&] {

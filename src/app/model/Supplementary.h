@@ -37,9 +37,10 @@ public:
     void setPubMedID(const std::optional<QString>& value);
     std::optional<QDateTime> lastOpened() const;
     void setLastOpened(const std::optional<QDateTime>& value);
-    // The same for the further data of each of the papers (of one context), in one pass: a drop
-    // on a tag marks every dropped paper opened.
-    static void setLastOpened(const QList<platform::ManagedObject*>& papers, const QDateTime& value);
+    // setLastOpened on the further data of each of the papers (of one context), in one pass: a
+    // drop on a tag marks every dropped paper opened.
+    static void setPapersLastOpened(const QList<platform::ManagedObject*>& papers,
+                                    const QDateTime& value);
     std::optional<QDateTime> readDate() const;
     void setReadDate(const std::optional<QDateTime>& value);
     std::optional<QDateTime> taggedForDeletionDate() const;

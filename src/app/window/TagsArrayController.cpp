@@ -130,7 +130,7 @@ bool TagsArrayController::acceptDrop(const QList<Paper*>& papers, int row) {
     // In the store's order, not the table's: the writes to a whole library's papers then walk
     // their memory in one direction instead of jumping about.
     const QList<platform::ManagedObject*> dropped = platform::ordered(papers);
-    Supplementary::setLastOpened(dropped, QDateTime::currentDateTime());
+    Supplementary::setPapersLastOpened(dropped, QDateTime::currentDateTime());
     // All at once: one pass over the tag's papers and one undo action, however many there are.
     tag->addObjects(QStringLiteral("papers"), dropped);
     invalidateTagPaperCounts(*managedObjectContext());
