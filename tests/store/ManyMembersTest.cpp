@@ -157,10 +157,11 @@ TEST_F(ManyMembersTest, OneValueWrittenToManyIsEachObjectsOwnWrite) {
 TEST_F(ManyMembersTest, PapersNamedTogetherAreFoundInTheirOrder) {
     LibraryFile other;
     auto elsewhere = other.open();
-    const ManagedObjectID foreign = insertPaper(*elsewhere, QStringLiteral("elsewhere"))->objectID();
+    const ManagedObjectID foreign =
+        insertPaper(*elsewhere, QStringLiteral("elsewhere"))->objectID();
     elsewhere->save();
     view->deleteObject(all[4]);
-    const QList<ManagedObjectID> ids = {all[5]->objectID(), foreign,       all[4]->objectID(),
+    const QList<ManagedObjectID> ids = {all[5]->objectID(), foreign,         all[4]->objectID(),
                                         ManagedObjectID(),  tag->objectID(), all[0]->objectID()};
     EXPECT_EQ(view->existingObjects(ids), (QList<ManagedObject*>{all[5], tag, all[0]}));
     EXPECT_EQ(view->existingObject(all[0]->objectID()), all[0]);

@@ -24,7 +24,7 @@ void ObjectState::clearChanges() {
 
 const PropertyValue* ObjectState::beforeWrites(int slot) const {
     for (const Written& written : before_)
-            if (written.slot == slot) return &written.before;
+        if (written.slot == slot) return &written.before;
     return nullptr;
 }
 
@@ -71,7 +71,7 @@ void ObjectState::writeQuietly(int slot, PropertyValue value, bool root) {
 
 void ObjectState::revertWrites() {
     for (Written& written : before_)
-            values_[size_t(written.slot)] = std::move(written.before);
+        values_[size_t(written.slot)] = std::move(written.before);
     clearChanges();
 }
 
