@@ -44,7 +44,13 @@ void drainDeletions() {
 
 class PDFStorage : public Library {
 protected:
-    PDFStorage() { QDir(pdfsFolder()).removeRecursively(); }
+    PDFStorage() {
+        QDir(pdfsFolder()).removeRecursively();
+        // Made here on the main thread, as the application makes it at launch: a child's save
+        // on its own queue trashes files through it, and making it from there would wait for
+        // the main thread, which waits for that save.
+        app::CoreDataStack::shared();
+    }
 
     QList<PDF*> pdfRecords() {
         QList<PDF*> found;
