@@ -17,6 +17,15 @@ const QString kDoi = QStringLiteral("doi");
 const QString kKeywords = QStringLiteral("keywords");
 const QString kTaggedForDeletionDate = QStringLiteral("taggedForDeletionDate");
 
+// Bookkeeping, not an edit: never an undo step of its own (editing notes would take two Undos),
+// nor put back by undoing the edit that came with it.
+template <class Write> void asBookkeeping(platform::ManagedObjectContext& context, Write&& write) {
+    if (platform::UndoManager* undoManager = context.undoManager())
+        withoutUndoRegistration(*undoManager, write);
+    else
+        write();
+}
+
 } // namespace
 
 QString Supplementary::entityName() {
@@ -76,29 +85,19 @@ void Supplementary::setPubMedID(const std::optional<QString>& value) {
 std::optional<QDateTime> Supplementary::lastOpened() const {
     return date(QStringLiteral("lastOpened"));
 }
-// Bookkeeping, not an edit: never an undo step of its own (editing notes would take two Undos),
-// nor put back by undoing the edit that came with it.
 void Supplementary::setLastOpened(const std::optional<QDateTime>& value) {
-    const auto write = [&] { setDate(QStringLiteral("lastOpened"), value); };
-    platform::ManagedObjectContext* context = managedObjectContext();
-    if (platform::UndoManager* undoManager = context ? context->undoManager() : nullptr)
-        withoutUndoRegistration(*undoManager, write);
-    else
-        write();
+    if (platform::ManagedObjectContext* context = managedObjectContext())
+        asBookkeeping(*context, [&] { setDate(QStringLiteral("lastOpened"), value); });
 }
 
 void Supplementary::setPapersLastOpened(const QList<platform::ManagedObject*>& papers,
                                         const QDateTime& value) {
     if (papers.isEmpty()) return;
     platform::ManagedObjectContext& context = *papers.first()->managedObjectContext();
-    const auto write = [&] {
+    asBookkeeping(context, [&] {
         context.setValues(papers, QStringLiteral("lastOpened"), value,
                           QStringLiteral("supplementaryData"));
-    };
-    if (platform::UndoManager* undoManager = context.undoManager())
-        withoutUndoRegistration(*undoManager, write);
-    else
-        write();
+    });
 }
 std::optional<QDateTime> Supplementary::readDate() const {
     return date(QStringLiteral("readDate"));
