@@ -7,7 +7,8 @@ namespace {
 
 // A save of many PDF records (a restore's) makes the uuid index again after its rows instead of
 // keeping it up row by row: the index is in the file afterwards, whole, and a save that fails
-// leaves it as it was.
+// leaves it as it was. So does a save of many tagged papers for the index that finds a tag's
+// papers.
 class LargeSaveIndex : public Library {
 protected:
     // Enough records for the save to make the index again.
@@ -18,16 +19,18 @@ protected:
             context->insertObject<app::PDF>(app::PDF::entityName())->setUuid(QUuid::createUuid());
     }
 
-    // The number of entries of the uuid index, counted from the index alone.
-    qint64 indexEntries() const {
+    // The number of entries of the index, counted from the index alone.
+    qint64 indexEntries(const QString& index = QStringLiteral("PDF_uuid_index"),
+                        const QString& table = QStringLiteral("PDF"),
+                        const QString& entry = QStringLiteral("uuid > ''")) const {
         platform::SqliteDatabase file(path, platform::SqliteDatabase::Mode::ReadOnly);
         platform::SqliteStatement exists(
             file.handle(),
-            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'PDF_uuid_index'"));
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = '%1'").arg(index));
         if (!exists.step() || exists.int64(0) != 1) return -1;
         platform::SqliteStatement count(
-            file.handle(),
-            QStringLiteral("SELECT count(*) FROM PDF INDEXED BY PDF_uuid_index WHERE uuid > ''"));
+            file.handle(), QStringLiteral("SELECT count(*) FROM %1 INDEXED BY %2 WHERE %3")
+                               .arg(table, index, entry));
         return count.step() ? count.int64(0) : -1;
     }
 };
@@ -54,6 +57,32 @@ TEST_F(LargeSaveIndex, TheUuidIndexIsWholeAfterALargeSaveAndKeptByAFailedOne) {
     context->insertObject<app::PDF>(app::PDF::entityName())->setLabel(QString(2000, u'x'));
     EXPECT_THROW(context->save(), platform::StoreError);
     EXPECT_EQ(indexEntries(), records + 11);
+}
+
+TEST_F(LargeSaveIndex, ATagsPapersAreFoundThroughAWholeIndexAfterALargeSave) {
+    auto* kept = context->insertObject<app::Tag>(app::Tag::entityName());
+    kept->setLabel(QStringLiteral("kept"));
+    auto* many = context->insertObject<app::Tag>(app::Tag::entityName());
+    many->setLabel(QStringLiteral("many"));
+    for (int i = 0; i < 10; ++i)
+        paper()->addTagsObject(kept);
+    context->save();
+    for (int i = 0; i < records; ++i)
+        paper()->addTagsObject(many);
+    context->save();
+    const auto entries = [this] {
+        return indexEntries(QStringLiteral("Paper_tags_destination"), QStringLiteral("Paper_tags"),
+                            QStringLiteral("destination > 0"));
+    };
+    EXPECT_EQ(entries(), records + 10);
+
+    auto reopened = read();
+    const auto papersOf = [&](const app::Tag* tag) {
+        auto* read = dynamic_cast<app::Tag*>(reopened->existingObject(tag->objectID()));
+        return read ? read->paperSet().size() : -1;
+    };
+    EXPECT_EQ(papersOf(kept), 10);
+    EXPECT_EQ(papersOf(many), records);
 }
 
 } // namespace

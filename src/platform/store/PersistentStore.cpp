@@ -122,8 +122,7 @@ void PersistentStore::close() {
 }
 
 void PersistentStore::checkOpen(StoreError::Code code) const {
-    if (!database_)
-        throw StoreError(code, QStringLiteral("The store at %1 is closed").arg(path_));
+    if (!database_) throw StoreError(code, QStringLiteral("The store at %1 is closed").arg(path_));
 }
 
 // The new store is made whole beside the path and renamed into place, so a file at the path is
@@ -320,11 +319,7 @@ void PersistentStore::updateLayout(qint64 version) {
                                        "(source, destination)) WITHOUT ROWID")
                             .arg(quoted(join.name)),
                         StoreError::Code::CannotOpen);
-                    database_->execute(
-                        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (destination)")
-                            .arg(quoted(join.name + QStringLiteral("_destination")),
-                                 quoted(join.name)),
-                        StoreError::Code::CannotOpen);
+                    database_->execute(createJoinIndex(join), StoreError::Code::CannotOpen);
                 }
             }
         }

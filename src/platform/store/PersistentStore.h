@@ -187,6 +187,8 @@ private:
             int slot;
             SqliteStatement* clear; // the row's members, before an update writes them again
             SqliteStatement* add;
+            QString dropIndex; // of the destination column, for a large batch's inserts
+            QString makeIndex;
         };
         SqliteStatement* insert = nullptr;
         SqliteStatement* update = nullptr;
@@ -198,7 +200,7 @@ private:
     void deleteRow(const ManagedObjectID& id);
 
     std::mutex mutex_;
-    std::unique_ptr<StoreLock> lock_; // declared first: let go after the file is closed
+    std::unique_ptr<StoreLock> lock_;          // declared first: let go after the file is closed
     std::unique_ptr<SqliteDatabase> database_; // null once closed
     const QString path_;
     const bool readOnly_;

@@ -5,6 +5,7 @@
 #include <QScopeGuard>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <exception>
@@ -34,7 +35,9 @@ PersistentStore::RowWriter& PersistentStore::rowWriter(const EntityDescription& 
                  &statement(
                      QStringLiteral("DELETE FROM %1 WHERE source = ?").arg(quoted(join.name))),
                  &statement(QStringLiteral("INSERT INTO %1 (source, destination) VALUES (?, ?)")
-                                .arg(quoted(join.name)))});
+                                .arg(quoted(join.name))),
+                 QStringLiteral("DROP INDEX IF EXISTS %1").arg(joinIndexName(join)),
+                 createJoinIndex(join)});
         }
     }
     made->insert = &statement(QStringLiteral("INSERT INTO %1 (Z_PK,%2) VALUES (?%3)")
@@ -53,7 +56,8 @@ namespace {
 // PDF record's uuid): each row's entry went to a random page, which pushed the pages of the
 // rows out of the page cache again and again (a restore of 100,000 papers, some 150,000 PDF
 // records, took a fifth longer with the index kept up row by row). Made again, the index is
-// sorted once. Both happen inside the save's transaction, so a failed save keeps the index.
+// sorted once. Both happen inside the save's transaction, so a failed save keeps the index. A
+// join table's index on its destinations (a tag's papers) is treated the same way.
 constexpr qsizetype rebuildIndexesFrom = 20000;
 
 // The value's own T, read in place, or null: a copy through QVariant's converter (a text per
@@ -394,6 +398,24 @@ void PersistentStore::writeRows(const Batch& batch) {
     // index on the destination (in no order) pushed its pages out of the page cache again and
     // again, and each page written to the log twice in one transaction made the commit read
     // back and re-checksum every frame after it.
+    std::vector<std::pair<const RowWriter::Join*, size_t>> inserted;
+    for (const JoinRows::Span& span : joins.spans) {
+        const Write& write = batch.writes[span.write];
+        if (!write.isInsert) continue;
+        const RowWriter::Join* join = &rowWriter(*write.entity).joins[span.join];
+        auto counted = std::find_if(inserted.begin(), inserted.end(),
+                                    [join](const auto& entry) { return entry.first == join; });
+        if (counted == inserted.end())
+            inserted.emplace_back(join, span.count);
+        else
+            counted->second += span.count;
+    }
+    QStringList remade;
+    for (const auto& [join, count] : inserted)
+        if (count >= size_t(rebuildIndexesFrom)) {
+            database_->execute(join->dropIndex);
+            remade << join->makeIndex;
+        }
     for (const JoinRows::Span& span : joins.spans) {
         const Write& write = batch.writes[span.write];
         const RowWriter::Join& join = rowWriter(*write.entity).joins[span.join];
@@ -409,6 +431,8 @@ void PersistentStore::writeRows(const Batch& batch) {
             join.add->step();
         }
     }
+    for (const QString& make : remade)
+        database_->execute(make);
 }
 
 void PersistentStore::deleteRow(const ManagedObjectID& id) {
@@ -467,8 +491,8 @@ void PersistentStore::write(const Batch& batch) {
                 if (entity->isIndexed(slot) &&
                     inserts[size_t(entity->index())] >= rebuildIndexesFrom) {
                     const QString& name = entity->propertyName(slot);
-                    database_->execute(QStringLiteral("DROP INDEX IF EXISTS %1")
-                                           .arg(indexName(*entity, name)));
+                    database_->execute(
+                        QStringLiteral("DROP INDEX IF EXISTS %1").arg(indexName(*entity, name)));
                     remade << createIndex(*entity, name);
                 }
         writeRows(batch);

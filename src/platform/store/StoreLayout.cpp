@@ -31,6 +31,15 @@ JoinTable joinTable(const EntityDescription& entity, int slot) {
     return {other, QStringLiteral("destination"), QStringLiteral("source")};
 }
 
+QString joinIndexName(const JoinTable& join) {
+    return quoted(join.name + QStringLiteral("_destination"));
+}
+
+QString createJoinIndex(const JoinTable& join) {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (destination)")
+        .arg(joinIndexName(join), quoted(join.name));
+}
+
 QVariant sqlValue(const AttributeDescription& attribute, const QVariant& value) {
     if (!value.isValid()) return {};
     switch (attribute.type) {

@@ -22,6 +22,10 @@ struct JoinTable {
     QString otherColumn; // holds the destination's key
 };
 JoinTable joinTable(const EntityDescription& entity, int slot);
+// The index on a join table's destination column, which finds a destination's members, and
+// the statement that makes it.
+QString joinIndexName(const JoinTable& join);
+QString createJoinIndex(const JoinTable& join);
 
 // The index an entity declares on an attribute (EntityDescription::addIndex), and the statement
 // that makes it.
