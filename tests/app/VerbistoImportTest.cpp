@@ -229,11 +229,13 @@ TEST_F(VerbistoImport, AnArticleWithANumberOutOfRangeIsSkippedAndLoggedAndTheRes
     ASSERT_EQ(papers().size(), 1);
     EXPECT_EQ(papers().first()->title(), "Kept");
     EXPECT_EQ(papers().first()->supplementaryData()->rating(), 3);
-    EXPECT_TRUE(log.contains(R"(Skipping row 2 of "ZARTICLE": "ZRATING" is a number out of range)"));
-    EXPECT_TRUE(log.contains(R"(Skipping row 3 of "ZARTICLE": "ZDATEADDED" is a number out of range)"));
+    EXPECT_TRUE(
+        log.contains(R"(Skipping row 2 of "ZARTICLE": "ZRATING" is a number out of range)"));
+    EXPECT_TRUE(
+        log.contains(R"(Skipping row 3 of "ZARTICLE": "ZDATEADDED" is a number out of range)"));
 }
 
-TEST_F(VerbistoImport, ReportsProgressEveryTenthArticleAndSavesEvery200th) {
+TEST_F(VerbistoImport, ReportsProgressEveryTenthArticleSavesEvery200thAndLogsInserts) {
     const struct {
         int articles;
         std::vector<int> currents;
@@ -254,7 +256,15 @@ TEST_F(VerbistoImport, ReportsProgressEveryTenthArticleAndSavesEvery200th) {
         fixture.close();
         progress.clear();
         saves.clear();
+        platform::LogCapture log;
         run(fixture.libraryFolder(), true);
+        // The papers' supplementary objects are counted in one line, not named one by one.
+        EXPECT_EQ(log.texts("Core Data").filter("Creating supplementary object"),
+                  one.articles == 0
+                      ? QStringList()
+                      : QStringList{QStringLiteral("Creating supplementary object via insert: "
+                                                   "%1 objects")
+                                        .arg(one.articles)});
 
         ASSERT_EQ(progress.size(), one.articles / 10 + 2);
         EXPECT_EQ(progress.first(),
@@ -382,7 +392,8 @@ TEST_F(VerbistoImport, AStoreItCannotReadIsRefusedBeforeAnyProgress) {
          {},
          "Unable to add persistent store at "},
         {"no store", noModel.path(), true, {}, "Unable to add persistent store at "},
-        {"no model", old.libraryFolder(), true, noModel.path(), R"(Failed to get MOM/MOMD: "Verbisto")"},
+        {"no model", old.libraryFolder(), true, noModel.path(),
+         R"(Failed to get MOM/MOMD: "Verbisto")"},
     };
     for (const auto& one : cases) {
         SCOPED_TRACE(one.name);

@@ -2,6 +2,7 @@
 
 #include "app/model/Paper.h"
 #include "app/model/Supplementary.h"
+#include "app/model/SupplementaryInsertTally.h"
 #include "app/model/Tag.h"
 #include "app/model/TagQueries.h"
 #include "app/stack/PDFAdding.h"
@@ -214,6 +215,8 @@ void importLibrary(ManagedObjectContext& context, const storagekit::StoreModel& 
               {key::current(), 0}});
     ArticleImporter importer(context, folder, version4);
     int handled = 0;
+    // An old library may hold a hundred thousand articles: one line for all their papers.
+    const SupplementaryInsertTally tally;
     for (const QVariantMap& article : articles) {
         importer.importArticle(article);
         ++handled;
