@@ -1,7 +1,13 @@
 #include "Library.h"
 
+#include "app/exchange/LibraryBackupWriter.h"
+#include "app/exchange/LibraryRestore.h"
+
 #include "platform/store/SqliteDatabase.h"
 #include "platform/store/StoreError.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -83,6 +89,39 @@ TEST_F(LargeSaveIndex, ATagsPapersAreFoundThroughAWholeIndexAfterALargeSave) {
     };
     EXPECT_EQ(papersOf(kept), 10);
     EXPECT_EQ(papersOf(many), records);
+}
+
+// Where a user meets it: a backup of many tagged papers restored into a library, which then finds
+// each tag's papers after it is opened again.
+TEST_F(LargeSaveIndex, ARestoreOfManyTaggedPapersFindsTheirTagsAfterReopening) {
+    QTemporaryDir folder;
+    const QString backup = folder.filePath(QStringLiteral("Backup.json"));
+    {
+        auto source = platform::ManagedObjectContext::create(platform::PersistentStore::open(
+            folder.filePath(QStringLiteral("Source.sqlite")), app::libraryModel()));
+        auto* tag = source->insertObject<app::Tag>(app::Tag::entityName());
+        tag->setLabel(QStringLiteral("cardio"));
+        for (int i = 0; i < records; ++i) {
+            auto* made = source->insertObject<app::Paper>(app::Paper::entityName());
+            made->setTitle(QStringLiteral("Paper %1").arg(i));
+            made->addTagsObject(tag);
+        }
+        source->save();
+        ASSERT_EQ(app::writeLibraryBackup(*source, backup, QDateTime::currentDateTimeUtc()),
+                  records);
+    }
+    QFile file(backup);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(app::restoreLibraryBackup(*context, file.readAll()).added, records);
+    EXPECT_EQ(indexEntries(QStringLiteral("Paper_tags_destination"), QStringLiteral("Paper_tags"),
+                           QStringLiteral("destination > 0")),
+              records);
+
+    auto reopened = read();
+    const QList<platform::ManagedObject*> tags = reopened->fetch(platform::FetchRequest(
+        app::Tag::entityName(), platform::Predicate::equal("label", QStringLiteral("cardio"))));
+    ASSERT_EQ(tags.size(), 1);
+    EXPECT_EQ(static_cast<app::Tag*>(tags[0])->paperSet().size(), records);
 }
 
 } // namespace

@@ -36,8 +36,7 @@ PersistentStore::RowWriter& PersistentStore::rowWriter(const EntityDescription& 
                      QStringLiteral("DELETE FROM %1 WHERE source = ?").arg(quoted(join.name))),
                  &statement(QStringLiteral("INSERT INTO %1 (source, destination) VALUES (?, ?)")
                                 .arg(quoted(join.name))),
-                 QStringLiteral("DROP INDEX IF EXISTS %1").arg(joinIndexName(join)),
-                 createJoinIndex(join)});
+                 dropIndex(joinIndexName(join)), createJoinIndex(join)});
         }
     }
     made->insert = &statement(QStringLiteral("INSERT INTO %1 (Z_PK,%2) VALUES (?%3)")
@@ -491,8 +490,7 @@ void PersistentStore::write(const Batch& batch) {
                 if (entity->isIndexed(slot) &&
                     inserts[size_t(entity->index())] >= rebuildIndexesFrom) {
                     const QString& name = entity->propertyName(slot);
-                    database_->execute(
-                        QStringLiteral("DROP INDEX IF EXISTS %1").arg(indexName(*entity, name)));
+                    database_->execute(dropIndex(indexName(*entity, name)));
                     remade << createIndex(*entity, name);
                 }
         writeRows(batch);

@@ -40,6 +40,10 @@ QString createJoinIndex(const JoinTable& join) {
         .arg(joinIndexName(join), quoted(join.name));
 }
 
+QString dropIndex(const QString& name) {
+    return QStringLiteral("DROP INDEX IF EXISTS %1").arg(name);
+}
+
 QVariant sqlValue(const AttributeDescription& attribute, const QVariant& value) {
     if (!value.isValid()) return {};
     switch (attribute.type) {

@@ -31,6 +31,9 @@ QString createJoinIndex(const JoinTable& join);
 // that makes it.
 QString indexName(const EntityDescription& entity, const QString& attribute);
 QString createIndex(const EntityDescription& entity, const QString& attribute);
+// The statement that drops an index of either kind, by its quoted name: a large save drops
+// indexes it fills in no order and makes them again after its rows.
+QString dropIndex(const QString& name);
 
 // The value as the store's column holds it.
 QVariant sqlValue(const AttributeDescription& attribute, const QVariant& value);
