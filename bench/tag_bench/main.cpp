@@ -4,7 +4,7 @@
 // per-paper tag indices in the same run. Then, in the library window (offscreen), every paper
 // dropped on a tag of the sidebar and the drop undone: each timed from the drop event (the
 // undo) until the main thread is back in its event loop with nothing left to do and the
-// sidebar shows the new count.
+// sidebar shows the new count; then the save of such a drop.
 #include "Figures.h"
 #include "LibraryGenerator.h"
 
@@ -132,6 +132,13 @@ void dropFigures(const std::shared_ptr<platform::ManagedObjectContext>& context)
     std::printf("tag_drop_undo_count_ok %d (before %s, after the drop %s, after the undo %s)\n",
                 undoneShown ? 1 : 0, qPrintable(before), qPrintable(after),
                 qPrintable(shownCount(sidebar, target)));
+
+    // The drop once more, and the save that writes it, as the window's periodic save does on
+    // the main thread.
+    QDropEvent again(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tags.viewport(), &again);
+    settle([&] { return sidebar.arrayController().count(*target) == papers.size(); });
+    print("tag_drop_save_100k_ms", milliseconds([&] { context->save(); }));
 }
 
 } // namespace

@@ -440,6 +440,61 @@ TEST(ObjectStore, ManyToManyChangesOfOneSaveSurviveAReopen) {
     EXPECT_EQ(texts(all(*reopened, Tag_), QStringLiteral("label")), list({"b", "c"}));
 }
 
+// An update writes the columns and members written since the last save and nothing else: a drop
+// of every paper on a tag writes one member of each, not each paper's row and tags again. What
+// was written past the store shows it; a paper whose row is gone still fails the save when only
+// its tags changed.
+TEST(ObjectStore, AnUpdateWritesOnlyWhatChanged) {
+    LibraryFile file;
+    const QString tags = QStringLiteral("tags");
+    auto context = file.open();
+    ManagedObject* paper = insertPaper(*context, QStringLiteral("first"));
+    ManagedObject* other = insertPaper(*context, QStringLiteral("other"));
+    ManagedObject* a = insertTag(*context, QStringLiteral("a"));
+    ManagedObject* b = insertTag(*context, QStringLiteral("b"));
+    ManagedObject* c = insertTag(*context, QStringLiteral("c"));
+    paper->addObject(tags, a);
+    context->save();
+    const QByteArray key = QByteArray::number(paper->objectID().key());
+    const auto outside = [&](const QByteArray& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file.path()).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    outside("UPDATE Paper SET authors = 'outside' WHERE Z_PK = " + key +
+            "; INSERT INTO Paper_tags VALUES (" + key + ", " +
+            QByteArray::number(b->objectID().key()) + ")");
+    const QByteArray read = "SELECT authors, read FROM Paper WHERE Z_PK = " + key;
+    const QByteArray labels = "SELECT label FROM Tag JOIN Paper_tags ON Tag.Z_PK = destination "
+                              "WHERE source = " +
+                              key + " ORDER BY label";
+
+    paper->setBoolean(QStringLiteral("read"), true);
+    paper->addObject(tags, c);
+    context->save();
+    EXPECT_EQ(storedRows(file.path(), read.constData()),
+              QList<StoredRow>({{QByteArray("outside"), QByteArray("1")}}));
+    EXPECT_EQ(storedRows(file.path(), labels.constData()),
+              QList<StoredRow>({{QByteArray("a")}, {QByteArray("b")}, {QByteArray("c")}}));
+
+    paper->removeObject(tags, a);
+    context->save();
+    EXPECT_EQ(storedRows(file.path(), labels.constData()),
+              QList<StoredRow>({{QByteArray("b")}, {QByteArray("c")}}));
+
+    outside("DELETE FROM Paper WHERE Z_PK = " + QByteArray::number(other->objectID().key()));
+    other->addObject(tags, a);
+    try {
+        context->save();
+        ADD_FAILURE() << "saved the tags of a paper that is gone";
+    } catch (const StoreError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("no longer in the store")))
+            << error.message().toStdString();
+    }
+}
+
 // A save of more rows than one run makes its rows ready on a thread of their own, which also
 // gathers the join rows: each paper keeps its own tags, new or changed, and one without keeps
 // none.

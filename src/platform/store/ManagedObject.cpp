@@ -17,7 +17,9 @@ QVariant normalized(const AttributeDescription& attribute, const QVariant& value
     case AttributeType::Text:
         return value.typeId() == QMetaType::QString ? value : QVariant(value.toString());
     case AttributeType::Date:
-        return value.typeId() == QMetaType::QDateTime ? value : QVariant(value.toDateTime());
+        // In UTC, as a read gives it: a local time asks the time-zone files again at each
+        // conversion, and a save of the date a drop gave 100,000 papers converted it each time.
+        return value.toDateTime().toUTC();
     case AttributeType::URL:
         return value.typeId() == QMetaType::QUrl ? value : QVariant(QUrl(value.toString()));
     case AttributeType::UUID:

@@ -46,10 +46,10 @@ void ManagedObjectContext::saveToStore() {
         batch.writes.reserve(size_t(inserted.size() + updated.size()));
         for (ManagedObject* object : inserted)
             batch.writes.push_back(
-                {object->entity_, object->id_.key(), &object->state_.values(), true});
+                {object->entity_, object->id_.key(), &object->state_, true});
         for (ManagedObject* object : updated)
             batch.writes.push_back(
-                {object->entity_, object->id_.key(), &object->state_.values(), false});
+                {object->entity_, object->id_.key(), &object->state_, false});
         store_->write(batch); // throws, leaving everything as it was
 
         change.inserted = inserted;

@@ -63,7 +63,10 @@ public:
     struct Write {
         const EntityDescription* entity = nullptr;
         qint64 key = 0;
-        const Row* values = nullptr; // the object's own, not a copy: a save can write many
+        // The object's own, not a copy: a save can write many. An insert writes every column
+        // and member; an update only the columns written since the last save, and the join
+        // rows of the members added or removed since then.
+        const ObjectState* state = nullptr;
         bool isInsert = false;
     };
     struct Batch {
@@ -185,17 +188,23 @@ private:
     struct RowWriter {
         struct Join {
             int slot;
-            SqliteStatement* clear; // the row's members, before an update writes them again
+            SqliteStatement* remove; // one member of the row
             SqliteStatement* add;
             QString dropIndex; // of the destination column, for a large batch's inserts
             QString makeIndex;
         };
         SqliteStatement* insert = nullptr;
-        SqliteStatement* update = nullptr;
-        std::vector<int> columns; // the slots with a column, in the statements' order
-        std::vector<Join> joins;  // the many-to-many slots written from this side
+        SqliteStatement* exists = nullptr; // for an update that writes no column
+        std::vector<int> columns;          // the slots with a column, in the statements' order
+        QStringList columnNames;           // quoted, in the same order
+        std::vector<Join> joins;           // the many-to-many slots written from this side
+        // By the columns an update writes: one byte per column, 1 when it is written.
+        QHash<QByteArray, SqliteStatement*> updates;
     };
     RowWriter& rowWriter(const EntityDescription& entity);
+    // The update of the columns the object's state has written; null when it wrote none.
+    SqliteStatement* updateStatement(RowWriter& writer, const EntityDescription& entity,
+                                     const ObjectState& state);
     void writeRows(const Batch& batch); // then the join tables' rows
     void deleteRow(const ManagedObjectID& id);
 

@@ -4,6 +4,7 @@
 
 #include <QScopeGuard>
 #include <QStringEncoder>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -21,31 +22,58 @@ PersistentStore::RowWriter& PersistentStore::rowWriter(const EntityDescription& 
     std::unique_ptr<RowWriter>& writer = rowWriters_[size_t(entity.index())];
     if (writer) return *writer;
     auto made = std::make_unique<RowWriter>();
-    QStringList names;
     for (int slot = 0; slot < entity.propertyCount(); ++slot) {
         if (isColumn(entity, slot)) {
             made->columns.push_back(slot);
-            names << quoted(entity.propertyName(slot));
+            made->columnNames << quoted(entity.propertyName(slot));
         } else if (isManyToMany(entity, slot)) {
             const JoinTable join = joinTable(entity, slot);
             if (join.ownColumn != QStringLiteral("source"))
                 continue; // written from the other side, which changes with this one
+            // A pair already there is no fault: the set says what the table must hold.
             made->joins.push_back(
                 {slot,
-                 &statement(
-                     QStringLiteral("DELETE FROM %1 WHERE source = ?").arg(quoted(join.name))),
-                 &statement(QStringLiteral("INSERT INTO %1 (source, destination) VALUES (?, ?)")
+                 &statement(QStringLiteral("DELETE FROM %1 WHERE source = ? AND destination = ?")
                                 .arg(quoted(join.name))),
+                 &statement(
+                     QStringLiteral("INSERT OR IGNORE INTO %1 (source, destination) VALUES (?, ?)")
+                         .arg(quoted(join.name))),
                  dropIndex(joinIndexName(join)), createJoinIndex(join)});
         }
     }
-    made->insert = &statement(QStringLiteral("INSERT INTO %1 (Z_PK,%2) VALUES (?%3)")
-                                  .arg(quoted(entity.name()), names.join(u','),
-                                       QStringLiteral(",?").repeated(names.size())));
-    made->update = &statement(QStringLiteral("UPDATE %1 SET %2 = ? WHERE Z_PK = ?")
-                                  .arg(quoted(entity.name()), names.join(QStringLiteral(" = ?,"))));
+    const QString table = quoted(entity.name());
+    const QStringList& names = made->columnNames;
+    made->insert =
+        &statement(QStringLiteral("INSERT INTO %1 (Z_PK,%2) VALUES (?%3)")
+                       .arg(table, names.join(u','), QStringLiteral(",?").repeated(names.size())));
+    made->exists = &statement(QStringLiteral("SELECT 1 FROM %1 WHERE Z_PK = ?").arg(table));
     writer = std::move(made);
     return *writer;
+}
+
+// Only the written columns: a row rewritten whole redid the entries of every index on it, and
+// a drop of 100,000 papers on a tag, which writes one date of each, held the window seconds.
+SqliteStatement* PersistentStore::updateStatement(RowWriter& writer,
+                                                  const EntityDescription& entity,
+                                                  const ObjectState& state) {
+    QVarLengthArray<char, 64> written(qsizetype(writer.columns.size()), '0');
+    bool any = false;
+    for (size_t column = 0; column < writer.columns.size(); ++column)
+        if (state.isWritten(writer.columns[column])) {
+            written[qsizetype(column)] = '1';
+            any = true;
+        }
+    if (!any) return nullptr;
+    // Looked up in place: a drop's save asks once for each of 200,000 rows.
+    const QByteArray key = QByteArray::fromRawData(written.constData(), written.size());
+    if (SqliteStatement* update = writer.updates.value(key)) return update;
+    QStringList set;
+    for (qsizetype column = 0; column < written.size(); ++column)
+        if (written[column] == '1') set << writer.columnNames[column] + QStringLiteral(" = ?");
+    SqliteStatement* update = &statement(QStringLiteral("UPDATE %1 SET %2 WHERE Z_PK = ?")
+                                             .arg(quoted(entity.name()), set.join(u',')));
+    writer.updates.insert(QByteArray(written.constData(), written.size()), update);
+    return update;
 }
 
 namespace {
@@ -84,16 +112,28 @@ struct RowShape {
 
 // The members of the batch's many-to-many relationships, gathered while each row is made ready
 // and its values are in the processor's cache. Read again after the rows, each object's values
-// cost a cache miss or more.
+// cost a cache miss or more. An insert adds all its members; an update those it gained since
+// the last save and removes those it lost.
 struct JoinRows {
     struct Span {
         size_t write; // in the batch
         size_t join;  // in the entity's join slots
-        size_t first; // in members
-        size_t count;
+        size_t first; // in members: the added ones, then the removed ones
+        size_t added;
+        size_t removed;
     };
     std::vector<Span> spans;
     std::vector<qint64> members; // destination keys
+
+    // The keys of the members of `from` that `without` lacks; both are in ID order.
+    void appendDifference(const ObjectIDSet& from, const ObjectIDSet& without) {
+        auto other = without.begin();
+        for (const ManagedObjectID& id : from) {
+            while (other != without.end() && *other < id)
+                ++other;
+            if (other == without.end() || !(*other == id)) members.push_back(id.key());
+        }
+    }
 };
 
 // The parameters of a run of a batch's rows, back to back, with the texts they spell out. A
@@ -133,18 +173,30 @@ void PreparedRows::prepare(const PersistentStore::Batch& batch, const std::vecto
     variants.clear();
     for (size_t at = first; at < end; ++at) {
         const PersistentStore::Write& write = batch.writes[at];
+        const ObjectState& state = *write.state;
         const EntityDescription& entity = *write.entity;
         const RowShape& shape = shapes[size_t(entity.index())];
         for (size_t join = 0; join < shape.joinSlots.size(); ++join) {
-            const auto& members =
-                std::get<ObjectIDSet>((*write.values)[size_t(shape.joinSlots[join])]);
-            if (write.isInsert && members.isEmpty()) continue;
-            joins.spans.push_back({at, join, joins.members.size(), size_t(members.size())});
-            for (const ManagedObjectID& member : members)
-                joins.members.push_back(member.key());
+            const int slot = shape.joinSlots[join];
+            if (!write.isInsert && !state.isWritten(slot)) continue;
+            const auto& members = std::get<ObjectIDSet>(state.value(slot));
+            JoinRows::Span span{at, join, joins.members.size(), 0, 0};
+            if (write.isInsert) {
+                for (const ManagedObjectID& member : members)
+                    joins.members.push_back(member.key());
+                span.added = size_t(members.size());
+            } else {
+                const auto& saved = std::get<ObjectIDSet>(state.savedValue(slot));
+                joins.appendDifference(members, saved);
+                span.added = joins.members.size() - span.first;
+                joins.appendDifference(saved, members);
+                span.removed = joins.members.size() - span.first - span.added;
+            }
+            if (span.added + span.removed > 0) joins.spans.push_back(span);
         }
         for (const int slot : *shape.columns) {
-            const PropertyValue& held = (*write.values)[size_t(slot)];
+            if (!write.isInsert && !state.isWritten(slot)) continue;
+            const PropertyValue& held = state.value(slot);
             if (entity.isAttributeSlot(slot)) {
                 add(entity.attribute(slot), held);
             } else if (const auto& destination = std::get<ManagedObjectID>(held);
@@ -339,6 +391,13 @@ private:
     std::exception_ptr failure_;
     std::thread thread_;
 };
+StoreError vanished(const PersistentStore::Write& write) {
+    return StoreError(StoreError::Code::SaveFailed,
+                      QStringLiteral("%1 p%2 is no longer in the store")
+                          .arg(write.entity->name())
+                          .arg(write.key));
+}
+
 } // namespace
 
 void PersistentStore::writeRows(const Batch& batch) {
@@ -362,16 +421,30 @@ void PersistentStore::writeRows(const Batch& batch) {
             size_t parameter = 0;
             for (size_t at = prepared->first; at < prepared->end; ++at) {
                 const Write& write = batch.writes[at];
-                const RowWriter& writer = rowWriter(*write.entity);
-                SqliteStatement& row = write.isInsert ? *writer.insert : *writer.update;
-                row.reset();
+                RowWriter& writer = rowWriter(*write.entity);
+                SqliteStatement* row = write.isInsert
+                                           ? writer.insert
+                                           : updateStatement(writer, *write.entity, *write.state);
+                if (!row) {
+                    // Only its joins changed (a paper given a tag): its row must still be there.
+                    // Reset after its row: a read left open would hold its snapshot past the
+                    // commit and refuse the next save once another connection had written.
+                    writer.exists->reset();
+                    writer.exists->bindInt64(1, write.key);
+                    const bool found = writer.exists->step();
+                    writer.exists->reset();
+                    if (!found) throw vanished(write);
+                    continue;
+                }
+                row->reset();
                 int index = write.isInsert ? 2 : 1;
                 size_t column = 0;
                 try {
                     for (; column < writer.columns.size(); ++column)
-                        prepared->bind(row, index++, prepared->parameters[parameter++]);
-                    row.bindInt64(write.isInsert ? 1 : index, write.key);
-                    row.step();
+                        if (write.isInsert || write.state->isWritten(writer.columns[column]))
+                            prepared->bind(*row, index++, prepared->parameters[parameter++]);
+                    row->bindInt64(write.isInsert ? 1 : index, write.key);
+                    row->step();
                 } catch (const StoreError& error) {
                     // Which object, and which value when a bind failed, for whoever must mend it.
                     const QString value =
@@ -384,11 +457,7 @@ void PersistentStore::writeRows(const Batch& batch) {
                                          .arg(write.key)
                                          .arg(value, error.message()));
                 }
-                if (!write.isInsert && database_->changes() != 1)
-                    throw StoreError(StoreError::Code::SaveFailed,
-                                     QStringLiteral("%1 p%2 is no longer in the store")
-                                         .arg(write.entity->name())
-                                         .arg(write.key));
+                if (!write.isInsert && database_->changes() != 1) throw vanished(write);
             }
         }
     } // the pipeline's thread is joined: the joins it gathered are complete
@@ -405,9 +474,9 @@ void PersistentStore::writeRows(const Batch& batch) {
         auto counted = std::find_if(inserted.begin(), inserted.end(),
                                     [join](const auto& entry) { return entry.first == join; });
         if (counted == inserted.end())
-            inserted.emplace_back(join, span.count);
+            inserted.emplace_back(join, span.added);
         else
-            counted->second += span.count;
+            counted->second += span.added;
     }
     QStringList remade;
     for (const auto& [join, count] : inserted)
@@ -418,16 +487,12 @@ void PersistentStore::writeRows(const Batch& batch) {
     for (const JoinRows::Span& span : joins.spans) {
         const Write& write = batch.writes[span.write];
         const RowWriter::Join& join = rowWriter(*write.entity).joins[span.join];
-        if (!write.isInsert) {
-            join.clear->reset();
-            join.clear->bindInt64(1, write.key);
-            join.clear->step();
-        }
-        for (size_t at = span.first; at < span.first + span.count; ++at) {
-            join.add->reset();
-            join.add->bindInt64(1, write.key);
-            join.add->bindInt64(2, joins.members[at]);
-            join.add->step();
+        for (size_t at = span.first; at < span.first + span.added + span.removed; ++at) {
+            SqliteStatement& pair = at < span.first + span.added ? *join.add : *join.remove;
+            pair.reset();
+            pair.bindInt64(1, write.key);
+            pair.bindInt64(2, joins.members[at]);
+            pair.step();
         }
     }
     for (const QString& make : remade)
