@@ -107,17 +107,22 @@ void dropFigures(const std::shared_ptr<platform::ManagedObjectContext>& context)
     app::PapersMimeData data(context, papers, true);
     const QPoint at =
         tags.visualRect(sidebar.model().index(0, app::TagsTableModel::Label)).center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(tags.viewport(), &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(tags.viewport(), &move);
-    settle([] { return true; });
+    // As a drag does it: over the tag first, then the drop, timed until the sidebar counts
+    // every paper.
+    const auto dropAll = [&] {
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tags.viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tags.viewport(), &move);
+        settle([] { return true; });
+        return milliseconds([&] {
+            QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(tags.viewport(), &dropped);
+            settle([&] { return sidebar.arrayController().count(*target) == papers.size(); });
+        });
+    };
 
-    const double drop = milliseconds([&] {
-        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(tags.viewport(), &dropped);
-        settle([&] { return sidebar.arrayController().count(*target) == papers.size(); });
-    });
+    const double drop = dropAll();
     std::printf("tag_drop_count_shown: %s\n", qPrintable(shownCount(sidebar, target)));
     print("tag_drop_100k_ms", drop);
     bool undoneShown = false;
@@ -135,9 +140,11 @@ void dropFigures(const std::shared_ptr<platform::ManagedObjectContext>& context)
 
     // The drop once more, and the save that writes it, as the window's periodic save does on
     // the main thread.
-    QDropEvent again(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(tags.viewport(), &again);
-    settle([&] { return sidebar.arrayController().count(*target) == papers.size(); });
+    dropAll();
+    if (sidebar.arrayController().count(*target) != papers.size()) {
+        std::fprintf(stderr, "tag_bench: the second drop did not tag every paper\n");
+        return;
+    }
     print("tag_drop_save_100k_ms", milliseconds([&] { context->save(); }));
 }
 
