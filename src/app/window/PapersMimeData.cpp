@@ -68,9 +68,11 @@ QList<Paper*> PapersMimeData::papers() const {
     const std::shared_ptr<platform::ManagedObjectContext> context = context_.lock();
     if (!context) return found;
     found.reserve(ids_.size());
-    // Qt asks on the main thread, where the view context lives: each paper as it is now.
+    // Qt asks on the main thread, where the view context lives: each paper as it is now. By
+    // entity, not by cast: a drag of the whole library holds 100,000 papers.
+    const platform::EntityDescription* papers = context->model().entity(Paper::entityName());
     for (platform::ManagedObject* object : context->existingObjects(ids_))
-        if (auto* paper = dynamic_cast<Paper*>(object)) found << paper;
+        if (&object->entity() == papers) found << static_cast<Paper*>(object);
     return found;
 }
 
