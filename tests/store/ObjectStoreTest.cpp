@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -43,6 +45,12 @@ QList<StoredRow> storedRows(const QString& path, const char* query) {
     sqlite3_finalize(row);
     sqlite3_close(db);
     return rows;
+}
+
+// New tags labelled "a", "b" and "c".
+std::array<ManagedObject*, 3> threeTags(ManagedObjectContext& context) {
+    return {insertTag(context, QStringLiteral("a")), insertTag(context, QStringLiteral("b")),
+            insertTag(context, QStringLiteral("c"))};
 }
 
 } // namespace
@@ -418,9 +426,7 @@ TEST(ObjectStore, ManyToManyChangesOfOneSaveSurviveAReopen) {
     const QString tags = QStringLiteral("tags");
     auto context = file.open();
     ManagedObject* kept = insertPaper(*context, QStringLiteral("kept"));
-    ManagedObject* a = insertTag(*context, QStringLiteral("a"));
-    ManagedObject* b = insertTag(*context, QStringLiteral("b"));
-    ManagedObject* c = insertTag(*context, QStringLiteral("c"));
+    const auto [a, b, c] = threeTags(*context);
     kept->addObjects(tags, {a, b});
     context->save();
 
@@ -450,9 +456,7 @@ TEST(ObjectStore, AnUpdateWritesOnlyWhatChanged) {
     auto context = file.open();
     ManagedObject* paper = insertPaper(*context, QStringLiteral("first"));
     ManagedObject* other = insertPaper(*context, QStringLiteral("other"));
-    ManagedObject* a = insertTag(*context, QStringLiteral("a"));
-    ManagedObject* b = insertTag(*context, QStringLiteral("b"));
-    ManagedObject* c = insertTag(*context, QStringLiteral("c"));
+    const auto [a, b, c] = threeTags(*context);
     paper->addObject(tags, a);
     context->save();
     const QByteArray key = QByteArray::number(paper->objectID().key());
