@@ -8,6 +8,7 @@
 #include "app/exchange/LibraryBackupWriter.h"
 #include "app/exchange/LibraryRestore.h"
 #include "app/model/LibraryModel.h"
+#include "app/model/SupplementaryInsertTally.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -59,6 +60,7 @@ QByteArray readAll(const QString& path) {
 
 void generate(const QString& path, int papers) {
     auto context = library(path);
+    const app::SupplementaryInsertTally tally; // one log line for the papers, not one each
     benchsupport::Generator generator(42);
     QList<ManagedObject*> tags;
     for (int i = 0; i < tagCount; ++i) {
