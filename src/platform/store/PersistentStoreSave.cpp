@@ -391,6 +391,7 @@ private:
     std::exception_ptr failure_;
     std::thread thread_;
 };
+
 StoreError vanished(const PersistentStore::Write& write) {
     return StoreError(StoreError::Code::SaveFailed,
                       QStringLiteral("%1 p%2 is no longer in the store")
