@@ -2,12 +2,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 using namespace platform;
 using namespace storetest;
@@ -51,15 +48,6 @@ struct Recorder {
     std::vector<ObjectsChange> saves;
     bool onMainThread = true;
 };
-
-// Another program's change to the file, made past the store (which lets one writer in at a time).
-void writeBehind(const QString& path, const QString& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
 
 class ContextTest : public ::testing::Test {
 protected:

@@ -1,10 +1,15 @@
 #include "LibraryModel.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 using namespace platform;
 
@@ -197,6 +202,14 @@ QStringList storedTitles(const QString& path) {
     return texts(context->fetch(FetchRequest(QStringLiteral("Paper"), std::nullopt,
                                              {SortDescriptor(QStringLiteral("title"))})),
                  QStringLiteral("title"));
+}
+
+void writeBehind(const QString& path, const QString& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
 }
 
 QStringList list(std::initializer_list<const char*> items) {

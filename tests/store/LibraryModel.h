@@ -64,5 +64,8 @@ QStringList texts(const QList<platform::ManagedObject*>& objects, const QString&
 QStringList list(std::initializer_list<const char*> items);
 // The titles of the papers in the library file, sorted, read beside any writer.
 QStringList storedTitles(const QString& path);
+// Another program's change to the file, made with SQLite alone, past the store (which lets one
+// writer in at a time).
+void writeBehind(const QString& path, const QString& sql);
 
 } // namespace storetest

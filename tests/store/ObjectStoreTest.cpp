@@ -460,16 +460,9 @@ TEST(ObjectStore, AnUpdateWritesOnlyWhatChanged) {
     paper->addObject(tags, a);
     context->save();
     const QByteArray key = QByteArray::number(paper->objectID().key());
-    const auto outside = [&](const QByteArray& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(file.path()).constData(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    };
-    outside("UPDATE Paper SET authors = 'outside' WHERE Z_PK = " + key +
-            "; INSERT INTO Paper_tags VALUES (" + key + ", " +
-            QByteArray::number(b->objectID().key()) + ")");
+    writeBehind(file.path(), "UPDATE Paper SET authors = 'outside' WHERE Z_PK = " + key +
+                                 "; INSERT INTO Paper_tags VALUES (" + key + ", " +
+                                 QByteArray::number(b->objectID().key()) + ")");
     const QByteArray read = "SELECT authors, read FROM Paper WHERE Z_PK = " + key;
     const QByteArray labels = "SELECT label FROM Tag JOIN Paper_tags ON Tag.Z_PK = destination "
                               "WHERE source = " +
@@ -488,7 +481,8 @@ TEST(ObjectStore, AnUpdateWritesOnlyWhatChanged) {
     EXPECT_EQ(storedRows(file.path(), labels.constData()),
               QList<StoredRow>({{QByteArray("b")}, {QByteArray("c")}}));
 
-    outside("DELETE FROM Paper WHERE Z_PK = " + QByteArray::number(other->objectID().key()));
+    writeBehind(file.path(),
+                "DELETE FROM Paper WHERE Z_PK = " + QByteArray::number(other->objectID().key()));
     other->addObject(tags, a);
     try {
         context->save();

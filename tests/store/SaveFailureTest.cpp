@@ -19,13 +19,6 @@ namespace {
 
 const QString Paper_ = QStringLiteral("Paper");
 
-void runSql(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
-
 // One of each kind of pending change, on a store holding "kept" and "old".
 struct PendingEdits {
     ManagedObject* renamed;
@@ -197,7 +190,7 @@ TEST_F(SaveFailureTest, AReadOnlyStoreReadsButRefusesToSave) {
 }
 
 TEST_F(SaveFailureTest, AStoreFromANewerProgramIsRefused) {
-    runSql(file.path(), "PRAGMA user_version = 2");
+    writeBehind(file.path(), QStringLiteral("PRAGMA user_version = 2"));
     try {
         file.open();
         FAIL() << "opened";
