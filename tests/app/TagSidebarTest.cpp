@@ -15,6 +15,7 @@
 #include "hostkit/DragTypes.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
+#include "platform/store/UndoManager.h"
 #include "storagekit/ContextHelpers.h"
 
 #include <QAction>
@@ -533,6 +534,50 @@ TEST_F(TagDrops, OnARowTheDraggedPapersGetTheTagOnce) {
     EXPECT_EQ(sleep->paperSet().size(), 4); // Delta already carried it
     EXPECT_GE(*delta->supplementaryData()->lastOpened(), before);
     EXPECT_TRUE(listed().contains(QStringLiteral("Sleep 4")));
+}
+
+// Where a user meets a drop's save: the library, opened again, holds the dropped papers' new tag
+// beside the tags they had, and their new date; after Undo and the next save, only the tags they
+// had. A save writes only what changed, so both the gained and the lost member must reach it.
+TEST_F(TagDrops, ADropAndItsUndoAreWhatTheLibraryHoldsAfterTheNextSave) {
+    context->setUndoManager(std::make_unique<platform::UndoManager>());
+    const auto stored = [this] {
+        QStringList found;
+        const auto library = read();
+        for (platform::ManagedObject* object : library->fetch(
+                 platform::FetchRequest(app::Paper::entityName(), std::nullopt,
+                                        {platform::SortDescriptor(QStringLiteral("title"))}))) {
+            const auto* paper = static_cast<app::Paper*>(object);
+            found << *paper->title() + u':' + paper->sortedTagLabels().join(u',');
+        }
+        return found;
+    };
+    const QStringList before = {"Alpha:ME,Reviews", "Beta:Reviews", "Delta:Sleep",
+                                "Epsilon:",         "Eta:ME",       "Gamma:Empty,ME,Sleep",
+                                "Zeta:ME,Sleep"};
+    ASSERT_EQ(stored(), before);
+    const QDateTime dropped = QDateTime::currentDateTimeUtc().addSecs(-1);
+    std::unique_ptr<QMimeData> data(drag({"Alpha", "Epsilon"}));
+    ASSERT_TRUE(drop(data.get(), rowRect(QStringLiteral("Sleep")).center()));
+    settle();
+    context->save();
+    EXPECT_EQ(stored(),
+              QStringList({"Alpha:ME,Reviews,Sleep", "Beta:Reviews", "Delta:Sleep", "Epsilon:Sleep",
+                           "Eta:ME", "Gamma:Empty,ME,Sleep", "Zeta:ME,Sleep"}));
+    const auto reopened = read();
+    const QList<platform::ManagedObject*> epsilon = reopened->fetch(platform::FetchRequest(
+        app::Paper::entityName(),
+        platform::Predicate::equal(QStringLiteral("title"), QStringLiteral("Epsilon"))));
+    ASSERT_EQ(epsilon.size(), 1);
+    const std::optional<QDateTime> opened =
+        static_cast<app::Paper*>(epsilon[0])->supplementaryData()->lastOpened();
+    ASSERT_TRUE(opened);
+    EXPECT_GE(*opened, dropped);
+
+    context->undoManager()->undo();
+    settle();
+    context->save();
+    EXPECT_EQ(stored(), before);
 }
 
 TEST_F(TagDrops, BetweenRowsAndBelowThemNoDropIsOffered) {
