@@ -17,16 +17,24 @@ namespace platform {
 
 namespace {
 
-// The default locale's case-insensitive collation, made again when that locale changes.
+// The default locale's case-insensitive collation, made again when that locale changes. The
+// change is told by the default locale itself: a collator holds the locale it collates for,
+// which for the system's locale is another one (LC_COLLATE's), so that a collator was made
+// again for every text of a sort wherever the locale was not C.
 const QCollator& caseInsensitiveCollator() {
-    const auto made = [] {
+    struct Made {
+        QLocale locale;
         QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        return collator;
     };
-    thread_local QCollator collator = made();
-    if (collator.locale() != QLocale()) collator = made();
-    return collator;
+    const auto made = [] {
+        const QLocale locale;
+        QCollator collator(locale.collation());
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        return Made{locale, std::move(collator)};
+    };
+    thread_local Made current = made();
+    if (current.locale != QLocale()) current = made();
+    return current.collator;
 }
 
 // Whether the collation compares texts as their case-folded code units: Qt's in the C locale,
