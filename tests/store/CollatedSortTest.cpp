@@ -18,7 +18,7 @@ const QString Title = QStringLiteral("title");
 // A sort under the locale's case-insensitive collation takes each text's key out once: the
 // order must be the collator's own comparison, ties in content order, in the C locale (where
 // Qt's sort keys keep the case) as in others, and when the locale changes between sorts. A long
-// list is keyed on the threads, a short one here.
+// list is keyed on the threads, a short one here; a sort by two keys compares them one by one.
 TEST(CollatedSortTest, OrdersAsTheCollatorComparesInEachLocale) {
     QStringList words{
         "b",          "A",      "a",     "B",      "\u00C9", "e",  "Z",
@@ -57,6 +57,20 @@ TEST(CollatedSortTest, OrdersAsTheCollatorComparesInEachLocale) {
                     << locale.name().toStdString() << (ascending ? " ascending" : " descending");
                 EXPECT_EQ(sorted, expected) << locale.name().toStdString();
             }
+        // With a second key, each text's collation key is compared beside it: ties under the
+        // collation ("A", "a") go by the plain text.
+        QList<ManagedObject*> expected = papers;
+        std::stable_sort(expected.begin(), expected.end(), [&](auto* left, auto* right) {
+            const int order = collator.compare(*left->text(Title), *right->text(Title));
+            return order != 0 ? order < 0 : *left->text(Title) < *right->text(Title);
+        });
+        QList<ManagedObject*> sorted = papers;
+        ObjectComparator({SortDescriptor(Title, true,
+                                         SortDescriptor::Comparison::LocalizedCaseInsensitive),
+                          SortDescriptor(Title, true)})
+            .sort(sorted);
+        EXPECT_EQ(texts(sorted, Title), texts(expected, Title))
+            << locale.name().toStdString() << " with a second key";
     }
     QLocale::setDefault(saved);
     // A plain sort orders by code units.

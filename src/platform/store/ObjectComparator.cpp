@@ -2,45 +2,36 @@
 
 #include "platform/store/KeyPath.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/SerialQueue.h"
 #include "platform/store/WorkerPool.h"
+#include "platform/text/CollationKeys.h"
 
-#include <QCollator>
 #include <QDateTime>
 #include <QUrl>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace platform {
 
 namespace {
 
-// The default locale's case-insensitive collation, made again when that locale changes. The
-// change is told by the default locale itself: a collator holds the locale it collates for,
-// which for the system's locale is another one (LC_COLLATE's), so that a collator was made
-// again for every text of a sort wherever the locale was not C.
-const QCollator& caseInsensitiveCollator() {
+// The default locale's case-insensitive collation on this thread (a collator is not shared
+// between threads), made again when that locale changes. A sort reads the default locale once
+// and hands it to each call: reading it takes a count shared by every thread.
+const CollationKeys& collation(const QLocale& locale = QLocale()) {
     struct Made {
         QLocale locale;
-        QCollator collator;
+        std::unique_ptr<CollationKeys> keys;
     };
-    const auto made = [] {
-        const QLocale locale;
-        QCollator collator(locale.collation());
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        return Made{locale, std::move(collator)};
-    };
-    thread_local Made current = made();
-    if (current.locale != QLocale()) current = made();
-    return current.collator;
-}
-
-// Whether the collation compares texts as their case-folded code units: Qt's in the C locale,
-// whose sort keys would keep the case. Elsewhere its sort keys order as it does.
-bool collatesFoldedText(const QCollator& collator) {
-    return collator.locale().language() == QLocale::C;
+    thread_local Made current{locale, std::make_unique<CollationKeys>(locale)};
+    if (current.locale != locale) current = {locale, std::make_unique<CollationKeys>(locale)};
+    return *current.keys;
 }
 
 // The text with each code point's case folded on its own, as that collation folds before it
@@ -66,11 +57,19 @@ QString foldedCase(QString text) {
 }
 
 // A text's place under the collation, taken out once per object so that a sort compares
-// bytes, not texts through the collator (at 100,000 papers, most of a sort by title).
+// bytes, not texts through the collator (at 100,000 papers, most of a sort by title). Without
+// a collator (the C locale), the folded text, which orders as Qt's collation does there.
 ObjectComparator::Key collationKey(const QString& text) {
-    const QCollator& collator = caseInsensitiveCollator();
-    if (collatesFoldedText(collator)) return {foldedCase(text)};
-    return {ObjectComparator::Key::Collated{collator.sortKey(text)}};
+    const CollationKeys& keys = collation();
+    if (!keys.isValid()) return {foldedCase(text)};
+    return {ObjectComparator::Key::Collated{keys.key(text)}};
+}
+
+// What a sort made is let go of here, after the sort has returned: freeing the keys and texts of
+// 100,000 objects, made on several threads, took a third of a sort by title.
+void releaseLater(std::function<void()> release) {
+    static SerialQueue queue;
+    queue.async(std::move(release));
 }
 
 template <class T> int threeWay(const T& left, const T& right) {
@@ -225,7 +224,7 @@ std::optional<Keyed<double>> numberKeys(const QList<ManagedObject*>& objects,
 }
 
 // Texts by the key `make` gives each (on the pool's threads), sorted; the keys and the values
-// are let go of on the threads too. Each text is handed over, so a key can be made in its place.
+// are let go of later. Each text is handed over, so a key can be made in its place.
 template <class Make>
 void sortTexts(QList<ManagedObject*>& objects, std::vector<QVariant>& values, bool ascending,
                Make make) {
@@ -244,12 +243,38 @@ void sortTexts(QList<ManagedObject*>& objects, std::vector<QVariant>& values, bo
         }
     });
     sortKeyed(objects, keyed, ascending);
-    pool.runInParts(count, 4096, 8192, [&](qsizetype from, qsizetype to) {
+    releaseLater([keyed = std::make_shared<Keyed<K>>(std::move(keyed)),
+                  values = std::make_shared<std::vector<QVariant>>(std::move(values))] {});
+}
+
+// Texts by their keys under the locale's collation, made on the pool's threads into one buffer
+// per part of the list.
+void sortCollated(QList<ManagedObject*>& objects, std::vector<QVariant>& values, bool ascending,
+                  const QLocale& locale) {
+    const qsizetype count = objects.size();
+    constexpr qsizetype partSize = 4096;
+    auto buffers = std::make_shared<std::vector<std::string>>(size_t(count / partSize + 1));
+    Keyed<std::string_view> keyed(values.size());
+    WorkerPool::shared().runInParts(count, partSize, 8192, [&](qsizetype from, qsizetype to) {
+        const CollationKeys& keys = collation(locale);
+        std::string& buffer = (*buffers)[size_t(from / partSize)];
+        std::vector<qsizetype> lengths(size_t(to - from), -1);
+        for (qsizetype i = from; i < to; ++i)
+            if (const QVariant& value = values[size_t(i)]; value.isValid())
+                lengths[size_t(i - from)] =
+                    keys.append(*static_cast<const QString*>(value.constData()), buffer);
+        // Views once the buffer has stopped growing.
+        const char* at = buffer.data();
         for (qsizetype i = from; i < to; ++i) {
-            keyed[size_t(i)].first.reset();
-            values[size_t(i)] = {};
+            const qsizetype length = lengths[size_t(i - from)];
+            keyed[size_t(i)] = {length < 0 ? std::nullopt
+                                           : std::optional(std::string_view(at, size_t(length))),
+                                objects[i]};
+            at += std::max<qsizetype>(length, 0);
         }
     });
+    sortKeyed(objects, keyed, ascending);
+    releaseLater([buffers, values = std::make_shared<std::vector<QVariant>>(std::move(values))] {});
 }
 
 } // namespace
@@ -389,14 +414,14 @@ void ObjectComparator::sortByValues(QList<ManagedObject*>& objects,
         sortTexts(objects, values, ascending, [](QString&& text) { return std::move(text); });
         return;
     }
-    if (texts && collatesFoldedText(caseInsensitiveCollator())) {
+    const QLocale locale;
+    if (texts && !collation(locale).isValid()) {
         sortTexts(objects, values, ascending,
                   [](QString&& text) { return foldedCase(std::move(text)); });
         return;
     }
     if (texts) {
-        sortTexts(objects, values, ascending,
-                  [](QString&& text) { return caseInsensitiveCollator().sortKey(text); });
+        sortCollated(objects, values, ascending, locale);
         return;
     }
     // Values of several kinds, or of another: compared as the comparator compares keys.
@@ -413,12 +438,8 @@ void ObjectComparator::sortByValues(QList<ManagedObject*>& objects,
     });
     for (qsizetype i = 0; i < count; ++i)
         objects[i] = keyed[size_t(i)].first;
-    pool.runInParts(count, 4096, 8192, [&](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i) {
-            keyed[size_t(i)].second = {};
-            values[size_t(i)] = {};
-        }
-    });
+    releaseLater([keyed = std::make_shared<decltype(keyed)>(std::move(keyed)),
+                  values = std::make_shared<std::vector<QVariant>>(std::move(values))] {});
 }
 
 qsizetype ObjectComparator::insertionIndex(const QList<ManagedObject*>& sorted,

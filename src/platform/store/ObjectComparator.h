@@ -3,7 +3,7 @@
 #include "platform/store/ManagedObject.h"
 #include "platform/store/SortDescriptor.h"
 
-#include <QCollatorSortKey>
+#include <QByteArray>
 #include <QList>
 
 #include <functional>
@@ -30,7 +30,7 @@ public:
         // The variant's index is the kind: values of different kinds compare as equal. A text
         // under the locale's collation is its sort key there (in the C locale, its folded text).
         struct Collated {
-            QCollatorSortKey key;
+            QByteArray key;
         };
         std::variant<Absent, Date, double, QString, Collated, ManagedObjectID, QVariant> value;
     };

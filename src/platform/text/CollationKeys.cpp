@@ -1,0 +1,65 @@
+#include "platform/text/CollationKeys.h"
+
+#include <unicode/ucol.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace platform {
+
+CollationKeys::CollationKeys(const QLocale& locale) {
+    const QLocale collation = locale.collation();
+    if (collation.language() == QLocale::C) return;
+    UErrorCode status = U_ZERO_ERROR;
+    const QByteArray name = collation.bcp47Name().toLatin1().replace('-', '_');
+    UCollator* collator = ucol_open(name.constData(), &status);
+    if (U_FAILURE(status)) return;
+    // QCollator's settings for a case-insensitive collation, so that the order is its order.
+    ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+    ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+    ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    if (U_FAILURE(status)) {
+        ucol_close(collator);
+        return;
+    }
+    collator_ = collator;
+}
+
+CollationKeys::~CollationKeys() {
+    if (collator_) ucol_close(collator_);
+}
+
+qsizetype CollationKeys::append(QStringView text, std::string& keys) const {
+    // ICU counts in 32 bits; a text beyond that is keyed by its start.
+    const auto length =
+        int32_t(std::min<qsizetype>(text.size(), std::numeric_limits<int32_t>::max() / 4));
+    const auto* units = reinterpret_cast<const UChar*>(text.utf16());
+    const size_t start = keys.size();
+    // Room for nearly every key at the first pass.
+    size_t room = 2 * size_t(length) + 16;
+    for (;;) {
+        keys.resize(start + room);
+        const int32_t size =
+            ucol_getSortKey(collator_, units, length,
+                            reinterpret_cast<uint8_t*>(keys.data() + start), int32_t(room));
+        if (size <= 0) { // not a text ICU can key: keyed as empty
+            keys.resize(start);
+            return 0;
+        }
+        if (size_t(size) <= room) {
+            // The key ends in a zero byte, which orders it before any longer key: left out.
+            keys.resize(start + size_t(std::max(size - 1, 0)));
+            return qsizetype(keys.size() - start);
+        }
+        room = size_t(size);
+    }
+}
+
+QByteArray CollationKeys::key(QStringView text) const {
+    std::string keys;
+    append(text, keys);
+    return QByteArray(keys.data(), qsizetype(keys.size()));
+}
+
+} // namespace platform
