@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QStringList>
 
@@ -29,6 +30,12 @@ inline double median(std::vector<double> values) {
 inline int paperCountArgument(const QStringList& arguments) {
     const qsizetype at = arguments.indexOf(QStringLiteral("--papers"));
     return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1].toInt() : 100000;
+}
+
+// Before the application object: the figures are those of a desktop, whose locale collates
+// texts. The C locale takes a shorter way, which hid a sort three times slower elsewhere.
+inline void useDesktopLocale() {
+    qputenv("LC_ALL", "en_US.UTF-8");
 }
 
 inline void print(const char* name, double value) {

@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
         qputenv(name, home.path().toUtf8());
+    benchsupport::useDesktopLocale();
     QApplication application(argc, argv);
     const int paperCount = benchsupport::paperCountArgument(application.arguments());
     if (paperCount <= 0) {

@@ -228,9 +228,7 @@ double startup(const QString& program, const QString& path, const QString& mode,
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // A user's desktop has a locale, whose collation orders the texts: in the C locale a sort
-    // takes a shorter way, which hid one three times slower everywhere else.
-    qputenv("LC_ALL", "en_US.UTF-8");
+    benchsupport::useDesktopLocale();
     QApplication application(argc, argv);
     // One log line per paper would drown the figures.
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));

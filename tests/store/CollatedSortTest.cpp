@@ -65,9 +65,9 @@ TEST(CollatedSortTest, OrdersAsTheCollatorComparesInEachLocale) {
             return order != 0 ? order < 0 : *left->text(Title) < *right->text(Title);
         });
         QList<ManagedObject*> sorted = papers;
-        ObjectComparator({SortDescriptor(Title, true,
-                                         SortDescriptor::Comparison::LocalizedCaseInsensitive),
-                          SortDescriptor(Title, true)})
+        ObjectComparator(
+            {SortDescriptor(Title, true, SortDescriptor::Comparison::LocalizedCaseInsensitive),
+             SortDescriptor(Title, true)})
             .sort(sorted);
         EXPECT_EQ(texts(sorted, Title), texts(expected, Title))
             << locale.name().toStdString() << " with a second key";
