@@ -34,8 +34,9 @@ const CollationKeys& collation(const QLocale& locale = QLocale()) {
     return *current.keys;
 }
 
-// The text with each code point's case folded on its own, as that collation folds before it
-// compares (QString::toCaseFolded folds some into several, and takes a call per character).
+// The text with each code point's case folded on its own, as Qt's collation in the C locale
+// folds before it compares (QString::toCaseFolded folds some into several, and takes a call per
+// character).
 // ASCII, nearly every character of a library, is folded here.
 QString foldedCase(QString text) {
     const qsizetype size = text.size();
