@@ -1,24 +1,22 @@
 // Peer transfer benchmark: two transfer view models in one process on loopback fetch `--files`
-// files of
-// `--file-mb` MB, one request at a time, through the whole request protocol. The reference is
-// the same bytes sent over a plain QTcpSocket pair into files in the same run, the median of three
-// runs; `transfer_ratio` is transfer_ms over raw_loopback_ms. Then both sides idle for
-// `--idle-seconds` with discovery, one session and the background loops running. Then a peer that
-// is let in only sends pings for
-// `--slow-seconds` and never reads (`slow_reader_peak_rss_mb`: the peak resident size
-// meanwhile), then 10,000 spoofed beacons flood an open transfer window
-// (`beacon_flood_max_gap_ms`: the longest wait of its main loop), and last a peer that was let
-// in sends `--requests` requests at once to the window of a library of `--papers` papers
-// (`request_flood_max_gap_ms`: the longest wait of its main loop until every one is answered),
-// then four such peers at once (`four_peer_request_flood_max_gap_ms`), then peers that were
-// let in send frames of a mebibyte packed with items for `--heavy-seconds`
+// files of `--file-mb` MB, one request at a time, through the whole request protocol. The
+// reference is the same bytes sent over a plain QTcpSocket pair into files in the same run, the
+// median of three runs; `transfer_ratio` is transfer_ms over raw_loopback_ms. Then both sides
+// idle for `--idle-seconds` with discovery, one session and the background loops running. Then a
+// peer that is let in only sends pings for `--slow-seconds` and never reads
+// (`slow_reader_peak_rss_mb`: the peak resident size meanwhile), then 10,000 spoofed beacons
+// flood an open transfer window (`beacon_flood_max_gap_ms`: the longest wait of its main loop),
+// and last a peer that was let in sends `--requests` requests at once to the window of a library
+// of `--papers` papers (`request_flood_max_gap_ms`: the longest wait of its main loop until every
+// one is answered), then four such peers at once (`four_peer_request_flood_max_gap_ms`), then
+// peers that were let in send frames of a mebibyte packed with items for `--heavy-seconds`
 // (`heavy_frame_max_gap_ms`). Then beacons of a new peer each flood an open window for
 // `--log-seconds` at `--beacon-rate` a second with the log on as the application has it
-// (`spoofed_beacon_log_kb`: the bytes written to stderr), and last beacons whose names are
-// random text in many scripts flood an open window for `--unicode-seconds`
-// (`unicode_beacon_flood_max_gap_ms`: the longest wait of its main loop; beside it the waits
-// over 16 ms and the main thread's share of a processor, which tells a busy machine from a
-// busy window).
+// (`spoofed_beacon_log_kb`: the bytes written to stderr), and last beacons whose names are random
+// text in many scripts flood an open window for `--unicode-seconds`
+// (`unicode_beacon_flood_max_gap_ms`: the longest wait of its main loop; beside it the waits over
+// 16 ms, each with the main thread's own processor time and page faults within it, and the main
+// thread's share of a processor, which tell a busy machine from a busy window).
 // Prints `name: value` lines.
 #include "LibraryGenerator.h"
 
@@ -165,15 +163,19 @@ public:
             timespec cpu{};
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
             const qint64 busy = qint64(cpu.tv_sec) * 1000000000 + cpu.tv_nsec;
+            rusage usage{};
+            getrusage(RUSAGE_THREAD, &usage);
+            const qint64 faults = usage.ru_minflt + usage.ru_majflt;
             if (last_ >= 0) {
                 maximum_ = std::max(maximum_, now - last_);
                 maximumBusy_ = std::max(maximumBusy_, busy - lastBusy_);
                 if (now - last_ > 16'000'000)
-                    longGaps_.push_back(
-                        {double(now - last_) / 1e6, double(busy - lastBusy_) / 1e6});
+                    longGaps_.push_back({double(now - last_) / 1e6, double(busy - lastBusy_) / 1e6,
+                                         faults - lastFaults_});
             }
             last_ = now;
             lastBusy_ = busy;
+            lastFaults_ = faults;
         });
     }
     void start() {
@@ -190,6 +192,7 @@ public:
     // time within it: a wait far longer than its work was the machine's, or a lock's.
     struct Gap {
         double ms, busyMs;
+        qint64 faults;
     };
     const std::vector<Gap>& longGaps() const { return longGaps_; }
     double maximumBusyMs() const { return double(maximumBusy_) / 1e6; }
@@ -201,6 +204,7 @@ private:
     qint64 maximum_ = 0;
     std::vector<Gap> longGaps_;
     qint64 lastBusy_ = 0;
+    qint64 lastFaults_ = 0;
     qint64 maximumBusy_ = 0;
 };
 
@@ -533,9 +537,11 @@ double unicodeBeaconFloodMaxGapMs(const QString& service, int seconds) {
     std::printf("unicode_beacon_flood_rows_left: %d\n", window.view.remoteModel()->rowCount());
     QStringList longGaps;
     for (const GapMeter::Gap& gap : gaps.longGaps())
-        longGaps << QString::number(gap.ms, 'f', 1) + u'/' + QString::number(gap.busyMs, 'f', 1);
-    std::printf("unicode_beacon_flood_gaps_over_16_ms: %lld [%s] (wait/own work, ms)\n",
-                qlonglong(gaps.longGaps().size()), qPrintable(longGaps.mid(0, 10).join(u' ')));
+        longGaps << QString::number(gap.ms, 'f', 1) + u'/' + QString::number(gap.busyMs, 'f', 1) +
+                        u'/' + QString::number(gap.faults);
+    std::printf(
+        "unicode_beacon_flood_gaps_over_16_ms: %lld [%s] (wait ms/own work ms/page faults)\n",
+        qlonglong(gaps.longGaps().size()), qPrintable(longGaps.mid(0, 10).join(u' ')));
     return gaps.maximumMs();
 }
 

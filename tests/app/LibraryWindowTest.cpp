@@ -203,10 +203,13 @@ TEST_F(LibraryWindowTest, SelectionSurvivesSortingAndSearching) {
     EXPECT_EQ(controller->splitViewController()->detailView()->paper(),
               byTitle(QStringLiteral("Nature of fatigue")));
 
-    // A header click sorts by another column; the same paper stays selected.
+    // A header click sorts by another column; the same paper stays selected and current.
     table().horizontalHeader()->setSortIndicator(PapersTableModel::Authors, Qt::DescendingOrder);
     ASSERT_NE(shown().first(), QStringLiteral("Ageing mice"));
     EXPECT_EQ(selectedInTable(), (QStringList{"Nature of fatigue"}));
+    EXPECT_EQ(table().currentIndex().row(),
+              library().libraryArrayController().arrangedObjects().indexOf(
+                  byTitle(QStringLiteral("Nature of fatigue"))));
 
     QTest::keyClicks(controller->searchField(), QStringLiteral("fatigue"));
     EXPECT_EQ(selectedInTable(), (QStringList{"Nature of fatigue"}));

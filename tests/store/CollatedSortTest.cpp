@@ -28,6 +28,11 @@ TEST(CollatedSortTest, OrdersAsTheCollatorComparesInEachLocale) {
     // Texts alike in their first code units, a zero among them, which a text may hold.
     words << QString::fromUtf16(u"ab\0", 3) << QString::fromUtf16(u"ab\0a", 4)
           << QString::fromUtf16(u"abc\0", 4);
+    // Long texts alike in their first forty characters, then apart by a letter, an accent, case
+    // alone (alike under the collation) or their length.
+    const QString authors = QStringLiteral("Smith J, Jones K, Williams P, Brown A, Davis ");
+    for (const char* end : {"M", "m", "L", "\u00C9", "E", "e", "", "M, Miller R", "M, Miller Q"})
+        words << authors + QString::fromUtf8(end);
     LibraryFile file;
     auto context = file.open();
     QList<ManagedObject*> papers;

@@ -187,12 +187,18 @@ void PapersTableModel::aboutToRearrange() {
 void PapersTableModel::rearranged() {
     const QList<platform::ManagedObject*>& after = controller_.arrangedObjects();
     // Persistent indexes (the view's current cell among them) follow their paper, or go when
-    // the paper is no longer shown.
-    QHash<const platform::ManagedObject*, int> rowOf;
-    rowOf.reserve(after.size());
-    for (int row = 0; row < after.size(); ++row)
-        rowOf.insert(after.at(row), row);
+    // the paper is no longer shown. They are few, so only their papers are looked for: a table
+    // of every paper's row cost a sort of 100,000 papers a tenth of its time.
     const QModelIndexList old = persistentIndexList();
+    QHash<const platform::ManagedObject*, int> rowOf;
+    for (const QModelIndex& index : old)
+        if (index.row() < before_.size()) rowOf.insert(before_.at(index.row()), -1);
+    qsizetype found = 0;
+    for (int row = 0; row < after.size() && found < rowOf.size(); ++row)
+        if (const auto at = rowOf.find(after.at(row)); at != rowOf.end()) {
+            *at = row;
+            ++found;
+        }
     QModelIndexList moved;
     moved.reserve(old.size());
     for (const QModelIndex& index : old) {

@@ -248,34 +248,54 @@ void sortTexts(QList<ManagedObject*>& objects, std::vector<QVariant>& values, bo
                   values = std::make_shared<std::vector<QVariant>>(std::move(values))] {});
 }
 
-// Texts by their keys under the locale's collation, made on the pool's threads into one buffer
-// per part of the list.
+// Texts under the locale's collation, each by the start of its key, made on the pool's threads
+// into one buffer per part of the list; texts whose starts are alike and cut short are compared
+// whole by the collator. A whole key of each of 100,000 lists of authors was most of the sort.
 void sortCollated(QList<ManagedObject*>& objects, std::vector<QVariant>& values, bool ascending,
                   const QLocale& locale) {
-    const qsizetype count = objects.size();
     constexpr qsizetype partSize = 4096;
-    auto buffers = std::make_shared<std::vector<std::string>>(size_t(count / partSize + 1));
-    Keyed<std::string_view> keyed(values.size());
+    constexpr qsizetype startSize = 24;
+    struct Collated {
+        std::string_view start;
+        const QString* text = nullptr; // none orders first
+        ManagedObject* object = nullptr;
+    };
+    const qsizetype count = objects.size();
+    std::vector<std::string> buffers(size_t(count / partSize + 1));
+    std::vector<Collated> keyed(values.size());
     WorkerPool::shared().runInParts(count, partSize, 8192, [&](qsizetype from, qsizetype to) {
         const CollationKeys& keys = collation(locale);
-        std::string& buffer = (*buffers)[size_t(from / partSize)];
-        std::vector<qsizetype> lengths(size_t(to - from), -1);
-        for (qsizetype i = from; i < to; ++i)
-            if (const QVariant& value = values[size_t(i)]; value.isValid())
-                lengths[size_t(i - from)] =
-                    keys.append(*static_cast<const QString*>(value.constData()), buffer);
-        // Views once the buffer has stopped growing.
-        const char* at = buffer.data();
+        std::string& buffer = buffers[size_t(from / partSize)];
+        buffer.reserve(size_t((to - from) * startSize));
         for (qsizetype i = from; i < to; ++i) {
-            const qsizetype length = lengths[size_t(i - from)];
-            keyed[size_t(i)] = {length < 0 ? std::nullopt
-                                           : std::optional(std::string_view(at, size_t(length))),
-                                objects[i]};
-            at += std::max<qsizetype>(length, 0);
+            Collated& item = keyed[size_t(i)];
+            item.object = objects[i];
+            if (const QVariant& value = values[size_t(i)]; value.isValid()) {
+                item.text = static_cast<const QString*>(value.constData());
+                const size_t at = buffer.size();
+                keys.appendStart(*item.text, startSize, buffer);
+                // The buffer holds room for every start, so it does not move.
+                item.start = std::string_view(buffer.data() + at, buffer.size() - at);
+            }
         }
     });
-    sortKeyed(objects, keyed, ascending);
-    releaseLater([buffers, values = std::make_shared<std::vector<QVariant>>(std::move(values))] {});
+    const auto less = [&locale](const Collated& left, const Collated& right) {
+        if (!left.text || !right.text) return !left.text && right.text;
+        if (const int order = left.start.compare(right.start); order != 0) return order < 0;
+        return qsizetype(left.start.size()) == startSize &&
+               collation(locale).compare(*left.text, *right.text) < 0;
+    };
+    if (ascending)
+        stableSort(keyed, less);
+    else
+        stableSort(keyed, [&less](const Collated& left, const Collated& right) {
+            return less(right, left);
+        });
+    for (qsizetype i = 0; i < count; ++i)
+        objects[i] = keyed[size_t(i)].object;
+    releaseLater([buffers = std::make_shared<std::vector<std::string>>(std::move(buffers)),
+                  keyed = std::make_shared<std::vector<Collated>>(std::move(keyed)),
+                  values = std::make_shared<std::vector<QVariant>>(std::move(values))] {});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/text/CollationKeys.h"
 
 #include <unicode/ucol.h>
+#include <unicode/uiter.h>
 
 #include <algorithm>
 #include <limits>
@@ -30,11 +31,22 @@ CollationKeys::~CollationKeys() {
     if (collator_) ucol_close(collator_);
 }
 
+namespace {
+
+// ICU counts in 32 bits; a text beyond that is keyed by its start.
+int32_t countable(QStringView text) {
+    return int32_t(std::min<qsizetype>(text.size(), std::numeric_limits<int32_t>::max() / 4));
+}
+
+const UChar* unitsOf(QStringView text) {
+    return reinterpret_cast<const UChar*>(text.utf16());
+}
+
+} // namespace
+
 qsizetype CollationKeys::append(QStringView text, std::string& keys) const {
-    // ICU counts in 32 bits; a text beyond that is keyed by its start.
-    const auto length =
-        int32_t(std::min<qsizetype>(text.size(), std::numeric_limits<int32_t>::max() / 4));
-    const auto* units = reinterpret_cast<const UChar*>(text.utf16());
+    const int32_t length = countable(text);
+    const UChar* units = unitsOf(text);
     const size_t start = keys.size();
     // Room for nearly every key at the first pass.
     size_t room = 2 * size_t(length) + 16;
@@ -54,6 +66,28 @@ qsizetype CollationKeys::append(QStringView text, std::string& keys) const {
         }
         room = size_t(size);
     }
+}
+
+qsizetype CollationKeys::appendStart(QStringView text, qsizetype most, std::string& keys) const {
+    UCharIterator iterator;
+    uiter_setString(&iterator, unitsOf(text), countable(text));
+    uint32_t state[2] = {0, 0};
+    UErrorCode status = U_ZERO_ERROR;
+    const size_t start = keys.size();
+    keys.resize(start + size_t(most));
+    const int32_t size = ucol_nextSortKeyPart(collator_, &iterator, state,
+                                              reinterpret_cast<uint8_t*>(keys.data() + start),
+                                              int32_t(most), &status);
+    // Not a text ICU can key: keyed as empty.
+    const size_t written =
+        U_SUCCESS(status) ? size_t(std::clamp<int32_t>(size, 0, int32_t(most))) : 0;
+    keys.resize(start + written);
+    return qsizetype(written);
+}
+
+int CollationKeys::compare(QStringView left, QStringView right) const {
+    return ucol_strcoll(collator_, unitsOf(left), countable(left), unitsOf(right),
+                        countable(right));
 }
 
 QByteArray CollationKeys::key(QStringView text) const {

@@ -29,6 +29,13 @@ public:
     // a key that is the start of another first.
     qsizetype append(QStringView text, std::string& keys) const;
     QByteArray key(QStringView text) const;
+    // Appends at most `most` bytes from the start of the text's key and answers how many. Such
+    // starts compare as the texts do, except that two equal starts of `most` bytes may belong to
+    // texts that differ further on: `compare` tells those apart. A start costs a fraction of a
+    // whole key for a long text (a list of authors). Its bytes are not those of `append`.
+    qsizetype appendStart(QStringView text, qsizetype most, std::string& keys) const;
+    // Below zero, zero or above as the left text orders before, with or after the right.
+    int compare(QStringView left, QStringView right) const;
 
 private:
     UCollator* collator_ = nullptr;
