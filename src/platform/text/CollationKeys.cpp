@@ -44,30 +44,6 @@ const UChar* unitsOf(QStringView text) {
 
 } // namespace
 
-qsizetype CollationKeys::append(QStringView text, std::string& keys) const {
-    const int32_t length = countable(text);
-    const UChar* units = unitsOf(text);
-    const size_t start = keys.size();
-    // Room for nearly every key at the first pass.
-    size_t room = 2 * size_t(length) + 16;
-    for (;;) {
-        keys.resize(start + room);
-        const int32_t size =
-            ucol_getSortKey(collator_, units, length,
-                            reinterpret_cast<uint8_t*>(keys.data() + start), int32_t(room));
-        if (size <= 0) { // not a text ICU can key: keyed as empty
-            keys.resize(start);
-            return 0;
-        }
-        if (size_t(size) <= room) {
-            // The key ends in a zero byte, which orders it before any longer key: left out.
-            keys.resize(start + size_t(std::max(size - 1, 0)));
-            return qsizetype(keys.size() - start);
-        }
-        room = size_t(size);
-    }
-}
-
 qsizetype CollationKeys::appendStart(QStringView text, qsizetype most, std::string& keys) const {
     UCharIterator iterator;
     uiter_setString(&iterator, unitsOf(text), countable(text));
@@ -91,9 +67,22 @@ int CollationKeys::compare(QStringView left, QStringView right) const {
 }
 
 QByteArray CollationKeys::key(QStringView text) const {
-    std::string keys;
-    append(text, keys);
-    return QByteArray(keys.data(), qsizetype(keys.size()));
+    const int32_t length = countable(text);
+    QByteArray key;
+    // Room for nearly every key at the first pass.
+    int32_t room = 2 * length + 16;
+    for (;;) {
+        key.resize(room);
+        const int32_t size = ucol_getSortKey(collator_, unitsOf(text), length,
+                                             reinterpret_cast<uint8_t*>(key.data()), room);
+        if (size <= 0) return {}; // not a text ICU can key: keyed as empty
+        if (size <= room) {
+            // The key ends in a zero byte, which orders it before any longer key: left out.
+            key.truncate(size - 1);
+            return key;
+        }
+        room = size;
+    }
 }
 
 } // namespace platform

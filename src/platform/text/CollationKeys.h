@@ -12,8 +12,8 @@ namespace platform {
 
 // Sort keys under a locale's case-insensitive collation: the order QCollator gives with that
 // setting, as bytes to compare. A sort of 100,000 titles through QCollatorSortKey made two
-// blocks for each key and computed many keys twice; here a caller writes them into one buffer.
-// One per thread: a collator is not to be used by two threads at once.
+// blocks for each key and computed many keys twice; here a sort writes the starts of its keys
+// into one buffer. One per thread: a collator is not to be used by two threads at once.
 class CollationKeys {
 public:
     // The collation of the locale's collation locale (LC_COLLATE's, for the system's locale).
@@ -25,14 +25,13 @@ public:
     CollationKeys& operator=(const CollationKeys&) = delete;
 
     bool isValid() const { return collator_ != nullptr; }
-    // Appends the text's key to `keys` and answers its length. Keys compare as unsigned bytes,
-    // a key that is the start of another first.
-    qsizetype append(QStringView text, std::string& keys) const;
+    // The text's whole key. Keys compare as unsigned bytes, a key that is the start of another
+    // first.
     QByteArray key(QStringView text) const;
     // Appends at most `most` bytes from the start of the text's key and answers how many. Such
     // starts compare as the texts do, except that two equal starts of `most` bytes may belong to
     // texts that differ further on: `compare` tells those apart. A start costs a fraction of a
-    // whole key for a long text (a list of authors). Its bytes are not those of `append`.
+    // whole key for a long text (a list of authors). Its bytes are not those of `key`.
     qsizetype appendStart(QStringView text, qsizetype most, std::string& keys) const;
     // Below zero, zero or above as the left text orders before, with or after the right.
     int compare(QStringView left, QStringView right) const;
