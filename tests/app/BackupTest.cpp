@@ -507,6 +507,65 @@ TEST_F(Restore, BadFilesChangeNothingAndSayWhereAndWhy) {
               (app::RestoreResult{0, 1, 0}));
 }
 
+// A large backup's records are inserted while the later ones are still decoded: a fault found
+// after the first inserts (a value far into the file, a PDF uuid that only the last record
+// repeats) still leaves nothing of the restore behind, and names its place.
+TEST_F(Restore, AFaultFarIntoALargeBackupTakesBackThePapersAlreadyInserted) {
+    constexpr int records = 6000;
+    const auto uuid = [](int i) {
+        return QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QChar(u'0'));
+    };
+    QJsonArray papers;
+    for (int i = 0; i < records; ++i)
+        papers.append(
+            record({{"title", QStringLiteral("Paper %1").arg(i)},
+                    {"tags", QJsonArray{"Late"}},
+                    {"pdfs", QJsonArray{QJsonObject{{"uuid", uuid(i)}, {"active", true}}}}}));
+    const QByteArray valid = document(papers);
+    // The reading by parts tells every record once, in order, as the whole reading has them.
+    QList<app::PaperBackup> told;
+    const app::LibraryBackup whole = app::readLibraryBackup(
+        valid, [&](const QList<app::PaperBackup>& decoded, qsizetype from, qsizetype to) {
+            EXPECT_EQ(from, told.size());
+            told.append(decoded.mid(from, to - from));
+        });
+    EXPECT_EQ(told, whole.papers);
+    EXPECT_EQ(whole.papers, app::readLibraryBackup(valid).papers);
+
+    struct Case {
+        int at;
+        QJsonObject record;
+        QString fault;
+    };
+    const QList<Case> cases = {
+        {5000, record({{"dateAdded", "yesterday"}}), QStringLiteral("papers[5000].dateAdded: ")},
+        {records - 1,
+         record({{"pdfs", QJsonArray{QJsonObject{{"uuid", uuid(10)}, {"active", true}}}}}),
+         QStringLiteral("papers[5999].pdfs[0].uuid: ")},
+    };
+    const int papersBefore = count(*context, app::Paper::entityName());
+    for (const Case& c : cases) {
+        QJsonArray faulty = papers;
+        faulty[c.at] = c.record;
+        qint64 inserted = 0;
+        try {
+            app::restoreLibraryBackup(*context, document(faulty),
+                                      [&](qint64 done, qint64) { inserted = done; });
+            ADD_FAILURE() << "no fault found at " << c.at;
+        } catch (const app::ExchangeError& error) {
+            EXPECT_TRUE(error.message().startsWith(c.fault)) << error.message().toStdString();
+        }
+        EXPECT_GE(inserted, 5000) << "the fault was found before the inserts";
+        EXPECT_FALSE(context->hasChanges());
+        EXPECT_EQ(count(*context, app::Paper::entityName()), papersBefore);
+        EXPECT_TRUE(context
+                        ->fetch(platform::FetchRequest(
+                            app::Tag::entityName(),
+                            platform::Predicate::equal("label", QStringLiteral("Late"))))
+                        .isEmpty());
+    }
+}
+
 // A background import pushes its paper into the view context while the restore runs; the
 // restore's failed save takes back its own objects and leaves that paper to the next save.
 TEST_F(Restore, ASaveRefusedByAnotherWriterTakesBackOnlyTheRestoresObjects) {

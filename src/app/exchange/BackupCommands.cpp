@@ -3,7 +3,6 @@
 #include "app/exchange/AtomicFile.h"
 #include "app/exchange/ExchangeError.h"
 #include "app/exchange/JSONSavePanel.h"
-#include "app/exchange/LibraryBackupReader.h"
 #include "app/exchange/LibraryBackupWriter.h"
 #include "app/exchange/LibraryRestore.h"
 #include "app/exchange/WorkProgress.h"
@@ -216,11 +215,10 @@ void BackupCommands::restoreLibrary() {
             storagekit::log::coreData().log("Saving main context");
             context.save();
         }
-        // The file and its decoding alone, off the main thread: the library's objects stay
-        // with it.
-        LibraryBackup backup = runAside<LibraryBackup>(
-            [file = *path] { return readLibraryBackup(readFile(file)); });
-        result = restoreLibraryBackup(context, std::move(backup), [&](qint64 done, qint64 total) {
+        // The file is read off the main thread; its records are decoded on threads of their
+        // own while this one inserts them.
+        const QByteArray bytes = runAside<QByteArray>([file = *path] { return readFile(file); });
+        result = restoreLibraryBackup(context, bytes, [&](qint64 done, qint64 total) {
             if (done < total)
                 step(common::texts::addingBackupPapers().arg(countOf(done, total)), done, total);
             else

@@ -14,11 +14,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <latch>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -595,13 +598,11 @@ std::optional<PaperBackup> directPaper(JsonTape& tape, RecordTexts& texts, QByte
 }
 
 // Decodes the records in [from, to) into `papers` (the first at papers[0]), each straight from
-// its bytes or else by the parser; false at the first that does not parse or read cleanly.
-bool readRecords(const QByteArray& data, const std::shared_ptr<const char[]>& document,
-                 const QList<std::pair<qsizetype, qsizetype>>& records, qsizetype from,
-                 qsizetype to, const Place& papersPlace, PaperBackup* papers) {
-    JsonTape tape;
-    RecordTexts texts; // this thread's own
-    texts.document = document;
+// its bytes or else by the parser; false at the first that does not parse or read cleanly. The
+// tape and texts are the calling thread's own, kept from one call to the next.
+bool readRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsizetype>>& records,
+                 qsizetype from, qsizetype to, const Place& papersPlace, PaperBackup* papers,
+                 JsonTape& tape, RecordTexts& texts) {
     bool parsed = false;
     try {
         for (qsizetype i = from; i < to; ++i) {
@@ -624,6 +625,8 @@ bool readRecords(const QByteArray& data, const std::shared_ptr<const char[]>& do
 
 // Below this many records one thread decodes them all.
 constexpr qsizetype recordsPerThread = 2000;
+// The records are decoded, and told, in parts of this many.
+constexpr qsizetype recordsPerPart = 500;
 
 // The records in document order, decoded in parts on several threads when there are many:
 // each record is read on its own and nothing is shared but the bytes and the list. The list is
@@ -631,20 +634,35 @@ constexpr qsizetype recordsPerThread = 2000;
 // touch of each fresh page is what makes it dear: made by this thread alone, it took longer than
 // reading all the records. So each thread first touches its share of the list's reserved room,
 // several threads doing so four times faster than one; this thread then makes the list in
-// those pages, and each thread reads its records into their places. The caller waits.
+// those pages. The threads then take the parts in document order, one at a time, and this one
+// tells each part as soon as it and every part before it are read: the caller's work on the
+// first records (a restore's inserts) goes on beside the reading of the later ones.
 bool readAllRecords(const QByteArray& data, const std::shared_ptr<const char[]>& document,
                     const QList<std::pair<qsizetype, qsizetype>>& records, const Place& papersPlace,
-                    QList<PaperBackup>& papers) {
+                    QList<PaperBackup>& papers, const DecodedRecords& decoded) {
+    // A caller told the records works beside the threads: it keeps a core of its own.
+    const qsizetype cores = qsizetype(std::thread::hardware_concurrency()) - (decoded ? 1 : 0);
     const qsizetype threads =
-        std::clamp<qsizetype>(records.size() / recordsPerThread, 1,
-                              std::max<qsizetype>(1, std::thread::hardware_concurrency()));
+        std::clamp<qsizetype>(records.size() / recordsPerThread, 1, std::max<qsizetype>(1, cores));
     if (threads == 1) {
         papers.resize(records.size());
-        return readRecords(data, document, records, 0, records.size(), papersPlace, papers.data());
+        JsonTape tape;
+        RecordTexts texts;
+        texts.document = document;
+        if (!readRecords(data, records, 0, records.size(), papersPlace, papers.data(), tape, texts))
+            return false;
+        if (decoded) decoded(papers, 0, papers.size());
+        return true;
     }
     papers.reserve(records.size());
     char* const room = reinterpret_cast<char*>(papers.data()); // the list is made there
-    std::vector<char> read(static_cast<size_t>(threads), 0);
+    const qsizetype parts = (records.size() + recordsPerPart - 1) / recordsPerPart;
+    enum class Part : char { Reading, Read, Unread };
+    std::vector<Part> outcomes(size_t(parts), Part::Reading); // guarded by `mutex`
+    std::mutex mutex;
+    std::condition_variable partDone;
+    std::atomic<qsizetype> nextPart = 0;
+    std::atomic<bool> stopping = false;
     std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
     std::latch touched(threads);
     std::latch made(1);
@@ -660,11 +678,25 @@ bool readAllRecords(const QByteArray& data, const std::shared_ptr<const char[]>&
             touched.count_down();
             made.wait();
             if (!places) return;
-            try {
-                read[size_t(t)] =
-                    readRecords(data, document, records, from, to, papersPlace, places + from);
-            } catch (...) {
-                failures[size_t(t)] = std::current_exception();
+            JsonTape tape;
+            RecordTexts texts; // this thread's own
+            texts.document = document;
+            for (qsizetype part = nextPart++; part < parts && !stopping; part = nextPart++) {
+                const qsizetype first = part * recordsPerPart;
+                const qsizetype last = std::min(records.size(), first + recordsPerPart);
+                Part outcome = Part::Unread;
+                try {
+                    if (readRecords(data, records, first, last, papersPlace, places + first, tape,
+                                    texts))
+                        outcome = Part::Read;
+                } catch (...) {
+                    failures[size_t(t)] = std::current_exception();
+                }
+                {
+                    std::lock_guard lock(mutex);
+                    outcomes[size_t(part)] = outcome;
+                }
+                partDone.notify_all();
             }
         });
     }
@@ -677,12 +709,31 @@ bool readAllRecords(const QByteArray& data, const std::shared_ptr<const char[]>&
         unmade = std::current_exception();
     }
     made.count_down();
+    // Every part a thread takes is finished, so each wait below ends.
+    bool clean = places != nullptr;
+    std::exception_ptr untold;
+    try {
+        for (qsizetype part = 0; clean && part < parts; ++part) {
+            {
+                std::unique_lock lock(mutex);
+                partDone.wait(lock, [&] { return outcomes[size_t(part)] != Part::Reading; });
+                clean = outcomes[size_t(part)] == Part::Read;
+            }
+            if (clean && decoded)
+                decoded(papers, part * recordsPerPart,
+                        std::min(records.size(), (part + 1) * recordsPerPart));
+        }
+    } catch (...) {
+        untold = std::current_exception();
+    }
+    stopping = true;
     for (std::thread& worker : workers)
         worker.join();
-    if (unmade) std::rethrow_exception(unmade);
+    for (const std::exception_ptr& failure : {unmade, untold})
+        if (failure) std::rethrow_exception(failure);
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
-    return std::find(read.cbegin(), read.cend(), 0) == read.cend();
+    return clean;
 }
 
 // The document's bytes, shared with every text held where it lies in them; null when `data`
@@ -697,7 +748,7 @@ std::shared_ptr<const char[]> sharedBytes(const QByteArray& data) {
 
 // The records parsed one by one. Nothing when the document is not plainly laid out or holds a
 // fault: the whole parse then finds the first fault and names it exactly as always.
-std::optional<LibraryBackup> readByRecord(const QByteArray& data) {
+std::optional<LibraryBackup> readByRecord(const QByteArray& data, const DecodedRecords& decoded) {
     QByteArray topLevel;
     QList<std::pair<qsizetype, qsizetype>> records;
     if (!BackupScan(data).run(topLevel, records)) return std::nullopt;
@@ -713,7 +764,7 @@ std::optional<LibraryBackup> readByRecord(const QByteArray& data) {
     } catch (const ExchangeError&) {
         return std::nullopt;
     }
-    if (!readAllRecords(data, sharedBytes(data), records, papersPlace, backup.papers))
+    if (!readAllRecords(data, sharedBytes(data), records, papersPlace, backup.papers, decoded))
         return std::nullopt;
     return backup;
 }
@@ -789,7 +840,19 @@ std::optional<PaperBackup> readPaperRecordDirectly(QByteArrayView record) {
 }
 
 LibraryBackup readLibraryBackup(const QByteArray& data) {
-    if (std::optional<LibraryBackup> backup = readByRecord(data))
+    return readLibraryBackup(data, {});
+}
+
+LibraryBackup readLibraryBackup(const QByteArray& data, const DecodedRecords& decoded) {
+    qsizetype told = 0;
+    const DecodedRecords tell =
+        decoded
+            ? DecodedRecords([&](const QList<PaperBackup>& papers, qsizetype from, qsizetype to) {
+                  decoded(papers, from, to);
+                  told = to;
+              })
+            : DecodedRecords();
+    if (std::optional<LibraryBackup> backup = readByRecord(data, tell))
         return withUniquePDFUUIDs(std::move(*backup));
     const QJsonDocument document = parsedDocument(data);
     const Place root;
@@ -801,6 +864,8 @@ LibraryBackup readLibraryBackup(const QByteArray& data) {
     readTopLevel(json, backup);
     json.objects(root.member(u"papers"), backup.papers,
                  [](const ParsedRecord& paper, const Place& at) { return paperBackup(paper, at); });
+    // What the reading by record did not tell: every record, unless it gave up part way.
+    if (decoded && told < backup.papers.size()) decoded(backup.papers, told, backup.papers.size());
     return withUniquePDFUUIDs(std::move(backup));
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <functional>
 #include <optional>
 
 namespace app {
@@ -17,6 +18,16 @@ namespace app {
 // The first fault throws ExchangeError naming its place and reason
 // ("papers[12].supplementaryData.rating: 40000 is not a 16-bit integer").
 LibraryBackup readLibraryBackup(const QByteArray& data);
+
+// Told the records [from, to) of `papers`, the list being filled (the records after `to` may
+// still be empty): each record once, in document order.
+using DecodedRecords =
+    std::function<void(const QList<PaperBackup>& papers, qsizetype from, qsizetype to)>;
+// The same, telling the records as they are decoded, while the later ones are still decoded on
+// other threads. A fault may be found after records were told: the call then throws as above,
+// and undoing what the caller did with them is the caller's. What `decoded` throws ends the
+// reading and is passed on.
+LibraryBackup readLibraryBackup(const QByteArray& data, const DecodedRecords& decoded);
 
 // The two readings of one paper record that readLibraryBackup takes in turn, for tests and the
 // fuzz target to compare. The parser's reading throws ExchangeError at the first fault, naming

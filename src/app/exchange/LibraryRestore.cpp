@@ -223,50 +223,52 @@ void insertPaper(ManagedObjectContext& context, const PaperBackup& record, TagIn
 
 } // namespace
 
-RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArray& data) {
-    return restoreLibraryBackup(context, readLibraryBackup(data), {});
-}
-
-RestoreResult restoreLibraryBackup(ManagedObjectContext& context, LibraryBackup backup,
+RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArray& data,
                                    const RestoreProgress& progress) {
     const SavedIdentities saved = savedIdentities(context);
     // The papers and tags this restore makes: a failure takes back these and nothing else, as
     // a background import may push its own objects into the context meanwhile.
     QList<ManagedObject*> made;
-    made.reserve(backup.papers.size());
     TagIndex tags(context, made);
     const bool pdfFolderExists = QFileInfo(PDF::defaultPDFsURL().toLocalFile()).isDir();
-    const qsizetype total = backup.papers.size();
     // The records go in parts, each with the context's lock held throughout; between them the
     // caller may show the count and let the main thread draw.
     constexpr qsizetype partSize = 1000;
     RestoreResult result;
+    const auto insert = [&](const QList<PaperBackup>& papers, qsizetype from, qsizetype to) {
+        const qsizetype total = papers.size();
+        if (from == 0) {
+            made.reserve(total);
+            if (progress) progress(0, total);
+        }
+        for (qsizetype part = from; part < to; part += partSize) {
+            const qsizetype end = std::min(to, part + partSize);
+            context.performBatch([&] {
+                for (qsizetype i = part; i < end; ++i) {
+                    const PaperBackup& record = papers[i];
+                    if (saved.contains(record)) {
+                        if (++result.skipped <= namedInLog)
+                            log::backup().log(
+                                common::texts::skippingExistingPaper() +
+                                (record.title ? platform::quotedForLog(record.title->value(),
+                                                                       platform::logQuoteLength)
+                                              : common::texts::untitledPaper()));
+                        continue;
+                    }
+                    insertPaper(context, record, tags, pdfFolderExists, made, result.missingPDFs);
+                    ++result.added;
+                }
+            });
+            if (progress) progress(end, total);
+        }
+    };
     try {
-        if (progress) progress(0, total);
+        LibraryBackup backup;
         {
             const SupplementaryInsertTally tally;
-            for (qsizetype from = 0; from < total; from += partSize) {
-                const qsizetype end = std::min(total, from + partSize);
-                context.performBatch([&] {
-                    for (qsizetype i = from; i < end; ++i) {
-                        const PaperBackup& record = backup.papers[i];
-                        if (saved.contains(record)) {
-                            if (++result.skipped <= namedInLog)
-                                log::backup().log(
-                                    common::texts::skippingExistingPaper() +
-                                    (record.title
-                                         ? platform::quotedForLog(record.title->value(),
-                                                                  platform::logQuoteLength)
-                                         : common::texts::untitledPaper()));
-                            continue;
-                        }
-                        insertPaper(context, record, tags, pdfFolderExists, made,
-                                    result.missingPDFs);
-                        ++result.added;
-                    }
-                });
-                if (progress) progress(end, total);
-            }
+            // Each part of the records is inserted as soon as it is decoded, while the later
+            // ones are decoded on other threads.
+            backup = readLibraryBackup(data, insert);
         }
         // The records are done with once their objects exist: freeing them runs beside the
         // save rather than after it. What the objects took from them is shared, not owned.

@@ -20,12 +20,18 @@ struct RestoreResult {
     bool operator==(const RestoreResult&) const = default;
 };
 
+// Told how many of the backup's records are done, between parts of the work, with the context
+// free of the restore's lock; told done == total once every record is done, before the save.
+using RestoreProgress = std::function<void(qint64 done, qint64 total)>;
+
 // Adds the papers of a backup document to the library of the context and saves once. It only
 // adds: what the library holds is never changed, and no PDF file is copied.
 //
-// - The whole document is decoded (readLibraryBackup) and the saved library read before the
-//   first insert; a document that is not a backup throws ExchangeError and a store that cannot
-//   be read throws StoreError, both with the context untouched.
+// - The saved library is read first; a store that cannot be read throws StoreError with the
+//   context untouched. The document is decoded as readLibraryBackup does, and each part of its
+//   records is inserted as soon as it is decoded, while the later ones are decoded on other
+//   threads. A document that is not a backup throws ExchangeError, and a fault found after the
+//   first inserts takes them back (below), so a faulty document still leaves nothing behind.
 // - A record is skipped when the saved library (pending changes excluded) holds one of its PDF
 //   uuids, else its DOI (exact, when not empty), else its title with its authors (exact, both
 //   not empty). The saved values are gathered once into hash sets, so each record costs three
@@ -34,19 +40,13 @@ struct RestoreResult {
 //   when exactly one carries the label; otherwise one tag is made for the label and used by
 //   every later record that names it.
 // - A PDF record without uuid is left out; one whose file is absent is made and counted.
-// - Any failure after the first insert (the save included) discards the papers, supplementary
-//   data, PDF records and tags the restore made, so that nothing of it stays pending for a
-//   later save; other pending changes (a background import's push) stay.
+// - Any failure after the first insert (a fault of the document, the save) discards the papers,
+//   supplementary data, PDF records and tags the restore made, so that nothing of it stays
+//   pending for a later save; other pending changes (a background import's push) stay. The
+//   undo history goes with them (ManagedObjectContext::discardInserted).
 // - The log takes a bounded number of lines whatever the backup's size: the first few skipped
 //   papers and absent PDF files by name, then counts.
-RestoreResult restoreLibraryBackup(platform::ManagedObjectContext& context, const QByteArray& data);
-
-// Told how many of the backup's records are done, between parts of the work, with the context
-// free of the restore's lock; told done == total right before the save.
-using RestoreProgress = std::function<void(qint64 done, qint64 total)>;
-
-// The same for a document already decoded (readLibraryBackup), telling its progress.
-RestoreResult restoreLibraryBackup(platform::ManagedObjectContext& context, LibraryBackup backup,
-                                   const RestoreProgress& progress);
+RestoreResult restoreLibraryBackup(platform::ManagedObjectContext& context, const QByteArray& data,
+                                   const RestoreProgress& progress = {});
 
 } // namespace app
