@@ -9,6 +9,7 @@
 #include "platform/store/Editor.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QPointer>
 #include <QThread>
 #include <QTimeZone>
@@ -157,6 +158,33 @@ TEST_F(BackupCommandsTest, ALargeBackupRestoresWhole) {
     const auto* restored = dynamic_cast<app::Paper*>(papers.first());
     ASSERT_TRUE(restored && restored->supplementaryData());
     EXPECT_TRUE(restored->supplementaryData()->abstract() == abstract);
+}
+
+// A fault far into a large backup is found after the first papers were added: the command
+// still ends as for any bad file, with nothing of the restore left and no window told of it.
+TEST_F(BackupCommandsTest, AFaultFarIntoALargeBackupFailsWithNothingAdded) {
+    paper(QStringLiteral("Edited"));
+    QJsonArray papers;
+    for (int i = 0; i < 6000; ++i)
+        papers.append(
+            record({{"title", QStringLiteral("Paper %1").arg(i)}, {"tags", QJsonArray{"Late"}}}));
+    papers[5000] = record({{"dateAdded", "soon"}});
+    write("late.json", document(papers));
+    chosen = folder.filePath("late.json");
+    context->processPendingChanges(); // the edit is told of before the restore
+    qsizetype reported = 0;           // inserted objects the windows were told of
+    QObject::connect(
+        context.get(), &platform::ManagedObjectContext::objectsDidChange, &observer,
+        [&](const platform::ObjectsChange& change) { reported += change.inserted.size(); });
+    app::BackupCommands(environment).restoreLibrary();
+    EXPECT_EQ(events, QStringList({"focus cleared",
+                                   "Restore Failed | papers[5000].dateAdded: \"soon\" is not a "
+                                   "date of the form yyyy-MM-ddTHH:mm:ssZ"}));
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(reported, 0);
+    EXPECT_EQ(count(*context, app::Paper::entityName()), 1);
+    EXPECT_EQ(count(*context, app::Tag::entityName()), 0);
+    EXPECT_EQ(count(*read(), app::Paper::entityName()), 1); // the pre-save went through
 }
 
 TEST_F(BackupCommandsTest, RestoreSummaryLines) {

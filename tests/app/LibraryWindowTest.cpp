@@ -203,15 +203,24 @@ TEST_F(LibraryWindowTest, SelectionSurvivesSortingAndSearching) {
     EXPECT_EQ(controller->splitViewController()->detailView()->paper(),
               byTitle(QStringLiteral("Nature of fatigue")));
 
-    // A header click sorts by another column; the same paper stays selected and current.
+    // A header click sorts by another column; the same paper stays selected and current, and
+    // an index held on another paper's row (as a delegate or an editor holds one) follows it.
+    const auto rowOf = [this](const QString& title) {
+        return int(library().libraryArrayController().arrangedObjects().indexOf(byTitle(title)));
+    };
+    const QPersistentModelIndex held =
+        model().index(rowOf(QStringLiteral("Ageing mice")), PapersTableModel::Journal);
     table().horizontalHeader()->setSortIndicator(PapersTableModel::Authors, Qt::DescendingOrder);
     ASSERT_NE(shown().first(), QStringLiteral("Ageing mice"));
     EXPECT_EQ(selectedInTable(), (QStringList{"Nature of fatigue"}));
-    EXPECT_EQ(table().currentIndex().row(),
-              library().libraryArrayController().arrangedObjects().indexOf(
-                  byTitle(QStringLiteral("Nature of fatigue"))));
+    EXPECT_EQ(table().currentIndex().row(), rowOf(QStringLiteral("Nature of fatigue")));
+    ASSERT_TRUE(held.isValid());
+    EXPECT_EQ(held.row(), rowOf(QStringLiteral("Ageing mice")));
+    EXPECT_EQ(held.column(), PapersTableModel::Journal);
 
+    // A search hides that paper: the index held on it goes.
     QTest::keyClicks(controller->searchField(), QStringLiteral("fatigue"));
+    EXPECT_FALSE(held.isValid());
     EXPECT_EQ(selectedInTable(), (QStringList{"Nature of fatigue"}));
     const auto selected = library().selectedPapers();
     ASSERT_TRUE(selected);
