@@ -273,9 +273,9 @@ void sortCollated(QList<ManagedObject*>& objects, std::vector<QVariant>& values,
             if (const QVariant& value = values[size_t(i)]; value.isValid()) {
                 item.text = static_cast<const QString*>(value.constData());
                 const size_t at = buffer.size();
-                keys.appendStart(*item.text, startSize, buffer);
+                const qsizetype length = keys.appendStart(*item.text, startSize, buffer);
                 // The buffer holds room for every start, so it does not move.
-                item.start = std::string_view(buffer.data() + at, buffer.size() - at);
+                item.start = std::string_view(buffer.data() + at, size_t(length));
             }
         }
     });
