@@ -20,19 +20,23 @@ void ManagedObjectContext::saveToStore() {
     ObjectsChange change;
     {
         Lock lock(mutex_);
-        // Listed once, before willSave: a listing of a restore's objects walks 400,000 of them.
-        // willSave may change what is saved, if rarely; within it a set only gains members or
-        // passes them to another, so the same sizes after it mean the same members.
-        QList<ManagedObject*> inserted = ordered(inserted_);
-        QList<ManagedObject*> updated = ordered(updated_);
+        // Listed once, before willSave: a listing of a restore's objects walks 400,000 of them,
+        // and the batch is made from the listing's copies of their keys, not from the objects
+        // reached again. willSave may change what is saved, if rarely; within it a set only
+        // gains members or passes them to another, so the same sizes after it mean the same
+        // members.
+        std::vector<OrderEntry> inserted = entriesInOrder(inserted_);
+        std::vector<OrderEntry> updated = entriesInOrder(updated_);
         QList<ManagedObject*> deleting = ordered(deleted_);
-        for (const QList<ManagedObject*>* objects : {&inserted, &updated, &deleting})
-            for (ManagedObject* object : *objects)
-                object->willSave();
-        if (inserted.size() != inserted_.size() || updated.size() != updated_.size() ||
-            deleting.size() != deleted_.size()) {
-            inserted = ordered(inserted_);
-            updated = ordered(updated_);
+        for (const std::vector<OrderEntry>* entries : {&inserted, &updated})
+            for (const OrderEntry& entry : *entries)
+                entry.object->willSave();
+        for (ManagedObject* object : deleting)
+            object->willSave();
+        if (inserted.size() != size_t(inserted_.size()) ||
+            updated.size() != size_t(updated_.size()) || deleting.size() != deleted_.size()) {
+            inserted = entriesInOrder(inserted_);
+            updated = entriesInOrder(updated_);
             deleting = ordered(deleted_);
         }
         PersistentStore::Batch batch;
@@ -43,29 +47,28 @@ void ManagedObjectContext::saveToStore() {
             batch.deletes.push_back(object->id_);
         // A restore's batch holds hundreds of thousands: grown step by step, it took a tenth
         // of the save.
-        batch.writes.reserve(size_t(inserted.size() + updated.size()));
-        for (ManagedObject* object : inserted)
-            batch.writes.push_back(
-                {object->entity_, object->id_.key(), &object->state_, true});
-        for (ManagedObject* object : updated)
-            batch.writes.push_back(
-                {object->entity_, object->id_.key(), &object->state_, false});
+        batch.writes.reserve(inserted.size() + updated.size());
+        const QList<const EntityDescription*>& entities = store_->model().entities();
+        for (const std::vector<OrderEntry>* entries : {&inserted, &updated})
+            for (const OrderEntry& entry : *entries)
+                batch.writes.push_back({entities[entry.entity], entry.key, &entry.object->state_,
+                                        entries == &inserted});
         store_->write(batch); // throws, leaving everything as it was
 
-        change.inserted = inserted;
-        change.updated = updated;
+        change.inserted = objectsOf(inserted);
+        change.updated = objectsOf(updated);
         change.deleted = deleted;
         // Neighbours mostly share their keys (a drop's papers): a list is held once per run.
         std::vector<int> listAt;
         listAt.reserve(size_t(updated.size()));
         QList<QStringList> lists;
-        for (ManagedObject* object : updated) {
+        for (ManagedObject* object : change.updated) {
             QStringList keys = object->changedKeys();
             if (lists.isEmpty() || lists.constLast() != keys) lists.append(std::move(keys));
             listAt.push_back(int(lists.size() - 1));
         }
-        change.changedKeys = ChangedKeys(updated, std::move(listAt), std::move(lists));
-        for (const QList<ManagedObject*>* saved : {&inserted, &updated})
+        change.changedKeys = ChangedKeys(change.updated, std::move(listAt), std::move(lists));
+        for (const QList<ManagedObject*>* saved : {&change.inserted, &change.updated})
             for (ManagedObject* object : *saved)
                 object->state_.markSaved();
         for (ManagedObject* object : deleted_)

@@ -55,19 +55,19 @@ inline std::vector<OrderEntry> orderedEntries(const std::vector<OrderEntry>& ent
     return dealt;
 }
 
-// The entries' objects in ID order.
-inline QList<ManagedObject*> ordered(const std::vector<OrderEntry>& entries) {
-    const std::vector<OrderEntry> dealt = orderedEntries(entries);
+// The entries' objects, in the entries' order.
+inline QList<ManagedObject*> objectsOf(const std::vector<OrderEntry>& entries) {
     QList<ManagedObject*> list;
-    list.reserve(qsizetype(dealt.size()));
-    for (const OrderEntry& entry : dealt)
+    list.reserve(qsizetype(entries.size()));
+    for (const OrderEntry& entry : entries)
         list.append(entry.object);
     return list;
 }
 
-// Objects in ID order, so change sets and saves come out the same on every run; the objects of
-// several containers come out as one list.
-template <class... Containers> QList<ManagedObject*> ordered(const Containers&... objects) {
+// The entries of the objects of one or more containers, in ID order: for a caller that walks
+// them again and needs only their keys, without reaching each object once more.
+template <class... Containers>
+std::vector<OrderEntry> entriesInOrder(const Containers&... objects) {
     std::vector<OrderEntry> entries;
     entries.reserve((size_t(objects.size()) + ... + 0));
     const auto gather = [&entries](const auto& container) {
@@ -75,7 +75,13 @@ template <class... Containers> QList<ManagedObject*> ordered(const Containers&..
             entries.push_back(orderEntry(object));
     };
     (gather(objects), ...);
-    return ordered(entries);
+    return orderedEntries(entries);
+}
+
+// Objects in ID order, so change sets and saves come out the same on every run; the objects of
+// several containers come out as one list.
+template <class... Containers> QList<ManagedObject*> ordered(const Containers&... objects) {
+    return objectsOf(entriesInOrder(objects...));
 }
 
 } // namespace platform
