@@ -564,6 +564,19 @@ TEST_F(Restore, AFaultFarIntoALargeBackupTakesBackThePapersAlreadyInserted) {
                             platform::Predicate::equal("label", QStringLiteral("Late"))))
                         .isEmpty());
     }
+    // The rows written ahead of the save were taken back with it: the next save commits only
+    // its own paper.
+    paper(QStringLiteral("After"));
+    context->save();
+    sqlite3* file = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &file), SQLITE_OK);
+    sqlite3_stmt* rows = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(file, "SELECT COUNT(*) FROM Paper", -1, &rows, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(rows), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(rows, 0), papersBefore + 1);
+    sqlite3_finalize(rows);
+    sqlite3_close(file);
 }
 
 // A background import pushes its paper into the view context while the restore runs; the

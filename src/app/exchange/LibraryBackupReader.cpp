@@ -640,8 +640,9 @@ constexpr qsizetype recordsPerPart = 500;
 bool readAllRecords(const QByteArray& data, const std::shared_ptr<const char[]>& document,
                     const QList<std::pair<qsizetype, qsizetype>>& records, const Place& papersPlace,
                     QList<PaperBackup>& papers, const DecodedRecords& decoded) {
-    // A caller told the records works beside the threads: it keeps a core of its own.
-    const qsizetype cores = qsizetype(std::thread::hardware_concurrency()) - (decoded ? 1 : 0);
+    // A caller told the records works beside the threads (a restore inserts them while its store
+    // writes those before): two cores are left to it.
+    const qsizetype cores = qsizetype(std::thread::hardware_concurrency()) - (decoded ? 2 : 0);
     const qsizetype threads =
         std::clamp<qsizetype>(records.size() / recordsPerThread, 1, std::max<qsizetype>(1, cores));
     if (threads == 1) {

@@ -175,16 +175,23 @@ void fill(Supplementary& supplementary, const SupplementaryBackup& record) {
     setUnlessAbsent(supplementary, record.readDate, &Supplementary::setReadDate);
 }
 
+// A restore's new objects go to the store's writer in runs of at least this many (some 8,000
+// papers with their records): handed over part by part (1,750 objects), the writer took half as
+// long again, each hand-over switching it between the tables.
+constexpr qsizetype objectsPerWriteAhead = 30000;
+
 // The first few of each kind of event are named in the log; the rest are only counted.
 constexpr qint64 namedInLog = 10;
 
-// The paper of the record, added to `made`; its PDF records whose file is absent are added to
-// `missing`. Without a PDFs folder (a library restored on a new computer) no file is looked for
-// one by one.
+// The paper of the record, added to `made`, and with its own objects to `complete`; its PDF
+// records whose file is absent are added to `missing`. Without a PDFs folder (a library
+// restored on a new computer) no file is looked for one by one.
 void insertPaper(ManagedObjectContext& context, const PaperBackup& record, TagIndex& tags,
-                 bool pdfFolderExists, QList<ManagedObject*>& made, qint64& missing) {
+                 bool pdfFolderExists, QList<ManagedObject*>& made, QList<ManagedObject*>& complete,
+                 qint64& missing) {
     auto* paper = context.insertObject<Paper>(Paper::entityName());
     made << paper;
+    complete << paper;
     setUnlessAbsent(*paper, QStringLiteral("authors"), record.authors);
     paper->setDateAdded(record.dateAdded);
     setUnlessAbsent(*paper, QStringLiteral("journal"), record.journal);
@@ -193,9 +200,9 @@ void insertPaper(ManagedObjectContext& context, const PaperBackup& record, TagIn
     if (record.read) paper->setRead(true);
     setUnlessAbsent(*paper, QStringLiteral("title"), record.title);
     setUnlessAbsent(*paper, QStringLiteral("url"), record.url);
-    if (record.supplementaryData)
-        if (Supplementary* supplementary = paper->supplementaryData())
-            fill(*supplementary, *record.supplementaryData);
+    Supplementary* supplementary = paper->supplementaryData();
+    if (supplementary) complete << supplementary;
+    if (record.supplementaryData && supplementary) fill(*supplementary, *record.supplementaryData);
     // From the paper's side, all at once: its set is new and small, and each tag's set only
     // gains the paper at its end (new papers come in key order). From the tag's side, each
     // addition rebuilt the tag's whole set, a tenth of the inserting.
@@ -214,6 +221,7 @@ void insertPaper(ManagedObjectContext& context, const PaperBackup& record, TagIn
         if (backup.active) pdf->setActive(true);
         setUnlessAbsent(*pdf, backup.label, &PDF::setLabel);
         pdf->setPaper(paper);
+        complete << pdf;
         if ((!pdfFolderExists || !pdf->fileExists()) && ++missing <= namedInLog)
             log::backup().log(common::texts::pdfFileAbsentOnDisk() +
                               platform::quotedForLog(basekit::uuidString(*backup.uuid),
@@ -235,6 +243,7 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
     // caller may show the count and let the main thread draw.
     constexpr qsizetype partSize = 1000;
     RestoreResult result;
+    QList<ManagedObject*> complete; // papers inserted with their own objects, not yet written
     const auto insert = [&](const QList<PaperBackup>& papers, qsizetype from, qsizetype to) {
         const qsizetype total = papers.size();
         if (from == 0) {
@@ -255,10 +264,17 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
                                               : common::texts::untitledPaper()));
                         continue;
                     }
-                    insertPaper(context, record, tags, pdfFolderExists, made, result.missingPDFs);
+                    insertPaper(context, record, tags, pdfFolderExists, made, complete,
+                                result.missingPDFs);
                     ++result.added;
                 }
             });
+            // Their rows are written while the next papers are inserted; the tags, which later
+            // papers still join, are written by the save.
+            if (complete.size() >= objectsPerWriteAhead || end == total) {
+                context.writeAhead(complete, total);
+                complete.clear();
+            }
             if (progress) progress(end, total);
         }
     };

@@ -114,6 +114,7 @@ private:
     ManagedObjectID id_;
     ObjectState state_; // the values and their changes, changed by its named transitions only
     bool awake_ = true; // false until awakeFromFetch has run
+    bool writtenAhead_ = false; // its row is in the store's open transaction (writeAhead)
     // Places in the context's sets of inserted, updated and changed objects (see PlacedObjects).
     qint32 insertedAt_ = -1;
     qint32 pendingInsertAt_ = -1;

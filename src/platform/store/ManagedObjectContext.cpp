@@ -52,6 +52,8 @@ ManagedObjectContext::ManagedObjectContext(Key, std::shared_ptr<PersistentStore>
 
 ManagedObjectContext::~ManagedObjectContext() {
     stopBackgroundLoad();
+    // The store's thread reads the objects written ahead: it ends before they go.
+    if (writingAhead_) store_->abandonWriteAhead();
     // Objects go before the queue; nothing may be queued on a context that is going away,
     // since a queued block holds the context.
     registry_.clear();
@@ -202,6 +204,7 @@ const PropertyValue& ManagedObjectContext::peekSlot(const ManagedObject& object,
 
 // Marks the slot as written and answers this context's own copy of it, ready to be changed.
 PropertyValue& ManagedObjectContext::prepareWrite(ManagedObject& object, int slot) {
+    changingWrittenAhead(object);
     ObjectState& state = object.state_;
     std::optional<PropertyValue> inherited;
     if (!state.isInserted()) {
@@ -217,6 +220,7 @@ PropertyValue& ManagedObjectContext::prepareWrite(ManagedObject& object, int slo
 
 void ManagedObjectContext::writeSlot(ManagedObject& object, int slot, PropertyValue value) {
     if (quiet_) {
+        changingWrittenAhead(object);
         object.state_.writeQuietly(slot, std::move(value), isRoot());
         return;
     }
@@ -238,6 +242,7 @@ void ManagedObjectContext::writeSlot(ManagedObject& object, int slot, PropertyVa
 void ManagedObjectContext::changeMembership(ManagedObject& object, int slot,
                                             const ManagedObjectID& member, bool add) {
     if (quiet_) {
+        changingWrittenAhead(object);
         auto& set = std::get<ObjectIDSet>(object.state_.quietValue(slot));
         add ? void(set.insert(member)) : void(set.remove(member));
         return;
@@ -409,6 +414,7 @@ void ManagedObjectContext::deleteObject(ManagedObject* object) {
 
 void ManagedObjectContext::deleteLocked(ManagedObject& object, bool runHooks) {
     if (object.isDeleted()) return;
+    changingWrittenAhead(object);
     if (runHooks) object.prepareForDeletion();
     const EntityDescription& entity = *object.entity_;
     std::vector<ManagedObject*> cascade;

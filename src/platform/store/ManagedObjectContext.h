@@ -160,6 +160,15 @@ public:
     // Every other pending change stays, those a child pushed meanwhile included. The undo
     // stack is cleared, as its records may name them.
     void discardInserted(const QList<ManagedObject*>& objects);
+    // For a save too large to wait for its end (a restore): new objects whose values are
+    // complete are written now, on a thread of the store's, into the transaction the next
+    // save() commits, while the caller goes on making others. A write to one of them meanwhile
+    // waits for that writing and has the save write everything anew, as if none had been
+    // written ahead. A failure of the writing fails the save, which changes nothing, or, met
+    // before it, has it write everything anew. `expectedInserts` (of one entity), told with the
+    // first, chooses how the indexes are kept (PersistentStore::writeAhead). A root context's
+    // only; rollback and discardInserted take back what was written.
+    void writeAhead(const QList<ManagedObject*>& objects, qsizetype expectedInserts);
 
     // Emits the pending objects-did-change now and closes the open undo group.
     void processPendingChanges();
@@ -256,6 +265,15 @@ private:
     void scheduleFlush();
     ObjectsChange pendingChange() const; // what the next flush reports, under the lock
     void saveToStore();
+    // A write-ahead object is about to change: the writing of it is waited for, and the save
+    // writes everything anew.
+    void changingWrittenAhead(ManagedObject& object) {
+        if (object.writtenAhead_) changedAhead();
+    }
+    void changedAhead();
+    // Takes back what was written ahead, and forgets it.
+    void abandonWriteAhead();
+    void forgetWriteAhead(); // after the store took it back
     void pushToParent();
     void mergeParentSave(const ObjectIDSet& inserted, const ObjectIDSet& updated,
                          const ObjectIDSet& deleted);
@@ -294,8 +312,9 @@ private:
     PlacedValues<&ManagedObject::pendingUpdateAt_, PendingUpdate> pendingUpdated_;
     bool flushScheduled_ = false;
 
-    bool quiet_ = false;   // writes are neither marked changed nor registered for undo
-    bool pushing_ = false; // a child's push is being applied: nothing goes to the undo manager
+    bool quiet_ = false;        // writes are neither marked changed nor registered for undo
+    bool writingAhead_ = false; // objects are written ahead of the next save
+    bool pushing_ = false;      // a child's push is being applied: nothing goes to the undo manager
     std::atomic<bool> mergesFromParent_ = false;
     std::unique_ptr<UndoManager> undoManager_;
     std::vector<std::weak_ptr<ManagedObjectContext>> children_;

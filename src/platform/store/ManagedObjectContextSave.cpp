@@ -30,7 +30,7 @@ void ManagedObjectContext::saveToStore() {
         QList<ManagedObject*> deleting = ordered(deleted_);
         for (const std::vector<OrderEntry>* entries : {&inserted, &updated})
             for (const OrderEntry& entry : *entries)
-                entry.object->willSave();
+                if (!entry.object->writtenAhead_) entry.object->willSave();
         for (ManagedObject* object : deleting)
             object->willSave();
         if (inserted.size() != size_t(inserted_.size()) ||
@@ -51,9 +51,17 @@ void ManagedObjectContext::saveToStore() {
         const QList<const EntityDescription*>& entities = store_->model().entities();
         for (const std::vector<OrderEntry>* entries : {&inserted, &updated})
             for (const OrderEntry& entry : *entries)
-                batch.writes.push_back({entities[entry.entity], entry.key, &entry.object->state_,
-                                        entries == &inserted});
-        store_->write(batch); // throws, leaving everything as it was
+                if (!entry.object->writtenAhead_)
+                    batch.writes.push_back({entities[entry.entity], entry.key,
+                                            &entry.object->state_, entries == &inserted});
+        try {
+            store_->write(batch); // throws, leaving everything as it was
+        } catch (...) {
+            // What was written ahead was taken back with the rest: the next save writes it.
+            forgetWriteAhead();
+            throw;
+        }
+        writingAhead_ = false;
 
         change.inserted = objectsOf(inserted);
         change.updated = objectsOf(updated);
@@ -69,8 +77,10 @@ void ManagedObjectContext::saveToStore() {
         }
         change.changedKeys = ChangedKeys(change.updated, std::move(listAt), std::move(lists));
         for (const QList<ManagedObject*>* saved : {&change.inserted, &change.updated})
-            for (ManagedObject* object : *saved)
+            for (ManagedObject* object : *saved) {
                 object->state_.markSaved();
+                object->writtenAhead_ = false;
+            }
         for (ManagedObject* object : deleted_)
             release(object);
         inserted_.clear();
@@ -105,6 +115,48 @@ void ManagedObjectContext::saveToStore() {
         child->perform([child, insertedIDs, updatedIDs, deletedIDs] {
             child->mergeParentSave(insertedIDs, updatedIDs, deletedIDs);
         });
+}
+
+void ManagedObjectContext::writeAhead(const QList<ManagedObject*>& objects,
+                                      qsizetype expectedInserts) {
+    assertOnQueue();
+    if (!isRoot()) return;
+    Lock lock(mutex_);
+    PersistentStore::Batch part;
+    part.writes.reserve(size_t(objects.size()));
+    const QList<const EntityDescription*>& entities = store_->model().entities();
+    for (const OrderEntry& entry : entriesInOrder(objects)) {
+        ManagedObject* object = entry.object;
+        if (!inserted_.contains(object) || object->writtenAhead_) continue;
+        object->willSave();
+        object->writtenAhead_ = true;
+        part.writes.push_back({entities[entry.entity], entry.key, &object->state_, true});
+    }
+    if (part.writes.empty()) return;
+    writingAhead_ = true;
+    try {
+        store_->writeAhead(std::move(part), expectedInserts);
+    } catch (const StoreError&) {
+        // Taken back by the store: the save writes everything, and meets the fault if it lasts.
+        forgetWriteAhead();
+    }
+}
+
+void ManagedObjectContext::changedAhead() {
+    // The row written may no longer hold the object's values.
+    abandonWriteAhead();
+}
+
+void ManagedObjectContext::abandonWriteAhead() {
+    if (!writingAhead_) return;
+    store_->abandonWriteAhead(); // its thread ends first: it reads the objects' values
+    forgetWriteAhead();
+}
+
+void ManagedObjectContext::forgetWriteAhead() {
+    writingAhead_ = false;
+    for (ManagedObject* object : inserted_)
+        object->writtenAhead_ = false;
 }
 
 void ManagedObjectContext::pushToParent() {
@@ -197,6 +249,7 @@ void ManagedObjectContext::rollback() {
     assertOnQueue();
     {
         Lock lock(mutex_);
+        abandonWriteAhead();
         // A new object is in one of the two sets (its deletion moves it), never both.
         const auto unmake = [this](ManagedObject* object) {
             object->state_.markDeleted();
@@ -236,6 +289,7 @@ void ManagedObjectContext::discardInserted(const QList<ManagedObject*>& objects)
     assertOnQueue();
     {
         Lock lock(mutex_);
+        abandonWriteAhead();
         // The unlinking goes to no undo record, as during a push.
         const bool wasPushing = std::exchange(pushing_, true);
         for (ManagedObject* object : objects)

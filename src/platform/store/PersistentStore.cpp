@@ -1,4 +1,5 @@
 #include "platform/store/PersistentStore.h"
+#include "platform/store/PersistentStoreAhead.h"
 
 #include "platform/store/HugePageBlocks.h"
 #include "platform/store/StoreLayout.h"
@@ -109,6 +110,7 @@ PersistentStore::~PersistentStore() {
 }
 
 void PersistentStore::close() {
+    abandonWriteAhead();
     std::unique_lock lock(mutex_);
     // The last connection to close empties and removes the log: a read aside must end first.
     asideReadEnded_.wait(lock, [this] { return asideReads_ == 0; });
@@ -375,7 +377,7 @@ SqliteStatement& PersistentStore::statement(const QString& sql) {
 }
 
 ManagedObjectID PersistentStore::newObjectID(const EntityDescription& entity) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(keysMutex_);
     return objectID(entity, nextKeys_[entity.index()]++);
 }
 

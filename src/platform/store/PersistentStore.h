@@ -128,8 +128,21 @@ public:
     // Counts the saves begun and ended: odd while one is under way.
     quint64 savesSoFar() const { return saves_.load(); }
     // Writes the batch in one transaction; throws StoreError (SaveFailed, ReadOnly, Damaged,
-    // Replaced). A save refused after another program wrote the file says so.
+    // Replaced). A save refused after another program wrote the file says so. After
+    // writeAhead, the batch is the rest of the save, and the parts are committed with it.
     void write(const Batch& batch);
+    // A large save written while its objects are still being made (a restore): each part's
+    // inserts go into a transaction the first part opens, on a thread of the store's own, while
+    // the caller makes the next part; the next write() adds the rest and commits it all, and
+    // abandonWriteAhead() takes it all back. The states a part points to must not change while
+    // it is written (waitForWriteAhead), nor be written again by write(). From the first part's
+    // `expectedInserts` (of one entity) on, the indexes are made again at the commit rather than
+    // kept up row by row, as in a large write(). Throws StoreError as write() does, for this
+    // part or an earlier one; everything written ahead is then taken back.
+    void writeAhead(Batch part, qsizetype expectedInserts);
+    // Returns once every part handed over is written, or has failed.
+    void waitForWriteAhead();
+    void abandonWriteAhead() noexcept;
 
     // True once SQLite has reported the file damaged.
     bool isDamaged() const { return damaged_.load(); }
@@ -206,6 +219,18 @@ private:
     SqliteStatement* updateStatement(RowWriter& writer, const EntityDescription& entity,
                                      const ObjectState& state);
     void writeRows(const Batch& batch); // then the join tables' rows
+    // Drops the indexes a save inserting this many rows of each entity makes again after its
+    // rows (with `joins`, its join tables' too); answers the statements that make them.
+    QStringList dropIndexesFor(const std::vector<qsizetype>& inserts, bool joins);
+    // Under the store's lock: refuses a save the store cannot take (read-only, damaged, closed,
+    // replaced); begins its transaction; takes it back (the statements reset first).
+    void checkWritable();
+    void begin();
+    void takeBack() noexcept;
+    static StoreError saveFailure(const StoreError& error);
+    struct WriteAhead;
+    // The write ahead, its thread joined; null when none is open.
+    std::unique_ptr<WriteAhead> endWriteAhead();
     void deleteRow(const ManagedObjectID& id);
 
     std::mutex mutex_;
@@ -217,7 +242,7 @@ private:
     std::condition_variable asideReadEnded_;
     std::shared_ptr<const ManagedObjectModel> model_;
     QUuid identifier_;
-    std::vector<qint64> nextKeys_; // by entity index
+    std::vector<qint64> nextKeys_; // by entity index, under keysMutex_
     std::atomic<quint64> saves_ = 0;
     qint64 dataVersion_ = 0; // SQLite's data_version at opening: others' commits change it
     std::atomic<bool> damaged_ = false;
@@ -227,6 +252,8 @@ private:
     std::function<void(Trouble, const QString&)> troubleHandler_;
     QHash<QString, std::shared_ptr<SqliteStatement>> statements_;
     std::vector<std::unique_ptr<RowWriter>> rowWriters_; // by entity index, made on first write
+    std::mutex keysMutex_; // over nextKeys_: keys are handed out while a part is written ahead
+    std::unique_ptr<WriteAhead> ahead_; // the caller's own, as a save is
 };
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/store/PersistentStore.h"
+#include "platform/store/PersistentStoreAhead.h"
 
 #include "platform/store/StoreLayout.h"
 
@@ -522,44 +523,81 @@ void PersistentStore::limitValueLength(int bytes) {
     database_->limitValueLength(bytes);
 }
 
-void PersistentStore::write(const Batch& batch) {
+QStringList PersistentStore::dropIndexesFor(const std::vector<qsizetype>& inserts, bool joins) {
+    QStringList remade;
+    for (const EntityDescription* entity : model_->entities()) {
+        if (inserts[size_t(entity->index())] < rebuildIndexesFrom) continue;
+        for (int slot = 0; slot < entity->propertyCount(); ++slot)
+            if (entity->isIndexed(slot)) {
+                const QString& name = entity->propertyName(slot);
+                database_->execute(dropIndex(indexName(*entity, name)));
+                remade << createIndex(*entity, name);
+            }
+        if (joins)
+            for (const RowWriter::Join& join : rowWriter(*entity).joins) {
+                database_->execute(join.dropIndex);
+                remade << join.makeIndex;
+            }
+    }
+    return remade;
+}
+
+StoreError PersistentStore::saveFailure(const StoreError& error) {
+    return StoreError(StoreError::keepingDamage(StoreError::Code::SaveFailed, error),
+                      error.message(), error.isTransient());
+}
+
+void PersistentStore::checkWritable() {
     if (isReadOnly())
         throw StoreError(StoreError::Code::ReadOnly,
                          QStringLiteral("The store at %1 is open read-only").arg(path()));
     if (isDamaged())
         throw StoreError(StoreError::Code::Damaged,
-                         QStringLiteral("The store at %1 is damaged: nothing more is written to "
-                                        "it")
+                         QStringLiteral("The store at %1 is damaged: nothing more is written "
+                                        "to it")
                              .arg(path()));
-    std::lock_guard lock(mutex_);
     checkOpen(StoreError::Code::SaveFailed);
     checkStillAtPath();
-    // Odd while the save is under way, whether it ends in a commit or not.
-    ++saves_;
-    const auto ended = qScopeGuard([this] { ++saves_; });
+}
+
+void PersistentStore::begin() {
     try {
         database_->execute(QStringLiteral("BEGIN IMMEDIATE"));
     } catch (const StoreError& error) {
         note(error, false);
-        throw StoreError(StoreError::keepingDamage(StoreError::Code::SaveFailed, error),
-                         error.message(), error.isTransient());
+        throw saveFailure(error);
     }
+    ++saves_; // odd while the save is under way, whether it ends in a commit or not
+}
+
+void PersistentStore::takeBack() noexcept {
+    for (auto& cached : statements_)
+        cached->reset();
+    if (database_) database_->rollback();
+    ++saves_;
+}
+
+void PersistentStore::write(const Batch& batch) {
+    // A save written ahead goes on in its open transaction, once its parts are written.
+    const std::unique_ptr<WriteAhead> ahead = endWriteAhead();
+    std::lock_guard lock(mutex_);
+    try {
+        checkWritable();
+        if (ahead && ahead->failure) std::rethrow_exception(ahead->failure);
+    } catch (...) {
+        if (ahead) takeBack();
+        throw;
+    }
+    if (!ahead) begin();
     try {
         for (const ManagedObjectID& id : batch.deletes)
             deleteRow(id);
         std::vector<qsizetype> inserts(model_->entities().size());
         for (const Write& write : batch.writes)
             if (write.isInsert) ++inserts[size_t(write.entity->index())];
-        QStringList remade;
-        for (const EntityDescription* entity : model_->entities())
-            for (int slot = 0; slot < entity->propertyCount(); ++slot)
-                if (entity->isIndexed(slot) &&
-                    inserts[size_t(entity->index())] >= rebuildIndexesFrom) {
-                    const QString& name = entity->propertyName(slot);
-                    database_->execute(dropIndex(indexName(*entity, name)));
-                    remade << createIndex(*entity, name);
-                }
+        QStringList remade = dropIndexesFor(inserts, false);
         writeRows(batch);
+        if (ahead) remade += ahead->remade;
         for (const QString& create : remade)
             database_->execute(create);
         SqliteStatement& mark = statement(
@@ -567,14 +605,15 @@ void PersistentStore::write(const Batch& batch) {
         for (const EntityDescription* entity : model_->entities()) {
             mark.reset();
             mark.bind(1, QStringLiteral("nextKey.") + entity->name());
+            std::unique_lock keysLock(keysMutex_);
             mark.bindInt64(2, nextKeys_[entity->index()]);
+            keysLock.unlock();
             mark.step();
         }
         database_->execute(QStringLiteral("COMMIT"));
+        ++saves_;
     } catch (const StoreError& error) {
-        for (auto& cached : statements_)
-            cached->reset();
-        database_->rollback();
+        takeBack();
         note(error, false);
         throw StoreError(StoreError::keepingDamage(StoreError::Code::SaveFailed, error),
                          writtenByAnother() ? QStringLiteral("Another program changed the library "
@@ -583,6 +622,9 @@ void PersistentStore::write(const Batch& batch) {
                                                   .arg(path(), error.message())
                                             : error.message(),
                          error.isTransient());
+    } catch (...) {
+        takeBack();
+        throw;
     }
 }
 

@@ -1,0 +1,140 @@
+#include "LibraryModel.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+using namespace platform;
+using namespace storetest;
+
+// A large save written ahead (a restore's): parts of new objects go into the store's open
+// transaction while others are made; the save commits them with the rest. Before the save,
+// after a failure or a rollback, the file holds none of them.
+namespace {
+
+const QString Paper_ = QStringLiteral("Paper");
+
+// The papers made, each with its supplementary record, as a restore hands them over.
+QList<ManagedObject*> insertPapers(ManagedObjectContext& context, const QString& prefix,
+                                   int count) {
+    QList<ManagedObject*> made;
+    for (int i = 0; i < count; ++i) {
+        ManagedObject* paper = insertPaper(context, prefix + QString::number(i));
+        made << paper;
+        if (ManagedObject* supplementary = paper->object(QStringLiteral("supplementaryData")))
+            made << supplementary;
+    }
+    return made;
+}
+
+// The file's indexes, read beside the store.
+QStringList storedIndexes(const QString& path) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name", -1,
+                       &query, nullptr);
+    QStringList names;
+    while (sqlite3_step(query) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return names;
+}
+
+class WriteAheadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto context = file.open();
+        insertPaper(*context, QStringLiteral("kept"));
+        insertTag(*context, QStringLiteral("saved tag"));
+        context->save();
+    }
+    LibraryFile file;
+};
+
+} // namespace
+
+// The indexes are dropped for the rows when many are expected, and must be there again after.
+TEST_F(WriteAheadTest, PartsAreCommittedWithTheSaveAndNotBefore) {
+    const QStringList indexes = storedIndexes(file.path());
+    ASSERT_FALSE(indexes.isEmpty());
+    auto context = file.open();
+    ManagedObject* tag = context->fetch(FetchRequest(QStringLiteral("Tag"))).value(0);
+    ASSERT_TRUE(tag);
+    ManagedObject* newTag = insertTag(*context, QStringLiteral("new tag"));
+    for (int part = 0; part < 3; ++part) {
+        const QList<ManagedObject*> made =
+            insertPapers(*context, QStringLiteral("p%1 ").arg(part), 300);
+        made.first()->addObject(QStringLiteral("tags"), tag);
+        made.first()->addObject(QStringLiteral("tags"), newTag);
+        context->writeAhead(made, 20000);
+        EXPECT_EQ(storedTitles(file.path()), list({"kept"}));
+    }
+    insertPaper(*context, QStringLiteral("last"));
+    context->save();
+    EXPECT_FALSE(context->hasChanges());
+
+    EXPECT_EQ(storedTitles(file.path()).size(), 902);
+    EXPECT_EQ(storedIndexes(file.path()), indexes);
+    auto reopened = file.open();
+    for (const QString& label : {QStringLiteral("saved tag"), QStringLiteral("new tag")}) {
+        const auto tags =
+            reopened->fetch(FetchRequest(QStringLiteral("Tag"), Predicate::equal("label", label)));
+        ASSERT_EQ(tags.size(), 1);
+        EXPECT_EQ(
+            texts(tags[0]->objects(QStringLiteral("papers")), QStringLiteral("title")),
+            (QStringList{QStringLiteral("p0 0"), QStringLiteral("p1 0"), QStringLiteral("p2 0")}))
+            << label.toStdString();
+    }
+}
+
+// A write to an object already written, or its deletion, has the save write everything as it
+// now is.
+TEST_F(WriteAheadTest, AnObjectChangedAfterItsPartIsSavedAsItIsNow) {
+    auto context = file.open();
+    const QList<ManagedObject*> made = insertPapers(*context, QStringLiteral("p"), 100);
+    context->writeAhead(made, 100);
+    made[0]->setText(QStringLiteral("title"), QStringLiteral("changed"));
+    context->deleteObject(made[2]);
+    const QList<ManagedObject*> more = insertPapers(*context, QStringLiteral("q"), 10);
+    context->writeAhead(more, 100);
+    context->save();
+
+    const QStringList stored = storedTitles(file.path());
+    EXPECT_EQ(stored.size(), 1 + 99 + 10);
+    EXPECT_TRUE(stored.contains(QStringLiteral("changed")));
+    EXPECT_FALSE(stored.contains(QStringLiteral("p0")));
+    EXPECT_FALSE(stored.contains(QStringLiteral("p1")));
+}
+
+TEST_F(WriteAheadTest, ARollbackOrAFailedPartTakesItAllBack) {
+    {
+        auto context = file.open();
+        context->writeAhead(insertPapers(*context, QStringLiteral("p"), 200), 20000);
+        context->rollback();
+        EXPECT_FALSE(context->hasChanges());
+        EXPECT_EQ(storedTitles(file.path()), list({"kept"}));
+        insertPaper(*context, QStringLiteral("after rollback"));
+        context->save();
+        EXPECT_EQ(storedTitles(file.path()), list({"after rollback", "kept"}));
+    }
+    // A part fails on the store's thread: the save fails, changes nothing, and goes through
+    // once the value is mended.
+    auto context = file.open();
+    context->persistentStore().limitValueLength(100'000);
+    const QList<ManagedObject*> made = insertPapers(*context, QStringLiteral("p"), 200);
+    made[10]->setText(QStringLiteral("journal"), QString(200'000, u'j'));
+    context->writeAhead(made, 20000);
+    context->writeAhead(insertPapers(*context, QStringLiteral("q"), 10), 20000);
+    EXPECT_THROW(context->save(), StoreError);
+    EXPECT_EQ(context->insertedObjects().size(), 420);
+    EXPECT_EQ(storedTitles(file.path()), list({"after rollback", "kept"}));
+    made[10]->setText(QStringLiteral("journal"), QStringLiteral("short"));
+    context->save();
+    EXPECT_EQ(storedTitles(file.path()).size(), 212);
+}
