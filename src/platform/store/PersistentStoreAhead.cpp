@@ -17,22 +17,22 @@ void PersistentStore::writeAhead(Batch part, qsizetype expectedInserts) {
             note(error, false);
             throw saveFailure(error);
         }
-        ahead_ = std::make_unique<WriteAhead>(*this);
+        ahead_ = std::make_unique<WriteAhead>();
         ahead_->remade = std::move(remade);
     }
     if (const std::exception_ptr failure = ahead_->firstFailure()) {
         abandonWriteAhead();
         std::rethrow_exception(failure);
     }
-    ahead_->hand(std::move(part));
+    ahead_->hand(*this, std::move(part));
 }
 
 void PersistentStore::waitForWriteAhead() {
-    if (ahead_) ahead_->waitUntilWritten();
+    if (ahead_) ahead_->queue.drain();
 }
 
 std::unique_ptr<PersistentStore::WriteAhead> PersistentStore::endWriteAhead() {
-    if (ahead_) ahead_->stop(); // writes what is queued first
+    if (ahead_) ahead_->queue.drain(); // what is queued is written first
     return std::move(ahead_);
 }
 

@@ -583,7 +583,8 @@ void PersistentStore::write(const Batch& batch) {
     std::lock_guard lock(mutex_);
     try {
         checkWritable();
-        if (ahead && ahead->failure) std::rethrow_exception(ahead->failure);
+        if (const std::exception_ptr failure = ahead ? ahead->firstFailure() : nullptr)
+            std::rethrow_exception(failure);
     } catch (...) {
         if (ahead) takeBack();
         throw;
