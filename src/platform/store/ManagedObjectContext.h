@@ -161,7 +161,7 @@ public:
     // stack is cleared, as its records may name them.
     void discardInserted(const QList<ManagedObject*>& objects);
     // For a save too large to wait for its end (a restore): new objects whose values are
-    // complete are written now, on a thread of the store's, into the transaction the next
+    // complete are written now, on a queue of the store's, into the transaction the next
     // save() commits, while the caller goes on making others. A write to one of them meanwhile
     // waits for that writing and has the save write everything anew, as if none had been
     // written ahead. A failure of the writing fails the save, which changes nothing, or, met

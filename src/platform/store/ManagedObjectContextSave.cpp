@@ -149,7 +149,7 @@ void ManagedObjectContext::changedAhead() {
 
 void ManagedObjectContext::abandonWriteAhead() {
     if (!writingAhead_) return;
-    store_->abandonWriteAhead(); // its thread ends first: it reads the objects' values
+    store_->abandonWriteAhead(); // its queue is drained first: it reads the objects' values
     forgetWriteAhead();
 }
 

@@ -132,8 +132,8 @@ public:
     // writeAhead, the batch is the rest of the save, and the parts are committed with it.
     void write(const Batch& batch);
     // A large save written while its objects are still being made (a restore): each part's
-    // inserts go into a transaction the first part opens, on a thread of the store's own, while
-    // the caller makes the next part; the next write() adds the rest and commits it all, and
+    // inserts go into a transaction the first part opens, on a serial queue of the store's,
+    // while the caller makes the next part; the next write() adds the rest and commits it all, and
     // abandonWriteAhead() takes it all back. The states a part points to must not change while
     // it is written (waitForWriteAhead), nor be written again by write(). From the first part's
     // `expectedInserts` (of one entity) on, the indexes are made again at the commit rather than
@@ -229,7 +229,7 @@ private:
     void takeBack() noexcept;
     static StoreError saveFailure(const StoreError& error);
     struct WriteAhead;
-    // The write ahead, its thread joined; null when none is open.
+    // The write ahead, its queue drained; null when none is open.
     std::unique_ptr<WriteAhead> endWriteAhead();
     void deleteRow(const ManagedObjectID& id);
 
