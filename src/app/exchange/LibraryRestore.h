@@ -32,6 +32,8 @@ using RestoreProgress = std::function<void(qint64 done, qint64 total)>;
 //   records is inserted as soon as it is decoded, while the later ones are decoded on other
 //   threads. A document that is not a backup throws ExchangeError, and a fault found after the
 //   first inserts takes them back (below), so a faulty document still leaves nothing behind.
+//   The rows of the papers made go into the save's transaction while later ones are inserted
+//   (ManagedObjectContext::writeAhead), and are taken back with them.
 // - A record is skipped when the saved library (pending changes excluded) holds one of its PDF
 //   uuids, else its DOI (exact, when not empty), else its title with its authors (exact, both
 //   not empty). The saved values are gathered once into hash sets, so each record costs three

@@ -265,12 +265,11 @@ private:
     void scheduleFlush();
     ObjectsChange pendingChange() const; // what the next flush reports, under the lock
     void saveToStore();
-    // A write-ahead object is about to change: the writing of it is waited for, and the save
-    // writes everything anew.
+    // A write-ahead object is about to change, so its row may no longer hold its values: the
+    // writing is taken back once done, and the save writes everything anew.
     void changingWrittenAhead(ManagedObject& object) {
-        if (object.writtenAhead_) changedAhead();
+        if (object.writtenAhead_) abandonWriteAhead();
     }
-    void changedAhead();
     // Takes back what was written ahead, and forgets it.
     void abandonWriteAhead();
     void forgetWriteAhead(); // after the store took it back

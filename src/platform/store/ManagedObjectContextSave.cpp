@@ -142,11 +142,6 @@ void ManagedObjectContext::writeAhead(const QList<ManagedObject*>& objects,
     }
 }
 
-void ManagedObjectContext::changedAhead() {
-    // The row written may no longer hold the object's values.
-    abandonWriteAhead();
-}
-
 void ManagedObjectContext::abandonWriteAhead() {
     if (!writingAhead_) return;
     store_->abandonWriteAhead(); // its queue is drained first: it reads the objects' values

@@ -132,16 +132,15 @@ public:
     // writeAhead, the batch is the rest of the save, and the parts are committed with it.
     void write(const Batch& batch);
     // A large save written while its objects are still being made (a restore): each part's
-    // inserts go into a transaction the first part opens, on a serial queue of the store's,
-    // while the caller makes the next part; the next write() adds the rest and commits it all, and
-    // abandonWriteAhead() takes it all back. The states a part points to must not change while
-    // it is written (waitForWriteAhead), nor be written again by write(). From the first part's
-    // `expectedInserts` (of one entity) on, the indexes are made again at the commit rather than
-    // kept up row by row, as in a large write(). Throws StoreError as write() does, for this
-    // part or an earlier one; everything written ahead is then taken back.
+    // inserts go into a transaction the first part opens, on a serial queue of the store's, while
+    // the caller makes the next part; the next write() adds the rest and commits it all, and
+    // abandonWriteAhead() takes it all back, its queue drained first. The states a part points
+    // to must not change until then, nor be written again by write(). Like the saves it belongs
+    // to, the write ahead is one caller's at a time (the root context's, under its lock). From
+    // the first part's `expectedInserts` (of one entity) on, the indexes are made again at the
+    // commit rather than kept up row by row, as in a large write(). Throws StoreError as write()
+    // does, for this part or an earlier one; everything written ahead is then taken back.
     void writeAhead(Batch part, qsizetype expectedInserts);
-    // Returns once every part handed over is written, or has failed.
-    void waitForWriteAhead();
     void abandonWriteAhead() noexcept;
 
     // True once SQLite has reported the file damaged.

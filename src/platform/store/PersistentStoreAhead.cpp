@@ -27,10 +27,6 @@ void PersistentStore::writeAhead(Batch part, qsizetype expectedInserts) {
     ahead_->hand(*this, std::move(part));
 }
 
-void PersistentStore::waitForWriteAhead() {
-    if (ahead_) ahead_->queue.drain();
-}
-
 std::unique_ptr<PersistentStore::WriteAhead> PersistentStore::endWriteAhead() {
     if (ahead_) ahead_->queue.drain(); // what is queued is written first
     return std::move(ahead_);
