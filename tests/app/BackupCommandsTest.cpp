@@ -160,31 +160,57 @@ TEST_F(BackupCommandsTest, ALargeBackupRestoresWhole) {
     EXPECT_TRUE(restored->supplementaryData()->abstract() == abstract);
 }
 
-// A fault far into a large backup is found after the first papers were added: the command
-// still ends as for any bad file, with nothing of the restore left and no window told of it.
+// A fault far into a large backup is found after the first papers were added, or after their
+// rows were written ahead of the save (a uuid the last record repeats): the command still ends
+// as for any bad file, with nothing of the restore left, no window told of it, and the next
+// save goes through.
 TEST_F(BackupCommandsTest, AFaultFarIntoALargeBackupFailsWithNothingAdded) {
     paper(QStringLiteral("Edited"));
+    const auto uuid = [](int i) {
+        return QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QChar(u'0'));
+    };
     QJsonArray papers;
     for (int i = 0; i < 6000; ++i)
         papers.append(
-            record({{"title", QStringLiteral("Paper %1").arg(i)}, {"tags", QJsonArray{"Late"}}}));
-    papers[5000] = record({{"dateAdded", "soon"}});
-    write("late.json", document(papers));
-    chosen = folder.filePath("late.json");
+            record({{"title", QStringLiteral("Paper %1").arg(i)},
+                    {"tags", QJsonArray{"Late"}},
+                    {"pdfs", QJsonArray{QJsonObject{{"uuid", uuid(i)}, {"active", true}}}}}));
+    struct Case {
+        int at;
+        QJsonObject record;
+        QString alert;
+    };
+    const QList<Case> cases = {
+        {5000, record({{"dateAdded", "soon"}}),
+         "Restore Failed | papers[5000].dateAdded: \"soon\" is not a date of the form "
+         "yyyy-MM-ddTHH:mm:ssZ"},
+        {5999, record({{"pdfs", QJsonArray{QJsonObject{{"uuid", uuid(10)}, {"active", true}}}}}),
+         "Restore Failed | papers[5999].pdfs[0].uuid: "},
+    };
     context->processPendingChanges(); // the edit is told of before the restore
     qsizetype reported = 0;           // inserted objects the windows were told of
     QObject::connect(
         context.get(), &platform::ManagedObjectContext::objectsDidChange, &observer,
         [&](const platform::ObjectsChange& change) { reported += change.inserted.size(); });
-    app::BackupCommands(environment).restoreLibrary();
-    EXPECT_EQ(events, QStringList({"focus cleared",
-                                   "Restore Failed | papers[5000].dateAdded: \"soon\" is not a "
-                                   "date of the form yyyy-MM-ddTHH:mm:ssZ"}));
-    EXPECT_FALSE(context->hasChanges());
-    EXPECT_EQ(reported, 0);
-    EXPECT_EQ(count(*context, app::Paper::entityName()), 1);
-    EXPECT_EQ(count(*context, app::Tag::entityName()), 0);
-    EXPECT_EQ(count(*read(), app::Paper::entityName()), 1); // the pre-save went through
+    for (const Case& c : cases) {
+        QJsonArray faulty = papers;
+        faulty[c.at] = c.record;
+        write("late.json", document(faulty));
+        chosen = folder.filePath("late.json");
+        events.clear();
+        app::BackupCommands(environment).restoreLibrary();
+        ASSERT_EQ(events.size(), 2) << events.join(u'\n').toStdString();
+        EXPECT_EQ(events[0], "focus cleared");
+        EXPECT_TRUE(events[1].startsWith(c.alert)) << events[1].toStdString();
+        EXPECT_FALSE(context->hasChanges());
+        EXPECT_EQ(reported, 0);
+        EXPECT_EQ(count(*context, app::Paper::entityName()), 1);
+        EXPECT_EQ(count(*context, app::Tag::entityName()), 0);
+        EXPECT_EQ(count(*read(), app::Paper::entityName()), 1); // the pre-save went through
+    }
+    paper(QStringLiteral("After"));
+    context->save();
+    EXPECT_EQ(count(*read(), app::Paper::entityName()), 2);
 }
 
 TEST_F(BackupCommandsTest, RestoreSummaryLines) {
