@@ -45,6 +45,7 @@ LUMETRA_TEXT(addingBackupPapers, "Adding the backup\u2019s papers to the library
 LUMETRA_TEXT(savingRestoredPapers, "Saving the restored papers\u2026")
 LUMETRA_TEXT(countOf, "%1 of %2 papers")
 LUMETRA_LOG_TEXT(restoreFailedLog, "Restore failed: ")
+LUMETRA_LOG_TEXT(restoreEndedByQuitLog, "Restore ended by the quit: nothing was added")
 LUMETRA_LOG_TEXT(unableToCommitEditingBeforeRestore, "Unable to commit editing before restore")
 LUMETRA_LOG_TEXT(skippingExistingPaper, "Skipping existing paper: ")
 LUMETRA_LOG_TEXT(untitledPaper, "untitled")

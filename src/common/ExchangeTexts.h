@@ -32,6 +32,7 @@ const QString& pdfsNotFound();      // " PDF file(s) were not found on disk and 
 const QString& restoreFailed();     // alert
 platform::LogMessage restoreLibraryLog(); // "Restore library"
 platform::LogMessage restoreFailedLog();  // "Restore failed: "
+platform::LogMessage restoreEndedByQuitLog(); // "Restore ended by the quit: nothing was added"
 const QString& backupTooLarge();    // "The backup file is %1, too large for this computer's …"
 const QString& notEnoughMemory();   // "There was not enough memory to finish."
 // The progress window of the backup and the restore.

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimeZone>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -283,16 +284,44 @@ TEST_F(BackupCommandsTest, BackupAndRestoreShowTheirProgressAndKeepTheWindowsDra
 TEST(WorkProgress, WorkRunAsideLetsTheMainThreadRun) {
     std::atomic<bool> mainThreadRan = false;
     QTimer::singleShot(0, [&] { mainThreadRan = true; });
-    const bool seen = app::runAside<bool>([&] {
+    const std::optional<bool> seen = app::runAside<bool>([&] {
         QElapsedTimer waited;
         waited.start();
         while (!mainThreadRan && waited.elapsed() < 20000)
             QThread::msleep(5);
         return mainThreadRan.load();
     });
-    EXPECT_TRUE(seen);
+    EXPECT_EQ(seen, std::optional(true));
     EXPECT_THROW(app::runAside<int>([]() -> int { throw std::runtime_error("no"); }),
                  std::runtime_error);
+}
+
+// The application's quit ends the wait at once, with nothing: the work is left running, and when
+// it ends later it touches nothing of the caller's (the sanitisers watch) and frees all it held.
+TEST(WorkProgress, TheApplicationsQuitLeavesTheWorkBehind) {
+    std::atomic<bool> released = false;
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> heldByTheWork = held;
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QElapsedTimer waited;
+    waited.start();
+    std::optional<QByteArray> result = app::runAside<QByteArray>([&released, held = std::move(held)] {
+        QElapsedTimer stalled;
+        stalled.start();
+        while (!released && stalled.elapsed() < 60000)
+            QThread::msleep(5);
+        return QByteArray(1 << 20, 'x');
+    });
+    const qint64 ended = waited.elapsed();
+    {
+        // The quit holds for every later wait until an event loop of the application's own ends.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+    EXPECT_FALSE(result.has_value());
+    EXPECT_LT(ended, 30000);
+    released = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heldByTheWork.expired(); }, 30000));
 }
 
 // A backup larger than this machine's memory (a sparse file: no disk is spent) is refused before

@@ -263,7 +263,7 @@ TEST_F(QuitTest, TerminationSignalsSaveWithoutAskingAndQuitEvenWhenTheSaveFails)
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return journal.contains(QStringLiteral("quit")); }, 10000));
     };
-    for (const int number : {SIGTERM, SIGINT}) {
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
         saved->setTitle(QStringLiteral("signal %1").arg(number));
         deliver(number);
         EXPECT_EQ(titleOnDisk(), QStringLiteral("signal %1").arg(number));

@@ -18,15 +18,21 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -199,6 +205,23 @@ protected:
         return data ? data->lastOpened() : std::nullopt;
     }
 
+    // SQLite's log and shared memory beside the library: there while it is open.
+    QStringList companions() const {
+        QStringList found;
+        for (const char* suffix : {"-wal", "-shm"})
+            if (QFile::exists(path("data/Lumetra/Lumetra.sqlite") + QLatin1String(suffix)))
+                found << QLatin1String(suffix);
+        return found;
+    }
+
+    // The count of papers in the library file now; nothing when it cannot be read.
+    std::optional<qint64> papersOnDisk() {
+        const auto context = storagekit::context(path("data/Lumetra/Lumetra.sqlite"),
+                                                 app::libraryModel(), true, true);
+        if (!context) return std::nullopt;
+        return context->count(app::Paper::fetchRequest());
+    }
+
     // What a launch of the program's instance with the links would be now, tried in this process;
     // it lets go at once.
     app::SingleInstance::Role launchRole(const QStringList& links) const {
@@ -249,6 +272,20 @@ public:
 
     // Empty when the server did not start.
     const QString& name() const { return name_; }
+    // Ends the server at once, as a crash would, under the programs it serves.
+    void kill() {
+        server_.kill();
+        server_.waitForFinished(patience);
+    }
+
+    // Gives the keyboard to the first window the process shows, waiting until it shows one.
+    bool focusWindowOf(qint64 processId) const {
+        const std::optional<QByteArray> windows = xdotool(
+            {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+             QStringLiteral("--pid"), QString::number(processId)});
+        return windows && xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                   QString::fromLatin1(windows->split('\n').value(0))});
+    }
 
     // Runs xdotool on this display; its output, or nothing when it failed.
     std::optional<QByteArray> xdotool(const QStringList& arguments) const {
@@ -553,24 +590,12 @@ TEST_F(ShellEndToEndTest, TheDeveloperToolRefusesWhatIsNotAWholeLibrary) {
 // the library window of a real display.
 TEST_F(ShellEndToEndTest, ACleanQuitClosesTheLibraryAndLeavesNoLog) {
     const QString doi = QStringLiteral("10.1016/S0140-1");
-    const QString library = path("data/Lumetra/Lumetra.sqlite");
-    const auto companions = [&] {
-        QStringList found;
-        for (const char* suffix : {"-wal", "-shm"})
-            if (QFile::exists(library + QLatin1String(suffix))) found << QLatin1String(suffix);
-        return found;
-    };
     VirtualDisplay screen;
     const auto quitBySignal = [](QProcess* running) {
         return ::kill(pid_t(running->processId()), SIGTERM) == 0;
     };
     const auto quitByKeys = [&screen](QProcess* running) {
-        const std::optional<QByteArray> windows = screen.xdotool(
-            {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-             QStringLiteral("--pid"), QString::number(running->processId())});
-        if (!windows) return false;
-        const QString window = QString::fromLatin1(windows->split('\n').value(0));
-        return screen.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) &&
+        return screen.focusWindowOf(running->processId()) &&
                screen.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
     };
     struct Way {
@@ -628,4 +653,127 @@ TEST_F(ShellEndToEndTest, ATerminationSignalEndsTheWaitForTheLibraryAtOnce) {
     EXPECT_FALSE(log.contains("Load store at")) << log.toStdString();
     // Generous for a busy machine, and still far short of the eight seconds the wait had left.
     EXPECT_LT(ending.elapsed(), 5000);
+}
+
+// A hang-up (the terminal closed, a session ended without a session manager) ends the program as
+// a termination signal does: half a second after an edit, the edit is saved and the library
+// closed. A write to a pipe nobody reads any more (SIGPIPE) ends nothing.
+TEST_F(ShellEndToEndTest, AHangUpSavesTheEditAndClosesTheLibrary) {
+    const QString doi = QStringLiteral("10.1016/S0140-1");
+    for (const int number : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(number);
+        QFile::remove(path("opened"));
+        const std::optional<QDateTime> before = lastOpenedOnDisk(doi);
+        QProcess* running = launch({QStringLiteral("lumetra://?doi=10.1016/S0140-1&action=open")});
+        // Opening the paper's PDF is an edit, saved only seconds after it settles.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !recordedArguments().isEmpty(); }, patience))
+            << running->readAll().toStdString();
+        QTest::qWait(500);
+        ASSERT_EQ(::kill(pid_t(running->processId()), SIGPIPE), 0);
+        ASSERT_EQ(::kill(pid_t(running->processId()), number), 0);
+        ASSERT_TRUE(running->waitForFinished(patience)) << "still running";
+        const QByteArray log = running->readAll();
+        EXPECT_EQ(running->exitStatus(), QProcess::NormalExit) << log.toStdString();
+        EXPECT_EQ(running->exitCode(), 0) << log.toStdString();
+        EXPECT_TRUE(log.contains("Should terminate")) << log.toStdString();
+        EXPECT_EQ(companions(), QStringList());
+        const std::optional<QDateTime> after = lastOpenedOnDisk(doi);
+        EXPECT_TRUE(after && after != before) << log.toStdString();
+    }
+}
+
+// The X server gone under the running program (a crash, a remote session cut): the window system
+// ends the program, and the edit made just before is saved and the library closed on the way out.
+TEST_F(ShellEndToEndTest, TheDisplayLostUnderTheProgramSavesTheEditAndClosesTheLibrary) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    VirtualDisplay screen;
+    ASSERT_FALSE(screen.name().isEmpty()) << "Xvfb did not start";
+    display = screen.name();
+    const QString doi = QStringLiteral("10.1016/S0140-1");
+    QProcess* running = launch({QStringLiteral("lumetra://?doi=10.1016/S0140-1&action=open")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recordedArguments().isEmpty(); }, patience))
+        << running->readAll().toStdString();
+    QTest::qWait(500);
+    screen.kill();
+    ASSERT_TRUE(running->waitForFinished(patience)) << "still running without its display";
+    const QByteArray log = running->readAll();
+    EXPECT_EQ(running->exitStatus(), QProcess::NormalExit) << log.toStdString();
+    EXPECT_TRUE(log.contains("Closed the store at")) << log.toStdString();
+    EXPECT_EQ(companions(), QStringList());
+    EXPECT_TRUE(lastOpenedOnDisk(doi).has_value()) << log.toStdString();
+}
+
+// A quit asked while a restore waits for its backup to be read (a FIFO here; an unresponsive share
+// alike) ends the program within a second or so, without waiting for the read, and the backup
+// written in full afterwards adds nothing.
+TEST_F(ShellEndToEndTest, AQuitDuringAStalledRestoreReadEndsAtOnceAndAddsNothing) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    // A backup of papers the library does not hold.
+    QByteArray backup;
+    {
+        const QString other = path("other.sqlite");
+        const QString written = path("other.json");
+        for (const QStringList& arguments :
+             {QStringList{QStringLiteral("library"), QStringLiteral("--generate"),
+                          QStringLiteral("5"), other},
+              QStringList{QStringLiteral("backup"), other, written}}) {
+            QProcess devtool;
+            devtool.setProcessEnvironment(environment());
+            devtool.start(QStringLiteral(LUMETRA_DEVTOOL), arguments);
+            ASSERT_TRUE(devtool.waitForFinished(patience));
+            ASSERT_EQ(devtool.exitCode(), 0) << devtool.readAllStandardError().toStdString();
+        }
+        backup = testsupport::whatIsAt(written);
+    }
+    const std::optional<qint64> papersBefore = papersOnDisk();
+    ASSERT_TRUE(papersBefore.has_value());
+    const QString fifo = path("stalled.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    VirtualDisplay screen;
+    ASSERT_FALSE(screen.name().isEmpty()) << "Xvfb did not start";
+    display = screen.name();
+    QProcess* running = launch();
+    // File › Restore Library…, and the FIFO's path typed into the panel.
+    ASSERT_TRUE(screen.focusWindowOf(running->processId())) << running->readAll().toStdString();
+    ASSERT_TRUE(screen.xdotool({QStringLiteral("key"), QStringLiteral("alt+f")}));
+    ASSERT_TRUE(screen.xdotool({QStringLiteral("key"), QStringLiteral("s")}));
+    ASSERT_TRUE(screen.xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                                QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                QStringLiteral("Choose Library Backup")}));
+    ASSERT_TRUE(screen.xdotool({QStringLiteral("type"), fifo}));
+    ASSERT_TRUE(screen.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+
+    // The program opens the FIFO to read it: the writer's end opens then, and the whole backup is
+    // written but never ended, as a read that stalls.
+    int writer = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            return writer >= 0;
+        },
+        patience))
+        << running->readAll().toStdString();
+    const auto closeWriter = qScopeGuard([&writer] { ::close(writer); });
+    ASSERT_EQ(::fcntl(writer, F_SETFL, 0), 0);
+    ASSERT_EQ(::write(writer, backup.constData(), size_t(backup.size())), backup.size());
+    QTest::qWait(500);
+
+    QElapsedTimer ending;
+    ending.start();
+    ASSERT_EQ(::kill(pid_t(running->processId()), SIGTERM), 0);
+    const bool ended = running->waitForFinished(15000);
+    std::cout << "ended " << ending.elapsed() << " ms after SIGTERM\n";
+    ::close(std::exchange(writer, -1)); // the read would now end, and the restore go on
+    ASSERT_TRUE(ended || running->waitForFinished(patience)) << "still running";
+    const QByteArray log = running->readAll();
+    EXPECT_TRUE(ended) << "ended only once the read could end";
+    EXPECT_EQ(running->exitStatus(), QProcess::NormalExit) << log.toStdString();
+    EXPECT_EQ(running->exitCode(), 0) << log.toStdString();
+    EXPECT_TRUE(log.contains("Restore ended by the quit: nothing was added")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Restore complete")) << log.toStdString();
+    EXPECT_EQ(companions(), QStringList());
+    EXPECT_EQ(papersOnDisk(), papersBefore);
 }

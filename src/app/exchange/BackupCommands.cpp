@@ -207,6 +207,7 @@ void BackupCommands::restoreLibrary() {
         if (progress) progress->step(text, done, total, WorkProgress::Drawing::ThisWindow);
     };
     RestoreResult result;
+    bool quitting = false;
     const std::optional<QString> failure = failureOf([&] {
         step(common::texts::readingBackup());
         if (environment_.saveViewContext) {
@@ -217,8 +218,14 @@ void BackupCommands::restoreLibrary() {
         }
         // The file is read off the main thread; its records are decoded on threads of their
         // own while this one inserts them.
-        const QByteArray bytes = runAside<QByteArray>([file = *path] { return readFile(file); });
-        result = restoreLibraryBackup(context, bytes, [&](qint64 done, qint64 total) {
+        const std::optional<QByteArray> bytes =
+            runAside<QByteArray>([file = *path] { return readFile(file); });
+        // The application quits meanwhile: the read is not waited for, and nothing is added.
+        if (!bytes) {
+            quitting = true;
+            return;
+        }
+        result = restoreLibraryBackup(context, *bytes, [&](qint64 done, qint64 total) {
             if (done < total)
                 step(common::texts::addingBackupPapers().arg(countOf(done, total)), done, total);
             else
@@ -226,6 +233,10 @@ void BackupCommands::restoreLibrary() {
         });
     });
     progress.reset();
+    if (quitting) {
+        log::backup().log(common::texts::restoreEndedByQuitLog());
+        return;
+    }
     if (failure) {
         log::backup().error(common::texts::restoreFailedLog() +
                             platform::quotedForLog(*failure, platform::logQuoteLength));

@@ -50,7 +50,8 @@ public:
     void backupLibrary();
     // Ends editing, saves the view context, then adds the chosen backup's papers and saves. A
     // failure shows "Restore Failed" with its reason, and whatever the restore had inserted is
-    // rolled back first. A refused commit of editing ends the command with a log line only.
+    // rolled back first. A refused commit of editing ends the command with a log line only, and
+    // so does the application's quit during the read: the read is left behind, nothing added.
     void restoreLibrary();
 
     // "Lumetra Library Backup yyyy-MM-dd.json", the date taken in UTC.

@@ -7,6 +7,8 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -49,23 +51,46 @@ private:
 };
 
 // Runs the work on a thread of its own while the main thread goes on drawing the windows (input
-// waits), and gives its result or throws its exception here.
-template <class T> T runAside(const std::function<T()>& work) {
-    std::optional<T> result;
-    std::exception_ptr failure;
+// waits), and gives its result or throws its exception here. The application's quit ends every
+// event loop, this wait's too: then it gives nothing at once, and the work is left to end on its
+// own (a read of a stalled file may never end), owning all it touches.
+template <class T> std::optional<T> runAside(std::function<T()> work) {
+    struct Shared {
+        std::function<T()> work;
+        std::optional<T> result;
+        std::exception_ptr failure;
+        std::mutex mutex;
+        QEventLoop* waiting = nullptr; // while the wait goes on
+        bool ended = false; // the work's end ended the wait
+    };
     QEventLoop loop;
-    std::thread worker([&] {
+    const auto shared = std::make_shared<Shared>();
+    shared->work = std::move(work);
+    shared->waiting = &loop;
+    std::thread([shared] {
         try {
-            result.emplace(work());
+            shared->result.emplace(shared->work());
         } catch (...) {
-            failure = std::current_exception();
+            shared->failure = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+        const std::lock_guard lock(shared->mutex);
+        if (shared->waiting)
+            QMetaObject::invokeMethod(
+                shared->waiting,
+                [shared, loop = shared->waiting] {
+                    shared->ended = true;
+                    loop->quit();
+                },
+                Qt::QueuedConnection);
+    }).detach();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    if (failure) std::rethrow_exception(failure);
-    return *std::move(result);
+    {
+        const std::lock_guard lock(shared->mutex);
+        shared->waiting = nullptr;
+    }
+    if (!shared->ended) return std::nullopt;
+    if (shared->failure) std::rethrow_exception(shared->failure);
+    return std::move(shared->result);
 }
 
 } // namespace app

@@ -96,7 +96,7 @@ public:
     // The desktop session is ending: false asks the session to cancel. Without interaction
     // nobody can answer, so the library is saved as well as it can be and the answer is yes.
     bool commitData(bool allowsInteraction);
-    // SIGTERM or SIGINT: save without asking, then quit.
+    // SIGTERM, SIGINT or SIGHUP: save without asking, then quit.
     void terminationSignalReceived();
 
     // The notes window for the papers, titled for the tag when one is given; made on first use

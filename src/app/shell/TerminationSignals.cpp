@@ -30,6 +30,8 @@ void TerminationSignals::handle(int signalNumber) {
 
 TerminationSignals::TerminationSignals(QObject* parent)
     : QObject(parent) {
+    // A write to a pipe nobody reads any more fails with an error instead of ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
     if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
         basekit::log::startup().error("Unable to catch termination signals");
         pipe_[0] = pipe_[1] = -1;
@@ -40,16 +42,16 @@ TerminationSignals::TerminationSignals(QObject* parent)
     action.sa_handler = &TerminationSignals::handle;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, &previousTerm_);
-    sigaction(SIGINT, &action, &previousInt_);
+    for (std::size_t i = 0; i < std::size(caught_); ++i)
+        sigaction(caught_[i], &action, &previous_[i]);
     notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
 }
 
 TerminationSignals::~TerminationSignals() {
     if (pipe_[0] < 0) return;
-    sigaction(SIGTERM, &previousTerm_, nullptr);
-    sigaction(SIGINT, &previousInt_, nullptr);
+    for (std::size_t i = 0; i < std::size(caught_); ++i)
+        sigaction(caught_[i], &previous_[i], nullptr);
     writeEnd.store(-1);
     delete notifier_;
     ::close(pipe_[0]);

@@ -3,15 +3,18 @@
 #include <QObject>
 
 #include <csignal>
+#include <iterator>
 
 class QSocketNotifier;
 
 namespace app {
 
-// SIGTERM and SIGINT (the session's logout, `kill`, Ctrl+C in a terminal) as a signal on the
-// main thread, so that quitting saves the library as any other way of quitting does. The handler
-// only writes the signal's number into a pipe that the event loop reads (the one thing a signal
-// handler may safely do). One object at a time; destroying it puts the earlier handlers back.
+// SIGTERM, SIGINT and SIGHUP (the session's logout, `kill`, Ctrl+C in a terminal, the terminal
+// closed or a session ended without a session manager) as a signal on the main thread, so that
+// quitting saves the library as any other way of quitting does. The handler only writes the
+// signal's number into a pipe that the event loop reads (the one thing a signal handler may
+// safely do). One object at a time; destroying it puts the earlier handlers back. SIGPIPE (the
+// reader of the log gone) is ignored for good from the first one on: the write fails instead.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
@@ -31,10 +34,11 @@ signals:
 private:
     static void handle(int signalNumber);
 
+    static constexpr int caught_[] = {SIGTERM, SIGINT, SIGHUP};
+
     int pipe_[2] = {-1, -1};
     QSocketNotifier* notifier_ = nullptr;
-    struct sigaction previousTerm_ = {};
-    struct sigaction previousInt_ = {};
+    struct sigaction previous_[std::size(caught_)] = {};
 };
 
 } // namespace app

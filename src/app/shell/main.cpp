@@ -21,6 +21,30 @@
 #include <QScopeGuard>
 #include <QSessionManager>
 
+#include <utility>
+
+namespace {
+
+// Saves and closes the library once: when asked, or when it is destroyed unasked. Made a
+// thread_local object of the main thread, it is destroyed when exit() is called there, before
+// any static object (C++ orders exit() so), and the close finds everything it uses in place.
+class LibraryCloser {
+public:
+    LibraryCloser() = default;
+    LibraryCloser(const LibraryCloser&) = delete;
+    LibraryCloser& operator=(const LibraryCloser&) = delete;
+    ~LibraryCloser() { close(); }
+
+    void close() {
+        if (!std::exchange(closed_, true)) app::CoreDataStack::shared().close();
+    }
+
+private:
+    bool closed_ = false;
+};
+
+} // namespace
+
 int main(int argc, char* argv[]) {
     // Answered on the terminal: no display, window or library is needed.
     if (const std::optional<int> code = app::answerInformationRequest(argc, argv, stdout))
@@ -52,8 +76,11 @@ int main(int argc, char* argv[]) {
     if (!app::openLibraryAtLaunch(app::CoreDataStack::shared(), instance, terminationSignals))
         return 1;
     // However the event loop ends (Quit, a signal, the session's end), once the windows and the
-    // delegate made below are gone the library is saved and closed: SQLite leaves no log.
-    const auto closeLibrary = qScopeGuard([] { app::CoreDataStack::shared().close(); });
+    // delegate made below are gone the library is saved and closed: SQLite leaves no log. Qt's
+    // X11 plugin ends the process with exit() from inside the event loop when it loses the
+    // display: that way out closes the library as well.
+    thread_local LibraryCloser libraryCloser;
+    const auto closeLibrary = qScopeGuard([] { libraryCloser.close(); });
     app::alertWhileSavesFail(app::CoreDataStack::shared());
 
     app::AppDelegate delegate;
