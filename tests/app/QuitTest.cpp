@@ -16,10 +16,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
 #include <csignal>
+#include <iterator>
 #include <thread>
 
 using shelltest::FakeWindow;
@@ -251,6 +253,18 @@ TEST_F(QuitTest, EveryWayOfQuittingWritesTheEditFirst) {
 }
 
 TEST_F(QuitTest, TerminationSignalsSaveWithoutAskingAndQuitEvenWhenTheSaveFails) {
+    // Caught however the test run was started: a signal ignored then (a background job's SIGINT,
+    // nohup's SIGHUP) would stay ignored.
+    const int numbers[] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction inherited[std::size(numbers)] = {};
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    for (std::size_t i = 0; i < std::size(numbers); ++i)
+        sigaction(numbers[i], &byDefault, &inherited[i]);
+    const auto putBack = qScopeGuard([&] {
+        for (std::size_t i = 0; i < std::size(numbers); ++i)
+            sigaction(numbers[i], &inherited[i], nullptr);
+    });
     app::TerminationSignals termination;
     ASSERT_TRUE(termination.isActive());
     std::unique_ptr<app::AppDelegate> target;
@@ -263,7 +277,7 @@ TEST_F(QuitTest, TerminationSignalsSaveWithoutAskingAndQuitEvenWhenTheSaveFails)
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return journal.contains(QStringLiteral("quit")); }, 10000));
     };
-    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const int number : numbers) {
         saved->setTitle(QStringLiteral("signal %1").arg(number));
         deliver(number);
         EXPECT_EQ(titleOnDisk(), QStringLiteral("signal %1").arg(number));
@@ -283,6 +297,30 @@ TEST_F(QuitTest, TerminationSignalsSaveWithoutAskingAndQuitEvenWhenTheSaveFails)
             .text() +
         QStringLiteral(" \"lost\"")));
     mend();
+}
+
+// A hang-up the program was started ignoring (nohup) stays ignored, and so it is once the
+// signals are let go.
+TEST(TerminationSignals, AHangUpIgnoredAtTheStartStaysIgnored) {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before = {};
+    ASSERT_EQ(sigaction(SIGHUP, &ignore, &before), 0);
+    {
+        app::TerminationSignals termination;
+        ASSERT_TRUE(termination.isActive());
+        QList<int> received;
+        QObject::connect(&termination, &app::TerminationSignals::received, &termination,
+                         [&received](int number) { received << number; });
+        ASSERT_EQ(std::raise(SIGHUP), 0);
+        ASSERT_EQ(std::raise(SIGTERM), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 10000));
+        QTest::qWait(100);
+        EXPECT_EQ(received, QList<int>{SIGTERM});
+    }
+    struct sigaction after = {};
+    sigaction(SIGHUP, &before, &after);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
 }
 
 // A signal's quit on a full disk keeps trying: room made meanwhile lets the edit reach the file.

@@ -179,6 +179,12 @@ protected:
         env.insert(QStringLiteral("LUMETRA_INSTANCE_NAME"), instance);
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::MergedChannels);
+        // Its signals as a desktop starts it, whatever started this test run (nohup ignores
+        // hang-ups, a background job SIGINT), and a program keeps what it was started ignoring.
+        process->setChildProcessModifier([] {
+            for (const int number : {SIGHUP, SIGINT, SIGTERM})
+                ::signal(number, SIG_DFL);
+        });
         process->start(QStringLiteral(LUMETRA_APP), arguments);
         EXPECT_TRUE(process->waitForStarted(patience));
         return process;

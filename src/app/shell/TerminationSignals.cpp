@@ -42,8 +42,11 @@ TerminationSignals::TerminationSignals(QObject* parent)
     action.sa_handler = &TerminationSignals::handle;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < std::size(caught_); ++i)
-        sigaction(caught_[i], &action, &previous_[i]);
+    for (std::size_t i = 0; i < std::size(caught_); ++i) {
+        sigaction(caught_[i], nullptr, &previous_[i]);
+        // One the program was started ignoring stays ignored: nohup asks so of SIGHUP.
+        if (previous_[i].sa_handler != SIG_IGN) sigaction(caught_[i], &action, nullptr);
+    }
     notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
 }

@@ -13,7 +13,8 @@ namespace app {
 // closed or a session ended without a session manager) as a signal on the main thread, so that
 // quitting saves the library as any other way of quitting does. The handler only writes the
 // signal's number into a pipe that the event loop reads (the one thing a signal handler may
-// safely do). One object at a time; destroying it puts the earlier handlers back. SIGPIPE (the
+// safely do). A signal ignored when the object is made (as nohup starts a program) stays
+// ignored. One object at a time; destroying it puts the earlier handlers back. SIGPIPE (the
 // reader of the log gone) is ignored for good from the first one on: the write fails instead.
 class TerminationSignals : public QObject {
     Q_OBJECT
