@@ -5,6 +5,7 @@
 #include "basekit/FileError.h"
 #include "basekit/Loggers.h"
 #include "basekit/Trash.h"
+#include "platform/log/LogBatch.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -52,10 +53,18 @@ std::optional<QDateTime> creationDateForFileAtPath(const QString& path) {
 }
 
 void recursivelyDeleteEmptyParentFolders(const QUrl& item, const QUrl& root) {
+    platform::LogBatch line(log::filing(), platform::LogLevel::Default,
+                            "Recursively delete empty folders: ", 1);
+    recursivelyDeleteEmptyParentFolders(item, root, line);
+}
+
+void recursivelyDeleteEmptyParentFolders(const QUrl& item, const QUrl& root,
+                                         platform::LogBatch& lines) {
     QString current = QFileInfo(cleanAbsolute(item)).absolutePath();
-    log::filing().log(
-        "Recursively delete empty folders at " +
-        platform::quotedForLog(absoluteString(current, true), platform::logQuoteLength));
+    lines.add([&current] {
+        return "Recursively delete empty folders at " +
+               platform::quotedForLog(absoluteString(current, true), platform::logQuoteLength);
+    });
     const QString rootPath = cleanAbsolute(root);
     const QString rootPrefix = rootPath.endsWith(u'/') ? rootPath : rootPath + u'/';
     while (current.startsWith(rootPrefix) && current.size() > rootPrefix.size()) {

@@ -8,6 +8,10 @@
 
 #include <optional>
 
+namespace platform {
+class LogBatch;
+}
+
 // File-system operations around the library's PDF files. Reads fold failures into absent, false
 // or an empty list; operations that change files throw FileError (FileError.h).
 namespace basekit {
@@ -19,7 +23,11 @@ std::optional<QDateTime> creationDateForFileAtPath(const QString& path);
 // then its parent, and so on while a folder holds no visible entry (hidden files go with it).
 // The walk stays strictly inside the root: the root and anything above it are never removed,
 // and an item outside the root removes nothing.
+// The line naming the item's folder goes to `lines`, which a run of many deletions shares so that
+// its log stays bounded; without it, the line is logged.
 void recursivelyDeleteEmptyParentFolders(const QUrl& item, const QUrl& root);
+void recursivelyDeleteEmptyParentFolders(const QUrl& item, const QUrl& root,
+                                         platform::LogBatch& lines);
 
 // Every entry below the folder at any depth, hidden ones included, as paths relative to it, in
 // walk order: those that are not folders, and those that are. A missing folder gives none.

@@ -66,12 +66,9 @@ LUMETRA_TEXT(isNotAnObject, " is not an object")
 LUMETRA_TEXT(isNotAnArray, " is not an array")
 LUMETRA_TEXT(isAlsoTheUUIDOf, " is also the uuid of ")
 
-platform::LogMessage restoreCompleteLog(qint64 added, qint64 skipped) {
-    return "Restore complete: " + platform::LogMessage(added) + " added, " + skipped + " skipped";
-}
-
 platform::LogMessage restoreCompleteLog(qint64 added, qint64 skipped, qint64 missingPDFs) {
-    return restoreCompleteLog(added, skipped) + ", " + missingPDFs + " PDFs missing";
+    return "Restore complete: " + platform::LogMessage(added) + " added, " + skipped +
+           " skipped, " + missingPDFs + " PDFs missing";
 }
 
 LUMETRA_TEXT(exportAsJSON, "Export as JSON")

@@ -47,8 +47,7 @@ platform::LogMessage unableToCommitEditingBeforeRestore();
 platform::LogMessage skippingExistingPaper(); // "Skipping existing paper: "
 platform::LogMessage untitledPaper();         // "untitled"
 platform::LogMessage pdfFileAbsentOnDisk();   // "PDF file absent on disk: "
-// "Restore complete: 3 added, 1 skipped", with ", 2 PDFs missing" when that is given.
-platform::LogMessage restoreCompleteLog(qint64 added, qint64 skipped);
+// "Restore complete: 3 added, 1 skipped, 2 PDFs missing"
 platform::LogMessage restoreCompleteLog(qint64 added, qint64 skipped, qint64 missingPDFs);
 
 // Why a backup cannot be read: a place in the document, ": " and a value's spelling and one of

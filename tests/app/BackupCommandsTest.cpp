@@ -124,6 +124,7 @@ TEST_F(BackupCommandsTest, RestoreSavesFirstThenAddsNotifiesAndReports) {
     platform::LogCapture log;
     commands.restoreLibrary();
     EXPECT_EQ(log.texts("Core Data").filter("Saving main context").size(), 1);
+    EXPECT_EQ(log.texts("Backup").filter("Restore complete").size(), 1);
     EXPECT_EQ(events, QStringList({"focus cleared", "Tag_Updated", "Refresh_Library",
                                    "Restore Complete | 2 paper(s) added.\n1 paper(s) already "
                                    "existed and were skipped."}));

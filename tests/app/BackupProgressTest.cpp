@@ -3,8 +3,10 @@
 
 #include "app/exchange/BackupCommands.h"
 #include "app/exchange/WorkProgress.h"
+#include "app/stack/CoreDataStack.h"
 
 #include "platform/log/Logger.h"
+#include "platform/store/UndoManager.h"
 
 #include <QEvent>
 #include <QLocale>
@@ -132,12 +134,59 @@ TEST_F(BackupProgress, ARestoresLogLinesAreBoundedWhateverItsSize) {
         platform::LogCapture log;
         ASSERT_EQ(app::restoreLibraryBackup(*target, bytes).skipped, run.papers);
         run.skipped = log.records().size();
-        EXPECT_EQ(log.texts("Backup").filter("Skipping existing paper: ").size(), 10);
+        const QStringList skipped = log.texts("Backup").filter("Skipping existing paper: ");
+        EXPECT_EQ(skipped.size(), 11);
+        EXPECT_EQ(skipped.last(),
+                  QStringLiteral("Skipping existing paper: %1 more").arg(run.papers - 10));
     }
     EXPECT_EQ(runs[0].added, runs[1].added);
     EXPECT_EQ(runs[0].skipped, runs[1].skipped);
     EXPECT_LE(runs[1].added, 20);
     EXPECT_LE(runs[1].skipped, 20);
+}
+
+// Undoing a restore deletes its papers and their PDF records in one save, as does deleting the
+// papers, whose records then send their files to the Trash one by one on the deletion queue:
+// each kind of line names the first few and then says how many more, for 300 papers as for
+// 100,000.
+TEST_F(BackupProgress, DeletingARestoredLibraryLogsBoundedLines) {
+    app::CoreDataStack::shared(); // the deletion queue, made on the main thread
+    auto source = emptyLibrary();
+    generate(*source, 300);
+    const QByteArray bytes = backupBytes(*source, QDateTime::currentDateTimeUtc());
+    struct Case {
+        const char* name;
+        bool undone; // else its papers are deleted
+        const char* kind;
+    };
+    for (const Case c : {Case{"undone", true, "Unable to find pdf file to delete: "},
+                         Case{"deleted", false, "Move to trash: "}}) {
+        SCOPED_TRACE(c.name);
+        auto library = emptyLibrary();
+        library->setUndoManager(std::make_unique<platform::UndoManager>());
+        ASSERT_EQ(app::restoreLibraryBackup(*library, bytes).added, 300);
+        library->processPendingChanges();
+        const int pdfs = count(*library, app::PDF::entityName());
+        ASSERT_GT(pdfs, 300);
+
+        platform::LogCapture log;
+        if (c.undone)
+            library->undoManager()->undo();
+        else
+            for (platform::ManagedObject* paper :
+                 library->fetch(platform::FetchRequest(app::Paper::entityName())))
+                library->deleteObject(paper);
+        library->save();
+        QCoreApplication::sendPostedEvents(); // the turn that saved ends
+        app::CoreDataStack::shared().fileDeletionQueue().drain();
+        ASSERT_EQ(count(*library, app::PDF::entityName()), 0);
+        QStringList lines;
+        for (const platform::LogRecord& record : log.records())
+            if (record.text.startsWith(QLatin1String(c.kind))) lines << record.text;
+        ASSERT_EQ(lines.size(), 11) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines.last(), c.kind + QString::number(pdfs - 10) + " more");
+        EXPECT_LT(log.records().size(), 50) << log.texts("Core Data").join('\n').toStdString();
+    }
 }
 
 } // namespace

@@ -6,10 +6,12 @@
 #include "basekit/StringHelpers.h"
 #include "peerkit/MediaMessage.h"
 #include "peerkit/MultiPeerManager.h"
+#include "platform/log/Logger.h"
 #include "platform/store/SqliteDatabase.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,6 +111,22 @@ TEST_F(PeerBinding, ListsRecordsWithoutTheirFileInLibraryOrder) {
               (QList<peerkit::MissingMedia>{{id(first), QStringLiteral("pdf")},
                                             {id(second), QStringLiteral("pdf")}}));
     EXPECT_FLOAT_EQ(manager.fractionTransferred(), 1.0f / 3.0f);
+}
+
+// After a library was restored without its files (150,000 missing), opening the transfer window
+// logs the count, the first few titles as before, and how many titles it left out.
+TEST_F(PeerBinding, LogsTheFirstMissingTitlesAndCountsTheRest) {
+    for (int i = 0; i < 300; ++i)
+        pdf(paper(QStringLiteral("Paper %1 of a/b").arg(i)), false);
+    platform::LogCapture log;
+    load();
+    const QStringList lines = log.texts(QStringLiteral("Filing"));
+    ASSERT_EQ(lines.size(), 12) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.first(), "300 missing media items");
+    static const QRegularExpression title(QStringLiteral("^\"Paper \\d+ of a-b\"$"));
+    for (const QString& line : lines.mid(1, 10))
+        EXPECT_TRUE(title.match(line).hasMatch()) << line.toStdString();
+    EXPECT_EQ(lines.last(), "Missing media titles: 290 more");
 }
 
 TEST_F(PeerBinding, StoresTheRequestedFileAtItsRecordsPath) {

@@ -1,4 +1,5 @@
 #include "platform/log/Logger.h"
+#include "platform/log/LogBatch.h"
 #include "platform/log/LogLine.h"
 
 #include <QCoreApplication>
@@ -238,5 +239,43 @@ TEST(LogLine, DefaultPatternLineIsQtsOwn) {
             EXPECT_EQ(line, "before|" + (made ? (formatted.toLocal8Bit() + '\n').toStdString()
                                               : std::string()));
         }
+    }
+}
+
+// A batch names its first lines, counts the rest from any thread, and says at its end how many
+// it left out; a line is made only when it is written.
+TEST(LogBatch, NamesTheFirstLinesAndCountsTheRest) {
+    const Logger logger(QStringLiteral("org.lumetra.Test"), QStringLiteral("Batch"));
+    struct Case {
+        int added;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {0, {}},
+        {2, {"item", "item"}},
+        {3, {"item", "item", "item"}},
+        {4000, {"item", "item", "item", "Lines: 3997 more"}},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        std::atomic<int> made = 0;
+        {
+            platform::LogBatch batch(logger, LogLevel::Error, "Lines: ", 3);
+            std::vector<std::jthread> threads;
+            for (int t = 0; t < 4; ++t)
+                threads.emplace_back([&, t] {
+                    for (int i = t; i < c.added; i += 4)
+                        batch.add([&] {
+                            ++made;
+                            return LogMessage("item");
+                        });
+                });
+            threads.clear();
+            EXPECT_EQ(batch.count(), c.added);
+        }
+        EXPECT_EQ(log.texts(QStringLiteral("Batch")), c.expected) << c.added;
+        EXPECT_EQ(made, std::min(c.added, 3)) << c.added;
+        for (const platform::LogRecord& record : log.records())
+            EXPECT_EQ(record.level, LogLevel::Error);
     }
 }

@@ -248,7 +248,6 @@ void BackupCommands::restoreLibrary() {
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     center.post(common::notification::tagUpdated());
     center.post(common::notification::refreshLibrary());
-    log::backup().log(common::texts::restoreCompleteLog(result.added, result.skipped));
     environment_.showAlert(common::texts::restoreComplete(),
                            restoreSummary(result.added, result.skipped, result.missingPDFs));
 }

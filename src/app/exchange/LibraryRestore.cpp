@@ -10,6 +10,7 @@
 
 #include "basekit/DataHelpers.h"
 #include "common/ExchangeTexts.h"
+#include "platform/log/LogBatch.h"
 #include "platform/log/LogText.h"
 #include "platform/store/KeyPath.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -180,15 +181,12 @@ void fill(Supplementary& supplementary, const SupplementaryBackup& record) {
 // long again, each hand-over switching it between the tables.
 constexpr qsizetype objectsPerWriteAhead = 30000;
 
-// The first few of each kind of event are named in the log; the rest are only counted.
-constexpr qint64 namedInLog = 10;
-
 // The paper of the record, added to `made`, and with its own objects to `complete`; its PDF
 // records whose file is absent are added to `missing`. Without a PDFs folder (a library
 // restored on a new computer) no file is looked for one by one.
 void insertPaper(ManagedObjectContext& context, const PaperBackup& record, TagIndex& tags,
                  bool pdfFolderExists, QList<ManagedObject*>& made, QList<ManagedObject*>& complete,
-                 qint64& missing) {
+                 platform::LogBatch& missing) {
     auto* paper = context.insertObject<Paper>(Paper::entityName());
     made << paper;
     complete << paper;
@@ -222,10 +220,12 @@ void insertPaper(ManagedObjectContext& context, const PaperBackup& record, TagIn
         setUnlessAbsent(*pdf, backup.label, &PDF::setLabel);
         pdf->setPaper(paper);
         complete << pdf;
-        if ((!pdfFolderExists || !pdf->fileExists()) && ++missing <= namedInLog)
-            log::backup().log(common::texts::pdfFileAbsentOnDisk() +
-                              platform::quotedForLog(basekit::uuidString(*backup.uuid),
-                                                     platform::logQuoteLength));
+        if (!pdfFolderExists || !pdf->fileExists())
+            missing.add([&] {
+                return common::texts::pdfFileAbsentOnDisk() +
+                       platform::quotedForLog(basekit::uuidString(*backup.uuid),
+                                              platform::logQuoteLength);
+            });
     }
 }
 
@@ -243,6 +243,11 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
     // caller may show the count and let the main thread draw.
     constexpr qsizetype partSize = 1000;
     RestoreResult result;
+    // The first few skipped papers and absent files are named in the log, the rest counted.
+    platform::LogBatch skipped(log::backup(), platform::LogLevel::Default,
+                               common::texts::skippingExistingPaper());
+    platform::LogBatch missing(log::backup(), platform::LogLevel::Default,
+                               common::texts::pdfFileAbsentOnDisk());
     QList<ManagedObject*> complete; // papers inserted with their own objects, not yet written
     const auto insert = [&](const QList<PaperBackup>& papers, qsizetype from, qsizetype to) {
         const qsizetype total = papers.size();
@@ -256,16 +261,15 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
                 for (qsizetype i = part; i < end; ++i) {
                     const PaperBackup& record = papers[i];
                     if (saved.contains(record)) {
-                        if (++result.skipped <= namedInLog)
-                            log::backup().log(
-                                common::texts::skippingExistingPaper() +
-                                (record.title ? platform::quotedForLog(record.title->value(),
-                                                                       platform::logQuoteLength)
-                                              : common::texts::untitledPaper()));
+                        skipped.add([&] {
+                            return common::texts::skippingExistingPaper() +
+                                   (record.title ? platform::quotedForLog(record.title->value(),
+                                                                          platform::logQuoteLength)
+                                                 : common::texts::untitledPaper());
+                        });
                         continue;
                     }
-                    insertPaper(context, record, tags, pdfFolderExists, made, complete,
-                                result.missingPDFs);
+                    insertPaper(context, record, tags, pdfFolderExists, made, complete, missing);
                     ++result.added;
                 }
             });
@@ -294,6 +298,8 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
         context.discardInserted(made);
         throw;
     }
+    result.skipped = skipped.count();
+    result.missingPDFs = missing.count();
     log::backup().log(
         common::texts::restoreCompleteLog(result.added, result.skipped, result.missingPDFs));
     return result;

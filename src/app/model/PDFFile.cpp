@@ -10,12 +10,60 @@
 #include "basekit/URLHelpers.h"
 #include "common/SettingsKeys.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/log/LogBatch.h"
 #include "storagekit/Loggers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
+#include <memory>
+#include <mutex>
+
 namespace app {
+
+namespace {
+
+// The log of a run of deletions, bounded: undoing a restore deletes some 150,000 PDF records in
+// one save, and their files go to the Trash one by one on the deletion queue. A run lasts until
+// the main thread's event loop next turns and until the queue has dealt with the last of its
+// files; then each kind of line says how many of it were left out.
+struct DeletionRun {
+    platform::LogBatch absent{storagekit::log::coreData(), platform::LogLevel::Default,
+                              "Unable to find pdf file to delete: "};
+    platform::LogBatch trashed{basekit::log::filing(), platform::LogLevel::Default,
+                               "Move to trash: "};
+    platform::LogBatch emptiedFolders{basekit::log::filing(), platform::LogLevel::Default,
+                                      "Recursively delete empty folders: "};
+    platform::LogBatch failed{storagekit::log::coreData(), platform::LogLevel::Error,
+                              "Error deleting URL: "};
+};
+
+std::shared_ptr<DeletionRun> currentDeletionRun() {
+    struct Open {
+        std::mutex mutex;
+        std::shared_ptr<DeletionRun> run;
+    };
+    static auto* const open = new Open; // never freed: a run still open at exit logs nothing
+    const std::lock_guard lock(open->mutex);
+    if (open->run) return open->run;
+    auto run = std::make_shared<DeletionRun>();
+    // Without an application (a tool), a deletion is a run of its own.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        open->run = run;
+        QMetaObject::invokeMethod(
+            application,
+            [] {
+                std::shared_ptr<DeletionRun> ended;
+                const std::lock_guard lock(open->mutex);
+                ended.swap(open->run); // let go outside the lock: its end writes to the log
+            },
+            Qt::QueuedConnection);
+    }
+    return run;
+}
+
+} // namespace
 
 QUrl pdfFolderURL() {
     const std::optional<QString> location =
@@ -86,26 +134,31 @@ void PDF::awakeFromFetch() {
 void PDF::willSave() {
     ManagedObject::willSave();
     if (!isDeleted()) return;
+    std::shared_ptr<DeletionRun> run = currentDeletionRun();
     const std::optional<QUrl> url = fileURL();
     if (!url) {
-        storagekit::log::coreData().log(
-            "Unable to find pdf file to delete: " +
-            platform::quotedForLog(description(), platform::logQuoteLength));
+        run->absent.add([this] {
+            return "Unable to find pdf file to delete: " +
+                   platform::quotedForLog(description(), platform::logQuoteLength);
+        });
         return;
     }
     // Tied neither to this save's outcome nor to a later undo: the file simply goes to the Trash.
-    fileDeletionQueue::async([file = *url, root = defaultPDFsURL()] {
+    fileDeletionQueue::async([file = *url, root = defaultPDFsURL(), run = std::move(run)] {
         const QString text = basekit::absoluteString(file);
-        basekit::log::filing().log("Move to trash: " +
-                                   platform::quotedForLog(text, platform::logQuoteLength));
+        run->trashed.add([&] {
+            return "Move to trash: " + platform::quotedForLog(text, platform::logQuoteLength);
+        });
         try {
             basekit::moveItemToTrash(file);
-            basekit::recursivelyDeleteEmptyParentFolders(file, root);
+            basekit::recursivelyDeleteEmptyParentFolders(file, root, run->emptiedFolders);
         } catch (const basekit::FileError& error) {
-            storagekit::log::coreData().error(
-                "Error deleting URL: " + platform::quotedForLog(text, platform::logQuoteLength) +
-                " " +
-                platform::quotedForLog(error.localizedDescription(), platform::logQuoteLength));
+            run->failed.add([&] {
+                return "Error deleting URL: " +
+                       platform::quotedForLog(text, platform::logQuoteLength) + " " +
+                       platform::quotedForLog(error.localizedDescription(),
+                                              platform::logQuoteLength);
+            });
         }
     });
 }

@@ -8,6 +8,7 @@
 #include "basekit/DataHelpers.h"
 #include "basekit/Loggers.h"
 #include "basekit/StringHelpers.h"
+#include "platform/log/LogBatch.h"
 #include "platform/log/LogText.h"
 #include "storagekit/ContextHelpers.h"
 
@@ -51,16 +52,22 @@ void LumetraMissingMediaManager::getMissingMedia(std::function<void()> done) {
     child->perform([this, child, done = std::move(done)] {
         const QList<ManagedObjectID> ids = pdfObjectIDs(*child, false);
         basekit::log::filing().log(platform::LogMessage(ids.size()) + " missing media items");
-        for (const ManagedObjectID& id : ids) {
-            const auto* pdf = dynamic_cast<PDF*>(child->existingObject(id));
-            const Paper* paper = pdf ? pdf->paper() : nullptr;
-            if (!paper) continue;
-            const std::optional<QString> title = paper->title();
-            basekit::log::filing().log(
-                title ? platform::quotedForLog(
-                            basekit::truncatedToWords(*title, 36).replace(u'/', u'-'),
-                            platform::logQuoteLength)
-                      : platform::LogMessage("Untitled"));
+        {
+            // A library restored without its files misses 150,000: the first titles are named.
+            platform::LogBatch titles(basekit::log::filing(), platform::LogLevel::Default,
+                                      "Missing media titles: ");
+            for (const ManagedObjectID& id : ids) {
+                const auto* pdf = dynamic_cast<PDF*>(child->existingObject(id));
+                const Paper* paper = pdf ? pdf->paper() : nullptr;
+                if (!paper) continue;
+                titles.add([paper]() -> platform::LogMessage {
+                    const std::optional<QString> title = paper->title();
+                    if (!title) return "Untitled";
+                    return platform::quotedForLog(
+                        basekit::truncatedToWords(*title, 36).replace(u'/', u'-'),
+                        platform::logQuoteLength);
+                });
+            }
         }
         QMetaObject::invokeMethod(
             this,

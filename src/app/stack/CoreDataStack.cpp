@@ -35,7 +35,8 @@ const platform::Logger& coreData() {
 
 // The program cannot run without its library: the user is told why before it ends.
 [[noreturn]] void fatalError(const QString& text) {
-    coreData().fault(platform::quotedForLog(text, platform::logQuoteLength));
+    const platform::LogQuote quoted = platform::quotedForLog(text, platform::logQuoteLength);
+    coreData().fault(quoted);
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&
         !basekit::ProcessInfo::isTesting()) {
         // The store's words name the file and quote SQLite: shown as written.
@@ -44,7 +45,7 @@ const platform::Logger& coreData() {
         alert.setText(text);
         alert.exec();
     }
-    qFatal("%s", qPrintable(text));
+    qFatal("%s", qPrintable(quoted.text()));
     std::abort();
 }
 
