@@ -60,7 +60,8 @@ public:
 };
 
 // A real `xdg-email` stand-in first on PATH: a script that writes its arguments, each ended by
-// a NUL, to a file. PATH comes back when the stand-in goes.
+// a NUL, to a file (through a part file of each run's own, as runs may overlap). PATH comes
+// back when the stand-in goes.
 class FakeXdgEmail {
 public:
     explicit FakeXdgEmail(bool installed = true, int exitCode = 0)
@@ -73,7 +74,7 @@ public:
             QFile file(script);
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + record_.toUtf8() +
-                       ".part' && mv '" + record_.toUtf8() + ".part' '" + record_.toUtf8() +
+                       "'.$$.part && mv '" + record_.toUtf8() + "'.$$.part '" + record_.toUtf8() +
                        "'\nexit " + QByteArray::number(exitCode) + "\n");
             file.close();
             file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -136,7 +136,8 @@ TEST_F(HostilePeer, HeavyFramesAreRefusedUnbuilt) {
     waited.start();
     while (peer.socket.state() != QAbstractSocket::UnconnectedState && waited.elapsed() < 10000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        peer.socket.waitForDisconnected(5);
+        if (peer.socket.state() != QAbstractSocket::UnconnectedState)
+            peer.socket.waitForDisconnected(5);
     }
     EXPECT_EQ(peer.socket.state(), QAbstractSocket::UnconnectedState);
     EXPECT_TRUE(pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Standby; }));

@@ -500,7 +500,7 @@ TEST_F(RawPeer, ALargeFrameBeforeTheHelloIsRefusedUnread) {
     waited.start();
     while (socket.state() != QAbstractSocket::UnconnectedState && waited.elapsed() < 10000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        socket.waitForDisconnected(5);
+        if (socket.state() != QAbstractSocket::UnconnectedState) socket.waitForDisconnected(5);
     }
     EXPECT_EQ(socket.state(), QAbstractSocket::UnconnectedState);
     EXPECT_TRUE(rb.invitations.isEmpty());
