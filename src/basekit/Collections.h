@@ -74,11 +74,13 @@ auto itemAfterWithWrapAround(const Container& container, const T& element)
 // error and stops the process.
 template <typename E> E next(E value) {
     const auto cases = allCases(value);
-    const auto found = std::find(std::begin(cases), std::end(cases), value);
-    if (found == std::end(cases))
-        qFatal("Could not find %lld in allCases", static_cast<long long>(value));
-    const auto after = std::next(found);
-    return after == std::end(cases) ? *std::begin(cases) : *after;
+    // By place, not by iterator: the optimiser cannot tell that a found case is before the end,
+    // and warns of a read past the list.
+    const auto first = std::begin(cases);
+    const auto count = std::distance(first, std::end(cases));
+    const auto place = std::distance(first, std::find(first, std::end(cases), value));
+    if (place == count) qFatal("Could not find %lld in allCases", static_cast<long long>(value));
+    return *std::next(first, (place + 1) % count);
 }
 
 } // namespace basekit

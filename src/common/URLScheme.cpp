@@ -43,8 +43,10 @@ std::optional<QUrl> importableURL(const QUrl& url) {
     // The kept items stay exactly as written, so the page address inside keeps its escapes.
     QStringList kept;
     for (const QString& piece : url.query(QUrl::FullyEncoded).split(u'&')) {
-        const auto item = handover::queryItems(piece).value(0);
-        if (!(item.name == u"action" && item.value == u"import")) kept << piece;
+        const QList<QueryItem> items = handover::queryItems(piece);
+        const bool importAction =
+            !items.isEmpty() && items.first().name == u"action" && items.first().value == u"import";
+        if (!importAction) kept << piece;
     }
     QUrl result = url;
     // An empty query is written back as "?", not removed.
