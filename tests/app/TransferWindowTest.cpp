@@ -1,13 +1,20 @@
+#include "app/model/LibraryQueries.h"
+#include "app/model/PDF.h"
+#include "app/model/Paper.h"
 #include "app/shell/MainWindow.h"
+#include "app/stack/CoreDataStack.h"
 #include "app/window/LibraryWindowController.h"
 #include "peerkit/MediaTransferView.h"
 #include "peerkit/MediaTransferViewModel.h"
+#include "platform/log/Logger.h"
+#include "platform/store/ManagedObjectContext.h"
 
 #include <QLabel>
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QUdpSocket>
 #include <QWidget>
 
@@ -45,6 +52,40 @@ TEST(TransferWindow, SyncPDFsMakesTheWindowOnceAndKeepsIt) {
     EXPECT_EQ(window.controller().transferMediaWindow(), made);
     EXPECT_TRUE(made->isVisible());
     made->close();
+}
+
+// Opening the window over a library whose files are missing (150,000 after a restore without
+// them) logs the count and the first few titles, not a line per file.
+TEST(TransferWindow, OpeningOverManyMissingFilesLogsBoundedLines) {
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    qputenv("LUMETRA_PEER_BROADCAST", "127.255.255.255");
+    qputenv("LUMETRA_PEER_PORT", QByteArray::number(probe.localPort()));
+
+    app::MainWindow window;
+    platform::ManagedObjectContext& library =
+        app::CoreDataStack::shared().persistentContainer().viewContext();
+    const qint64 before = app::pdfObjectIDs(library, false).size();
+    for (int i = 0; i < 300; ++i) {
+        auto* paper = library.insertObject<app::Paper>(app::Paper::entityName());
+        paper->setTitle(QStringLiteral("Restored without its file %1").arg(i));
+        library.insertObject<app::PDF>(app::PDF::entityName())->setPaper(paper);
+    }
+    platform::LogCapture log;
+    window.menuAction("showTransferMediaWindow")->trigger();
+    auto* view =
+        dynamic_cast<peerkit::MediaTransferView*>(window.controller().transferMediaWindow());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return view->viewModel().missingMediaManager().initialNumberOfMissingFiles() ==
+                   before + 300;
+        },
+        20000));
+    EXPECT_LT(log.records().size(), 50)
+        << log.texts(QStringLiteral("Filing")).join(QLatin1Char('\n')).toStdString();
+    view->close();
+    library.rollback();
 }
 
 } // namespace
