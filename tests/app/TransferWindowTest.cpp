@@ -22,14 +22,19 @@
 
 namespace {
 
-// "Sync PDFs" in the Window menu makes the transfer window once and shows the same one again.
-TEST(TransferWindow, SyncPDFsMakesTheWindowOnceAndKeepsIt) {
-    // Beacons stay on loopback, on a port of this test's own.
+// Beacons stay on loopback, on a port of the test's own.
+class TransferWindow : public ::testing::Test {
+protected:
+    TransferWindow() {
+        probe.bind(QHostAddress::LocalHost, 0);
+        qputenv("LUMETRA_PEER_BROADCAST", "127.255.255.255");
+        qputenv("LUMETRA_PEER_PORT", QByteArray::number(probe.localPort()));
+    }
     QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    qputenv("LUMETRA_PEER_BROADCAST", "127.255.255.255");
-    qputenv("LUMETRA_PEER_PORT", QByteArray::number(probe.localPort()));
+};
 
+// "Sync PDFs" in the Window menu makes the transfer window once and shows the same one again.
+TEST_F(TransferWindow, SyncPDFsMakesTheWindowOnceAndKeepsIt) {
     app::MainWindow window;
     QAction* item = window.menuAction("showTransferMediaWindow");
     ASSERT_NE(item, nullptr);
@@ -56,12 +61,7 @@ TEST(TransferWindow, SyncPDFsMakesTheWindowOnceAndKeepsIt) {
 
 // Opening the window over a library whose files are missing (150,000 after a restore without
 // them) logs the count and the first few titles, not a line per file.
-TEST(TransferWindow, OpeningOverManyMissingFilesLogsBoundedLines) {
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    qputenv("LUMETRA_PEER_BROADCAST", "127.255.255.255");
-    qputenv("LUMETRA_PEER_PORT", QByteArray::number(probe.localPort()));
-
+TEST_F(TransferWindow, OpeningOverManyMissingFilesLogsBoundedLines) {
     app::MainWindow window;
     platform::ManagedObjectContext& library =
         app::CoreDataStack::shared().persistentContainer().viewContext();
