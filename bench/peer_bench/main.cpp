@@ -16,7 +16,11 @@
 // text in many scripts flood an open window for `--unicode-seconds`
 // (`unicode_beacon_flood_max_gap_ms`: the longest wait of its main loop; beside it the waits over
 // 16 ms, each with the main thread's own processor time and page faults within it, and the main
-// thread's share of a processor, which tell a busy machine from a busy window).
+// thread's share of a processor, which tell a busy machine from a busy window). Last, eight raw
+// peers on threads of their own invite an open window for `--invitation-seconds`, each again as
+// soon as it was answered, named in random text of many scripts
+// (`invitation_flood_max_gap_ms`: the longest wait of its main loop; the first invitation stays
+// before the user, the others are declined).
 // Prints `name: value` lines.
 #include "LibraryGenerator.h"
 
@@ -74,6 +78,7 @@ struct Options {
     int beaconRate = 12000;
     int unicodeSeconds = 20;
     int heavySeconds = 10;
+    int invitationSeconds = 20;
 };
 
 Options parse(const QStringList& arguments) {
@@ -90,6 +95,8 @@ Options parse(const QStringList& arguments) {
         if (arguments[i] == u"--beacon-rate") options.beaconRate = arguments[i + 1].toInt();
         if (arguments[i] == u"--unicode-seconds") options.unicodeSeconds = arguments[i + 1].toInt();
         if (arguments[i] == u"--heavy-seconds") options.heavySeconds = arguments[i + 1].toInt();
+        if (arguments[i] == u"--invitation-seconds")
+            options.invitationSeconds = arguments[i + 1].toInt();
     }
     return options;
 }
@@ -768,6 +775,52 @@ double heavyFrameMaxGapMs(const QString& service, int seconds) {
     return gaps.maximumMs();
 }
 
+// Eight peers, each on a thread of its own, invite a browsing window under a new identity and a
+// random name in many scripts, and again as soon as the link ends, for `seconds`; nobody answers
+// the window's alert. The longest wait of its main loop meanwhile.
+double invitationFloodMaxGapMs(const QString& service, int seconds) {
+    BrowsingWindow window(QStringLiteral("Invited"), service);
+    const quint16 port = sessionPort(window.model);
+    std::atomic<bool> stop = false;
+    std::atomic<int> invitations = 0;
+    GapMeter gaps;
+    gaps.start();
+    std::vector<std::thread> peers;
+    for (int i = 0; i < 8; ++i)
+        peers.emplace_back([&, i] {
+            QRandomGenerator random(82 + i);
+            while (!stop) {
+                QTcpSocket socket;
+                if (!inviteAt(socket, port, service, randomName(random))) continue;
+                ++invitations;
+                while (!stop && socket.state() == QAbstractSocket::ConnectedState) {
+                    socket.waitForReadyRead(100);
+                    socket.readAll();
+                }
+                socket.abort();
+            }
+        });
+    QElapsedTimer timer;
+    timer.start();
+    runUntil([&] { return timer.elapsed() >= seconds * 1000; }, seconds * 1000 + 5000);
+    gaps.stop();
+    stop = true;
+    for (std::thread& peer : peers)
+        peer.join();
+    std::printf("invitation_flood_seconds: %d\n", seconds);
+    std::printf("invitation_flood_invitations: %d\n", invitations.load());
+    std::printf("invitation_flood_max_busy_ms: %.2f\n", gaps.maximumBusyMs());
+    std::printf("invitation_flood_alert_shown: %s\n",
+                window.view.invitationAlert() ? "yes" : "no");
+    QStringList longGaps;
+    for (const GapMeter::Gap& gap : gaps.longGaps())
+        longGaps << QString::number(gap.ms, 'f', 1) + u'/' + QString::number(gap.busyMs, 'f', 1) +
+                        u'/' + QString::number(gap.faults);
+    std::printf("invitation_flood_gaps_over_16_ms: %lld [%s] (wait ms/own work ms/page faults)\n",
+                qlonglong(gaps.longGaps().size()), qPrintable(longGaps.mid(0, 10).join(u' ')));
+    return gaps.maximumMs();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -916,5 +969,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::printf("unicode_beacon_flood_max_gap_ms: %.2f\n",
                 unicodeBeaconFloodMaxGapMs(service, options.unicodeSeconds));
+    std::fflush(stdout);
+    std::printf("invitation_flood_max_gap_ms: %.2f\n",
+                invitationFloodMaxGapMs(service, options.invitationSeconds));
     return 0;
 }

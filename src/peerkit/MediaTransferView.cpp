@@ -189,8 +189,6 @@ MediaTransferView::MediaTransferView(MediaTransferViewModel& viewModel, QWidget*
         QObject::connect(&viewModel_, signal, this, &MediaTransferView::refresh);
     QObject::connect(&viewModel_, &MediaTransferViewModel::showingIncomingInvitationChanged, this,
                      &MediaTransferView::updateInvitation);
-    QObject::connect(&viewModel_, &MediaTransferViewModel::incomingInvitationPeerNameChanged, this,
-                     &MediaTransferView::updateInvitation);
     QObject::connect(&viewModel_, &MediaTransferViewModel::shouldCloseWindowChanged, this, [this] {
         if (viewModel_.shouldCloseWindow()) close();
     });
@@ -245,30 +243,36 @@ void MediaTransferView::restoreSelection() {
 }
 
 void MediaTransferView::updateInvitation() {
-    if (!viewModel_.showingIncomingInvitation()) return;
-    const QString peer = viewModel_.incomingInvitationPeerName();
-    if (!alert_) {
-        alert_ = new QMessageBox(this);
-        alert_->setWindowTitle(texts::transferWindowTitle());
-        alert_->setIcon(QMessageBox::Question);
-        QPushButton* accept = alert_->addButton(texts::acceptCommand(), QMessageBox::AcceptRole);
-        QPushButton* decline = alert_->addButton(texts::declineCommand(), QMessageBox::RejectRole);
-        alert_->setDefaultButton(accept);
-        alert_->setEscapeButton(decline);
-        alert_->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(alert_, &QMessageBox::buttonClicked, this,
-                         [this, accept](QAbstractButton* button) {
-                             // The alert resets the flag, then answers once.
-                             viewModel_.setShowingIncomingInvitation(false);
-                             if (button == accept)
-                                 viewModel_.acceptInvitation();
-                             else
-                                 viewModel_.declineInvitation();
-                         });
-        QObject::connect(alert_, &QObject::destroyed, this, [this] { alert_ = nullptr; });
+    // Laid out once for each invitation the view model puts before the user; one withdrawn
+    // before an answer takes its alert with it.
+    if (!viewModel_.showingIncomingInvitation()) {
+        if (QMessageBox* withdrawn = std::exchange(alert_, nullptr).data()) withdrawn->close();
+        return;
     }
-    deskkit::setAlertTexts(*alert_, texts::invitationTitle(peer), texts::invitationMessage(peer));
-    alert_->open();
+    if (alert_) return;
+    const QString peer = viewModel_.incomingInvitationPeerName();
+    auto* alert = new QMessageBox(this);
+    alert_ = alert;
+    alert->setWindowTitle(texts::transferWindowTitle());
+    alert->setIcon(QMessageBox::Question);
+    QPushButton* accept = alert->addButton(texts::acceptCommand(), QMessageBox::AcceptRole);
+    QPushButton* decline = alert->addButton(texts::declineCommand(), QMessageBox::RejectRole);
+    alert->setDefaultButton(accept);
+    alert->setEscapeButton(decline);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(alert, &QMessageBox::buttonClicked, this,
+                     [this, alert, accept](QAbstractButton* button) {
+                         // Answered: the alert closes itself. It resets the flag, then answers
+                         // once.
+                         if (alert_ == alert) alert_ = nullptr;
+                         viewModel_.setShowingIncomingInvitation(false);
+                         if (button == accept)
+                             viewModel_.acceptInvitation();
+                         else
+                             viewModel_.declineInvitation();
+                     });
+    deskkit::setAlertTexts(*alert, texts::invitationTitle(peer), texts::invitationMessage(peer));
+    alert->open();
 }
 
 void MediaTransferView::showEvent(QShowEvent* event) {

@@ -2,6 +2,8 @@
 
 #include "peerkit/RemoteMediaLibrary.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -9,7 +11,6 @@
 class QAction;
 class QLabel;
 class QListView;
-class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
@@ -85,7 +86,7 @@ private:
     QLabel* resourceName_ = nullptr;
     QLabel* resourceStatus_ = nullptr;
     QWidget* placeholder_ = nullptr;
-    QMessageBox* alert_ = nullptr;
+    QPointer<QMessageBox> alert_; // null once it goes
 };
 
 } // namespace peerkit

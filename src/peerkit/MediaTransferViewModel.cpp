@@ -132,9 +132,10 @@ void MediaTransferViewModel::setSentMedia(bool value) {
 }
 
 bool MediaTransferViewModel::remoteIsConnected(const RemoteMediaLibrary& remote) const {
+    // Every peer still connected is marked, not only the last to connect.
     return (connectionStatus_ == ConnectionStatus::Connected ||
             connectionStatus_ == ConnectionStatus::Transferring) &&
-           connectedRemote_ && *connectedRemote_ == remote;
+           connectedPeers_.contains(remote.id);
 }
 
 bool MediaTransferViewModel::isSendingMedia(const RemoteMediaLibrary& remote) const {

@@ -94,6 +94,7 @@ public:
     bool showingIncomingInvitation() const { return showingIncomingInvitation_; }
     // The alert resets it when the user answers.
     void setShowingIncomingInvitation(bool value);
+    // The inviter's name as the window shows it (shownPeerName).
     const QString& incomingInvitationPeerName() const { return incomingInvitationPeerName_; }
     bool shouldCloseWindow() const { return shouldCloseWindow_; }
     bool hasPendingInvitation() const { return bool(pendingInvitationHandler_); }
@@ -157,6 +158,8 @@ public:
     void lostPeer(MultiPeerManager& manager, const platform::peer::PeerID& peer) override;
     void didReceiveInvitationFromPeer(MultiPeerManager& manager, const platform::peer::PeerID& peer,
                                       std::function<void(bool)> invitationHandler) override;
+    void didWithdrawInvitation(MultiPeerManager& manager, const platform::peer::PeerID& peer,
+                               const QString& reason) override;
     void didConnect(const platform::peer::PeerID& peer) override;
     void didDisconnect(const platform::peer::PeerID& peer) override;
     void didSendMedia(MultiPeerManager& manager) override;
@@ -210,6 +213,8 @@ private:
     void setPendingInvitationHandler(std::function<void(bool)> handler);
 
     // Events' helpers.
+    // The listed record of the peer; a new one, appended, when it is not listed.
+    RemoteMediaLibrary recordOf(const platform::peer::PeerID& peer);
     void updateResourceProgress(const platform::peer::Progress& progress);
     void scheduleResourceStallCheck(const QString& name, qint64 completedUnitCount);
     void scheduleResourceProgressClear();
@@ -253,6 +258,10 @@ private:
     QString incomingInvitationPeerName_;
     bool shouldCloseWindow_ = false;
     std::function<void(bool)> pendingInvitationHandler_;
+    // Whose invitation the handler answers.
+    std::optional<platform::peer::PeerID> pendingInvitation_;
+    // The peers the session reported connected and not yet gone, in the order they came.
+    QList<platform::peer::PeerID> connectedPeers_;
     bool sentMedia_ = false;
 
     std::unique_ptr<MultiPeerManager> multiPeerManager_;

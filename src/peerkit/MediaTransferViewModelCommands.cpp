@@ -19,6 +19,7 @@ void MediaTransferViewModel::respondToInvitation(bool accept) {
     // Taken out first, so an answer that re-enters cannot answer twice.
     std::function<void(bool)> handler = std::move(pendingInvitationHandler_);
     pendingInvitationHandler_ = nullptr;
+    pendingInvitation_.reset();
     if (handler) {
         emit pendingInvitationHandlerChanged();
         handler(accept);
@@ -66,8 +67,12 @@ void MediaTransferViewModel::startMultipeer() {
 void MediaTransferViewModel::stopMultipeer() {
     if (connectionStatus_ == ConnectionStatus::Connected ||
         connectionStatus_ == ConnectionStatus::Transferring) {
-        // The session and a running transfer go on while the window is closed.
-        if (connectedRemote_) replaceRemoteLibraries({*connectedRemote_});
+        // The session and a running transfer go on while the window is closed, with the rows
+        // of the peers still connected.
+        QList<RemoteMediaLibrary> connected;
+        for (const RemoteMediaLibrary& library : std::as_const(remoteLibraries_))
+            if (connectedPeers_.contains(library.id)) connected << library;
+        replaceRemoteLibraries(connected);
         log::multipeer().log("Connected or transferring, don't stop multipeer");
         return;
     }
@@ -118,6 +123,7 @@ void MediaTransferViewModel::resetAndRefresh() {
     multiPeerManager_->stopAdvertising();
     multiPeerManager_->disconnect();
     multiPeerManager_->resetSession();
+    connectedPeers_.clear();
     setConnectionStatus(ConnectionStatus::Standby);
     setConnectedRemote(std::nullopt);
     endActivity();

@@ -3,6 +3,7 @@
 #include "peerkit/MediaTransferViewModel.h"
 
 #include "peerkit/Loggers.h"
+#include "peerkit/PeerNames.h"
 
 #include "basekit/Loggers.h"
 #include "common/PeerTexts.h"
@@ -67,18 +68,18 @@ void MediaTransferViewModel::foundPeer(MultiPeerManager&, const PeerID& peer,
                    " with discoveryInfo: " + describe(info);
         }))
         loggedFound_.current.insert(peer.instance());
+    // A peer is its identity: another identity that gives the same name is another row.
     const DeviceType device = deviceType(info);
-    const QString name = peer.displayName();
     for (RemoteMediaLibrary& library : remoteLibraries_) {
-        if (library.id.displayName() != name) continue;
-        if (connectedRemote_ && connectedRemote_->id.displayName() == name)
-            library.lastSeen = clock_->now(); // the connected remote keeps its peer
+        if (library.id != peer) continue;
+        if (connectedRemote_ && connectedRemote_->id == peer)
+            library.lastSeen = clock_->now(); // the connected remote keeps its record
         else
-            library = RemoteMediaLibrary{peer, name, device, clock_->now()};
+            library = RemoteMediaLibrary{peer, peer.displayName(), device, clock_->now()};
         emit remoteLibrariesChanged();
         return;
     }
-    remoteLibraries_ << RemoteMediaLibrary{peer, name, device, clock_->now()};
+    remoteLibraries_ << RemoteMediaLibrary{peer, peer.displayName(), device, clock_->now()};
     emit remoteLibrariesChanged();
 }
 
@@ -98,48 +99,78 @@ void MediaTransferViewModel::didReceiveInvitationFromPeer(
     MultiPeerManager&, const PeerID& peer, std::function<void(bool)> invitationHandler) {
     trafficLog().write(log::multipeer(), LogLevel::Default,
                        "Received invitation from: " + quotedForLog(peer.displayName()));
+    // One invitation is before the user at a time, and its answer goes to the identity it
+    // names: another that comes meanwhile is declined and changes nothing the user sees.
+    if (pendingInvitation_) {
+        trafficLog().write(log::multipeer(), LogLevel::Default,
+                           "Declined invitation from: " + quotedForLog(peer.displayName()) +
+                               " while another waits for an answer");
+        invitationHandler(false);
+        return;
+    }
+    pendingInvitation_ = peer;
     setPendingInvitationHandler(std::move(invitationHandler));
-    setIncomingInvitationPeerName(peer.displayName());
+    setIncomingInvitationPeerName(shownPeerName(peer.displayName(), peer.instance()));
     setShowingIncomingInvitation(true);
+}
+
+void MediaTransferViewModel::didWithdrawInvitation(MultiPeerManager&, const PeerID& peer,
+                                                   const QString& reason) {
+    trafficLog().write(log::multipeer(), LogLevel::Default,
+                       "Invitation from: " + quotedForLog(peer.displayName()) +
+                           " ended unanswered: " + quotedForLog(reason, 200));
+    if (pendingInvitation_ != peer) return;
+    pendingInvitation_.reset();
+    setPendingInvitationHandler(nullptr);
+    setShowingIncomingInvitation(false);
 }
 
 void MediaTransferViewModel::didConnect(const PeerID& peer) {
     trafficLog().write(log::multipeer(), LogLevel::Default,
                        "MPC did connect to: " + quotedForLog(peer.displayName()));
     connectTimeoutTask_.cancel();
-    setConnectionStatus(ConnectionStatus::Connected);
-    std::optional<RemoteMediaLibrary> record;
-    for (const RemoteMediaLibrary& library : remoteLibraries_)
-        if (library.id == peer) {
-            record = library;
-            break;
-        }
-    if (!record)
-        for (const RemoteMediaLibrary& library : remoteLibraries_)
-            if (library.id.displayName() == peer.displayName()) {
-                record = library;
-                break;
-            }
-    if (!record) {
-        record = RemoteMediaLibrary{peer, peer.displayName(), DeviceType::Unknown, clock_->now()};
-        remoteLibraries_ << *record;
-        emit remoteLibrariesChanged();
-    }
-    setConnectedRemote(record);
+    if (!connectedPeers_.contains(peer)) connectedPeers_ << peer;
+    // A peer that joins leaves a running transfer with the others running.
+    if (connectionStatus_ != ConnectionStatus::Transferring)
+        setConnectionStatus(ConnectionStatus::Connected);
+    setConnectedRemote(recordOf(peer));
     if (!energyActivityToken_)
         energyActivityToken_ = activity_->begin(QStringLiteral("Multipeer connection"));
+}
+
+RemoteMediaLibrary MediaTransferViewModel::recordOf(const PeerID& peer) {
+    for (const RemoteMediaLibrary& library : std::as_const(remoteLibraries_))
+        if (library.id == peer) return library;
+    const RemoteMediaLibrary record{peer, peer.displayName(), DeviceType::Unknown, clock_->now()};
+    remoteLibraries_ << record;
+    emit remoteLibrariesChanged();
+    return record;
 }
 
 void MediaTransferViewModel::didDisconnect(const PeerID& peer) {
     trafficLog().write(log::multipeer(), LogLevel::Default,
                        "Peer disconnected from: " + quotedForLog(peer.displayName()));
+    connectedPeers_.removeOne(peer);
+    const bool requesting = missingMediaManager_->openRequest().has_value();
+    // A request the peer was asked ends with its session.
+    missingMediaManager_->peerLeft(peer);
+    if (!connectedPeers_.isEmpty()) {
+        // Another peer stays: the window goes on with it, and only what the one that left held
+        // ends. A request that only it still owed counts as refused, and the run goes on.
+        if (connectedRemote_ && connectedRemote_->id == peer)
+            setConnectedRemote(recordOf(connectedPeers_.last()));
+        if (requesting && !missingMediaManager_->openRequest() &&
+            connectionStatus_ == ConnectionStatus::Transferring) {
+            clearCurrentResource();
+            ++transferFailureCount_;
+            requestMissingMedia();
+        }
+        return;
+    }
     connectTimeoutTask_.cancel();
     setConnectedRemote(std::nullopt);
     clearCurrentResource();
-    // A request the peer was asked ends with its session; the list is loaded afresh, since the
-    // request took its item off it.
-    const bool requesting = missingMediaManager_->openRequest().has_value();
-    missingMediaManager_->peerLeft(peer);
+    // The list is loaded afresh when a request ended here, since the request took its item off.
     setConnectionStatus(ConnectionStatus::Standby);
     if (requesting)
         reloadMissingMedia();

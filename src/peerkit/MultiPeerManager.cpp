@@ -1,6 +1,7 @@
 #include "peerkit/MultiPeerManager.h"
 
 #include "peerkit/Loggers.h"
+#include "peerkit/PeerNames.h"
 
 #include "platform/log/LogText.h"
 
@@ -21,9 +22,11 @@ using platform::peer::SessionState;
 
 namespace {
 
-QString newDisplayName(const QString& name) {
-    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    return name + u' ' + uuid.section(u'-', 0, 0);
+// The name, a blank and the first group of the new identity, so that the name a user reads on
+// the other device is the one its rows show for this identity (PeerNames.h).
+PeerID newPeerID(const QString& name) {
+    const QUuid instance = QUuid::createUuid();
+    return PeerID(instance, name + u' ' + shortIdentity(instance));
 }
 
 // Qt objects let go on a later turn of the loop, never inside one of their own signals.
@@ -39,8 +42,8 @@ MultiPeerManager::MultiPeerManager(QString name, QString serviceType,
                                    std::shared_ptr<platform::peer::Clock> clock)
     : name_(std::move(name))
     , serviceType_(std::move(serviceType))
-    , displayName_(newDisplayName(name_))
-    , peerID_(displayName_)
+    , peerID_(newPeerID(name_))
+    , displayName_(peerID_.displayName())
     , clock_(std::move(clock)) {
     session_ = makeSession();
     log::multipeer().log("Init MultiPeerManager with " + platform::quotedForLog(displayName_) +
@@ -274,6 +277,12 @@ void MultiPeerManager::didReceiveInvitation(Advertiser&, const PeerID& peer,
             });
         },
         Qt::QueuedConnection);
+}
+
+void MultiPeerManager::invitationWithdrawn(Advertiser&, const PeerID& peer, const QString& reason) {
+    post([this, peer, reason](MultiPeerManagerDelegate& delegate) {
+        delegate.didWithdrawInvitation(*this, peer, reason);
+    });
 }
 
 void MultiPeerManager::didNotStartAdvertising(Advertiser&, const QString& error) {

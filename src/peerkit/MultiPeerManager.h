@@ -40,7 +40,7 @@ public:
 
     const QString& name() const { return name_; }
     const QString& serviceType() const { return serviceType_; }
-    // The name, a blank and the first group of a new UUID: each manager is told apart.
+    // The name, a blank and the first group of a new identity: each manager is told apart.
     const QString& displayName() const { return displayName_; }
     const platform::peer::PeerID& peerID() const { return peerID_; }
     platform::peer::Session& session() const { return *session_; }
@@ -89,6 +89,8 @@ private:
     void didReceiveInvitation(platform::peer::Advertiser& advertiser,
                               const platform::peer::PeerID& peer,
                               std::function<void(bool, platform::peer::Session*)> handler) override;
+    void invitationWithdrawn(platform::peer::Advertiser& advertiser,
+                             const platform::peer::PeerID& peer, const QString& reason) override;
     void didNotStartAdvertising(platform::peer::Advertiser& advertiser,
                                 const QString& error) override;
     // BrowserDelegate
@@ -112,8 +114,8 @@ private:
     MultiPeerManagerDelegate* delegate_ = nullptr;
     QString name_;
     QString serviceType_;
-    QString displayName_;
     platform::peer::PeerID peerID_;
+    QString displayName_;
     std::shared_ptr<platform::peer::Clock> clock_;
     OutsideTrafficLog outsideTrafficLog_{clock_};
     QTemporaryDir receiveFolder_;

@@ -31,6 +31,10 @@ public:
     virtual void didReceiveInvitationFromPeer(MultiPeerManager& manager,
                                               const platform::peer::PeerID& peer,
                                               std::function<void(bool)> invitationHandler) = 0;
+    // The peer's invitation reported above ended unanswered, for the reason given (it expired,
+    // the inviter left, advertising stopped); its handler does nothing any more.
+    virtual void didWithdrawInvitation(MultiPeerManager&, const platform::peer::PeerID&,
+                                       const QString&) {}
     virtual void didConnect(const platform::peer::PeerID& peer) = 0;
     virtual void didDisconnect(const platform::peer::PeerID& peer) = 0;
     // A file sent by sendFile finished, whether it arrived or not.

@@ -1,8 +1,8 @@
 #include "peerkit/RemoteLibrariesModel.h"
 
 #include "peerkit/MediaTransferViewModel.h"
+#include "peerkit/PeerNames.h"
 
-#include "basekit/StringHelpers.h"
 #include "deskkit/PlainText.h"
 #include "panekit/SymbolIcon.h"
 
@@ -11,24 +11,6 @@
 #include <QSet>
 
 namespace peerkit {
-
-namespace {
-
-QString shownName(const QString& label) {
-    constexpr qsizetype most = RemoteLibrariesModel::shownNameLength;
-    if (label.size() <= most) return label;
-    // An edge between characters depends on what comes before it and on the next unit, so the
-    // characters that end within the first units end there in the whole name too: the rest of a
-    // long name is not read.
-    qsizetype end = 0;
-    for (const QString& character : basekit::characters(label.left(most + 1))) {
-        if (end + character.size() > most) break;
-        end += character.size();
-    }
-    return label.left(end) + QChar(0x2026);
-}
-
-} // namespace
 
 RemoteLibrariesModel::RemoteLibrariesModel(MediaTransferViewModel& viewModel, QObject* parent)
     : QAbstractListModel(parent)
@@ -69,7 +51,7 @@ QVariant RemoteLibrariesModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return row.shownName;
     case Qt::ToolTipRole:
-        return deskkit::toolTipText(remote.label);
+        return deskkit::toolTipText(shownPeerName(remote.label, remote.id.instance(), remote.label.size()));
     case Qt::DecorationRole:
         return panekit::symbolIcon(imageName(remote.device));
     case Qt::FontRole: {
@@ -93,7 +75,8 @@ QVariant RemoteLibrariesModel::data(const QModelIndex& index, int role) const {
 }
 
 RemoteLibrariesModel::Row RemoteLibrariesModel::rowFor(const RemoteMediaLibrary& library) const {
-    return Row{library, shownName(library.label), marksOf(library)};
+    return Row{library, shownPeerName(library.label, library.id.instance(), shownNameLength),
+               marksOf(library)};
 }
 
 RemoteLibrariesModel::Marks RemoteLibrariesModel::marksOf(const RemoteMediaLibrary& library) const {
@@ -162,7 +145,8 @@ void RemoteLibrariesModel::refresh() {
             row.library.label != next[at].label || row.library.device != next[at].device;
         row.library = next[at];
         if (!shownChanged) continue;
-        row.shownName = shownName(row.library.label);
+        row.shownName =
+            shownPeerName(row.library.label, row.library.id.instance(), shownNameLength);
         emit dataChanged(index(int(at)), index(int(at)));
     }
 }

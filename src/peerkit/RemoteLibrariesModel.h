@@ -17,7 +17,8 @@ class MediaTransferViewModel;
 // model's list on the next turn of the event loop and at most once per refreshInterval (what a
 // flood changes in between costs nothing here), a change touches only the rows it changed, and a
 // row shows at most the start of a name (its tooltip shows all of it): laying out a name costs
-// its length.
+// its length. A row shows the name as shownPeerName makes it, so two peers of one name are two
+// rows told apart by their identity.
 class RemoteLibrariesModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -27,7 +28,8 @@ public:
         ReceivingRole,                    // a file is coming from it: orange down arrow
     };
 
-    // The most UTF-16 units of a name a row shows, cut at a character boundary, then "…".
+    // The most UTF-16 units of a name a row shows, cut at a character boundary, then "…" (and
+    // the short identity).
     static constexpr qsizetype shownNameLength = 64;
     // About a frame, in milliseconds.
     static constexpr int refreshInterval = 16;

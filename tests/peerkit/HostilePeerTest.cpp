@@ -3,6 +3,7 @@
 #include "PeerTestSupport.h"
 
 #include "peerkit/MediaMessage.h"
+#include "peerkit/MediaTransferView.h"
 #include "peerkit/MediaTransferViewModel.h"
 
 #include "platform/log/Logger.h"
@@ -10,7 +11,19 @@
 #include <QCborMap>
 #include <QCborValue>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
 #include <QtEndian>
+
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's own count of the bytes its allocator hands out now (its interface header is
+// not installed with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <gtest/gtest.h>
 
@@ -44,6 +57,33 @@ public:
     QStringList stored;
 };
 
+// The bytes the process holds on its heap now; a sanitizer's quarantine of freed memory is not
+// counted, so the figure is what is kept, not what was churned.
+qint64 heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
+}
+
+// A beacon as anyone on the network may send it, from a source address of its choosing.
+void beacon(QUdpSocket& from, const QUuid& instance, const QString& name, quint16 port, bool bye,
+            const QString& service) {
+    platform::peer::Beacon message;
+    message.service = service;
+    message.instance = instance;
+    message.name = name;
+    message.port = port;
+    message.bye = bye;
+    from.writeDatagram(message.encoded(), QHostAddress(u"127.255.255.255"_s),
+                       platform::peer::network::beaconPort());
+}
+
+// A second loopback address, as another machine of the network.
+const QHostAddress elsewhere(u"127.0.0.2"_s);
+
 class NoActivity : public platform::peer::ProcessActivity {
 public:
     std::unique_ptr<Token> begin(const QString&) override { return std::make_unique<Token>(); }
@@ -58,7 +98,14 @@ protected:
         model = std::make_unique<MediaTransferViewModel>(
             u"Lumetra Linux"_s, peertest::uniqueService(), std::move(owned),
             MediaTransferViewModel::Environment{clock, std::make_shared<NoActivity>()});
-        peertest::acceptEveryInvitation(*model);
+        // The user lets in every peer that asks, unless a test answers itself.
+        QObject::connect(model.get(), &MediaTransferViewModel::showingIncomingInvitationChanged,
+                         [this] {
+                             if (!acceptEveryInvitation || !model->showingIncomingInvitation())
+                                 return;
+                             model->setShowingIncomingInvitation(false);
+                             model->acceptInvitation();
+                         });
         port = peertest::sessionPort(*clock, model->multiPeerManager().peerID(),
                                      [&] { model->startMultipeer(); });
     }
@@ -93,7 +140,15 @@ protected:
         return pumpUntil([&] { return link.socket.state() == QAbstractSocket::UnconnectedState; });
     }
 
+    // The listed record of the peer, if any.
+    std::optional<peerkit::RemoteMediaLibrary> row(const platform::peer::PeerID& peer) const {
+        for (const peerkit::RemoteMediaLibrary& library : model->remoteLibraries())
+            if (library.id == peer) return library;
+        return std::nullopt;
+    }
+
     std::shared_ptr<platform::peer::VirtualClock> clock = platform::peer::VirtualClock::create();
+    bool acceptEveryInvitation = true;
     Library* library = nullptr;
     std::unique_ptr<MediaTransferViewModel> model;
     quint16 port = 0;
@@ -173,6 +228,181 @@ TEST_F(HostilePeer, ASecondLinkOfAConnectedIdentityIsTurnedAway) {
 
     first.sendFile(1, uuid, "%PDF from the link that was asked");
     EXPECT_TRUE(pumpUntil([&] { return library->stored == QStringList{uuid}; }));
+}
+
+// A stranger that invites under the real peer's name while the real invitation is shown is
+// declined at once; the alert keeps its text, and Return answers the real peer.
+TEST_F(HostilePeer, AnInvitationShownIsAnsweredToItsInviterWhateverComesMeanwhile) {
+    ASSERT_NE(port, 0);
+    acceptEveryInvitation = false;
+    peerkit::MediaTransferView view(*model);
+    peertest::RawLink real;
+    real.me = platform::peer::PeerID(u"Lumetra Linux 5F289AF4"_s);
+    ASSERT_TRUE(real.open(port));
+    real.invite(model->multiPeerManager().serviceType());
+    ASSERT_TRUE(pumpUntil([&] { return view.invitationAlert() != nullptr; }));
+    QMessageBox* alert = view.invitationAlert();
+    const QString text = alert->text();
+    EXPECT_TRUE(text.startsWith(u"Connect from Lumetra Linux 5F289AF4 ("_s));
+
+    peertest::RawLink stranger;
+    stranger.me = platform::peer::PeerID(real.me.displayName());
+    EXPECT_EQ(invite(stranger), false);
+    EXPECT_EQ(view.invitationAlert(), alert);
+    EXPECT_EQ(alert->text(), text);
+
+    QTest::keyClick(alert, Qt::Key_Return);
+    EXPECT_TRUE(real.receives(*clock, [](const Frame& frame) {
+        return frame.type == Frame::Type::InviteReply && frame.accept;
+    }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Connected; }));
+    EXPECT_EQ(model->connectedRemote()->id, real.me);
+}
+
+// Beacons of a stranger that gives the real peer's name, with its own identity or a copy of the
+// real one, from its own address and port, followed by a goodbye or not: the real peer's row
+// stays, with its identity, and Connect reaches the real peer's port.
+TEST_F(HostilePeer, AStrangerBeaconingARealPeersNameNeitherHidesNorMovesItsRow) {
+    ASSERT_NE(port, 0);
+    const QString service = model->multiPeerManager().serviceType();
+    const platform::peer::PeerID real(u"Lumetra Linux 5F289AF4"_s);
+    QTcpServer realServer, strangerServer;
+    ASSERT_TRUE(realServer.listen(QHostAddress::LocalHost));
+    ASSERT_TRUE(strangerServer.listen(QHostAddress::LocalHost));
+    QUdpSocket realSender, strangerSender;
+    ASSERT_TRUE(strangerSender.bind(elsewhere));
+    for (const bool copiesIdentity : {false, true})
+        for (const bool bye : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "identity copied " << copiesIdentity << ", bye " << bye);
+            const QUuid strangerIdentity = copiesIdentity ? real.instance() : QUuid::createUuid();
+            for (int beat = 0; beat < 12; ++beat) {
+                beacon(realSender, real.instance(), real.displayName(), realServer.serverPort(),
+                       false, service);
+                beacon(strangerSender, strangerIdentity, real.displayName(),
+                       strangerServer.serverPort(), false, service);
+                if (bye)
+                    beacon(strangerSender, strangerIdentity, real.displayName(),
+                           strangerServer.serverPort(), true, service);
+                peertest::pumpFor(*clock, 500ms);
+                if (beat > 1) {
+                    ASSERT_TRUE(row(real)) << "beat " << beat;
+                }
+            }
+            EXPECT_EQ(row(real)->label, real.displayName());
+            model->connect(*row(real));
+            EXPECT_TRUE(pumpUntil([&] { return realServer.hasPendingConnections(); }));
+            EXPECT_FALSE(strangerServer.hasPendingConnections());
+            delete realServer.nextPendingConnection();
+            model->resetAndRefresh();
+            pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Standby; });
+        }
+}
+
+// A stranger elsewhere keeps eight silent links open, reopening each one closed, for 30 s; a real
+// peer then connects on its first try.
+TEST_F(HostilePeer, SilentLinksReopenedNeverLockARealPeerOut) {
+    ASSERT_NE(port, 0);
+    std::vector<std::unique_ptr<QTcpSocket>> silent(8);
+    const auto reopen = [&] {
+        for (auto& socket : silent)
+            if (!socket || socket->state() == QAbstractSocket::UnconnectedState) {
+                socket = std::make_unique<QTcpSocket>();
+                socket->bind(elsewhere);
+                socket->connectToHost(QHostAddress::LocalHost, port);
+            }
+    };
+    for (auto passed = 0ms; passed < 30s; passed += 100ms) {
+        reopen();
+        peertest::pumpFor(*clock, 100ms);
+    }
+    reopen();
+    peertest::RawLink real;
+    EXPECT_EQ(invite(real), true);
+    EXPECT_TRUE(
+        pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Connected; }));
+}
+
+// Two peers let in, one leaves: the other stays connected and listed, the file it was asked for
+// is stored, and Disconnect still ends its session.
+TEST_F(HostilePeer, APeerLeavingEndsOnlyItsOwnPart) {
+    ASSERT_NE(port, 0);
+    const QString uuid = u"0A1B2C3D-0000-4000-8000-000000000009"_s;
+    library->lacking = {MissingMedia{uuid, u"pdf"_s}};
+    library->getMissingMedia({});
+    peertest::RawLink stays, leaves;
+    ASSERT_EQ(invite(stays), true);
+    ASSERT_TRUE(
+        pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Connected; }));
+    model->startTransfer();
+    ASSERT_TRUE(
+        stays.receives(*clock, [](const Frame& frame) { return frame.type == Frame::Type::Data; }));
+    ASSERT_EQ(invite(leaves), true);
+    ASSERT_TRUE(pumpUntil([&] { return model->connectedRemote()->id == leaves.me; }));
+    leaves.send(Frame::of(Frame::Type::Bye));
+    ASSERT_TRUE(pumpUntil([&] { return model->connectedRemote()->id == stays.me; }));
+    EXPECT_EQ(model->connectionStatus(), ConnectionStatus::Transferring);
+    ASSERT_TRUE(row(stays.me));
+    EXPECT_FALSE(row(leaves.me) && model->remoteIsConnected(*row(leaves.me)));
+    EXPECT_TRUE(model->remoteIsConnected(*row(stays.me)));
+
+    stays.sendFile(1, uuid, "%PDF from the peer that stayed");
+    EXPECT_TRUE(pumpUntil([&] { return library->stored == QStringList{uuid}; }));
+    ASSERT_TRUE(pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Connected; }));
+    EXPECT_TRUE(model->disconnectButtonEnabled());
+    model->disconnect();
+    EXPECT_TRUE(closedByModel(stays));
+    EXPECT_TRUE(pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Standby; }));
+}
+
+// Seven strangers at seven addresses invite and flood pings of about the most items a frame may
+// hold, never reading the answers, and invite again from a new link each time theirs is closed:
+// what they make this side keep stays small.
+TEST_F(HostilePeer, LinksNobodyAcceptedCostLittleMemory) {
+    ASSERT_NE(port, 0);
+    acceptEveryInvitation = false;
+    // A ping with an extra key holding 250 empty texts: 255 items.
+    const QByteArray ping = QByteArray::fromHex("a2647479706564") + "ping" +
+                            QByteArray::fromHex("637061649800fa") + QByteArray(250, '\x60');
+    QByteArray frame(4, '\0');
+    qToBigEndian<quint32>(quint32(ping.size()), frame.data());
+    frame += ping;
+    const QByteArray burst = frame.repeated(64 * 1024 / frame.size());
+    std::vector<std::unique_ptr<peertest::RawLink>> links(7);
+    const auto reopen = [&] {
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            auto& link = links[i];
+            if (link && link->socket.state() != QAbstractSocket::UnconnectedState) continue;
+            link = std::make_unique<peertest::RawLink>();
+            link->socket.bind(QHostAddress(quint32(0x7f000002 + i)));
+            // It reads nothing: the answers wait on this side.
+            link->socket.setReadBufferSize(1);
+            if (!link->open(port)) continue;
+            link->invite(model->multiPeerManager().serviceType());
+        }
+    };
+    reopen();
+    peertest::pumpFor(*clock, 500ms);
+    const qint64 before = heapInUse();
+    qint64 most = 0;
+    int bursts = 0;
+    QElapsedTimer flood;
+    flood.start();
+    while (flood.elapsed() < 5000) {
+        reopen();
+        for (auto& link : links)
+            if (link->socket.state() == QAbstractSocket::ConnectedState &&
+                link->socket.bytesToWrite() == 0) {
+                link->socket.write(burst);
+                ++bursts;
+            }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        most = std::max(most, heapInUse() - before);
+    }
+    EXPECT_GT(bursts, 7 * 4);
+    EXPECT_LT(most, 8 * 1024 * 1024);
+    // The invitation before the user was held all along.
+    EXPECT_TRUE(model->hasPendingInvitation());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "peerkit/MediaMessage.h"
 #include "peerkit/MediaTransferViewModel.h"
+#include "peerkit/PeerNames.h"
 
 #include "platform/log/Logger.h"
 #include "platform/peer/VirtualClock.h"
@@ -278,34 +279,43 @@ TEST_F(ViewModel, StatusMovesAlongTheTransitionTable) {
     EXPECT_TRUE(manager().isAdvertising());
 }
 
-TEST_F(ViewModel, FoundPeersReplaceOrRefreshByDisplayName) {
+// A peer is its identity: two identities of one name are two rows, and what one of them does
+// touches only its own.
+TEST_F(ViewModel, FoundPeersAreKeyedByIdentityNotByName) {
     QSignalSpy changes(model.get(), &MediaTransferViewModel::remoteLibrariesChanged);
     const PeerID first(QStringLiteral("Lumetra Mac AAAA0001"));
     model->foundPeer(manager(), first, std::nullopt);
     ASSERT_EQ(model->remoteLibraries().size(), 1);
     EXPECT_EQ(listed(first).device, peerkit::DeviceType::Unknown);
-    // Back under a new identity with the same name: the record is replaced.
+    // Found again: its record is refreshed in place.
     clock->advance(10s);
-    const PeerID again(first.displayName());
-    model->foundPeer(manager(), again,
+    model->foundPeer(manager(), first,
                      peerkit::DiscoveryInfo{{QStringLiteral("deviceType"), QStringLiteral("Mac")}});
     ASSERT_EQ(model->remoteLibraries().size(), 1);
-    EXPECT_EQ(listed(again).device, peerkit::DeviceType::Mac);
-    EXPECT_EQ(listed(again).lastSeen, clock->now());
-    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(listed(first).device, peerkit::DeviceType::Mac);
+    EXPECT_EQ(listed(first).lastSeen, clock->now());
+    // Another identity under the same name is a row of its own.
+    const PeerID twin(first.displayName());
+    model->foundPeer(manager(), twin, std::nullopt);
+    ASSERT_EQ(model->remoteLibraries().size(), 2);
+    EXPECT_EQ(changes.count(), 3);
 
-    // The connected remote keeps its identity; only its lastSeen moves.
-    connectTo(again);
+    // The connected remote keeps its record; only its lastSeen moves.
+    connectTo(first);
     clock->advance(10s);
-    model->foundPeer(manager(), PeerID(first.displayName()), std::nullopt);
-    ASSERT_EQ(model->remoteLibraries().size(), 1);
-    EXPECT_EQ(model->remoteLibraries()[0].id, again);
-    EXPECT_EQ(model->remoteLibraries()[0].device, peerkit::DeviceType::Mac);
-    EXPECT_EQ(model->remoteLibraries()[0].lastSeen, clock->now());
-    EXPECT_TRUE(model->remoteIsConnected(model->remoteLibraries()[0]));
+    model->foundPeer(manager(), first, std::nullopt);
+    EXPECT_EQ(listed(first).device, peerkit::DeviceType::Mac);
+    EXPECT_EQ(listed(first).lastSeen, clock->now());
+    EXPECT_TRUE(model->remoteIsConnected(listed(first)));
+    EXPECT_FALSE(model->remoteIsConnected(listed(twin)));
 
+    // The twin leaving takes only its own row.
+    model->lostPeer(manager(), twin);
+    ASSERT_EQ(model->remoteLibraries().size(), 1);
+    EXPECT_EQ(model->remoteLibraries()[0].id, first);
+    EXPECT_EQ(model->connectedRemote()->id, first);
     // Losing the connected remote unlists it; the status waits for the session.
-    model->lostPeer(manager(), again);
+    model->lostPeer(manager(), first);
     EXPECT_TRUE(model->remoteLibraries().isEmpty());
     EXPECT_FALSE(model->connectedRemote());
     EXPECT_EQ(model->connectionStatus(), ConnectionStatus::Connected);
@@ -315,39 +325,62 @@ TEST_F(ViewModel, FoundPeersReplaceOrRefreshByDisplayName) {
     EXPECT_EQ(changes.count(), before);
 }
 
-TEST_F(ViewModel, ConnectionFindsItsRecordByIdThenByNameElseAppendsIt) {
+TEST_F(ViewModel, ConnectionFindsItsRecordByIdentityElseAppendsIt) {
     const PeerID listedPeer(QStringLiteral("Lumetra Mac BBBB0002"));
-    model->foundPeer(manager(), listedPeer, std::nullopt);
-    // Same name, other identity: the listed record becomes the connected remote.
-    connectTo(PeerID(listedPeer.displayName()));
-    ASSERT_TRUE(model->connectedRemote());
-    EXPECT_EQ(model->connectedRemote()->id, listedPeer);
-    // A peer never listed is appended as unknown.
-    const PeerID stranger(QStringLiteral("Lumetra Mac CCCC0003"));
-    connectTo(stranger);
+    model->foundPeer(manager(), listedPeer,
+                     peerkit::DiscoveryInfo{{QStringLiteral("deviceType"), QStringLiteral("Mac")}});
+    connectTo(listedPeer);
+    EXPECT_EQ(model->connectedRemote()->device, peerkit::DeviceType::Mac);
+    // Same name, other identity: a record of its own, never the listed one.
+    const PeerID twin(listedPeer.displayName());
+    connectTo(twin);
     ASSERT_EQ(model->remoteLibraries().size(), 2);
-    EXPECT_EQ(model->connectedRemote()->id, stranger);
-    EXPECT_EQ(listed(stranger).device, peerkit::DeviceType::Unknown);
-    EXPECT_TRUE(model->remoteIsConnected(listed(stranger)));
-    EXPECT_FALSE(model->remoteIsConnected(listed(listedPeer)));
+    EXPECT_EQ(model->connectedRemote()->id, twin);
+    EXPECT_EQ(listed(twin).device, peerkit::DeviceType::Unknown);
+    EXPECT_TRUE(model->remoteIsConnected(listed(twin)));
+    EXPECT_TRUE(model->remoteIsConnected(listed(listedPeer)));
 }
 
-TEST_F(ViewModel, OnlyTheLastInvitationIsAnsweredAndOnlyOnce) {
+// One invitation is before the user at a time: another that comes meanwhile is declined at once
+// and changes nothing shown; the answer goes to the inviter shown, once. One withdrawn before an
+// answer takes the question away.
+TEST_F(ViewModel, OneInvitationAtATimeAnsweredOnlyByItsInviter) {
     QList<std::pair<QString, bool>> answers;
-    const PeerID x(QStringLiteral("X 1")), y(QStringLiteral("Y 2"));
-    model->didReceiveInvitationFromPeer(manager(), x,
-                                        [&](bool accept) { answers << std::pair(u"X"_s, accept); });
-    model->didReceiveInvitationFromPeer(manager(), y,
-                                        [&](bool accept) { answers << std::pair(u"Y"_s, accept); });
-    EXPECT_TRUE(model->showingIncomingInvitation());
-    EXPECT_EQ(model->incomingInvitationPeerName(), y.displayName());
+    const auto answer = [&](const QString& who) {
+        return [&answers, who](bool accept) { answers << std::pair(who, accept); };
+    };
+    const PeerID x(QStringLiteral("X 1")), y(x.displayName());
+    QSignalSpy shown(model.get(), &MediaTransferViewModel::showingIncomingInvitationChanged);
+    QSignalSpy named(model.get(), &MediaTransferViewModel::incomingInvitationPeerNameChanged);
+    model->didReceiveInvitationFromPeer(manager(), x, answer(u"X"_s));
+    model->didReceiveInvitationFromPeer(manager(), y, answer(u"Y"_s));
+    EXPECT_EQ(answers, (QList<std::pair<QString, bool>>{{u"Y"_s, false}}));
+    EXPECT_EQ(model->incomingInvitationPeerName(),
+              u"X 1 ("_s + peerkit::shortIdentity(x.instance()) + u')');
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(named.count(), 1);
+    // A withdrawal of another identity's invitation changes nothing.
+    model->didWithdrawInvitation(manager(), y, u"The invitation expired"_s);
+    EXPECT_TRUE(model->hasPendingInvitation());
     model->acceptInvitation();
     model->acceptInvitation();
     model->declineInvitation();
-    EXPECT_EQ(answers, (QList<std::pair<QString, bool>>{{u"Y"_s, true}}));
+    EXPECT_EQ(answers, (QList<std::pair<QString, bool>>{{u"Y"_s, false}, {u"X"_s, true}}));
     EXPECT_FALSE(model->hasPendingInvitation());
     // The alert resets the flag, not the answer.
     EXPECT_TRUE(model->showingIncomingInvitation());
+    model->setShowingIncomingInvitation(false);
+
+    // The next is shown, and when it ends unanswered it is no longer asked, with a line.
+    platform::LogCapture capture;
+    model->didReceiveInvitationFromPeer(manager(), y, answer(u"Y"_s));
+    EXPECT_TRUE(model->showingIncomingInvitation());
+    model->didWithdrawInvitation(manager(), y, u"The invitation expired"_s);
+    EXPECT_FALSE(model->showingIncomingInvitation());
+    EXPECT_FALSE(model->hasPendingInvitation());
+    EXPECT_EQ(capture.texts(u"Multipeer"_s).filter(u"ended unanswered: \"The invitation expired\""_s).size(), 1);
+    model->acceptInvitation();
+    EXPECT_EQ(answers.size(), 2);
 }
 
 TEST_F(ViewModel, ActivityIsHeldOnceWhileConnected) {

@@ -2,6 +2,7 @@
 
 #include "peerkit/MediaTransferView.h"
 #include "peerkit/MediaTransferViewModel.h"
+#include "peerkit/PeerNames.h"
 #include "peerkit/RemoteLibrariesModel.h"
 #include "peerkit/RemoteLibraryDelegate.h"
 
@@ -21,6 +22,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 using peerkit::ConnectionStatus;
 using peerkit::MediaTransferView;
 using peerkit::MediaTransferViewModel;
@@ -208,14 +210,14 @@ TEST_F(TransferWindow, InvitationAlertAnswersOnceAndCloses) {
         view->show();
         QList<bool> answers;
         // A name from the network is shown as it is, never as markup.
-        const QString name = QStringLiteral("<b>Eve</b> 1");
-        model->didReceiveInvitationFromPeer(model->multiPeerManager(), PeerID(name),
+        const QUuid identity = QUuid::createUuid();
+        const QString name = QStringLiteral("<b>Eve</b> ") + peerkit::shortIdentity(identity);
+        model->didReceiveInvitationFromPeer(model->multiPeerManager(), PeerID(identity, name),
                                             [&](bool answer) { answers << answer; });
         QMessageBox* alert = view->invitationAlert();
         ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->text(), QStringLiteral("Connect from <b>Eve</b> 1?"));
-        EXPECT_EQ(alert->informativeText(),
-                  QStringLiteral("<b>Eve</b> 1 wants to sync with your library."));
+        EXPECT_EQ(alert->text(), QStringLiteral("Connect from ") + name + u'?');
+        EXPECT_EQ(alert->informativeText(), name + QStringLiteral(" wants to sync with your library."));
         EXPECT_EQ(alert->textFormat(), Qt::PlainText);
         EXPECT_EQ(
             alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))->textFormat(),
@@ -333,40 +335,56 @@ TEST_F(TransferWindow, RowsFollowAFloodOfPeersInOneChange) {
 }
 
 // A name costs its length to lay out, and a flood of peers lays out rows all the time: a row
-// shows the start of a name, cut between characters; its tooltip shows all of it.
-TEST_F(TransferWindow, ARowShowsTheStartOfALongName) {
+// shows the start of a name, cut between characters, without the characters that would hide,
+// reverse or split it, then the peer's short identity unless the name ends with it; its tooltip
+// shows all of the cleaned name.
+TEST_F(TransferWindow, ARowShowsTheStartOfACleanedNameAndItsIdentity) {
     const qsizetype most = RemoteLibrariesModel::shownNameLength;
     const QString accented = QStringLiteral("e\u0301"); // two units, one character
+    const QString tag = QString::fromUcs4(U"\U000E0041", 1);
     const struct {
-        QString name, shown;
+        QString name, shown, tip;
     } cases[] = {
-        {QString(most, u'x'), QString(most, u'x')},
-        {QString(most + 1, u'x'), QString(most, u'x') + QChar(0x2026)},
-        {accented.repeated(100), accented.repeated(most / 2) + QChar(0x2026)},
-        {u'x' + accented.repeated(100), u'x' + accented.repeated(most / 2 - 1) + QChar(0x2026)},
+        {QString(most, u'x'), QString(most, u'x'), QString(most, u'x')},
+        {QString(most + 1, u'x'), QString(most, u'x') + QChar(0x2026), QString(most + 1, u'x')},
+        {accented.repeated(100), accented.repeated(most / 2) + QChar(0x2026),
+         accented.repeated(100)},
+        {u'x' + accented.repeated(100), u'x' + accented.repeated(most / 2 - 1) + QChar(0x2026),
+         u'x' + accented.repeated(100)},
+        // Direction overrides and isolates, zero-width and tag characters, separators, controls.
+        {u"\u202Eevil\u202C Lumetra\u2066 Mac\u2069"_s, u"evil Lumetra Mac"_s, u"evil Lumetra Mac"_s},
+        {u"Lu\u200Bme\u200Dtra\uFEFF"_s + tag + u"\u00AD"_s, u"Lumetra"_s, u"Lumetra"_s},
+        {u"one\u2028two\u2029three\nfour\u0007\u0085"_s, u"onetwothreefour"_s, u"onetwothreefour"_s},
     };
     for (const auto& c : cases) {
         const PeerID peer(c.name);
+        const QString identity = u" ("_s + peerkit::shortIdentity(peer.instance()) + u')';
         model->foundPeer(model->multiPeerManager(), peer, std::nullopt);
-        EXPECT_EQ(rowOf(peer).data(Qt::DisplayRole).toString(), c.shown);
+        EXPECT_EQ(rowOf(peer).data(Qt::DisplayRole).toString(), c.shown + identity);
         QTextDocument tip;
         tip.setHtml(rowOf(peer).data(Qt::ToolTipRole).toString());
-        EXPECT_EQ(tip.toPlainText(), c.name);
+        EXPECT_EQ(tip.toPlainText(), c.tip + identity);
     }
+    // A name that ends with its own identity, as this application names itself, shows as is.
+    const QUuid instance = QUuid::createUuid();
+    const PeerID own(instance, u"Lumetra Linux "_s + peerkit::shortIdentity(instance));
+    model->foundPeer(model->multiPeerManager(), own, std::nullopt);
+    EXPECT_EQ(rowOf(own).data(Qt::DisplayRole).toString(), own.displayName());
 }
 
 TEST_F(TransferWindow, APeerNameLikeMarkupShowsAsText) {
     const PeerID eve{QStringLiteral("<b>Eve</b>")};
     model->foundPeer(model->multiPeerManager(), eve, std::nullopt);
     const QString tip = rowOf(eve).data(Qt::ToolTipRole).toString();
+    const QString name = u"<b>Eve</b> ("_s + peerkit::shortIdentity(eve.instance()) + u')';
     // The tooltip is read as rich text when it looks like it; either way the name reads as is.
     QTextDocument shown;
     if (Qt::mightBeRichText(tip))
         shown.setHtml(tip);
     else
         shown.setPlainText(tip);
-    EXPECT_EQ(shown.toPlainText(), u"<b>Eve</b>");
-    EXPECT_EQ(rowOf(eve).data(Qt::DisplayRole).toString(), u"<b>Eve</b>");
+    EXPECT_EQ(shown.toPlainText(), name);
+    EXPECT_EQ(rowOf(eve).data(Qt::DisplayRole).toString(), name);
 }
 
 } // namespace

@@ -29,6 +29,12 @@ LogMessage quotedListForLog(const QStringList& texts, qsizetype maximumItems,
     return list;
 }
 
+bool isHiddenCharacter(char32_t c) {
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Other_Control || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph || category == QChar::Other_Format;
+}
+
 LogQuote quotedForLog(const QString& text, qsizetype maximumCharacters) {
     QString quoted(QLatin1Char('"'));
     qsizetype characters = 0;
@@ -63,9 +69,7 @@ LogQuote quotedForLog(const QString& text, qsizetype maximumCharacters) {
         default:
             break;
         }
-        const QChar::Category category = QChar::category(c);
-        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
-            category == QChar::Separator_Paragraph || category == QChar::Other_Format) {
+        if (isHiddenCharacter(c)) {
             quoted += QStringLiteral("\\u{%1}").arg(quint32(c), 4, 16, QLatin1Char('0'));
             continue;
         }

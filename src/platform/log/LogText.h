@@ -18,6 +18,12 @@ class LogQuote;
 // ends in "…".
 LogQuote quotedForLog(const QString& text, qsizetype maximumCharacters = 80);
 
+// A character that shows nothing of its own or changes how the text around it shows: control
+// and format characters (direction overrides and isolates, zero-width characters, tags), line
+// and paragraph separators. Outside text never reaches a reader with them intact: a log line
+// shows them escaped, a window leaves them out.
+bool isHiddenCharacter(char32_t c);
+
 // The bound for a longer value a line quotes: a title, an address, a failure's reason.
 constexpr qsizetype logQuoteLength = 300;
 

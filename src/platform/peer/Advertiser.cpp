@@ -6,13 +6,24 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace platform::peer {
 
 namespace {
 
 constexpr std::chrono::milliseconds beaconInterval{1000};
-// Invitations waiting at once; more are turned away unread.
-constexpr qsizetype maximumPending = 8;
+// Links without an invitation yet, in all and from one address.
+constexpr qsizetype maximumOpening = 4;
+constexpr qsizetype maximumOpeningPerAddress = 2;
+// Invitations waiting for the user, in all and from one address.
+constexpr qsizetype maximumWaiting = 8;
+constexpr qsizetype maximumWaitingPerAddress = 4;
+
+qsizetype countFrom(const auto& pending, const QHostAddress& address) {
+    return std::count_if(pending.cbegin(), pending.cend(),
+                         [&](const auto& entry) { return entry.address == address; });
+}
 
 } // namespace
 
@@ -46,11 +57,10 @@ void Advertiser::stopAdvertisingPeer() {
     beaconTask_.cancel();
     beacon(true);
     server_.close();
-    for (Connection* link : std::exchange(pending_, {})) {
-        link->onClosed = nullptr;
-        link->close(QStringLiteral("Advertising stopped"));
-        link->deleteLater();
-    }
+    // Each link's end takes it off its list; an invitation the user still sees is withdrawn.
+    for (const QList<Pending>& list : {opening_, waiting_})
+        for (const Pending& entry : list)
+            entry.link->close(QStringLiteral("Advertising stopped"));
 }
 
 void Advertiser::beacon(bool bye) {
@@ -70,44 +80,76 @@ void Advertiser::beacon(bool bye) {
 
 void Advertiser::accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        if (pending_.size() >= maximumPending ||
-            !network::takesSessionsAt(socket->localAddress())) {
+        if (!network::takesSessionsAt(socket->localAddress())) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        bool mapped = false;
+        const quint32 v4 = socket->peerAddress().toIPv4Address(&mapped);
+        const QHostAddress address = mapped ? QHostAddress(v4) : socket->peerAddress();
+        makeRoomFor(address);
         auto* link = new Connection(Connection::Role::Invitee, local_, service_, clock_,
                                     receiveFolder_, socket, timings_);
         link->setParent(this);
-        pending_ << link;
-        link->onClosed = [this, link] {
-            pending_.removeOne(link);
-            link->deleteLater();
-        };
-        link->onInvitation = [this, link] {
-            if (!delegate_ || !link->remote()) return; // never answered: it expires
-            QPointer<Connection> waiting(link);
-            QPointer<Advertiser> advertiser(this);
-            auto answered = std::make_shared<bool>(false);
-            delegate_->didReceiveInvitation(
-                *this, *link->remote(),
-                [waiting, advertiser, answered](bool accept, Session* session) {
-                    if (*answered || !waiting || !advertiser ||
-                        waiting->state() != Connection::State::AwaitingAnswer)
-                        return;
-                    *answered = true;
-                    if (!accept || !session) {
-                        waiting->answer(false);
-                        return;
-                    }
-                    advertiser->pending_.removeOne(waiting.data());
-                    waiting->onClosed = nullptr;
-                    waiting->onInvitation = nullptr;
-                    session->adopt(std::unique_ptr<Connection>(waiting.data()));
-                });
-        };
+        opening_ << Pending{link, address};
+        link->onClosed = [this, link] { closed(link); };
+        link->onInvitation = [this, link] { invited(link); };
         link->start();
     }
+}
+
+void Advertiser::makeRoomFor(const QHostAddress& address) {
+    QHostAddress crowded = address;
+    if (countFrom(opening_, address) < maximumOpeningPerAddress) {
+        if (opening_.size() < maximumOpening) return;
+        for (const Pending& entry : std::as_const(opening_))
+            if (countFrom(opening_, entry.address) > countFrom(opening_, crowded))
+                crowded = entry.address;
+    }
+    for (const Pending& entry : std::as_const(opening_))
+        if (entry.address == crowded)
+            return entry.link->close(QStringLiteral("Too many links from one place wait"));
+}
+
+void Advertiser::invited(Connection* link) {
+    const auto found = std::find_if(opening_.begin(), opening_.end(),
+                                    [&](const Pending& entry) { return entry.link == link; });
+    if (found == opening_.end() || !link->remote()) return;
+    const Pending entry = *found;
+    opening_.erase(found);
+    const bool sameIdentity =
+        std::any_of(waiting_.cbegin(), waiting_.cend(),
+                    [&](const Pending& other) { return other.link->remote() == link->remote(); });
+    if (sameIdentity || waiting_.size() >= maximumWaiting ||
+        countFrom(waiting_, entry.address) >= maximumWaitingPerAddress)
+        return link->answer(false);
+    waiting_ << entry;
+    if (!delegate_) return; // never answered: it expires
+    QPointer<Connection> waiting(link);
+    QPointer<Advertiser> advertiser(this);
+    delegate_->didReceiveInvitation(
+        *this, *link->remote(), [waiting, advertiser](bool accept, Session* session) {
+            if (!waiting || !advertiser || waiting->state() != Connection::State::AwaitingAnswer)
+                return;
+            // Answered: no longer waiting, and its end is no withdrawal.
+            const qsizetype was = advertiser->waiting_.removeIf(
+                [&](const Pending& entry) { return entry.link == waiting.data(); });
+            if (was == 0) return;
+            if (!accept || !session) return waiting->answer(false);
+            waiting->onClosed = nullptr;
+            waiting->onInvitation = nullptr;
+            session->adopt(std::unique_ptr<Connection>(waiting.data()));
+        });
+}
+
+void Advertiser::closed(Connection* link) {
+    opening_.removeIf([&](const Pending& entry) { return entry.link == link; });
+    const bool withdrawn =
+        waiting_.removeIf([&](const Pending& entry) { return entry.link == link; }) > 0;
+    link->deleteLater();
+    if (withdrawn && delegate_ && link->remote())
+        delegate_->invitationWithdrawn(*this, *link->remote(), link->closeReason());
 }
 
 } // namespace platform::peer

@@ -26,11 +26,23 @@ public:
     virtual void
     didReceiveInvitation(Advertiser& advertiser, const PeerID& peer,
                          std::function<void(bool accept, Session* session)> handler) = 0;
+    // An invitation handed on and not answered ended: it expired, the inviter left or
+    // advertising stopped. Its handler does nothing any more.
+    virtual void invitationWithdrawn(Advertiser& advertiser, const PeerID& peer,
+                                     const QString& reason) = 0;
     virtual void didNotStartAdvertising(Advertiser& advertiser, const QString& error) = 0;
 };
 
 // Makes this device findable: listens for sessions and broadcasts a beacon every second while
 // advertising, and a goodbye beacon when it stops.
+//
+// Anyone can open links, so what links may hold is kept in two small budgets, each bounded for
+// one remote address apart from the rest. Links that have not invited yet (most have not even
+// said hello, and each has 10 s to) take a few places; a newcomer past its address's share
+// closes that address's oldest such link, and past the whole budget the oldest of the address
+// holding most, so a peer that speaks at once always gets in however many silent links a
+// stranger keeps reopening. Invitations waiting for the user take their own places; one past
+// the budget, past its address's share, or from an identity already waiting is declined.
 class Advertiser : public QObject {
     Q_OBJECT
 public:
@@ -45,8 +57,17 @@ public:
     quint16 sessionPort() const { return server_.serverPort(); }
 
 private:
+    // A link that has not been answered, and the address it came from.
+    struct Pending {
+        Connection* link;
+        QHostAddress address;
+    };
     void beacon(bool bye);
     void accept();
+    // Closes what the budget of links without an invitation needs closed for one more.
+    void makeRoomFor(const QHostAddress& address);
+    void invited(Connection* link);
+    void closed(Connection* link);
 
     PeerID local_;
     std::optional<QHash<QString, QString>> info_;
@@ -58,7 +79,8 @@ private:
     QTcpServer server_;
     QUdpSocket sender_;
     TaskHandle beaconTask_;
-    QList<Connection*> pending_; // children: invitations not yet answered
+    QList<Pending> opening_; // children, oldest first: no invitation yet
+    QList<Pending> waiting_; // children: invitations handed on, not answered yet
 };
 
 } // namespace platform::peer

@@ -84,19 +84,21 @@ void Browser::read(QUdpSocket* socket) {
         const quint32 v4 = source.toIPv4Address(&mapped);
         if (mapped) source = QHostAddress(v4);
         const auto known = seen_.find(beacon->instance);
-        if (beacon->bye) {
-            if (known == seen_.end()) continue;
+        if (known != seen_.end()) {
+            // While a peer is heard, only the address and port it was found at speak for it:
+            // a beacon that copies its identity can neither point it elsewhere nor say its
+            // goodbye. A peer that moved is found again there once its old place fell silent.
+            if (known->address != source || known->port != beacon->port) continue;
+            if (!beacon->bye) {
+                known->heard = clock_->uptime();
+                continue;
+            }
             const PeerID peer = known->peer;
             seen_.erase(known);
             if (delegate_) delegate_->lostPeer(*this, peer);
             continue;
         }
-        if (known != seen_.end()) {
-            known->heard = clock_->uptime();
-            known->address = source;
-            known->port = beacon->port;
-            continue;
-        }
+        if (beacon->bye) continue;
         const PeerID peer(beacon->instance, beacon->name);
         if (seen_.size() >= maximumPeers) {
             auto oldest = seen_.begin();

@@ -30,6 +30,8 @@ public:
 // one (the local networks), not on every address of the host. A peer is found at its first
 // beacon since browsing started and lost after 3.5 seconds without one, or at its goodbye; this
 // device's own beacons and those of other services are skipped, and unreadable ones ignored.
+// A found peer is held to the address and port it was found at: beacons of its identity from
+// anywhere else are ignored until it is lost.
 //
 // Beacons cost no secret, so a flood of them is bounded: at most maximumPeers are kept (a new
 // one pushes out the peer heard longest ago, which is reported lost), and one turn of the event

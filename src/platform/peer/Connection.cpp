@@ -15,8 +15,12 @@ namespace {
 
 // How much a link lets pile up in its socket before it reads more of a file.
 constexpr qint64 sendWindow = 512 * 1024;
-// What the socket may read ahead of the frames handled; past it the peer has to wait.
+// What the socket may read ahead of the frames handled; past it the peer has to wait. Until the
+// user let the peer in, a link reads ahead and queues far less: links nobody accepted cost little
+// however many there are and whatever they send.
 constexpr qint64 readAhead = 2 * maximumFrameSize;
+constexpr qint64 openingReadAhead = 2 * maximumOpeningFrameSize;
+constexpr qint64 openingQueuedBytes = 64 * 1024;
 // Frames handled in one turn of the event loop, every link together: the rest wait for the
 // next, so bursts of requests from any number of peers leave the window and the timers their
 // turns.
@@ -97,7 +101,7 @@ Connection::Connection(Role role, PeerID local, QString service, std::shared_ptr
     , socket_(socket)
     , timings_(timings) {
     socket_->setParent(this);
-    socket_->setReadBufferSize(readAhead);
+    socket_->setReadBufferSize(openingReadAhead);
     reader_.setLimit(maximumOpeningFrameSize);
     connect(socket_, &QTcpSocket::connected, this, &Connection::socketConnected);
     connect(socket_, &QTcpSocket::readyRead, this, [this] { FrameTurns::wait(this); });
@@ -176,9 +180,10 @@ qsizetype Connection::readFrame() {
         return 0;
     }
     // What was read ahead stays within its bound; the socket keeps the rest.
-    if (reader_.buffered() < readAhead && socket_->bytesAvailable() > 0)
+    const qint64 ahead = state_ == State::Connected ? readAhead : openingReadAhead;
+    if (reader_.buffered() < ahead && socket_->bytesAvailable() > 0)
         reader_.append(
-            socket_->read(std::min(socket_->bytesAvailable(), readAhead - reader_.buffered())));
+            socket_->read(std::min(socket_->bytesAvailable(), ahead - reader_.buffered())));
     QByteArray payload;
     const FrameReader::Status status = reader_.next(payload);
     if (status == FrameReader::Status::NeedMore) return 0;
@@ -392,11 +397,15 @@ void Connection::write(const Frame& frame) {
 }
 
 bool Connection::queueFull() const {
-    return socket_ && socket_->bytesToWrite() >= maximumQueuedBytes;
+    return socket_ && socket_->bytesToWrite() >= queueLimit();
+}
+
+qint64 Connection::queueLimit() const {
+    return state_ == State::Connected ? maximumQueuedBytes : openingQueuedBytes;
 }
 
 void Connection::socketWritten() {
-    if (readingPaused_ && socket_->bytesToWrite() < maximumQueuedBytes / 2) {
+    if (readingPaused_ && socket_->bytesToWrite() < queueLimit() / 2) {
         readingPaused_ = false;
         fullQueue_.cancel();
         lastHeard_ = clock_->uptime();
@@ -503,6 +512,7 @@ void Connection::finishOutgoing(Outgoing& outgoing, const std::optional<QString>
 void Connection::becomeConnected() {
     state_ = State::Connected;
     reader_.setLimit(maximumFrameSize);
+    socket_->setReadBufferSize(readAhead);
     deadline_.cancel();
     if (onConnected) onConnected();
 }

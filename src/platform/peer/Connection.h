@@ -34,7 +34,8 @@ struct ConnectionTimings {
 
 // What one peer may cost this device. The send queue is what waits in the socket for the peer
 // to read: past it no more of the peer's frames are read (so none is answered), and a queue that
-// stays full for the limit closes the link. Files are received one at a time, only when the
+// stays full for the limit closes the link. Until the link is connected both the queue and what
+// is read ahead are a few tens of kibibytes. Files are received one at a time, only when the
 // owner asked for them, only when they fit on the disk with a margin, and within a total time
 // that grows with their size; files are sent one at a time, each opened only when its turn
 // comes, and only so many wait.
@@ -137,6 +138,7 @@ private:
     // Ends a file being received that will not be kept: its bytes go, its rest is skipped.
     void failIncoming(qint64 id, const QString& reason);
     void write(const Frame& frame);
+    qint64 queueLimit() const;
     bool queueFull() const;
     void socketWritten();
     void pumpResources();
