@@ -258,6 +258,19 @@ TEST_F(HostilePeer, AnInvitationShownIsAnsweredToItsInviterWhateverComesMeanwhil
     ASSERT_TRUE(
         pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Connected; }));
     EXPECT_EQ(model->connectedRemote()->id, real.me);
+
+    // The next invitation is shown; when it ends unanswered its alert goes and a line says so.
+    platform::LogCapture capture;
+    peertest::RawLink late;
+    ASSERT_TRUE(late.open(port));
+    late.invite(model->multiPeerManager().serviceType());
+    ASSERT_TRUE(pumpUntil([&] { return view.invitationAlert() != nullptr; }));
+    EXPECT_TRUE(
+        peertest::pumpUntil(*clock, [&] { return view.invitationAlert() == nullptr; }, 30000));
+    EXPECT_FALSE(model->hasPendingInvitation());
+    EXPECT_TRUE(closedByModel(late));
+    // This inviter says nothing after its invitation, so silence ends it before its time-out.
+    EXPECT_EQ(capture.texts(u"Multipeer"_s).filter(u"ended unanswered: "_s).size(), 1);
 }
 
 // Beacons of a stranger that gives the real peer's name, with its own identity or a copy of the
