@@ -810,8 +810,7 @@ double invitationFloodMaxGapMs(const QString& service, int seconds) {
     std::printf("invitation_flood_seconds: %d\n", seconds);
     std::printf("invitation_flood_invitations: %d\n", invitations.load());
     std::printf("invitation_flood_max_busy_ms: %.2f\n", gaps.maximumBusyMs());
-    std::printf("invitation_flood_alert_shown: %s\n",
-                window.view.invitationAlert() ? "yes" : "no");
+    std::printf("invitation_flood_alert_shown: %s\n", window.view.invitationAlert() ? "yes" : "no");
     QStringList longGaps;
     for (const GapMeter::Gap& gap : gaps.longGaps())
         longGaps << QString::number(gap.ms, 'f', 1) + u'/' + QString::number(gap.busyMs, 'f', 1) +

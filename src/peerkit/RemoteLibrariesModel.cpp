@@ -51,7 +51,8 @@ QVariant RemoteLibrariesModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return row.shownName;
     case Qt::ToolTipRole:
-        return deskkit::toolTipText(shownPeerName(remote.label, remote.id.instance(), remote.label.size()));
+        return deskkit::toolTipText(
+            shownPeerName(remote.label, remote.id.instance(), remote.label.size()));
     case Qt::DecorationRole:
         return panekit::symbolIcon(imageName(remote.device));
     case Qt::FontRole: {

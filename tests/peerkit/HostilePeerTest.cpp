@@ -265,8 +265,8 @@ TEST_F(HostilePeer, AnInvitationShownIsAnsweredToItsInviterWhateverComesMeanwhil
     ASSERT_TRUE(late.open(port));
     late.invite(model->multiPeerManager().serviceType());
     ASSERT_TRUE(pumpUntil([&] { return view.invitationAlert() != nullptr; }));
-    EXPECT_TRUE(
-        peertest::pumpUntil(*clock, [&] { return view.invitationAlert() == nullptr; }, 30000));
+    EXPECT_TRUE(peertest::pumpUntil(
+        *clock, [&] { return view.invitationAlert() == nullptr; }, 30000));
     EXPECT_FALSE(model->hasPendingInvitation());
     EXPECT_TRUE(closedByModel(late));
     // This inviter says nothing after its invitation, so silence ends it before its time-out.
@@ -287,7 +287,8 @@ TEST_F(HostilePeer, AStrangerBeaconingARealPeersNameNeitherHidesNorMovesItsRow) 
     ASSERT_TRUE(strangerSender.bind(elsewhere));
     for (const bool copiesIdentity : {false, true})
         for (const bool bye : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "identity copied " << copiesIdentity << ", bye " << bye);
+            SCOPED_TRACE(testing::Message()
+                         << "identity copied " << copiesIdentity << ", bye " << bye);
             const QUuid strangerIdentity = copiesIdentity ? real.instance() : QUuid::createUuid();
             for (int beat = 0; beat < 12; ++beat) {
                 beacon(realSender, real.instance(), real.displayName(), realServer.serverPort(),
@@ -361,7 +362,8 @@ TEST_F(HostilePeer, APeerLeavingEndsOnlyItsOwnPart) {
 
     stays.sendFile(1, uuid, "%PDF from the peer that stayed");
     EXPECT_TRUE(pumpUntil([&] { return library->stored == QStringList{uuid}; }));
-    ASSERT_TRUE(pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Connected; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Connected; }));
     EXPECT_TRUE(model->disconnectButtonEnabled());
     model->disconnect();
     EXPECT_TRUE(closedByModel(stays));

@@ -378,7 +378,10 @@ TEST_F(ViewModel, OneInvitationAtATimeAnsweredOnlyByItsInviter) {
     model->didWithdrawInvitation(manager(), y, u"The invitation expired"_s);
     EXPECT_FALSE(model->showingIncomingInvitation());
     EXPECT_FALSE(model->hasPendingInvitation());
-    EXPECT_EQ(capture.texts(u"Multipeer"_s).filter(u"ended unanswered: \"The invitation expired\""_s).size(), 1);
+    EXPECT_EQ(capture.texts(u"Multipeer"_s)
+                  .filter(u"ended unanswered: \"The invitation expired\""_s)
+                  .size(),
+              1);
     model->acceptInvitation();
     EXPECT_EQ(answers.size(), 2);
 }

@@ -217,7 +217,8 @@ TEST_F(TransferWindow, InvitationAlertAnswersOnceAndCloses) {
         QMessageBox* alert = view->invitationAlert();
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->text(), QStringLiteral("Connect from ") + name + u'?');
-        EXPECT_EQ(alert->informativeText(), name + QStringLiteral(" wants to sync with your library."));
+        EXPECT_EQ(alert->informativeText(),
+                  name + QStringLiteral(" wants to sync with your library."));
         EXPECT_EQ(alert->textFormat(), Qt::PlainText);
         EXPECT_EQ(
             alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))->textFormat(),
@@ -352,9 +353,11 @@ TEST_F(TransferWindow, ARowShowsTheStartOfACleanedNameAndItsIdentity) {
         {u'x' + accented.repeated(100), u'x' + accented.repeated(most / 2 - 1) + QChar(0x2026),
          u'x' + accented.repeated(100)},
         // Direction overrides and isolates, zero-width and tag characters, separators, controls.
-        {u"\u202Eevil\u202C Lumetra\u2066 Mac\u2069"_s, u"evil Lumetra Mac"_s, u"evil Lumetra Mac"_s},
+        {u"\u202Eevil\u202C Lumetra\u2066 Mac\u2069"_s, u"evil Lumetra Mac"_s,
+         u"evil Lumetra Mac"_s},
         {u"Lu\u200Bme\u200Dtra\uFEFF"_s + tag + u"\u00AD"_s, u"Lumetra"_s, u"Lumetra"_s},
-        {u"one\u2028two\u2029three\nfour\u0007\u0085"_s, u"onetwothreefour"_s, u"onetwothreefour"_s},
+        {u"one\u2028two\u2029three\nfour\u0007\u0085"_s, u"onetwothreefour"_s,
+         u"onetwothreefour"_s},
     };
     for (const auto& c : cases) {
         const PeerID peer(c.name);
