@@ -124,6 +124,18 @@ protected:
         return answer;
     }
 
+    // The library lacks the one file; the peer is let in and asked for it.
+    void fetchFrom(peertest::RawLink& peer, const QString& uuid) {
+        library->lacking = {MissingMedia{uuid, u"pdf"_s}};
+        library->getMissingMedia({});
+        ASSERT_EQ(invite(peer), true);
+        ASSERT_TRUE(
+            pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Connected; }));
+        model->startTransfer();
+        ASSERT_TRUE(peer.receives(
+            *clock, [](const Frame& frame) { return frame.type == Frame::Type::Data; }));
+    }
+
     static void sendPayload(peertest::RawLink& link, const QByteArray& payload) {
         QByteArray length(4, '\0');
         qToBigEndian<quint32>(quint32(payload.size()), length.data());
@@ -204,15 +216,8 @@ TEST_F(HostilePeer, HeavyFramesAreRefusedUnbuilt) {
 TEST_F(HostilePeer, ASecondLinkOfAConnectedIdentityIsTurnedAway) {
     ASSERT_NE(port, 0);
     const QString uuid = u"0A1B2C3D-0000-4000-8000-000000000007"_s;
-    library->lacking = {MissingMedia{uuid, u"pdf"_s}};
-    library->getMissingMedia({});
     peertest::RawLink first;
-    ASSERT_EQ(invite(first), true);
-    ASSERT_TRUE(
-        pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Connected; }));
-    model->startTransfer();
-    ASSERT_TRUE(
-        first.receives(*clock, [](const Frame& frame) { return frame.type == Frame::Type::Data; }));
+    ASSERT_NO_FATAL_FAILURE(fetchFrom(first, uuid));
     ASSERT_EQ(library->openRequest(), uuid);
 
     peertest::RawLink second;
@@ -342,15 +347,8 @@ TEST_F(HostilePeer, SilentLinksReopenedNeverLockARealPeerOut) {
 TEST_F(HostilePeer, APeerLeavingEndsOnlyItsOwnPart) {
     ASSERT_NE(port, 0);
     const QString uuid = u"0A1B2C3D-0000-4000-8000-000000000009"_s;
-    library->lacking = {MissingMedia{uuid, u"pdf"_s}};
-    library->getMissingMedia({});
     peertest::RawLink stays, leaves;
-    ASSERT_EQ(invite(stays), true);
-    ASSERT_TRUE(
-        pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Connected; }));
-    model->startTransfer();
-    ASSERT_TRUE(
-        stays.receives(*clock, [](const Frame& frame) { return frame.type == Frame::Type::Data; }));
+    ASSERT_NO_FATAL_FAILURE(fetchFrom(stays, uuid));
     ASSERT_EQ(invite(leaves), true);
     ASSERT_TRUE(pumpUntil([&] { return model->connectedRemote()->id == leaves.me; }));
     leaves.send(Frame::of(Frame::Type::Bye));
