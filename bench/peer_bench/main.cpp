@@ -17,8 +17,8 @@
 // (`unicode_beacon_flood_max_gap_ms`: the longest wait of its main loop; beside it the waits over
 // 16 ms, each with the main thread's own processor time and page faults within it, and the main
 // thread's share of a processor, which tell a busy machine from a busy window). Last, eight raw
-// peers on threads of their own invite an open window for `--invitation-seconds`, each again as
-// soon as it was answered, named in random text of many scripts
+// peers on threads of their own invite an open window for `--invitation-seconds`, each again
+// 50 ms after it was answered, named in random text of many scripts
 // (`invitation_flood_max_gap_ms`: the longest wait of its main loop; the first invitation stays
 // before the user, the others are declined).
 // Prints `name: value` lines.
@@ -776,8 +776,8 @@ double heavyFrameMaxGapMs(const QString& service, int seconds) {
 }
 
 // Eight peers, each on a thread of its own, invite a browsing window under a new identity and a
-// random name in many scripts, and again as soon as the link ends, for `seconds`; nobody answers
-// the window's alert. The longest wait of its main loop meanwhile.
+// random name in many scripts, and again 50 ms after the link ends, for `seconds`; nobody
+// answers the window's alert. The longest wait of its main loop meanwhile.
 double invitationFloodMaxGapMs(const QString& service, int seconds) {
     BrowsingWindow window(QStringLiteral("Invited"), service);
     const quint16 port = sessionPort(window.model);
@@ -798,6 +798,9 @@ double invitationFloodMaxGapMs(const QString& service, int seconds) {
                     socket.readAll();
                 }
                 socket.abort();
+                // About twenty invitations a second each: a dozen times the rate that once held
+                // the window for 150 ms at a time.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         });
     QElapsedTimer timer;

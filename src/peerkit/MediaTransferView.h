@@ -18,6 +18,7 @@ class QToolButton;
 namespace peerkit {
 
 class MediaTransferViewModel;
+class NameImages;
 class RemoteLibrariesModel;
 
 // The "Sync PDFs" window: this device's name, the remote libraries nearby, the status line with
@@ -87,6 +88,7 @@ private:
     QLabel* resourceStatus_ = nullptr;
     QWidget* placeholder_ = nullptr;
     QPointer<QMessageBox> alert_; // null once it goes
+    NameImages* names_ = nullptr;
 };
 
 } // namespace peerkit
