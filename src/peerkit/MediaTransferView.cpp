@@ -1,7 +1,6 @@
 #include "peerkit/MediaTransferView.h"
 
 #include "peerkit/MediaTransferViewModel.h"
-#include "peerkit/NameImages.h"
 #include "peerkit/RemoteLibrariesModel.h"
 #include "peerkit/RemoteLibraryDelegate.h"
 
@@ -193,8 +192,6 @@ MediaTransferView::MediaTransferView(MediaTransferViewModel& viewModel, QWidget*
     QObject::connect(&viewModel_, &MediaTransferViewModel::shouldCloseWindowChanged, this, [this] {
         if (viewModel_.shouldCloseWindow()) close();
     });
-    names_ = new NameImages(this);
-    QObject::connect(names_, &NameImages::drawn, this, &MediaTransferView::updateInvitation);
     refresh();
     updateInvitation();
 }
@@ -254,13 +251,6 @@ void MediaTransferView::updateInvitation() {
     }
     if (alert_) return;
     const QString peer = viewModel_.incomingInvitationPeerName();
-    // A name may be in any script, and the first text of a script loads its fonts: the names'
-    // thread draws the question first, and the alert is laid once it did.
-    if (names_
-            ->image(texts::invitationTitle(peer) + u'\n' + texts::invitationMessage(peer),
-                    NameImages::Look{font(), QSize(1000, 100)})
-            .isNull())
-        return;
     auto* alert = new QMessageBox(this);
     alert_ = alert;
     alert->setWindowTitle(texts::transferWindowTitle());

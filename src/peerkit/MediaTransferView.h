@@ -18,7 +18,6 @@ class QToolButton;
 namespace peerkit {
 
 class MediaTransferViewModel;
-class NameImages;
 class RemoteLibrariesModel;
 
 // The "Sync PDFs" window: this device's name, the remote libraries nearby, the status line with
@@ -88,7 +87,6 @@ private:
     QLabel* resourceStatus_ = nullptr;
     QWidget* placeholder_ = nullptr;
     QPointer<QMessageBox> alert_; // null once it goes
-    NameImages* names_ = nullptr;
 };
 
 } // namespace peerkit

@@ -214,9 +214,8 @@ TEST_F(TransferWindow, InvitationAlertAnswersOnceAndCloses) {
         const QString name = QStringLiteral("<b>Eve</b> ") + peerkit::shortIdentity(identity);
         model->didReceiveInvitationFromPeer(model->multiPeerManager(), PeerID(identity, name),
                                             [&](bool answer) { answers << answer; });
-        // Laid once the names' thread drew the question.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->invitationAlert() != nullptr; }, 5000));
         QMessageBox* alert = view->invitationAlert();
+        ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->text(), QStringLiteral("Connect from ") + name + u'?');
         EXPECT_EQ(alert->informativeText(),
                   name + QStringLiteral(" wants to sync with your library."));
