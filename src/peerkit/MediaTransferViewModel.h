@@ -90,7 +90,7 @@ public:
     double currentResourceFraction() const { return currentResourceFraction_; }
     qint64 currentResourceCompletedUnitCount() const { return currentResourceCompletedUnitCount_; }
     qint64 currentResourceTotalUnitCount() const { return currentResourceTotalUnitCount_; }
-    std::optional<RemoteMediaLibrary> connectedRemote() const override { return connectedRemote_; }
+    std::optional<RemoteMediaLibrary> connectedRemote() const { return connectedRemote_; }
     bool showingIncomingInvitation() const { return showingIncomingInvitation_; }
     // The alert resets it when the user answers.
     void setShowingIncomingInvitation(bool value);
@@ -121,7 +121,7 @@ public:
         return connectionStatus_ == ConnectionStatus::Transferring;
     }
     bool isTransferring() const { return connectionStatus_ == ConnectionStatus::Transferring; }
-    bool remoteIsConnected(const RemoteMediaLibrary& remote) const;
+    bool remoteIsConnected(const RemoteMediaLibrary& remote) const override;
     bool isSendingMedia(const RemoteMediaLibrary& remote) const;
     bool isReceivingMedia(const RemoteMediaLibrary& remote) const;
     // "1.5 MB of 12.0 MB" (megabytes of 1,000,000 bytes, the current locale's digits); absent

@@ -40,11 +40,9 @@ void TransferLoops::prunePass() {
 
 void TransferLoops::pruneZombies() {
     const QDateTime cutoff = clock_->now().addSecs(-pruneAgeSeconds);
-    const std::optional<RemoteMediaLibrary> connected = host_.connectedRemote();
     QList<RemoteMediaLibrary> kept;
     for (const RemoteMediaLibrary& library : host_.remoteLibraries())
-        if (!(library.lastSeen < cutoff) || (connected && library.id == connected->id))
-            kept << library;
+        if (!(library.lastSeen < cutoff) || host_.remoteIsConnected(library)) kept << library;
     host_.replaceRemoteLibraries(kept);
 }
 

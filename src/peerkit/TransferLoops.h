@@ -10,7 +10,7 @@ namespace peerkit {
 
 // The transfer window's timed upkeep while it waits for a remote: browsing restarted every 30
 // seconds in standby, remotes unheard of for more than 62 seconds pruned every 5 seconds (never
-// the connected one), and the window closed when it stayed unfocused in standby for 600
+// a connected one), and the window closed when it stayed unfocused in standby for 600
 // seconds from the start of the idle period. Each loop acts one full interval after it starts.
 // Owned by the host; its tasks end with it. Main thread only.
 class TransferLoops {

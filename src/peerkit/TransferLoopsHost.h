@@ -17,7 +17,8 @@ public:
     virtual ~TransferLoopsHost() = default;
 
     virtual ConnectionStatus connectionStatus() const = 0;
-    virtual std::optional<RemoteMediaLibrary> connectedRemote() const = 0;
+    // Whether the remote is one of the peers still connected.
+    virtual bool remoteIsConnected(const RemoteMediaLibrary& remote) const = 0;
     virtual QList<RemoteMediaLibrary> remoteLibraries() const = 0;
     // Stores the list and tells its observers, also when it is unchanged.
     virtual void replaceRemoteLibraries(const QList<RemoteMediaLibrary>& libraries) = 0;

@@ -15,7 +15,9 @@ using platform::peer::PeerID;
 class Host : public peerkit::TransferLoopsHost {
 public:
     ConnectionStatus connectionStatus() const override { return status; }
-    std::optional<RemoteMediaLibrary> connectedRemote() const override { return connected; }
+    bool remoteIsConnected(const RemoteMediaLibrary& remote) const override {
+        return connected == remote;
+    }
     QList<RemoteMediaLibrary> remoteLibraries() const override { return libraries; }
     void replaceRemoteLibraries(const QList<RemoteMediaLibrary>& value) override {
         libraries = value;
