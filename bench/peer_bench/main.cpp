@@ -215,6 +215,16 @@ private:
     qint64 maximumBusy_ = 0;
 };
 
+// The meter's waits over 16 ms, the first ten of them, under the prefix.
+void printLongGaps(const char* prefix, const GapMeter& gaps) {
+    QStringList longGaps;
+    for (const GapMeter::Gap& gap : gaps.longGaps())
+        longGaps << QString::number(gap.ms, 'f', 1) + u'/' + QString::number(gap.busyMs, 'f', 1) +
+                        u'/' + QString::number(gap.faults);
+    std::printf("%s_gaps_over_16_ms: %lld [%s] (wait ms/own work ms/page faults)\n", prefix,
+                qlonglong(gaps.longGaps().size()), qPrintable(longGaps.mid(0, 10).join(u' ')));
+}
+
 // The requesting side: a fixed list, each received file moved into the target folder.
 class Requester : public peerkit::MissingMediaManager {
 public:
@@ -542,13 +552,7 @@ double unicodeBeaconFloodMaxGapMs(const QString& service, int seconds) {
     std::printf("unicode_beacon_flood_seconds: %d\n", seconds);
     std::printf("unicode_beacon_flood_beacons: %lld\n", qlonglong(sent));
     std::printf("unicode_beacon_flood_rows_left: %d\n", window.view.remoteModel()->rowCount());
-    QStringList longGaps;
-    for (const GapMeter::Gap& gap : gaps.longGaps())
-        longGaps << QString::number(gap.ms, 'f', 1) + u'/' + QString::number(gap.busyMs, 'f', 1) +
-                        u'/' + QString::number(gap.faults);
-    std::printf(
-        "unicode_beacon_flood_gaps_over_16_ms: %lld [%s] (wait ms/own work ms/page faults)\n",
-        qlonglong(gaps.longGaps().size()), qPrintable(longGaps.mid(0, 10).join(u' ')));
+    printLongGaps("unicode_beacon_flood", gaps);
     return gaps.maximumMs();
 }
 
@@ -814,12 +818,7 @@ double invitationFloodMaxGapMs(const QString& service, int seconds) {
     std::printf("invitation_flood_invitations: %d\n", invitations.load());
     std::printf("invitation_flood_max_busy_ms: %.2f\n", gaps.maximumBusyMs());
     std::printf("invitation_flood_alert_shown: %s\n", window.view.invitationAlert() ? "yes" : "no");
-    QStringList longGaps;
-    for (const GapMeter::Gap& gap : gaps.longGaps())
-        longGaps << QString::number(gap.ms, 'f', 1) + u'/' + QString::number(gap.busyMs, 'f', 1) +
-                        u'/' + QString::number(gap.faults);
-    std::printf("invitation_flood_gaps_over_16_ms: %lld [%s] (wait ms/own work ms/page faults)\n",
-                qlonglong(gaps.longGaps().size()), qPrintable(longGaps.mid(0, 10).join(u' ')));
+    printLongGaps("invitation_flood", gaps);
     return gaps.maximumMs();
 }
 
