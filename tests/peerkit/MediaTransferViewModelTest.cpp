@@ -386,6 +386,34 @@ TEST_F(ViewModel, OneInvitationAtATimeAnsweredOnlyByItsInviter) {
     EXPECT_EQ(answers.size(), 2);
 }
 
+// Two peers connected: one leaving ends only its part. A request the other already refused ends
+// with the one that left and counts as refused; the run goes on with the other, and only the
+// last peer leaving returns the window to standby.
+TEST_F(ViewModel, APeerLeavingEndsOnlyItsOwnPartOfTheRun) {
+    const PeerID other(QStringLiteral("Lumetra Mac 5678CDEF"));
+    fake->sessionPeers = {remote, other};
+    missing(2);
+    connectTo(remote);
+    connectTo(other);
+    model->startTransfer();
+    EXPECT_EQ(model->statusString(), QStringLiteral("1 of 2 remaining"));
+    refuse(); // from `remote`: `other` may still send it
+    EXPECT_EQ(model->transferFailureCount(), 0);
+    model->didDisconnect(other);
+    EXPECT_EQ(model->connectionStatus(), ConnectionStatus::Transferring);
+    EXPECT_EQ(model->transferFailureCount(), 1);
+    EXPECT_EQ(model->statusString(), QStringLiteral("0 of 2 remaining"));
+    EXPECT_EQ(model->connectedRemote()->id, remote);
+    EXPECT_TRUE(model->remoteIsConnected(listed(remote)));
+    EXPECT_FALSE(model->remoteIsConnected(listed(other)));
+    fake->sessionPeers = {remote};
+    arrive();
+    EXPECT_EQ(fake->stored.size(), 1);
+    model->didDisconnect(remote);
+    EXPECT_EQ(model->connectionStatus(), ConnectionStatus::Standby);
+    EXPECT_FALSE(model->holdsActivity());
+}
+
 TEST_F(ViewModel, ActivityIsHeldOnceWhileConnected) {
     connectTo(remote);
     connectTo(remote);
