@@ -2,6 +2,7 @@
 
 #include "storagekit/Loggers.h"
 
+#include "common/SavingTexts.h"
 #include "platform/store/StoreError.h"
 
 using platform::FetchRequest;
@@ -24,6 +25,22 @@ QString describe(const std::optional<platform::Predicate>& predicate) {
     return predicate ? predicate->predicateFormat() : QStringLiteral("nil");
 }
 
+// Runs the read; a failure is logged with what was asked, then thrown on.
+template <class Read> auto logged(const platform::LogMessage& asked, Read&& read) {
+    try {
+        return read();
+    } catch (const StoreError& error) {
+        log::coreData().error(asked + ": " +
+                              platform::quotedForLog(error.message(), platform::logQuoteLength));
+        throw;
+    }
+}
+
+platform::LogMessage failedRequest(const std::optional<platform::Predicate>& predicate) {
+    return "Failed to execute request with predicate " +
+           platform::quotedForLog(describe(predicate), platform::logQuoteLength);
+}
+
 } // namespace
 
 QList<ManagedObject*> arrayOfObjects(ManagedObjectContext& context, const QString& entityName,
@@ -34,40 +51,22 @@ QList<ManagedObject*> arrayOfObjects(ManagedObjectContext& context, const QStrin
     fetch.predicate = predicate;
     fetch.sortDescriptors = sortDescriptors;
     if (fetchLimit) fetch.fetchLimit = *fetchLimit;
-    try {
-        return context.fetch(fetch);
-    } catch (const StoreError& error) {
-        log::coreData().error(
-            "Failed to execute request with predicate " +
-            platform::quotedForLog(describe(predicate), platform::logQuoteLength) + ": " +
-            platform::quotedForLog(error.message(), platform::logQuoteLength));
-        return {};
-    }
+    return logged(failedRequest(predicate), [&] { return context.fetch(fetch); });
 }
 
 ManagedObject* object(ManagedObjectContext& context, const QString& entityName,
                       const std::optional<platform::Predicate>& predicate) {
     FetchRequest fetch = request(context, entityName);
     fetch.predicate = predicate;
-    try {
-        const QList<ManagedObject*> found = context.fetch(fetch);
-        return found.size() == 1 ? found.first() : nullptr;
-    } catch (const StoreError& error) {
-        log::coreData().error("Failed to execute request: " +
-                              platform::quotedForLog(error.message(), platform::logQuoteLength));
-        return nullptr;
-    }
+    const QList<ManagedObject*> found =
+        logged("Failed to execute request", [&] { return context.fetch(fetch); });
+    return found.size() == 1 ? found.first() : nullptr;
 }
 
-std::optional<int> countOfObjects(ManagedObjectContext& context, const QString& entityName) {
-    try {
-        return context.count(request(context, entityName));
-    } catch (const StoreError& error) {
-        log::coreData().error("Failed to execute count of type: " +
-                              platform::quotedForLog(entityName, platform::logQuoteLength) + ": " +
-                              platform::quotedForLog(error.message(), platform::logQuoteLength));
-        return std::nullopt;
-    }
+int countOfObjects(ManagedObjectContext& context, const QString& entityName) {
+    return logged("Failed to execute count of type: " +
+                      platform::quotedForLog(entityName, platform::logQuoteLength),
+                  [&] { return context.count(request(context, entityName)); });
 }
 
 ManagedObject* insertObject(ManagedObjectContext& context, const QString& entityName) {
@@ -75,18 +74,27 @@ ManagedObject* insertObject(ManagedObjectContext& context, const QString& entity
 }
 
 void deleteAllObjects(ManagedObjectContext& context, const QString& entityName) {
-    QList<ManagedObject*> objects;
-    try {
-        objects = context.fetch(request(context, entityName));
-    } catch (const StoreError& error) {
-        log::coreData().error(
-            "Failed to execute request with predicate " +
-            platform::quotedForLog(describe(std::nullopt), platform::logQuoteLength) + ": " +
-            platform::quotedForLog(error.message(), platform::logQuoteLength));
-        return;
-    }
+    const QList<ManagedObject*> objects = logged(
+        failedRequest(std::nullopt), [&] { return context.fetch(request(context, entityName)); });
     for (ManagedObject* object : objects)
         context.deleteObject(object);
+}
+
+void stoppedByFailedRead(const char* what, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const StoreError& error) {
+        log::coreData().error(platform::LogMessage(what) + " stopped: " +
+                              platform::quotedForLog(error.message(), platform::logQuoteLength));
+    }
+}
+
+void checkNothingUnread(const ManagedObjectContext& context) {
+    const platform::PersistentStore& store = context.persistentStore();
+    if (store.isDamaged())
+        throw StoreError(StoreError::Code::Damaged, common::texts::libraryPartlyUnread());
+    if (store.hasFailedToRead())
+        throw StoreError(StoreError::Code::FetchFailed, common::texts::libraryPartlyUnread());
 }
 
 void save(ManagedObjectContext& context, bool withParent) {

@@ -1,3 +1,4 @@
+#include "FailingReads.h"
 #include "LibraryFileFixtures.h"
 #include "LibraryModel.h"
 
@@ -59,106 +60,6 @@ QList<QUuid> makeLibraryWithPDFs(LibraryFile& file) {
     return uuids;
 }
 
-// A VFS over the default one whose reads of one page of one file fail with an I/O error, as on a
-// network or FUSE home whose server stopped answering. Made the default only while it lives, for
-// the connections opened meanwhile; everything else goes to the default VFS as it is.
-class FailingReads {
-public:
-    FailingReads(const QString& path, qint64 offset) {
-        real_ = sqlite3_vfs_find(nullptr);
-        file_ = QFile::encodeName(QFileInfo(path).canonicalFilePath());
-        offset_ = offset;
-        vfs_ = *real_;
-        vfs_.zName = "failing-reads";
-        vfs_.szOsFile = int(sizeof(File)) + real_->szOsFile;
-        vfs_.xOpen = open;
-        vfs_.pNext = nullptr;
-        sqlite3_vfs_register(&vfs_, 1);
-    }
-    ~FailingReads() { sqlite3_vfs_unregister(&vfs_); }
-    FailingReads(const FailingReads&) = delete;
-    FailingReads& operator=(const FailingReads&) = delete;
-
-    static int failures() { return failures_; }
-
-private:
-    struct File {
-        sqlite3_file base;
-        sqlite3_file* real;
-        bool watched;
-    };
-    static File& file(sqlite3_file* handle) { return *reinterpret_cast<File*>(handle); }
-    static const sqlite3_io_methods& real(sqlite3_file* handle) {
-        return *file(handle).real->pMethods;
-    }
-
-    static int open(sqlite3_vfs*, const char* name, sqlite3_file* handle, int flags, int* out) {
-        File& opened = file(handle);
-        opened.real = reinterpret_cast<sqlite3_file*>(&opened + 1);
-        opened.watched = name && (flags & SQLITE_OPEN_MAIN_DB) && file_ == name;
-        const int result = real_->xOpen(real_, name, opened.real, flags, out);
-        opened.base.pMethods = opened.real->pMethods ? &methods : nullptr;
-        return result;
-    }
-    static int read(sqlite3_file* handle, void* data, int size, sqlite3_int64 offset) {
-        if (file(handle).watched && offset == offset_) {
-            ++failures_;
-            return SQLITE_IOERR_READ;
-        }
-        return real(handle).xRead(file(handle).real, data, size, offset);
-    }
-
-    static inline sqlite3_vfs vfs_{};
-    static inline sqlite3_vfs* real_ = nullptr;
-    static inline QByteArray file_;
-    static inline qint64 offset_ = -1;
-    static inline std::atomic<int> failures_ = 0;
-    static const sqlite3_io_methods methods;
-};
-
-// Every other method passes through.
-const sqlite3_io_methods FailingReads::methods = {
-    3,
-    [](sqlite3_file* h) { return real(h).xClose(file(h).real); },
-    read,
-    [](sqlite3_file* h, const void* d, int s, sqlite3_int64 o) {
-        return real(h).xWrite(file(h).real, d, s, o);
-    },
-    [](sqlite3_file* h, sqlite3_int64 s) { return real(h).xTruncate(file(h).real, s); },
-    [](sqlite3_file* h, int f) { return real(h).xSync(file(h).real, f); },
-    [](sqlite3_file* h, sqlite3_int64* s) { return real(h).xFileSize(file(h).real, s); },
-    [](sqlite3_file* h, int l) { return real(h).xLock(file(h).real, l); },
-    [](sqlite3_file* h, int l) { return real(h).xUnlock(file(h).real, l); },
-    [](sqlite3_file* h, int* r) { return real(h).xCheckReservedLock(file(h).real, r); },
-    [](sqlite3_file* h, int o, void* a) { return real(h).xFileControl(file(h).real, o, a); },
-    [](sqlite3_file* h) { return real(h).xSectorSize(file(h).real); },
-    [](sqlite3_file* h) { return real(h).xDeviceCharacteristics(file(h).real); },
-    [](sqlite3_file* h, int r, int s, int e, void volatile** m) {
-        return real(h).xShmMap(file(h).real, r, s, e, m);
-    },
-    [](sqlite3_file* h, int o, int n, int f) { return real(h).xShmLock(file(h).real, o, n, f); },
-    [](sqlite3_file* h) { real(h).xShmBarrier(file(h).real); },
-    [](sqlite3_file* h, int d) { return real(h).xShmUnmap(file(h).real, d); },
-    [](sqlite3_file* h, sqlite3_int64 o, int s, void** p) {
-        return real(h).xFetch(file(h).real, o, s, p);
-    },
-    [](sqlite3_file* h, sqlite3_int64 o, void* p) { return real(h).xUnfetch(file(h).real, o, p); },
-};
-
-// The byte offset of a leaf page in the middle of the table or index.
-qint64 middleLeafOffset(const QString& path, const QString& name) {
-    SqliteDatabase database(path, SqliteDatabase::Mode::ReadOnly);
-    const qint64 pageSize = database.pragmaInteger(QStringLiteral("page_size"));
-    const auto leaves = database.prepare(
-        QStringLiteral("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' "
-                       "ORDER BY pageno"));
-    leaves->bind(1, name);
-    QList<qint64> pages;
-    while (leaves->step())
-        pages << leaves->int64(0);
-    return pages.size() < 3 ? -1 : (pages[pages.size() / 2] - 1) * pageSize;
-}
-
 } // namespace
 
 // A read that fails with an I/O error is an error, told once with the file and SQLite's reason:
@@ -167,9 +68,9 @@ qint64 middleLeafOffset(const QString& path, const QString& name) {
 TEST(StoreTrouble, AFailedReadIsToldOnceAndNeverAnsweredWithFewerRows) {
     LibraryFile file;
     makeLibraryWithPDFs(file);
-    const qint64 offset = middleLeafOffset(file.path(), QStringLiteral("PDF"));
+    const qint64 offset = testsupport::middleLeafOffset(file.path(), QStringLiteral("PDF"));
     ASSERT_GE(offset, 0);
-    const FailingReads failing(file.path(), offset);
+    const testsupport::FailingReads failing(file.path(), offset);
     // Read-only: the writer's connections go through a VFS of their own.
     auto context = ManagedObjectContext::create(
         PersistentStore::open(file.path(), libraryModel(), SqliteDatabase::Mode::ReadOnly));
@@ -182,7 +83,7 @@ TEST(StoreTrouble, AFailedReadIsToldOnceAndNeverAnsweredWithFewerRows) {
     for (ManagedObject* paper : papers) // each PDF record a fault of its own
         pdfs += int(paper->objects(QStringLiteral("pdfs")).size());
     EXPECT_LT(pdfs, 2000);
-    EXPECT_GT(FailingReads::failures(), 0);
+    EXPECT_GT(testsupport::FailingReads::failures(), 0);
     for (const auto& [name, read] :
          std::initializer_list<std::pair<const char*, std::function<void()>>>{
              {"fetch", [&] { context->fetch(FetchRequest(QStringLiteral("PDF"))); }},

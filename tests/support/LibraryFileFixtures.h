@@ -13,33 +13,35 @@
 
 namespace testsupport {
 
+// The byte offset of a leaf page in the middle of the table or index; -1 when it has fewer than
+// three leaf pages. The library must be closed.
+inline qint64 middleLeafOffset(const QString& path, const QString& name) {
+    platform::SqliteDatabase database(path, platform::SqliteDatabase::Mode::ReadOnly);
+    const qint64 pageSize = database.pragmaInteger(QStringLiteral("page_size"));
+    const auto leaves = database.prepare(QStringLiteral("SELECT pageno FROM dbstat WHERE "
+                                                        "name = ? AND pagetype = 'leaf' "
+                                                        "ORDER BY pageno"));
+    leaves->bind(1, name);
+    QList<qint64> pages;
+    while (leaves->step())
+        pages << leaves->int64(0);
+    return pages.size() < 3 ? -1 : (pages[pages.size() / 2] - 1) * pageSize;
+}
+
 // Writes 8,000 random bytes over the start of a leaf page in the middle of the table, as a
 // failing disk or a stray write would: opening reads past it, and SQLite reports the page
 // malformed when a fetch of the whole table reaches it. The library must be closed. False when
 // the table has too few pages.
 inline bool damageTablePage(const QString& path, const QString& table) {
-    qint64 page = 0;
-    qint64 pageSize = 0;
-    {
-        platform::SqliteDatabase database(path, platform::SqliteDatabase::Mode::ReadOnly);
-        pageSize = database.pragmaInteger(QStringLiteral("page_size"));
-        const auto leaves = database.prepare(QStringLiteral("SELECT pageno FROM dbstat WHERE "
-                                                            "name = ? AND pagetype = 'leaf' "
-                                                            "ORDER BY pageno"));
-        leaves->bind(1, table);
-        QList<qint64> pages;
-        while (leaves->step())
-            pages << leaves->int64(0);
-        if (pages.size() < 3) return false;
-        page = pages[pages.size() / 2];
-    }
+    const qint64 offset = middleLeafOffset(path, table);
+    if (offset < 0) return false;
     QByteArray noise(8000, Qt::Uninitialized);
-    QRandomGenerator random{quint32(page)};
+    QRandomGenerator random{quint32(offset)};
     for (char& byte : noise)
         byte = char(random.bounded(256));
     noise[0] = char(0x7f); // never a page type SQLite knows
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite) || !file.seek((page - 1) * pageSize)) return false;
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(offset)) return false;
     return file.write(noise) == noise.size();
 }
 

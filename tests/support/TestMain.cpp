@@ -71,6 +71,11 @@ QString testsupport::homeFolder() {
     return home();
 }
 
+__attribute__((weak)) std::unique_ptr<QApplication> testsupport::makeApplication(int& argc,
+                                                                                char** argv) {
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // Listing the tests needs no application and no home.
@@ -88,7 +93,7 @@ int main(int argc, char** argv) {
         // their last files into it.
         std::atexit([] { delete madeHome; });
     }
-    QApplication application(argc, argv);
+    const std::unique_ptr<QApplication> application = testsupport::makeApplication(argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new ReleaseModifiers);
     const int result = RUN_ALL_TESTS();
     // An alert a test left open deletes itself on closing, as it would when the user closes it;

@@ -132,59 +132,59 @@ int list(const QString& path, QTextStream& out, QTextStream& err) {
                                                      const QString& details) {
         (trouble == platform::PersistentStore::Trouble::Damaged ? damage : failedRead) = details;
     });
+    QString listing;
+    QTextStream lines(&listing);
     try {
         // A damaged page the listing would not read (an index's) still makes it no library.
         context->persistentStore().checkPages();
-    } catch (const platform::StoreError&) {
-    }
-    QString listing;
-    QTextStream lines(&listing);
-    const QList<app::Paper*> papers = app::typedObjects<app::Paper>(
-        storagekit::arrayOfObjects(*context, app::Paper::entityName(), std::nullopt,
-                                   {platform::SortDescriptor(QStringLiteral("title"))}));
-    for (const app::Paper* paper : papers) {
-        const auto published = paper->publicationDate();
-        const QStringList tags = paper->sortedTagLabels();
-        lines << paper->title().value_or(QStringLiteral("(untitled)")) << " ("
-              << (published ? basekit::yearString(*published) : QString()) << ")\n"
-              << "  tags: " << (tags.isEmpty() ? QStringLiteral("Untagged") : tags.join(" | "))
-              << "\n  PDFs: " << paper->pdfsArray().size() << '\n';
-        const app::Supplementary* data = paper->supplementaryData();
-        if (const auto doi = data ? data->doi() : std::nullopt; doi && !doi->isEmpty())
-            lines << "  DOI: " << *doi << '\n';
-    }
-    const QList<app::Tag*> tags = app::typedObjects<app::Tag>(
-        storagekit::arrayOfObjects(*context, app::Tag::entityName(), std::nullopt,
-                                   {platform::SortDescriptor(QStringLiteral("label"))}));
-    // Every tag's count in one pass over the papers that carry the active tags, as the sidebar
-    // counts: a tag's count is then how many of those carry it too.
-    const QList<app::Tag*> active = app::activeTags(*context);
-    QList<app::Paper*> carryingActive = papers;
-    carryingActive.removeIf([&](const app::Paper* paper) {
-        return !std::all_of(active.begin(), active.end(), [&](const app::Tag* tag) {
-            return paper->containsObject(QStringLiteral("tags"), tag);
+        const QList<app::Paper*> papers = app::typedObjects<app::Paper>(
+            storagekit::arrayOfObjects(*context, app::Paper::entityName(), std::nullopt,
+                                       {platform::SortDescriptor(QStringLiteral("title"))}));
+        for (const app::Paper* paper : papers) {
+            const auto published = paper->publicationDate();
+            const QStringList tags = paper->sortedTagLabels();
+            lines << paper->title().value_or(QStringLiteral("(untitled)")) << " ("
+                  << (published ? basekit::yearString(*published) : QString()) << ")\n"
+                  << "  tags: " << (tags.isEmpty() ? QStringLiteral("Untagged") : tags.join(" | "))
+                  << "\n  PDFs: " << paper->pdfsArray().size() << '\n';
+            const app::Supplementary* data = paper->supplementaryData();
+            if (const auto doi = data ? data->doi() : std::nullopt; doi && !doi->isEmpty())
+                lines << "  DOI: " << *doi << '\n';
+        }
+        const QList<app::Tag*> tags = app::typedObjects<app::Tag>(
+            storagekit::arrayOfObjects(*context, app::Tag::entityName(), std::nullopt,
+                                       {platform::SortDescriptor(QStringLiteral("label"))}));
+        // Every tag's count in one pass over the papers that carry the active tags, as the sidebar
+        // counts: a tag's count is then how many of those carry it too.
+        const QList<app::Tag*> active = app::activeTags(*context);
+        QList<app::Paper*> carryingActive = papers;
+        carryingActive.removeIf([&](const app::Paper* paper) {
+            return !std::all_of(active.begin(), active.end(), [&](const app::Tag* tag) {
+                return paper->containsObject(QStringLiteral("tags"), tag);
+            });
         });
-    });
-    app::tagPaperCounts(*context, carryingActive);
-    for (const app::Tag* tag : tags)
-        lines << "tag " << tag->activeLabel() << ": " << tag->numberOfTaggedPapers() << " papers\n";
-    bool uncounted = false;
-    const auto count = [&](const QString& entity) {
-        const std::optional<int> counted = storagekit::countOfObjects(*context, entity);
-        uncounted = uncounted || !counted;
-        return counted ? QString::number(*counted) : QString();
-    };
-    lines << "papers: " << papers.size() << ", tags: " << tags.size()
-          << ", PDFs: " << count(app::PDF::entityName())
-          << ", supplementary records: " << count(app::Supplementary::entityName())
-          << ", recipients: " << count(QStringLiteral("Recipient")) << '\n';
+        app::tagPaperCounts(*context, carryingActive);
+        for (const app::Tag* tag : tags)
+            lines << "tag " << tag->activeLabel() << ": " << tag->numberOfTaggedPapers() << " papers\n";
+        const auto count = [&](const QString& entity) {
+            return QString::number(storagekit::countOfObjects(*context, entity));
+        };
+        lines << "papers: " << papers.size() << ", tags: " << tags.size()
+              << ", PDFs: " << count(app::PDF::entityName())
+              << ", supplementary records: " << count(app::Supplementary::entityName())
+              << ", recipients: " << count(QStringLiteral("Recipient")) << '\n';
+    } catch (const platform::StoreError&) {
+        // Damage and a failed read were told through the trouble handler, and are said below.
+        if (!context->persistentStore().isDamaged() && !context->persistentStore().hasFailedToRead())
+            throw;
+    }
     lines.flush();
     if (context->persistentStore().isDamaged()) {
         err << path << ": " << common::texts::libraryDamaged() << " (" << damage << ")\n"
             << common::texts::libraryDamagedInformation().arg(path) << '\n';
         return 1;
     }
-    if (context->persistentStore().hasFailedToRead() || uncounted) {
+    if (context->persistentStore().hasFailedToRead()) {
         err << path << ": " << common::texts::libraryUnreadable() << " (" << failedRead << ")\n";
         return 1;
     }

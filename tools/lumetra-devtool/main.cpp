@@ -1,5 +1,7 @@
 #include "Command.h"
 
+#include "platform/store/StoreError.h"
+
 #include <QApplication>
 #include <QTextStream>
 
@@ -46,8 +48,17 @@ int main(int argc, char* argv[]) {
         return help();
     const QString name = arguments.takeFirst();
     for (const auto& command : devtool::commands())
-        if (command.name == name)
-            return command.run(arguments);
+        if (command.name == name) {
+            try {
+                return command.run(arguments);
+            } catch (const platform::StoreError& error) {
+                // A read of a library that failed, in a command that had nothing more to say.
+                QTextStream(stderr) << "lumetra-devtool " << name << ": " << error.message()
+                                    << '
+';
+                return 1;
+            }
+        }
     QTextStream(stderr) << "lumetra-devtool: unknown command '" << name << "'\n";
     help();
     return 2;

@@ -1,6 +1,5 @@
 #include "app/exchange/BackupCommands.h"
 
-#include "app/exchange/AtomicFile.h"
 #include "app/exchange/ExchangeError.h"
 #include "app/exchange/JSONSavePanel.h"
 #include "app/exchange/LibraryBackupWriter.h"
@@ -160,18 +159,12 @@ void BackupCommands::backupLibrary() {
     qint64 count = 0;
     const std::optional<QString> failure = failureOf([&] {
         if (progress) progress->step(common::texts::writingBackup().arg(QString()));
-        const QList<Paper*> papers = papersToBackUp(environment_.viewContext());
-        const qint64 total = papers.size();
-        const auto written = [&](qint64 done) {
-            if (progress && progress->due())
-                progress->step(common::texts::writingBackup().arg(countOf(done, total)), done,
-                               total);
-        };
-        written(0);
-        writeFileAtomically(*path, [&](QIODevice& device) {
-            writeLibraryBackup(papers, device, environment_.now(), written);
-        });
-        count = total;
+        count = writeLibraryBackup(
+            environment_.viewContext(), *path, environment_.now(), [&](qint64 done, qint64 total) {
+                if (progress && progress->due())
+                    progress->step(common::texts::writingBackup().arg(countOf(done, total)), done,
+                                   total);
+            });
     });
     progress.reset();
     if (failure) {

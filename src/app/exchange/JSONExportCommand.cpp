@@ -8,6 +8,7 @@
 
 #include "basekit/Loggers.h"
 #include "common/ExchangeTexts.h"
+#include "platform/store/StoreError.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -19,22 +20,33 @@ void exportAsJSON(const JSONExportEnvironment& environment) {
     options.setHasSelection(!environment.selectedObjects().isEmpty());
     if (!environment.runOptionsSheet(options)) return;
     if (options.selectedFields().isEmpty()) return;
-    const QList<Paper*> papers =
-        jsonExportPapers(options.scope(), environment.viewContext(), environment.arrangedObjects(),
-                         environment.selectedObjects());
+    const auto failed = [&](const QString& reason) {
+        basekit::log::ui().error(common::texts::jsonExportFailedLog() +
+                                 platform::quotedForLog(reason, platform::logQuoteLength));
+        environment.showAlert(common::texts::exportFailed(), reason);
+    };
+    QList<Paper*> papers;
+    try {
+        papers = jsonExportPapers(options.scope(), environment.viewContext(),
+                                  environment.arrangedObjects(), environment.selectedObjects());
+    } catch (const platform::StoreError& error) {
+        failed(error.message());
+        return;
+    }
     if (papers.isEmpty()) return;
     const std::optional<QString> path =
         environment.chooseDestination(jsonExportFileName(environment.now()));
     if (!path) return;
     try {
-        const qint64 count = exportPapersAsJSON(papers, options.selectedFields(), *path);
+        const qint64 count =
+            exportPapersAsJSON(environment.viewContext(), papers, options.selectedFields(), *path);
         basekit::log::ui().log(
             common::texts::jsonExportLog() + count + common::texts::papersWrittenToLog() +
             platform::quotedForLog(QFileInfo(*path).fileName(), platform::logQuoteLength));
     } catch (const ExchangeError& error) {
-        basekit::log::ui().error(common::texts::jsonExportFailedLog() +
-                                 platform::quotedForLog(error.message(), platform::logQuoteLength));
-        environment.showAlert(common::texts::exportFailed(), error.message());
+        failed(error.message());
+    } catch (const platform::StoreError& error) {
+        failed(error.message());
     }
 }
 

@@ -32,7 +32,8 @@ struct JSONExportEnvironment {
 
 // Export as JSON: fresh options (every run starts from all papers and all fields), the sheet,
 // the papers of the chosen scope, the save panel, then one atomic write. Cancelling, no field
-// or no paper ends it silently; a failed write shows "Export Failed" and leaves no file.
+// or no paper ends it silently; a failed read of the library or a failed write shows "Export
+// Failed" and leaves the file at the path as it was.
 void exportAsJSON(const JSONExportEnvironment& environment);
 
 // The standard sheet and save panel.

@@ -11,6 +11,7 @@
 #include "app/model/TypedObjects.h"
 
 #include "platform/store/ManagedObjectContext.h"
+#include "storagekit/ContextHelpers.h"
 
 namespace app {
 
@@ -82,10 +83,19 @@ void writeLibraryBackup(const QList<Paper*>& papers, QIODevice& device, const QD
 }
 
 qint64 writeLibraryBackup(platform::ManagedObjectContext& context, const QString& path,
-                          const QDateTime& now) {
+                          const QDateTime& now,
+                          const std::function<void(qint64 written, qint64 total)>& written) {
+    storagekit::checkNothingUnread(context);
     const QList<Paper*> papers = papersToBackUp(context);
-    writeFileAtomically(path, [&](QIODevice& device) { writeLibraryBackup(papers, device, now); });
-    return papers.size();
+    const qint64 total = papers.size();
+    if (written) written(0, total);
+    writeFileAtomically(path, [&](QIODevice& device) {
+        writeLibraryBackup(papers, device, now, [&](qint64 done) {
+            if (written) written(done, total);
+        });
+        storagekit::checkNothingUnread(context);
+    });
+    return total;
 }
 
 } // namespace app

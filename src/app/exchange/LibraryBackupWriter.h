@@ -32,9 +32,12 @@ void writeLibraryBackup(const QList<Paper*>& papers, QIODevice& device, const QD
                         const std::function<void(qint64 written)>& written = {});
 
 // The backup of every paper of the context into the file, replacing it atomically; answers the
-// number of papers written. A failed read (StoreError) or write (ExchangeError) throws and
-// leaves the file as it was.
+// number of papers written, telling `written` the count and the total as it goes (first with
+// none written). A failed read (StoreError) or write (ExchangeError) throws and leaves the file
+// as it was: a fetch that failed, and a store that failed a read or found its file damaged at any
+// time (a record that could not be read reads as absent, so the backup would leave it out).
 qint64 writeLibraryBackup(platform::ManagedObjectContext& context, const QString& path,
-                          const QDateTime& now);
+                          const QDateTime& now,
+                          const std::function<void(qint64 written, qint64 total)>& written = {});
 
 } // namespace app

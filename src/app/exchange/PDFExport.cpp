@@ -13,6 +13,8 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ManagedObjectID.h"
+#include "platform/store/StoreError.h"
+#include "storagekit/ContextHelpers.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -176,17 +178,35 @@ void writeTexts(ManagedObjectContext& context, const QList<ManagedObjectID>& ids
 using Routine = std::function<void(ManagedObjectContext&, const QList<ManagedObjectID>&,
                                    const QString&, const PDFExportHooks&)>;
 
+// The store's word when a read of the library failed or found it damaged: a record that could not
+// be read was left out as if it had none.
+std::optional<QString> unreadLibrary(const ManagedObjectContext& context) {
+    try {
+        storagekit::checkNothingUnread(context);
+        return std::nullopt;
+    } catch (const platform::StoreError& error) {
+        return error.message();
+    }
+}
+
 void schedule(ManagedObjectContext& context, const QList<PDF*>& records, const QString& folder,
-              PDFExportHooks hooks, Routine routine) {
+              const QString& title, PDFExportHooks hooks, Routine routine) {
     QList<ManagedObjectID> ids;
     ids.reserve(records.size());
     for (const PDF* record : records)
         if (record) ids << record->objectID();
     std::shared_ptr<ManagedObjectContext> child = context.newChildContext();
     ManagedObjectContext& queue = *child;
-    queue.perform([child = std::move(child), ids, folder, hooks = std::move(hooks),
+    queue.perform([child = std::move(child), ids, folder, title, hooks = std::move(hooks),
                    routine = std::move(routine)] {
-        routine(*child, ids, folder, hooks);
+        std::optional<QString> unread = unreadLibrary(*child);
+        if (!unread) {
+            routine(*child, ids, folder, hooks);
+            unread = unreadLibrary(*child);
+        }
+        if (unread)
+            presentOnMainThread(hooks.presentFailure ? hooks.presentFailure : showFailedExportAlert,
+                                title, *unread);
         if (hooks.completion) hooks.completion();
     });
 }
@@ -195,12 +215,13 @@ void schedule(ManagedObjectContext& context, const QList<PDF*>& records, const Q
 
 void exportPDFs(ManagedObjectContext& context, const QList<PDF*>& records, const QString& folder,
                 PDFExportHooks hooks) {
-    schedule(context, records, folder, std::move(hooks), copyPDFs);
+    schedule(context, records, folder, common::texts::exportPDFs(), std::move(hooks), copyPDFs);
 }
 
 void exportPDFText(ManagedObjectContext& context, const QList<PDF*>& records, const QString& folder,
                    PDFExportHooks hooks) {
-    schedule(context, records, folder, std::move(hooks), writeTexts);
+    schedule(context, records, folder, common::texts::exportPDFText(), std::move(hooks),
+             writeTexts);
 }
 
 QString exportName(const std::optional<QString>& title) {

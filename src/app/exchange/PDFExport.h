@@ -13,7 +13,10 @@ class ManagedObjectContext;
 // Copies of the PDF files of a list of records, or their text, written into a folder the user
 // chose. Each file is named after its paper's title and never replaces a file already there.
 // Both exports read the records through a new child of the given context on its own queue and
-// return at once; nothing in the library changes.
+// return at once; nothing in the library changes. When the library's store has failed a read or
+// found its file damaged, before or during the export, a record may have been left out: that is
+// shown through presentFailure, with the export's title for the name, and an export that would
+// start so writes nothing.
 namespace app {
 
 class PDF;

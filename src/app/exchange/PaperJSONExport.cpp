@@ -100,9 +100,13 @@ void writeJSONExport(const QList<Paper*>& papers, const QSet<JSONExportField>& f
     writer.finish();
 }
 
-qint64 exportPapersAsJSON(const QList<Paper*>& papers, const QSet<JSONExportField>& fields,
-                          const QString& path) {
-    writeFileAtomically(path, [&](QIODevice& device) { writeJSONExport(papers, fields, device); });
+qint64 exportPapersAsJSON(platform::ManagedObjectContext& context, const QList<Paper*>& papers,
+                          const QSet<JSONExportField>& fields, const QString& path) {
+    storagekit::checkNothingUnread(context);
+    writeFileAtomically(path, [&](QIODevice& device) {
+        writeJSONExport(papers, fields, device);
+        storagekit::checkNothingUnread(context);
+    });
     return papers.size();
 }
 

@@ -49,14 +49,16 @@ struct PaperJSONExport {
 // ExchangeError when the device refuses bytes.
 void writeJSONExport(const QList<Paper*>& papers, const QSet<JSONExportField>& fields,
                      QIODevice& device);
-// The same into the file, replaced atomically; answers the number of records. A failure throws
-// ExchangeError and leaves the file as it was.
-qint64 exportPapersAsJSON(const QList<Paper*>& papers, const QSet<JSONExportField>& fields,
-                          const QString& path);
+// The same for papers of the context into the file, replaced atomically; answers the number of
+// records. A failure throws and leaves the file as it was: ExchangeError for the file, StoreError
+// when the context's store failed a read or found its file damaged (a record that could not be
+// read reads as absent, so the export would leave it out).
+qint64 exportPapersAsJSON(platform::ManagedObjectContext& context, const QList<Paper*>& papers,
+                          const QSet<JSONExportField>& fields, const QString& path);
 
 // The papers of a scope: every paper of the context (store order) for the whole library, the
 // table's arranged or selected objects in their order for the other two. A list holding
-// anything but papers counts as empty; a failed fetch gives an empty list.
+// anything but papers counts as empty; a failed fetch throws StoreError.
 QList<Paper*> jsonExportPapers(JSONExportScope scope, platform::ManagedObjectContext& viewContext,
                                const QList<platform::ManagedObject*>& arrangedObjects,
                                const QList<platform::ManagedObject*>& selectedObjects);

@@ -102,8 +102,9 @@ AdvancedFindViewController::AdvancedFindViewController(AdvancedFindEnvironment e
     // Tags made later are offered from the next launch on.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    for (platform::ManagedObject* object :
-         storagekit::arrayOfObjects(environment_.viewContext(), Tag::entityName()))
+    for (platform::ManagedObject* object : storagekit::readForDisplay([this] {
+             return storagekit::arrayOfObjects(environment_.viewContext(), Tag::entityName());
+         }))
         if (const auto* tag = dynamic_cast<Tag*>(object))
             if (const auto label = tag->label()) availableTagLabels_ << *label;
     std::stable_sort(

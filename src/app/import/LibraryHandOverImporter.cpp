@@ -106,6 +106,11 @@ bool LibraryHandOverImporter::isPDFLink(const QUrl& url) {
 }
 
 void LibraryHandOverImporter::handleSafariImport(const QList<QUrl>& links) {
+    // A page not found after a failed read may well be there: adding it would make a second paper.
+    storagekit::stoppedByFailedRead("Hand-over", [&] { handleEach(links); });
+}
+
+void LibraryHandOverImporter::handleEach(const QList<QUrl>& links) {
     for (const QUrl& link : links) {
         if (!link.hasQuery()) continue;
         const std::optional<QString> url = firstValue(link, QStringLiteral("url"));
@@ -201,12 +206,14 @@ void LibraryHandOverImporter::addReference(const QString& urlText) {
 }
 
 void LibraryHandOverImporter::addReferences(const QList<QUrl>& urls) {
-    for (const QUrl& url : urls) {
-        const QUrl cleaned = common::urls::cleaned(url);
-        if (findExistingPaper(cleaned)) continue;
-        if (Paper* paper = createSavedPaper(cleaned); paper && ports_.enqueueDroppedPages)
-            ports_.enqueueDroppedPages({paper});
-    }
+    storagekit::stoppedByFailedRead("Drop of pages", [&] {
+        for (const QUrl& url : urls) {
+            const QUrl cleaned = common::urls::cleaned(url);
+            if (findExistingPaper(cleaned)) continue;
+            if (Paper* paper = createSavedPaper(cleaned); paper && ports_.enqueueDroppedPages)
+                ports_.enqueueDroppedPages({paper});
+        }
+    });
 }
 
 bool LibraryHandOverImporter::findExistingPaper(const QUrl& url) {
@@ -222,8 +229,10 @@ bool LibraryHandOverImporter::findExistingPaper(const QUrl& url) {
         markOpenedAndSelect(*found);
         return true;
     }
-    if (url.host(QUrl::FullyEncoded) != common::urls::dxDOI().host(QUrl::FullyEncoded))
+    if (url.host(QUrl::FullyEncoded) != common::urls::dxDOI().host(QUrl::FullyEncoded)) {
+        storagekit::checkNothingUnread(context);
         return false;
+    }
     const QString doi = url.path(QUrl::FullyEncoded).mid(1);
     const QList<platform::ManagedObject*> byDOI =
         storagekit::arrayOfObjects(context, Supplementary::entityName(),
@@ -237,6 +246,8 @@ bool LibraryHandOverImporter::findExistingPaper(const QUrl& url) {
         markOpenedAndSelect(*found);
         return true;
     }
+    // A paper whose row could not be read is absent to every read above.
+    storagekit::checkNothingUnread(context);
     return false;
 }
 

@@ -22,6 +22,8 @@ class Paper;
 // holds (by its cleaned address, or by the DOI of a "dx." resolver link) is marked opened and
 // selected; a new page becomes a saved paper that the parsing queue completes, from the capture
 // when there is one; a PDF link goes to the PDF importer and a forum link to the library window.
+// A page is taken for new only when every read of the library so far succeeded: after a failed
+// read (told by the store) the hand-over and the drop stop and add nothing.
 class LibraryHandOverImporter : public HandOverImporter {
 public:
     struct Ports {
@@ -62,7 +64,9 @@ public:
     static bool isPDFLink(const QUrl& url);
 
 private:
+    void handleEach(const QList<QUrl>& links);
     std::optional<QString> captureFilePath(const QString& name) const;
+    // Throws StoreError when the library could not be read whole.
     bool findExistingPaper(const QUrl& url);
     void markOpenedAndSelect(Paper& paper);
     // The new paper, saved; none when the save fails.

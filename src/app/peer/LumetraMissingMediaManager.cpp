@@ -153,9 +153,13 @@ void LumetraMissingMediaManager::store(const QString& name, const QString& path,
                                        const std::function<void()>& onFailure) {
     bool stored = false;
     mainContext_->performAndWait([&] {
-        const QList<platform::ManagedObject*> records = storagekit::arrayOfObjects(
-            *mainContext_, PDF::entityName(),
-            platform::Predicate::equal(QStringLiteral("uuid"), QUuid::fromString(name)));
+        // A record that could not be read stores nothing: the file is refused as one unasked.
+        QList<platform::ManagedObject*> records;
+        storagekit::stoppedByFailedRead("Storing a received PDF", [&] {
+            records = storagekit::arrayOfObjects(
+                *mainContext_, PDF::entityName(),
+                platform::Predicate::equal(QStringLiteral("uuid"), QUuid::fromString(name)));
+        });
         if (records.isEmpty()) return;
         const QString folder =
             *baseDirectoryURL() + u'/' + basekit::folderPathFromUUID(name, false);

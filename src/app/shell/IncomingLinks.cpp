@@ -112,9 +112,10 @@ IncomingLinks::paperAction(const QString& doiLink, platform::ManagedObjectContex
     // Our own links escape parentheses; stored links written that way keep working.
     doi->replace(QStringLiteral("\\("), QStringLiteral("("))
         .replace(QStringLiteral("\\)"), QStringLiteral(")"));
-    auto* data = dynamic_cast<Supplementary*>(
-        storagekit::object(context, Supplementary::entityName(),
-                           platform::Predicate::equal(QStringLiteral("doi"), *doi)));
+    auto* data = dynamic_cast<Supplementary*>(storagekit::readForDisplay([&] {
+        return storagekit::object(context, Supplementary::entityName(),
+                                  platform::Predicate::equal(QStringLiteral("doi"), *doi));
+    }));
     if (!data || !data->paper()) return std::nullopt;
     const auto action = rawValue(query, QStringLiteral("action"));
     const bool open = action && strictlyPercentDecoded(*action) == QStringLiteral("open");

@@ -1,9 +1,11 @@
 #include "app/shell/SaveFailureAlert.h"
 
+#include "app/shell/Application.h"
 #include "app/stack/CoreDataStack.h"
 
 #include "common/SavingTexts.h"
 #include "deskkit/Alerts.h"
+#include "platform/store/StoreError.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -73,6 +75,18 @@ void alertOnLibraryTrouble(CoreDataStack& stack) {
                 return;
             }
         });
+}
+
+void alertOnUnhandledStoreErrors(Application& application) {
+    // Empty once the user has closed it.
+    auto shown = std::make_shared<QPointer<QMessageBox>>();
+    application.setStoreErrorHandler([shown](const platform::StoreError& error) {
+        using Code = platform::StoreError::Code;
+        if (error.code() == Code::Damaged || error.code() == Code::FetchFailed ||
+            error.code() == Code::Replaced)
+            return;
+        if (!*shown) *shown = showSaveFailureAlert(error.message());
+    });
 }
 
 void alertWhileSavesFail(CoreDataStack& stack) {

@@ -6,6 +6,7 @@ class QMessageBox;
 
 namespace app {
 
+class Application;
 class CoreDataStack;
 
 // Tells the user that the library's changes are not saved, and why. The alert holds nobody: the
@@ -26,5 +27,10 @@ QMessageBox* showLibraryReplacedAlert(const QString& path, const QString& detail
 
 // Shows the alert of each trouble of the stack's library file as it is met.
 void alertOnLibraryTrouble(CoreDataStack& stack);
+
+// Tells a store error that reached the event loop. Damage, a failed read and a replaced file were
+// told by the store when it met them, once, and are not told again; any other error left the
+// work of the event unsaved and is shown as the save failure alert, one at a time.
+void alertOnUnhandledStoreErrors(Application& application);
 
 } // namespace app

@@ -1,4 +1,5 @@
 #include "app/shell/AppDelegate.h"
+#include "app/shell/Application.h"
 #include "app/shell/CommandLine.h"
 #include "app/shell/Debugging.h"
 #include "app/shell/LibraryLaunch.h"
@@ -49,7 +50,7 @@ int main(int argc, char* argv[]) {
     // Answered on the terminal: no display, window or library is needed.
     if (const std::optional<int> code = app::answerInformationRequest(argc, argv, stdout))
         return *code;
-    QApplication application(argc, argv);
+    app::Application application(argc, argv);
     const auto& bundle = basekit::Bundle::main();
     QApplication::setApplicationName(bundle.applicationName().value_or(QStringLiteral("Lumetra")));
     QApplication::setApplicationVersion(bundle.releaseVersionNumber().value_or(QString()));
@@ -70,6 +71,7 @@ int main(int argc, char* argv[]) {
     }
 
     app::alertOnLibraryTrouble(app::CoreDataStack::shared());
+    app::alertOnUnhandledStoreErrors(application);
     // Caught before the library is opened: a launch that cannot open it ends at once on a
     // signal, even while it tells the user why.
     app::TerminationSignals terminationSignals;

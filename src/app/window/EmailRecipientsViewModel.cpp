@@ -6,6 +6,7 @@
 #include "common/NotificationNames.h"
 #include "common/SharingTexts.h"
 #include "platform/notify/NotificationCenter.h"
+#include "storagekit/ContextHelpers.h"
 
 namespace app {
 
@@ -41,7 +42,8 @@ void EmailRecipientsViewModel::setIncludeAttachments(bool include) {
 void EmailRecipientsViewModel::reloadRecipients() {
     QList<EmailRecipient> rows;
     if (context_)
-        for (const Recipient* recipient : recipientsSortedByLabel(*context_))
+        for (const Recipient* recipient :
+             storagekit::readForDisplay([this] { return recipientsSortedByLabel(*context_); }))
             if (const std::optional<QString> email = recipient->email())
                 rows.append({recipient->label().value_or(QString()), *email, false});
     recipients_ = rows;

@@ -214,7 +214,7 @@ void LibraryArrayController::updateTags() {
     if (!context) {
         setContent({});
     } else {
-        activeTags_ = activeTags(*context);
+        activeTags_ = storagekit::readForDisplay([&] { return activeTags(*context); });
         std::optional<QSet<platform::ManagedObject*>> members;
         if (const std::optional<QList<Paper*>> tagged = papers(*context, activeTags_)) {
             members.emplace();
@@ -272,10 +272,11 @@ QMenu* LibraryArrayController::shareSelection(QWidget* sender) {
 }
 
 void LibraryArrayController::shareSelectionByEmail() {
+    // A count that failed stops the sharing at the event loop: the mail would go without the
+    // choice of the recipients the user keeps.
     const int recipients =
         managedObjectContext()
             ? storagekit::countOfObjects(*managedObjectContext(), Recipient::entityName())
-                  .value_or(0)
             : 0;
     basekit::log::ui().log(
         platform::LogMessage("Share selection by email ") +
@@ -299,9 +300,11 @@ void LibraryArrayController::composeEmail(const QStringList& addresses, bool inc
 
 ChooseRecipientsWindow& LibraryArrayController::chooseRecipientsWindow() {
     if (!chooseRecipientsWindow_) {
-        const QList<Recipient*> recipients = managedObjectContext()
-                                                 ? recipientsSortedByLabel(*managedObjectContext())
-                                                 : QList<Recipient*>();
+        const QList<Recipient*> recipients =
+            managedObjectContext() ? storagekit::readForDisplay([this] {
+                return recipientsSortedByLabel(*managedObjectContext());
+            })
+                                   : QList<Recipient*>();
         chooseRecipientsWindow_ =
             std::make_unique<ChooseRecipientsWindow>(std::make_unique<EmailRecipientsViewModel>(
                 [this](const QStringList& addresses, bool includeAttachments) {

@@ -252,8 +252,12 @@ bool LibraryViewController::runFirstLaunchSetupIfNeeded(std::function<void()> ru
         platform::UserDefaults::standard().string(common::settings::pdfLocation());
     if (location && !location->isEmpty()) return false;
     // A library that could not be counted is not taken for an empty one.
-    if (storagekit::countOfObjects(*arrayController_->managedObjectContext(), Paper::entityName())
-            .value_or(1) > 0)
+    if (storagekit::readForDisplay(
+            [&] {
+                return storagekit::countOfObjects(*arrayController_->managedObjectContext(),
+                                                  Paper::entityName());
+            },
+            1) > 0)
         return false;
     basekit::log::filing().log("No PDF Location - set via First Run");
     if (!runSetup)
@@ -398,7 +402,8 @@ void LibraryViewController::refreshForSelection() {
 }
 
 std::optional<basekit::AttributedString> LibraryViewController::activeTagsList() const {
-    return app::activeTagsList(*arrayController_->managedObjectContext());
+    return storagekit::readForDisplay(
+        [this] { return app::activeTagsList(*arrayController_->managedObjectContext()); });
 }
 
 void LibraryViewController::setUpDragAndDrop() {

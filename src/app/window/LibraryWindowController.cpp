@@ -23,6 +23,7 @@
 #include "deskkit/RatingIndicator.h"
 #include "deskkit/WindowHelpers.h"
 #include "platform/notify/NotificationCenter.h"
+#include "storagekit/ContextHelpers.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -361,7 +362,9 @@ void LibraryWindowController::validateToolbarItem(QAction& item) {
     if (!controller || !controller->managedObjectContext()) return;
     // The predicates first: while a search is typed the tags need not be looked at.
     const bool narrowed = controller->predicates().isActive() ||
-                          !activeTags(*controller->managedObjectContext()).isEmpty();
+                          !storagekit::readForDisplay([&] {
+                               return activeTags(*controller->managedObjectContext());
+                           }).isEmpty();
     LibrarySplitViewController::setHighlighted(item, narrowed);
 }
 

@@ -117,11 +117,13 @@ void MenuUpdater::updatePaperMenu() {
 }
 
 QList<Paper*> MenuUpdater::recentlyOpenedPapers(platform::ManagedObjectContext& context) {
-    const QList<platform::ManagedObject*> found = storagekit::arrayOfObjects(
-        context, Supplementary::entityName(),
-        platform::Predicate::all({platform::Predicate::isNotNil(QStringLiteral("lastOpened")),
-                                  platform::Predicate::isNotNil(QStringLiteral("doi"))}),
-        {platform::SortDescriptor(QStringLiteral("lastOpened"), false)}, recentPaperCount);
+    const QList<platform::ManagedObject*> found = storagekit::readForDisplay([&] {
+        return storagekit::arrayOfObjects(
+            context, Supplementary::entityName(),
+            platform::Predicate::all({platform::Predicate::isNotNil(QStringLiteral("lastOpened")),
+                                      platform::Predicate::isNotNil(QStringLiteral("doi"))}),
+            {platform::SortDescriptor(QStringLiteral("lastOpened"), false)}, recentPaperCount);
+    });
     QList<Paper*> papers;
     for (platform::ManagedObject* object : found)
         if (auto* supplementary = dynamic_cast<Supplementary*>(object))

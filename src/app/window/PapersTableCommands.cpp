@@ -24,6 +24,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "storagekit/ContextHelpers.h"
 #include "scrubkit/AuthorList.h"
 
 #include <QClipboard>
@@ -186,10 +187,12 @@ void PapersTableCommands::resetDatePublished() {
 void PapersTableCommands::clearTags() {
     platform::ManagedObjectContext& context =
         *library_.libraryArrayController().managedObjectContext();
-    for (Tag* tag : activeTags(context)) {
-        tag->setActive(!tag->active());
-        post(notification::tagToggled());
-    }
+    storagekit::stoppedByFailedRead("Clear Tags", [&] {
+        for (Tag* tag : activeTags(context)) {
+            tag->setActive(!tag->active());
+            post(notification::tagToggled());
+        }
+    });
 }
 
 void PapersTableCommands::reformatAuthors() {
@@ -278,12 +281,14 @@ void PapersTableCommands::filterToContextualMenuItem(const QString& label) {
     platform::ManagedObjectContext* context =
         library_.libraryArrayController().managedObjectContext();
     if (!context) return;
-    for (Tag* tag : allTags(*context)) {
-        if (tag->label() != label) continue;
-        tag->setActive(!tag->active());
-        post(notification::tagToggled());
-        return;
-    }
+    storagekit::stoppedByFailedRead("Filter to tag", [&] {
+        for (Tag* tag : allTags(*context)) {
+            if (tag->label() != label) continue;
+            tag->setActive(!tag->active());
+            post(notification::tagToggled());
+            return;
+        }
+    });
 }
 
 void PapersTableCommands::filterToAll() {
@@ -293,11 +298,14 @@ void PapersTableCommands::filterToAll() {
     platform::ManagedObjectContext* context =
         library_.libraryArrayController().managedObjectContext();
     if (!context) return;
-    for (Tag* tag : allTags(*context))
-        tag->setActive(false);
-    for (Tag* tag : tags)
-        tag->setActive(true);
-    post(notification::tagToggled());
+    storagekit::stoppedByFailedRead("Filter to All", [&] {
+        const QList<Tag*> all = allTags(*context);
+        for (Tag* tag : all)
+            tag->setActive(false);
+        for (Tag* tag : tags)
+            tag->setActive(true);
+        post(notification::tagToggled());
+    });
 }
 
 void PapersTableCommands::copyAsTemplate(const QString& templateText) {

@@ -105,7 +105,7 @@ TagsViewController::TagsViewController(std::shared_ptr<platform::ManagedObjectCo
     table_->horizontalHeader()->resizeSection(TagsTableModel::Count, 56);
 
     // The counts first, so that the minimum and the order see them.
-    arrayController_->recount(papersForScope(tagCountScope()));
+    recountTags();
     setUpHeaderMenu();
     applyHiddenCounts();
     connect(&platform::UserDefaults::standard(), &platform::UserDefaults::keyChanged, this,
@@ -210,7 +210,8 @@ void TagsViewController::scheduleRecount() {
 }
 
 void TagsViewController::recountTags() {
-    arrayController_->recount(papersForScope(tagCountScope()));
+    arrayController_->recount(
+        storagekit::readForDisplay([this] { return papersForScope(tagCountScope()); }));
 }
 
 QList<platform::ManagedObject*> TagsViewController::allPapers() {

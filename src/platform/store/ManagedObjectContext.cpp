@@ -63,7 +63,16 @@ ManagedObjectContext::~ManagedObjectContext() {
 void ManagedObjectContext::perform(std::function<void()> block) {
     auto self = shared_from_this();
     if (queue_) {
-        queue_->async([self, block = std::move(block)] { block(); });
+        queue_->async([self, block = std::move(block)] {
+            try {
+                block();
+            } catch (const StoreError& error) {
+                // Nobody waits for the block, and an error left on a pool thread would end the
+                // program: it is thrown again on the main thread, as a queued call's own would be.
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [error] { throw error; }, Qt::QueuedConnection);
+            }
+        });
         return;
     }
     QMetaObject::invokeMethod(

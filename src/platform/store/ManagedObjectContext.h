@@ -67,7 +67,8 @@ public:
     const ManagedObjectModel& model() const { return store_->model(); }
 
     // Runs the block on the context's queue, later (perform) or now, waiting for it
-    // (performAndWait, which runs in place when already on the queue).
+    // (performAndWait, which runs in place when already on the queue). A StoreError that a
+    // perform block lets through reaches the main thread's event loop; performAndWait throws it.
     void perform(std::function<void()> block);
     void performAndWait(const std::function<void()>& block);
     bool isOnQueue() const;

@@ -1,0 +1,301 @@
+#include "FailingReads.h"
+#include "FailureAlerts.h"
+#include "GTestQtPrinters.h"
+#include "LibraryFileFixtures.h"
+#include "TestEnvironment.h"
+#include "TestPdf.h"
+
+#include "app/exchange/BackupCommands.h"
+#include "app/exchange/JSONExportCommand.h"
+#include "app/exchange/PDFExport.h"
+#include "app/import/LibraryHandOverImporter.h"
+#include "app/model/LibraryModel.h"
+#include "app/model/PDF.h"
+#include "app/model/Paper.h"
+#include "app/model/Supplementary.h"
+#include "app/model/Tag.h"
+#include "app/model/TypedObjects.h"
+#include "app/shell/Application.h"
+#include "app/shell/SaveFailureAlert.h"
+#include "app/stack/CoreDataStack.h"
+#include "app/window/LibraryArrayController.h"
+#include "app/window/LibraryViewController.h"
+
+#include "common/ExchangeTexts.h"
+#include "common/SavingTexts.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreError.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+using platform::StoreError;
+
+// Before any library of this binary opens: the writer's VFS wraps the default it finds first.
+[[maybe_unused]] const bool failingReadsInstalled = (testsupport::FailingReads::install(), true);
+
+// A library folder of its own with the file closed, for a test to damage or to fail reads of.
+class LibraryReadFailure : public testing::Test {
+protected:
+    LibraryReadFailure()
+        : folder(testsupport::homeFolder() + QStringLiteral("/read-failure-") +
+                 QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+        QDir().mkpath(folder);
+    }
+    void TearDown() override {
+        closeAlerts();
+        QDir(folder).removeRecursively();
+    }
+
+    // 300 papers, each with further data (a DOI), two PDF records and one of 300 tags of long
+    // labels: every table spans several pages. Saved and closed.
+    void makeLibrary() {
+        app::CoreDataStack maker(folder);
+        platform::ManagedObjectContext& context = maker.persistentContainer().viewContext();
+        for (int i = 0; i < 300; ++i) {
+            auto* paper = context.insertObject<app::Paper>(app::Paper::entityName());
+            paper->setTitle(QStringLiteral("A paper of some length, number %1").arg(i));
+            paper->setUrl(url(i));
+            paper->supplementaryData()->setDoi(QStringLiteral("10.1000/%1").arg(i));
+            paper->supplementaryData()->setNotes(QString(200, u'n'));
+            for (int j = 0; j < 2; ++j)
+                context.insertObject<app::PDF>(app::PDF::entityName())->setPaper(paper);
+            auto* tag = context.insertObject<app::Tag>(app::Tag::entityName());
+            tag->setLabel(QStringLiteral("a tag label long enough to fill pages %1").arg(i));
+            tag->addPapersObject(paper);
+        }
+        maker.saveMainContext();
+    }
+
+    static QUrl url(int i) { return QUrl(QStringLiteral("https://example.org/paper/%1").arg(i)); }
+    QString libraryPath() const { return app::CoreDataStack(folder).storePath(); }
+    QString file(const char* name) const { return folder + u'/' + QLatin1String(name); }
+
+    QString folder;
+};
+
+// A backup or an export of a library with a damaged page leaves a record out: each fails with the
+// reason, the file at the path stays byte for byte the older one, and nothing else is written
+// beside it. The developer tool's backup runs as its own process.
+TEST_F(LibraryReadFailure, BackupsAndExportsOfADamagedLibraryFailAndKeepTheOlderFile) {
+    const QByteArray older = "the older backup, kept as it is";
+    for (const char* table : {"PDF", "Supplementary"}) {
+        SCOPED_TRACE(table);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        makeLibrary();
+        ASSERT_TRUE(testsupport::damageTablePage(libraryPath(), QString::fromLatin1(table)));
+        for (const char* name : {"backup.json", "tool.json", "export.json"})
+            ASSERT_TRUE(testsupport::writeFile(file(name), older));
+
+        QProcess tool;
+        tool.start(QStringLiteral(LUMETRA_DEVTOOL),
+                   {QStringLiteral("backup"), libraryPath(), file("tool.json")});
+        ASSERT_TRUE(tool.waitForFinished(90000));
+        EXPECT_EQ(tool.exitCode(), 1);
+        EXPECT_TRUE(QString::fromUtf8(tool.readAllStandardError())
+                        .contains(common::texts::libraryPartlyUnread()));
+        EXPECT_TRUE(tool.readAllStandardOutput().isEmpty());
+
+        app::CoreDataStack stack(folder);
+        platform::ManagedObjectContext& context = stack.persistentContainer().viewContext();
+        QStringList alerts;
+        const auto alert = [&](const QString& message, const QString& information) {
+            alerts << message + " | " + information;
+        };
+        app::BackupEnvironment backup;
+        backup.viewContext = [&]() -> platform::ManagedObjectContext& { return context; };
+        backup.chooseBackupDestination = [&](const QString&) { return file("backup.json"); };
+        backup.showAlert = alert;
+        backup.now = [] { return QDateTime::currentDateTime(); };
+        app::BackupCommands(backup).backupLibrary();
+
+        app::JSONExportEnvironment json;
+        json.viewContext = backup.viewContext;
+        json.arrangedObjects = json.selectedObjects = [] {
+            return QList<platform::ManagedObject*>();
+        };
+        json.runOptionsSheet = [](app::JSONExportOptions&) { return true; };
+        json.chooseDestination = [&](const QString&) { return file("export.json"); };
+        json.showAlert = alert;
+        json.now = backup.now;
+        app::exportAsJSON(json);
+
+        const QString reason = common::texts::libraryPartlyUnread();
+        EXPECT_EQ(alerts, QStringList({common::texts::backupFailed() + " | " + reason,
+                                       common::texts::exportFailed() + " | " + reason}));
+
+        // The PDF export writes each file on its own: it starts nothing.
+        const QString pdfs = file("pdfs");
+        QDir().mkpath(pdfs);
+        QList<app::PDF*> records;
+        for (app::Paper* paper : app::typedObjects<app::Paper>(
+                 context.fetch(platform::FetchRequest(app::Paper::entityName()))))
+            records << paper->pdfsArray();
+        QStringList failures;
+        std::atomic<bool> done = false;
+        app::exportPDFs(context, records, pdfs,
+                        {[&](const QString& name, const QString& why) {
+                             failures << name + " | " + why;
+                         },
+                         [&] { done = true; }});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done && !failures.isEmpty(); }, 30000));
+        EXPECT_EQ(failures, QStringList{common::texts::exportPDFs() + " | " + reason});
+        EXPECT_TRUE(QDir(pdfs).isEmpty());
+
+        for (const char* name : {"backup.json", "tool.json", "export.json"})
+            EXPECT_EQ(testsupport::whatIsAt(file(name)), older) << name;
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(".json").size(), 3);
+    }
+}
+
+// With reads of one page of the Paper table failing from the launch on (a network home that
+// stopped answering), a hand-over of a paper the library holds adds nothing, whether it is found
+// by its address or by the DOI of a resolver link, and the file still holds each paper once.
+TEST_F(LibraryReadFailure, AHandOverWhileReadsFailAddsNoPaper) {
+    makeLibrary();
+    const qint64 offset = testsupport::middleLeafOffset(libraryPath(), QStringLiteral("Paper"));
+    ASSERT_GE(offset, 0);
+    const int unreadable = [&] {
+        const testsupport::FailingReads failing(libraryPath(), offset);
+        auto store = platform::PersistentStore::open(libraryPath(), app::libraryModel(),
+                                                     platform::SqliteDatabase::Mode::ReadOnly);
+        const platform::EntityDescription& entity =
+            *app::libraryModel()->entity(app::Paper::entityName());
+        for (qint64 key = 1; key <= 300; ++key) {
+            try {
+                store->load(store->objectID(entity, key));
+            } catch (const StoreError&) {
+                return int(key) - 1; // the papers were made in key order from 0 on
+            }
+        }
+        return -1;
+    }();
+    ASSERT_GE(unreadable, 0);
+
+    for (const QString& link : {url(unreadable).toString(),
+                                QStringLiteral("https://dx.doi.org/10.1000/%1").arg(unreadable)}) {
+        SCOPED_TRACE(link.toStdString());
+        {
+            const testsupport::FailingReads failing(libraryPath(), offset);
+            app::CoreDataStack stack(folder);
+            app::alertOnLibraryTrouble(stack);
+            platform::ManagedObjectContext& context = stack.persistentContainer().viewContext();
+            QStringList queued;
+            app::LibraryHandOverImporter importer(
+                {[&]() -> platform::ManagedObjectContext& { return context; }, folder,
+                 [&](const QList<app::Paper*>& papers) { queued << QString::number(papers.size()); },
+                 {}, {}, {}, [] { return QDateTime::currentDateTime(); }});
+            importer.handleSafariImport(
+                {QUrl(QStringLiteral("lumetra://localhost?url=") +
+                      QString::fromLatin1(QUrl::toPercentEncoding(link)))});
+            EXPECT_TRUE(queued.isEmpty());
+            EXPECT_FALSE(context.hasChanges());
+            EXPECT_GT(testsupport::FailingReads::failures(), 0);
+            ASSERT_TRUE(QTest::qWaitFor([] { return !shownAlerts().isEmpty(); }, 30000));
+            EXPECT_EQ(shownAlerts(), QStringList{common::texts::libraryUnreadable()});
+            closeAlerts();
+            stack.close();
+        }
+        auto read = platform::ManagedObjectContext::create(platform::PersistentStore::open(
+            libraryPath(), app::libraryModel(), platform::SqliteDatabase::Mode::ReadOnly));
+        EXPECT_EQ(read->count(platform::FetchRequest(app::Paper::entityName())), 300);
+    }
+}
+
+// "Filter to All" and a tag's item, chosen in the papers table's menu while a page of the Tag
+// table is damaged: the damage is told once, nothing changes, and the table goes on answering.
+TEST_F(LibraryReadFailure, TagCommandsOverADamagedTagTableTellTheDamageAndGoOn) {
+    makeLibrary();
+    ASSERT_TRUE(testsupport::damageTablePage(libraryPath(), QStringLiteral("Tag")));
+    app::CoreDataStack stack(folder);
+    app::alertOnLibraryTrouble(stack);
+    platform::ManagedObjectContext& context = stack.persistentContainer().viewContext();
+    app::LibraryViewController library(context.shared_from_this());
+    library.show();
+    library.libraryArrayController().updateTags();
+    library.libraryArrayController().rearrangeObjects();
+    ASSERT_FALSE(library.libraryArrayController().arrangedObjects().isEmpty());
+    const auto* paper =
+        dynamic_cast<app::Paper*>(library.libraryArrayController().arrangedObjects().first());
+    ASSERT_NE(paper, nullptr);
+
+    const QString tagItem = paper->tagSet().isEmpty()
+                                ? QString()
+                                : paper->tagSet().first()->label().value_or(QString());
+    for (const QString& command : {QStringLiteral("Filter to All"), tagItem}) {
+        if (command.isEmpty()) continue;
+        SCOPED_TRACE(command.toStdString());
+        std::unique_ptr<QMenu> menu = library.contextMenu(0);
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == command) chosen = action;
+        ASSERT_NE(chosen, nullptr);
+        menu->popup(QPoint(10, 10));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+        QTest::mouseClick(menu.get(), Qt::LeftButton, {},
+                          menu->actionGeometry(chosen).center());
+        QTest::qWait(50);
+        EXPECT_FALSE(context.hasChanges());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return !shownAlerts().isEmpty(); }, 30000));
+    QTest::qWait(100);
+    EXPECT_EQ(shownAlerts(), QStringList{common::texts::libraryDamaged()});
+    EXPECT_NE(library.contextMenu(0), nullptr);
+}
+
+// The wall behind the sites: a store error that a timer, a queued call, a menu's action or a
+// perform block on a private queue lets through ends nothing. One the store told itself is not
+// told again; any other is shown once as the save failure alert.
+TEST(StoreErrorWall, AStoreErrorReachingTheEventLoopIsToldAndTheProgramGoesOn) {
+    ASSERT_NE(dynamic_cast<app::Application*>(QCoreApplication::instance()), nullptr);
+    closeAlerts();
+    const auto thrower = [](StoreError::Code code) {
+        return [code] { throw StoreError(code, QStringLiteral("refused for the test")); };
+    };
+    const auto root = platform::ManagedObjectContext::create(platform::PersistentStore::open(
+        testsupport::homeFolder() + QStringLiteral("/wall-") +
+            QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".sqlite"),
+        app::libraryModel()));
+    const std::function<void(std::function<void()>)> ways[] = {
+        [](std::function<void()> throwing) { QTimer::singleShot(0, throwing); },
+        [](std::function<void()> throwing) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), throwing,
+                                      Qt::QueuedConnection);
+        },
+        [](std::function<void()> throwing) {
+            QMenu menu;
+            QAction* action = menu.addAction(QStringLiteral("Throw"));
+            QObject::connect(action, &QAction::triggered, throwing);
+            menu.popup(QPoint(10, 10));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+            QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+        },
+        [&root](std::function<void()> throwing) {
+            root->newChildContext(platform::ManagedObjectContext::ConcurrencyType::PrivateQueue)
+                ->perform(throwing);
+        },
+    };
+    for (const auto& way : ways) {
+        way(thrower(StoreError::Code::Damaged)); // told by the store when it met it
+        way(thrower(StoreError::Code::SaveFailed));
+        way(thrower(StoreError::Code::SaveFailed)); // while the first alert is up
+        ASSERT_TRUE(QTest::qWaitFor([] { return !shownAlerts().isEmpty(); }, 30000));
+        QTest::qWait(100);
+        EXPECT_EQ(shownAlerts(), QStringList{common::texts::changesNotSaved()});
+        closeAlerts();
+        QTest::qWait(10);
+    }
+}
+
+} // namespace
