@@ -80,11 +80,11 @@ void deleteAllObjects(ManagedObjectContext& context, const QString& entityName) 
         context.deleteObject(object);
 }
 
-void stoppedByFailedRead(const char* what, const std::function<void()>& work) {
+void stoppedByFailedRead(const platform::LogMessage& what, const std::function<void()>& work) {
     try {
         work();
     } catch (const StoreError& error) {
-        log::coreData().error(platform::LogMessage(what) + " stopped: " +
+        log::coreData().error(what + " stopped: " +
                               platform::quotedForLog(error.message(), platform::logQuoteLength));
     }
 }

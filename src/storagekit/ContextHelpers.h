@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/log/LogText.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/Predicate.h"
 #include "platform/store/SortDescriptor.h"
@@ -61,7 +62,7 @@ Answer readForDisplay(Read&& read, Answer failed = Answer()) {
 // logged under "Core Data" as what stopped. The store has told the user. For
 // work reached from widgets' own handlers (a menu, a drop), which do not unwind their state past
 // an error.
-void stoppedByFailedRead(const char* what, const std::function<void()>& work);
+void stoppedByFailedRead(const platform::LogMessage& what, const std::function<void()>& work);
 
 // Throws the store's error when a read of the context's store file has failed or found it damaged
 // since it was opened. An object that could not be read reads as absent (a relationship's member,

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
@@ -57,21 +58,21 @@ protected:
         QDir(folder).removeRecursively();
     }
 
-    // 300 papers, each with further data (a DOI), two PDF records and one of 300 tags of long
-    // labels: every table spans several pages. Saved and closed.
+    // 300 papers of long titles, each with further data (a DOI), two PDF records and one of 300
+    // tags of long labels: every table spans several of SQLite's 16 KB pages. Saved and closed.
     void makeLibrary() {
         app::CoreDataStack maker(folder);
         platform::ManagedObjectContext& context = maker.persistentContainer().viewContext();
         for (int i = 0; i < 300; ++i) {
             auto* paper = context.insertObject<app::Paper>(app::Paper::entityName());
-            paper->setTitle(QStringLiteral("A paper of some length, number %1").arg(i));
+            paper->setTitle(QStringLiteral("A paper of some length, number %1. ").arg(i).repeated(6));
             paper->setUrl(url(i));
             paper->supplementaryData()->setDoi(QStringLiteral("10.1000/%1").arg(i));
             paper->supplementaryData()->setNotes(QString(200, u'n'));
             for (int j = 0; j < 2; ++j)
                 context.insertObject<app::PDF>(app::PDF::entityName())->setPaper(paper);
             auto* tag = context.insertObject<app::Tag>(app::Tag::entityName());
-            tag->setLabel(QStringLiteral("a tag label long enough to fill pages %1").arg(i));
+            tag->setLabel(QStringLiteral("a tag label long enough to fill pages %1 ").arg(i).repeated(5));
             tag->addPapersObject(paper);
         }
         maker.saveMainContext();
@@ -218,11 +219,17 @@ TEST_F(LibraryReadFailure, AHandOverWhileReadsFailAddsNoPaper) {
 TEST_F(LibraryReadFailure, TagCommandsOverADamagedTagTableTellTheDamageAndGoOn) {
     makeLibrary();
     ASSERT_TRUE(testsupport::damageTablePage(libraryPath(), QStringLiteral("Tag")));
+    // The commands catch it themselves: past the menu's own code the error would leave its state
+    // behind, so the application's wall must not be reached.
+    auto& application = dynamic_cast<app::Application&>(*QCoreApplication::instance());
+    int reachedWall = 0;
+    application.setStoreErrorHandler([&](const StoreError&) { ++reachedWall; });
+    const auto restore = qScopeGuard([&] { app::alertOnUnhandledStoreErrors(application); });
     app::CoreDataStack stack(folder);
     app::alertOnLibraryTrouble(stack);
     platform::ManagedObjectContext& context = stack.persistentContainer().viewContext();
     app::LibraryViewController library(context.shared_from_this());
-    library.show();
+    library.view()->show();
     library.libraryArrayController().updateTags();
     library.libraryArrayController().rearrangeObjects();
     ASSERT_FALSE(library.libraryArrayController().arrangedObjects().isEmpty());
@@ -242,21 +249,23 @@ TEST_F(LibraryReadFailure, TagCommandsOverADamagedTagTableTellTheDamageAndGoOn) 
             if (action->text() == command) chosen = action;
         ASSERT_NE(chosen, nullptr);
         menu->popup(QPoint(10, 10));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 30000));
         QTest::mouseClick(menu.get(), Qt::LeftButton, {},
                           menu->actionGeometry(chosen).center());
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 30000));
         EXPECT_FALSE(context.hasChanges());
     }
     ASSERT_TRUE(QTest::qWaitFor([] { return !shownAlerts().isEmpty(); }, 30000));
     QTest::qWait(100);
     EXPECT_EQ(shownAlerts(), QStringList{common::texts::libraryDamaged()});
-    EXPECT_NE(library.contextMenu(0), nullptr);
+    EXPECT_EQ(reachedWall, 0);
+    EXPECT_FALSE(library.contextMenu(0)->isEmpty());
 }
 
-// The wall behind the sites: a store error that a timer, a queued call, a menu's action or a
-// perform block on a private queue lets through ends nothing. One the store told itself is not
-// told again; any other is shown once as the save failure alert.
+// The wall behind the sites: a store error that a timer's slot, a queued call or a perform block
+// on a private queue lets through ends nothing. One the store told itself is not told again; any
+// other is shown once as the save failure alert. (Past a menu's or another widget's own handler
+// the error leaves Qt's state behind, which those sites' own catches spare it.)
 TEST(StoreErrorWall, AStoreErrorReachingTheEventLoopIsToldAndTheProgramGoesOn) {
     ASSERT_NE(dynamic_cast<app::Application*>(QCoreApplication::instance()), nullptr);
     closeAlerts();
@@ -272,14 +281,6 @@ TEST(StoreErrorWall, AStoreErrorReachingTheEventLoopIsToldAndTheProgramGoesOn) {
         [](std::function<void()> throwing) {
             QMetaObject::invokeMethod(QCoreApplication::instance(), throwing,
                                       Qt::QueuedConnection);
-        },
-        [](std::function<void()> throwing) {
-            QMenu menu;
-            QAction* action = menu.addAction(QStringLiteral("Throw"));
-            QObject::connect(action, &QAction::triggered, throwing);
-            menu.popup(QPoint(10, 10));
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
-            QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
         },
         [&root](std::function<void()> throwing) {
             root->newChildContext(platform::ManagedObjectContext::ConcurrencyType::PrivateQueue)

@@ -54,8 +54,7 @@ int main(int argc, char* argv[]) {
             } catch (const platform::StoreError& error) {
                 // A read of a library that failed, in a command that had nothing more to say.
                 QTextStream(stderr) << "lumetra-devtool " << name << ": " << error.message()
-                                    << '
-';
+                                    << '\n';
                 return 1;
             }
         }
