@@ -59,7 +59,9 @@ std::unique_ptr<CoreDataStack> damagedLibrary() {
     EXPECT_TRUE(testsupport::damageTablePage(folder + QStringLiteral("/Lumetra.sqlite"),
                                              Paper::entityName()));
     auto stack = std::make_unique<CoreDataStack>(folder);
-    storagekit::arrayOfObjects(stack->persistentContainer().viewContext(), Paper::entityName());
+    EXPECT_THROW(
+        storagekit::arrayOfObjects(stack->persistentContainer().viewContext(), Paper::entityName()),
+        platform::StoreError);
     EXPECT_TRUE(stack->persistentContainer().viewContext().persistentStore().isDamaged());
     return stack;
 }

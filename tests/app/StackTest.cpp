@@ -280,8 +280,8 @@ TEST(CoreDataStack, ADamagedLibraryIsToldAndLeftAsItIs) {
     int saveFailuresTold = 0;
     stack->setSaveFailureHandler([&](const QString&) { ++saveFailuresTold; }, {});
     platform::ManagedObjectContext& context = stack->persistentContainer().viewContext();
-    // As the library window reads its papers.
-    storagekit::arrayOfObjects(context, Paper::entityName());
+    // As the library window reads its papers: the damage is an error, never fewer papers.
+    EXPECT_THROW(storagekit::arrayOfObjects(context, Paper::entityName()), platform::StoreError);
     ASSERT_TRUE(QTest::qWaitFor([&] { return alert != nullptr; }, 30000));
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->text(), QStringLiteral("The library is damaged"));

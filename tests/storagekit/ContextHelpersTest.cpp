@@ -85,19 +85,22 @@ TEST_F(ContextHelpers, ArrayFetchSortsAndLimits) {
     EXPECT_EQ(names(storagekit::arrayOfObjects(*context, QStringLiteral("Item"), std::nullopt,
                                                byRank, 1)),
               QStringList{"1"});
-    EXPECT_EQ(storagekit::countOfObjects(*context, QStringLiteral("Item")), std::optional<int>(10));
+    EXPECT_EQ(storagekit::countOfObjects(*context, QStringLiteral("Item")), 10);
 }
 
-TEST_F(ContextHelpers, FailedFetchesLogThePredicateAndAnswerNothing) {
+// No answer of a failed fetch passes for "none": the store's error is logged and thrown on.
+TEST_F(ContextHelpers, FailedFetchesLogThePredicateAndThrow) {
     item(QStringLiteral("a"));
     capture.clear();
     const Predicate unknown = Predicate::equal(QStringLiteral("colour"), QStringLiteral("red"));
-    EXPECT_TRUE(storagekit::arrayOfObjects(*context, QStringLiteral("Item"), unknown).isEmpty());
+    EXPECT_THROW(storagekit::arrayOfObjects(*context, QStringLiteral("Item"), unknown),
+                 platform::StoreError);
     // An unknown sort key fails a fetch that has no predicate.
-    EXPECT_TRUE(storagekit::arrayOfObjects(*context, QStringLiteral("Item"), std::nullopt,
-                                           {SortDescriptor(QStringLiteral("colour"))})
-                    .isEmpty());
-    EXPECT_EQ(storagekit::object(*context, QStringLiteral("Item"), unknown), nullptr);
+    EXPECT_THROW(storagekit::arrayOfObjects(*context, QStringLiteral("Item"), std::nullopt,
+                                            {SortDescriptor(QStringLiteral("colour"))}),
+                 platform::StoreError);
+    EXPECT_THROW(storagekit::object(*context, QStringLiteral("Item"), unknown),
+                 platform::StoreError);
 
     const QStringList log = coreDataLog();
     ASSERT_EQ(log.size(), 3);
@@ -118,10 +121,10 @@ TEST_F(ContextHelpers, DeleteAllRemovesEveryObjectWithoutSaving) {
     item(QStringLiteral("b"));
     context->save();
     storagekit::deleteAllObjects(*context, QStringLiteral("Item"));
-    EXPECT_EQ(storagekit::countOfObjects(*context, QStringLiteral("Item")), std::optional<int>(0));
+    EXPECT_EQ(storagekit::countOfObjects(*context, QStringLiteral("Item")), 0);
     EXPECT_TRUE(context->hasChanges());
     context->rollback();
-    EXPECT_EQ(storagekit::countOfObjects(*context, QStringLiteral("Item")), std::optional<int>(2));
+    EXPECT_EQ(storagekit::countOfObjects(*context, QStringLiteral("Item")), 2);
 }
 
 TEST_F(ContextHelpers, SaveWithParentSavesOnlyWhenThereAreChanges) {
@@ -145,7 +148,7 @@ TEST_F(ContextHelpers, SaveWithParentSavesOnlyWhenThereAreChanges) {
     EXPECT_FALSE(context->hasChanges());
     auto reopened = storagekit::context(path_, itemModel(), true, true);
     ASSERT_TRUE(reopened);
-    EXPECT_EQ(storagekit::countOfObjects(*reopened, QStringLiteral("Item")), std::optional<int>(2));
+    EXPECT_EQ(storagekit::countOfObjects(*reopened, QStringLiteral("Item")), 2);
 
     // A root context asked to save its parent saves itself.
     item(QStringLiteral("third"));
