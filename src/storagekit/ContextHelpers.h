@@ -35,8 +35,7 @@ platform::ManagedObject* object(platform::ManagedObjectContext& context, const Q
                                 const std::optional<platform::Predicate>& predicate);
 
 // Throws StoreError.
-int countOfObjects(platform::ManagedObjectContext& context,
-                                  const QString& entityName);
+int countOfObjects(platform::ManagedObjectContext& context, const QString& entityName);
 
 // A new object of the entity in the context; nothing is saved.
 platform::ManagedObject* insertObject(platform::ManagedObjectContext& context,

@@ -66,16 +66,18 @@ TEST_F(JSONExport, FileIsAnArrayInListOrderReplacedOnlyWhenComplete) {
     QList<app::Paper*> papers = app::papersToBackUp(*context);
     std::reverse(papers.begin(), papers.end());
     const QString target = folder.filePath("export.json");
-    EXPECT_EQ(
-        app::exportPapersAsJSON(*context, papers, {JSONExportField::title, JSONExportField::url}, target), 3);
+    EXPECT_EQ(app::exportPapersAsJSON(*context, papers,
+                                      {JSONExportField::title, JSONExportField::url}, target),
+              3);
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(),
               "[\n    {\n        \"title\": \"Lost its further data\"\n    },\n    {}"
               ",\n    {\n        \"title\": \"Full \\\"quoted\\\" title/with slash\",\n"
               "        \"url\": \"https://example.org/articles/10.1000/xyz?x=1\"\n    }\n]");
-    EXPECT_THROW(app::exportPapersAsJSON(*context, papers, allFields(), target + "/under-a-file.json"),
-                 app::ExchangeError);
+    EXPECT_THROW(
+        app::exportPapersAsJSON(*context, papers, allFields(), target + "/under-a-file.json"),
+        app::ExchangeError);
 }
 
 TEST_F(JSONExport, ScopesNamesAndVocabulary) {

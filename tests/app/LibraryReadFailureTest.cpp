@@ -65,14 +65,16 @@ protected:
         platform::ManagedObjectContext& context = maker.persistentContainer().viewContext();
         for (int i = 0; i < 300; ++i) {
             auto* paper = context.insertObject<app::Paper>(app::Paper::entityName());
-            paper->setTitle(QStringLiteral("A paper of some length, number %1. ").arg(i).repeated(6));
+            paper->setTitle(
+                QStringLiteral("A paper of some length, number %1. ").arg(i).repeated(6));
             paper->setUrl(url(i));
             paper->supplementaryData()->setDoi(QStringLiteral("10.1000/%1").arg(i));
             paper->supplementaryData()->setNotes(QString(200, u'n'));
             for (int j = 0; j < 2; ++j)
                 context.insertObject<app::PDF>(app::PDF::entityName())->setPaper(paper);
             auto* tag = context.insertObject<app::Tag>(app::Tag::entityName());
-            tag->setLabel(QStringLiteral("a tag label long enough to fill pages %1 ").arg(i).repeated(5));
+            tag->setLabel(
+                QStringLiteral("a tag label long enough to fill pages %1 ").arg(i).repeated(5));
             tag->addPapersObject(paper);
         }
         maker.saveMainContext();
@@ -123,9 +125,8 @@ TEST_F(LibraryReadFailure, BackupsAndExportsOfADamagedLibraryFailAndKeepTheOlder
 
         app::JSONExportEnvironment json;
         json.viewContext = backup.viewContext;
-        json.arrangedObjects = json.selectedObjects = [] {
-            return QList<platform::ManagedObject*>();
-        };
+        json.arrangedObjects =
+            json.selectedObjects = [] { return QList<platform::ManagedObject*>(); };
         json.runOptionsSheet = [](app::JSONExportOptions&) { return true; };
         json.chooseDestination = [&](const QString&) { return file("export.json"); };
         json.showAlert = alert;
@@ -145,11 +146,10 @@ TEST_F(LibraryReadFailure, BackupsAndExportsOfADamagedLibraryFailAndKeepTheOlder
             records << paper->pdfsArray();
         QStringList failures;
         std::atomic<bool> done = false;
-        app::exportPDFs(context, records, pdfs,
-                        {[&](const QString& name, const QString& why) {
-                             failures << name + " | " + why;
-                         },
-                         [&] { done = true; }});
+        app::exportPDFs(
+            context, records, pdfs,
+            {[&](const QString& name, const QString& why) { failures << name + " | " + why; },
+             [&] { done = true; }});
         ASSERT_TRUE(QTest::qWaitFor([&] { return done && !failures.isEmpty(); }, 30000));
         EXPECT_EQ(failures, QStringList{common::texts::exportPDFs() + " | " + reason});
         EXPECT_TRUE(QDir(pdfs).isEmpty());
@@ -194,12 +194,17 @@ TEST_F(LibraryReadFailure, AHandOverWhileReadsFailAddsNoPaper) {
             platform::ManagedObjectContext& context = stack.persistentContainer().viewContext();
             QStringList queued;
             app::LibraryHandOverImporter importer(
-                {[&]() -> platform::ManagedObjectContext& { return context; }, folder,
-                 [&](const QList<app::Paper*>& papers) { queued << QString::number(papers.size()); },
-                 {}, {}, {}, [] { return QDateTime::currentDateTime(); }});
-            importer.handleSafariImport(
-                {QUrl(QStringLiteral("lumetra://localhost?url=") +
-                      QString::fromLatin1(QUrl::toPercentEncoding(link)))});
+                {[&]() -> platform::ManagedObjectContext& { return context; },
+                 folder,
+                 [&](const QList<app::Paper*>& papers) {
+                     queued << QString::number(papers.size());
+                 },
+                 {},
+                 {},
+                 {},
+                 [] { return QDateTime::currentDateTime(); }});
+            importer.handleSafariImport({QUrl(QStringLiteral("lumetra://localhost?url=") +
+                                              QString::fromLatin1(QUrl::toPercentEncoding(link)))});
             EXPECT_TRUE(queued.isEmpty());
             EXPECT_FALSE(context.hasChanges());
             EXPECT_GT(testsupport::FailingReads::failures(), 0);
@@ -250,8 +255,7 @@ TEST_F(LibraryReadFailure, TagCommandsOverADamagedTagTableTellTheDamageAndGoOn) 
         ASSERT_NE(chosen, nullptr);
         menu->popup(QPoint(10, 10));
         ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 30000));
-        QTest::mouseClick(menu.get(), Qt::LeftButton, {},
-                          menu->actionGeometry(chosen).center());
+        QTest::mouseClick(menu.get(), Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 30000));
         EXPECT_FALSE(context.hasChanges());
     }
@@ -279,8 +283,7 @@ TEST(StoreErrorWall, AStoreErrorReachingTheEventLoopIsToldAndTheProgramGoesOn) {
     const std::function<void(std::function<void()>)> ways[] = {
         [](std::function<void()> throwing) { QTimer::singleShot(0, throwing); },
         [](std::function<void()> throwing) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), throwing,
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), throwing, Qt::QueuedConnection);
         },
         [&root](std::function<void()> throwing) {
             root->newChildContext(platform::ManagedObjectContext::ConcurrencyType::PrivateQueue)

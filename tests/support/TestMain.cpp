@@ -72,7 +72,7 @@ QString testsupport::homeFolder() {
 }
 
 __attribute__((weak)) std::unique_ptr<QApplication> testsupport::makeApplication(int& argc,
-                                                                                char** argv) {
+                                                                                 char** argv) {
     return std::make_unique<QApplication>(argc, argv);
 }
 

@@ -165,7 +165,8 @@ int list(const QString& path, QTextStream& out, QTextStream& err) {
         });
         app::tagPaperCounts(*context, carryingActive);
         for (const app::Tag* tag : tags)
-            lines << "tag " << tag->activeLabel() << ": " << tag->numberOfTaggedPapers() << " papers\n";
+            lines << "tag " << tag->activeLabel() << ": " << tag->numberOfTaggedPapers()
+                  << " papers\n";
         const auto count = [&](const QString& entity) {
             return QString::number(storagekit::countOfObjects(*context, entity));
         };
@@ -175,7 +176,8 @@ int list(const QString& path, QTextStream& out, QTextStream& err) {
               << ", recipients: " << count(QStringLiteral("Recipient")) << '\n';
     } catch (const platform::StoreError&) {
         // Damage and a failed read were told through the trouble handler, and are said below.
-        if (!context->persistentStore().isDamaged() && !context->persistentStore().hasFailedToRead())
+        if (!context->persistentStore().isDamaged() &&
+            !context->persistentStore().hasFailedToRead())
             throw;
     }
     lines.flush();

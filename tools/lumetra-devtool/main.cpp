@@ -29,7 +29,9 @@ int help() {
     out << "usage: lumetra-devtool <command> [arguments]\n\ncommands:\n";
     auto all = devtool::commands();
     std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    out << QStringLiteral("  %1 %2\n").arg(QStringLiteral("help"), -16).arg(QStringLiteral("list the commands"));
+    out << QStringLiteral("  %1 %2\n")
+               .arg(QStringLiteral("help"), -16)
+               .arg(QStringLiteral("list the commands"));
     for (const auto& command : all)
         out << QStringLiteral("  %1 %2\n").arg(command.name, -16).arg(command.summary);
     return 0;
@@ -53,8 +55,8 @@ int main(int argc, char* argv[]) {
                 return command.run(arguments);
             } catch (const platform::StoreError& error) {
                 // A read of a library that failed, in a command that had nothing more to say.
-                QTextStream(stderr) << "lumetra-devtool " << name << ": " << error.message()
-                                    << '\n';
+                QTextStream(stderr)
+                    << "lumetra-devtool " << name << ": " << error.message() << '\n';
                 return 1;
             }
         }

@@ -24,8 +24,8 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
-#include "storagekit/ContextHelpers.h"
 #include "scrubkit/AuthorList.h"
+#include "storagekit/ContextHelpers.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
