@@ -28,8 +28,7 @@ LUMETRA_TEXT(libraryUnreadableInformation,
              "open it again. Until then, do not import or restore what seems to be missing: it "
              "would be added twice.")
 LUMETRA_TEXT(libraryPartlyUnread,
-             "Part of the library could not be read, so what was read may leave papers out. "
-             "Nothing was written and nothing was added.")
+             "Part of the library could not be read, so what was read may leave papers out.")
 LUMETRA_TEXT(libraryReplaced, "The library file was replaced")
 LUMETRA_TEXT(libraryReplacedInformation,
              "Another program replaced or removed the library file %1 while Lumetra had it "

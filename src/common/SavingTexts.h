@@ -17,7 +17,7 @@ const QString& libraryDamagedInformation(); // what is kept and what to do; %1 i
 // A read of the library file failed for another reason than damage (an I/O error, busy).
 const QString& libraryUnreadable();            // "The library could not be read"
 const QString& libraryUnreadableInformation(); // what it means and what to do; %1 is the file
-// Why a backup, an export or an import stopped after either of those.
+// Why a backup, an export or a hand-over stopped after either of those.
 const QString& libraryPartlyUnread(); // "Part of the library could not be read, …"
 // The library file was replaced or removed while the application had it open.
 const QString& libraryReplaced();            // "The library file was replaced"

@@ -14,9 +14,9 @@ class ManagedObjectContext;
 // chose. Each file is named after its paper's title and never replaces a file already there.
 // Both exports read the records through a new child of the given context on its own queue and
 // return at once; nothing in the library changes. When the library's store has failed a read or
-// found its file damaged, before or during the export, a record may have been left out: that is
-// shown through presentFailure, with the export's title for the name, and an export that would
-// start so writes nothing.
+// found its file damaged, a record may have been left out: an export that finds it so at its
+// start writes nothing, one that finds it so at its end has written what it could read, and both
+// show it through presentFailure with the export's title for the name.
 namespace app {
 
 class PDF;

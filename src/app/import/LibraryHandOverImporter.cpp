@@ -229,10 +229,8 @@ bool LibraryHandOverImporter::findExistingPaper(const QUrl& url) {
         markOpenedAndSelect(*found);
         return true;
     }
-    if (url.host(QUrl::FullyEncoded) != common::urls::dxDOI().host(QUrl::FullyEncoded)) {
-        storagekit::checkNothingUnread(context);
+    if (url.host(QUrl::FullyEncoded) != common::urls::dxDOI().host(QUrl::FullyEncoded))
         return false;
-    }
     const QString doi = url.path(QUrl::FullyEncoded).mid(1);
     const QList<platform::ManagedObject*> byDOI =
         storagekit::arrayOfObjects(context, Supplementary::entityName(),
@@ -246,8 +244,6 @@ bool LibraryHandOverImporter::findExistingPaper(const QUrl& url) {
         markOpenedAndSelect(*found);
         return true;
     }
-    // A paper whose row could not be read is absent to every read above.
-    storagekit::checkNothingUnread(context);
     return false;
 }
 
@@ -261,6 +257,8 @@ void LibraryHandOverImporter::markOpenedAndSelect(Paper& paper) {
 }
 
 Paper* LibraryHandOverImporter::insertPaper(const QUrl& url) {
+    // A paper whose row could not be read is absent to every look-up before this one.
+    storagekit::checkNothingUnread(ports_.viewContext());
     auto* paper = ports_.viewContext().insertObject<Paper>(Paper::entityName());
     paper->setUrl(url);
     paper->setDateAdded(ports_.now());

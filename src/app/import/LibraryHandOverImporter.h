@@ -66,12 +66,12 @@ public:
 private:
     void handleEach(const QList<QUrl>& links);
     std::optional<QString> captureFilePath(const QString& name) const;
-    // Throws StoreError when the library could not be read whole.
     bool findExistingPaper(const QUrl& url);
     void markOpenedAndSelect(Paper& paper);
     // The new paper, saved; none when the save fails.
     Paper* createSavedPaper(const QUrl& url);
     void createPaper(const QUrl& url, const QString& capturePath);
+    // Throws StoreError, inserting nothing, when a read of the library has failed.
     Paper* insertPaper(const QUrl& url);
 
     Ports ports_;

@@ -1,8 +1,8 @@
 #include "app/shell/IncomingLinks.h"
 
-#include "app/import/HandOverImporter.h"
 #include "app/model/Paper.h"
 #include "app/model/Supplementary.h"
+#include "app/import/HandOverImporter.h"
 #include "app/shell/LibraryWindowPort.h"
 #include "app/shell/PaperOpenActions.h"
 
