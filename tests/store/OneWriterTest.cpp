@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,9 @@ TEST(OneWriter, Child) {
         fflush(stdout);
         return;
     }
+    // Held once the save's log is in the file, which the store does just after the save.
+    while (QFileInfo(path + QStringLiteral("-wal")).size() > 0)
+        QThread::msleep(20);
     printf("holding\n");
     fflush(stdout);
     for (;;)
