@@ -70,14 +70,14 @@ struct Told {
 QString answer(const QString& path, const char* sql) {
     sqlite3* db = nullptr;
     QString result = QStringLiteral("(cannot open)");
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
-                        nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
             result = QString::fromUtf8(sqlite3_errmsg(db));
         else if (sqlite3_step(statement) == SQLITE_ROW)
-            result = QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            result =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
         else
             result = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(statement);
@@ -305,7 +305,8 @@ TEST(FileAlone, ADamagedLibraryMovedAwayHoldsWhatWasSaved) {
     }
     const QString moved = file.path() + QStringLiteral(".moved");
     ASSERT_TRUE(QFile::rename(file.path(), moved));
-    EXPECT_EQ(answer(moved, "SELECT label FROM Tag"), QStringLiteral("saved before the damage was met"));
+    EXPECT_EQ(answer(moved, "SELECT label FROM Tag"),
+              QStringLiteral("saved before the damage was met"));
     auto context = file.open();
     EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Paper"))), 0);
     EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Tag"))), 0);

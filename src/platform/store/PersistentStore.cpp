@@ -95,8 +95,7 @@ PersistentStore::open(const QString& path, std::shared_ptr<const ManagedObjectMo
     } catch (const StoreError& error) {
         // Refused: left as it was found. A damaged file of this program's keeps what its log
         // holds, so the file the user moves away has every saved edit.
-        if (error.code() == StoreError::Code::Damaged && store->lock_)
-            store->database_->emptyLog();
+        if (error.code() == StoreError::Code::Damaged && store->lock_) store->database_->emptyLog();
         store->database_->leaveAsIs();
         throw;
     }
@@ -153,8 +152,7 @@ void PersistentStore::checkOpen(StoreError::Code code) const {
 // store: two programs never make it at once, and none can take the new store before its maker.
 // A store another program put in place meanwhile is never replaced: then nothing is returned.
 std::unique_ptr<StoreLock>
-PersistentStore::create(const QString& path,
-                        const std::shared_ptr<const ManagedObjectModel>& model,
+PersistentStore::create(const QString& path, const std::shared_ptr<const ManagedObjectModel>& model,
                         QString& setAside) {
     const QString scratch = path + QStringLiteral(".new");
     auto claim = std::make_unique<StoreLock>(scratch, StoreLock::File::Scratch);

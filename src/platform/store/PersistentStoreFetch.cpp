@@ -205,13 +205,6 @@ PersistentStore::loadAllAside(const EntityDescription& entity, quint64& saves,
     // Read before the connection's first read takes its snapshot: a save that ends in between
     // makes the count differ afterwards, and the rows are then not taken as current.
     saves = saves_.load();
-    // The connection opens the file by its name: once that names another file, its rows are
-    // not this store's, and the log beside the name may not be that file's either.
-    const auto refuseOther = [this] {
-        return StoreError(
-            StoreError::Code::FetchFailed,
-            QStringLiteral("The library file %1 is no longer the one opened").arg(path()));
-    };
     {
         std::lock_guard lock(mutex_);
         checkOpen(StoreError::Code::FetchFailed);
@@ -226,12 +219,19 @@ PersistentStore::loadAllAside(const EntityDescription& entity, quint64& saves,
         asideReadEnded_.notify_all();
     });
     SqliteDatabase aside(path(), SqliteDatabase::Mode::ReadOnly);
-    // Before anything is read: the name names the claimed file, and the connection's own
-    // descriptor is of the file the name names (SQLite compares their inodes).
-    if (lock_ && (replaced_ || lock_->presence(path()) != StoreLock::Presence::Here ||
-                  aside.hasMoved())) {
-        aside.leaveAsIs();
-        throw refuseOther();
+    // The connection opens the file by its name: once that names another file, its rows are
+    // not this store's, and the log beside the name may not be that file's either. So before
+    // anything is read, the name must name the claimed file, and the connection's own
+    // descriptor the file the name names (SQLite compares their inodes).
+    if (lock_) {
+        std::unique_lock lock(mutex_);
+        if (replaced_ || lock_->presence(path()) != StoreLock::Presence::Here || aside.hasMoved()) {
+            lock.unlock();
+            aside.leaveAsIs();
+            throw StoreError(
+                StoreError::Code::FetchFailed,
+                QStringLiteral("The library file %1 is no longer the one opened").arg(path()));
+        }
     }
     try {
         aside.execute(QStringLiteral("BEGIN"), StoreError::Code::FetchFailed);

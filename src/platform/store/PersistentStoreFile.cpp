@@ -93,8 +93,7 @@ bool exists(const QString& path) {
 // Renames without replacing anything: the first of `base`, `base-2`, `base-3`… not taken.
 QString renameAside(const QString& name, const QString& base) {
     for (int attempt = 1; attempt <= 100; ++attempt) {
-        const QString aside =
-            attempt == 1 ? base : base + QStringLiteral("-%1").arg(attempt);
+        const QString aside = attempt == 1 ? base : base + QStringLiteral("-%1").arg(attempt);
         if (::renameat2(AT_FDCWD, QFile::encodeName(name).constData(), AT_FDCWD,
                         QFile::encodeName(aside).constData(), RENAME_NOREPLACE) == 0)
             return aside;
@@ -117,9 +116,8 @@ QString PersistentStore::setAsideForeignLog(const QString& path, bool fileThere)
         ::lstat(QFile::encodeName(log).constData(), &status) == 0 && status.st_size > 0;
     if (fileThere ? !logHasPages || logIsTheFiles(path, log) : !exists(log) && !exists(shared))
         return {};
-    const QString suffix =
-        QStringLiteral(".set-aside-") +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString suffix = QStringLiteral(".set-aside-") +
+                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString logAside;
     for (const QString& name : {log, shared})
         if (exists(name)) {

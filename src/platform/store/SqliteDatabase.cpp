@@ -65,8 +65,7 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql)
     const QByteArray utf8 = sql.toUtf8();
     const int result =
         sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &statement_, nullptr);
-    if (result != SQLITE_OK)
-        throw errorFor(result, StoreError::Code::FetchFailed, errorText(db_));
+    if (result != SQLITE_OK) throw errorFor(result, StoreError::Code::FetchFailed, errorText(db_));
 }
 
 SqliteStatement::~SqliteStatement() {
