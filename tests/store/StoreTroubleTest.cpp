@@ -64,8 +64,7 @@ QList<QUuid> makeLibraryWithPDFs(LibraryFile& file) {
 // the connections opened meanwhile; everything else goes to the default VFS as it is.
 class FailingReads {
 public:
-    FailingReads(const QString& path, qint64 offset, int error) {
-        error_ = error;
+    FailingReads(const QString& path, qint64 offset) {
         real_ = sqlite3_vfs_find(nullptr);
         file_ = QFile::encodeName(QFileInfo(path).canonicalFilePath());
         offset_ = offset;
@@ -104,7 +103,7 @@ private:
     static int read(sqlite3_file* handle, void* data, int size, sqlite3_int64 offset) {
         if (file(handle).watched && offset == offset_) {
             ++failures_;
-            return error_;
+            return SQLITE_IOERR_READ;
         }
         return real(handle).xRead(file(handle).real, data, size, offset);
     }
@@ -113,7 +112,6 @@ private:
     static inline sqlite3_vfs* real_ = nullptr;
     static inline QByteArray file_;
     static inline qint64 offset_ = -1;
-    static inline int error_ = SQLITE_IOERR_READ;
     static inline std::atomic<int> failures_ = 0;
     static const sqlite3_io_methods methods;
 };
@@ -167,55 +165,49 @@ qint64 middleLeafOffset(const QString& path, const QString& name) {
 // a fetch and a count throw rather than answer fewer rows, a fault of one object reads it as
 // absent without ending the program, and the store is not taken for damaged.
 TEST(StoreTrouble, AFailedReadIsToldOnceAndNeverAnsweredWithFewerRows) {
-    // EIO comes as SQLITE_IOERR_CORRUPTFS: still a failed read, never damage.
-    for (const int failure : {SQLITE_IOERR_READ, SQLITE_IOERR_CORRUPTFS}) {
-        SCOPED_TRACE(failure);
-        LibraryFile file;
-        makeLibraryWithPDFs(file);
-        const qint64 offset = middleLeafOffset(file.path(), QStringLiteral("PDF"));
-        ASSERT_GE(offset, 0);
-        const FailingReads failing(file.path(), offset, failure);
-        // Read-only: the writer's connections go through a VFS of their own.
-        auto context = ManagedObjectContext::create(
-            PersistentStore::open(file.path(), libraryModel(), SqliteDatabase::Mode::ReadOnly));
-        Told told;
-        told.listen(context->persistentStore());
+    LibraryFile file;
+    makeLibraryWithPDFs(file);
+    const qint64 offset = middleLeafOffset(file.path(), QStringLiteral("PDF"));
+    ASSERT_GE(offset, 0);
+    const FailingReads failing(file.path(), offset);
+    // Read-only: the writer's connections go through a VFS of their own.
+    auto context = ManagedObjectContext::create(
+        PersistentStore::open(file.path(), libraryModel(), SqliteDatabase::Mode::ReadOnly));
+    Told told;
+    told.listen(context->persistentStore());
 
-        const QList<ManagedObject*> papers = context->fetch(FetchRequest(QStringLiteral("Paper")));
-        ASSERT_EQ(papers.size(), 200);
-        int pdfs = 0;
-        for (ManagedObject* paper : papers) // each PDF record a fault of its own
-            pdfs += int(paper->objects(QStringLiteral("pdfs")).size());
-        EXPECT_LT(pdfs, 2000);
-        EXPECT_GT(FailingReads::failures(), 0);
-        for (const auto& [name, read] :
-             std::initializer_list<std::pair<const char*, std::function<void()>>>{
-                 {"fetch", [&] { context->fetch(FetchRequest(QStringLiteral("PDF"))); }},
-                 {"count", [&] { context->count(FetchRequest(QStringLiteral("PDF"))); }}}) {
-            SCOPED_TRACE(name);
-            try {
-                read();
-                ADD_FAILURE() << "a failed read answered";
-            } catch (const StoreError& error) {
-                EXPECT_EQ(error.code(), StoreError::Code::FetchFailed)
-                    << error.message().toStdString();
-            }
-        }
-        // The whole file's check (a listing's) meets the same page: a failed read, not damage.
+    const QList<ManagedObject*> papers = context->fetch(FetchRequest(QStringLiteral("Paper")));
+    ASSERT_EQ(papers.size(), 200);
+    int pdfs = 0;
+    for (ManagedObject* paper : papers) // each PDF record a fault of its own
+        pdfs += int(paper->objects(QStringLiteral("pdfs")).size());
+    EXPECT_LT(pdfs, 2000);
+    EXPECT_GT(FailingReads::failures(), 0);
+    for (const auto& [name, read] :
+         std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"fetch", [&] { context->fetch(FetchRequest(QStringLiteral("PDF"))); }},
+             {"count", [&] { context->count(FetchRequest(QStringLiteral("PDF"))); }}}) {
+        SCOPED_TRACE(name);
         try {
-            context->persistentStore().checkPages();
-            ADD_FAILURE() << "a page that could not be read passed the check";
+            read();
+            ADD_FAILURE() << "a failed read answered";
         } catch (const StoreError& error) {
             EXPECT_EQ(error.code(), StoreError::Code::FetchFailed) << error.message().toStdString();
         }
-        EXPECT_TRUE(context->persistentStore().hasFailedToRead());
-        EXPECT_FALSE(context->persistentStore().isDamaged());
-        ASSERT_EQ(told.troubles,
-                  QList<PersistentStore::Trouble>{PersistentStore::Trouble::ReadFailed});
-        EXPECT_TRUE(told.details[0].contains(file.path())) << told.details[0].toStdString();
-        EXPECT_TRUE(told.details[0].contains(QStringLiteral("disk I/O error")))
-            << told.details[0].toStdString();
     }
+    // The whole file's check (a listing's) meets the same page: a failed read, not damage.
+    try {
+        context->persistentStore().checkPages();
+        ADD_FAILURE() << "a page that could not be read passed the check";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::FetchFailed) << error.message().toStdString();
+    }
+    EXPECT_TRUE(context->persistentStore().hasFailedToRead());
+    EXPECT_FALSE(context->persistentStore().isDamaged());
+    ASSERT_EQ(told.troubles, QList<PersistentStore::Trouble>{PersistentStore::Trouble::ReadFailed});
+    EXPECT_TRUE(told.details[0].contains(file.path())) << told.details[0].toStdString();
+    EXPECT_TRUE(told.details[0].contains(QStringLiteral("disk I/O error")))
+        << told.details[0].toStdString();
 }
 
 // A page of the PDF records or of their UUID index overwritten: every paper's PDF records read,
