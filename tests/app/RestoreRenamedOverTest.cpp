@@ -1,6 +1,5 @@
 #include "LibraryFileFixtures.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -10,10 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <cstdio>
-#include <functional>
 
 // A library renamed over while `lumetra-devtool restore` writes into it: at every moment of the
 // restore, the file put in its place is left byte for byte as it was and whole to SQLite, and a
@@ -43,33 +39,6 @@ public:
     QProcess process;
 };
 
-QString answer(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    QString result = QStringLiteral("(cannot open)");
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            result =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-        else
-            result = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return result;
-}
-
-bool waitFor(const std::function<bool()>& condition) {
-    const QDeadlineTimer deadline(patience);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(RestoreRenamedOver, TheFileRenamedOverIsNeverWrittenAtAnyMomentOfTheRestore) {
@@ -93,7 +62,7 @@ TEST(RestoreRenamedOver, TheFileRenamedOverIsNeverWrittenAtAnyMomentOfTheRestore
         ASSERT_TRUE(QFile::copy(at("start.sqlite"), library));
         Devtool restore(home.path());
         restore.start({QStringLiteral("restore"), library, at("big.json")});
-        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(wal); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo::exists(wal); }, patience));
         clock.start();
         ASSERT_TRUE(restore.process.waitForFinished(patience));
         ASSERT_EQ(restore.process.exitCode(), 0)
@@ -116,7 +85,7 @@ TEST(RestoreRenamedOver, TheFileRenamedOverIsNeverWrittenAtAnyMomentOfTheRestore
         Devtool restore(home.path());
         restore.start({QStringLiteral("restore"), library, at("big.json")});
         // Once the restore has the library open, at a tenth of its length after another.
-        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(wal); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo::exists(wal); }, patience));
         QThread::msleep(quint64(length * moment / 10));
         ASSERT_EQ(std::rename(QFile::encodeName(at("other.sqlite")).constData(),
                               QFile::encodeName(library).constData()),
@@ -128,8 +97,10 @@ TEST(RestoreRenamedOver, TheFileRenamedOverIsNeverWrittenAtAnyMomentOfTheRestore
             EXPECT_TRUE(said.contains(QStringLiteral("replaced or removed"))) << said.toStdString();
         }
         EXPECT_EQ(testsupport::whatIsAt(library), otherBytes) << said.toStdString();
-        EXPECT_EQ(answer(library, "PRAGMA integrity_check"), QStringLiteral("ok"));
-        EXPECT_EQ(answer(library, "SELECT COUNT(*) FROM Paper"), QStringLiteral("20"));
+        EXPECT_EQ(testsupport::sqliteAnswer(library, "PRAGMA integrity_check"),
+                  QStringLiteral("ok"));
+        EXPECT_EQ(testsupport::sqliteAnswer(library, "SELECT COUNT(*) FROM Paper"),
+                  QStringLiteral("20"));
     }
     EXPECT_GT(refused, 0);
 }

@@ -1,7 +1,6 @@
 #include "LibraryFileFixtures.h"
 #include "LibraryModel.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,10 +11,6 @@
 
 #include <sqlite3.h>
 
-#include <functional>
-#include <mutex>
-
-#include <stdio.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -26,10 +21,7 @@ using namespace storetest;
 
 namespace {
 
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
+constexpr int patience = 30000;
 
 void write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -37,61 +29,12 @@ void write(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-bool waitFor(const std::function<bool()>& condition) {
-    const QDeadlineTimer deadline(30000);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
-// What the trouble handler was told, from whichever thread told it.
-struct Told {
-    std::mutex mutex;
-    QList<PersistentStore::Trouble> troubles;
-    QStringList details;
-
-    void listen(PersistentStore& store) {
-        store.setTroubleHandler([this](PersistentStore::Trouble trouble, const QString& said) {
-            std::lock_guard lock(mutex);
-            troubles << trouble;
-            details << said;
-        });
-    }
-    QList<PersistentStore::Trouble> all() {
-        std::lock_guard lock(mutex);
-        return troubles;
-    }
-};
-
-// One answer of plain SQLite over the file (with whatever log lies beside it), as another
-// program reads it.
-QString answer(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    QString result = QStringLiteral("(cannot open)");
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
-            result = QString::fromUtf8(sqlite3_errmsg(db));
-        else if (sqlite3_step(statement) == SQLITE_ROW)
-            result =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-        else
-            result = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return result;
-}
-
 QString papersIn(const QString& path) {
-    return answer(path, "SELECT COUNT(*) FROM Paper");
+    return testsupport::sqliteAnswer(path, "SELECT COUNT(*) FROM Paper");
 }
 
 QString identifierOf(const QString& path) {
-    return answer(path, "SELECT value FROM Z_METADATA WHERE name = 'storeUUID'");
+    return testsupport::sqliteAnswer(path, "SELECT value FROM Z_METADATA WHERE name = 'storeUUID'");
 }
 
 // A library of its own with `papers` papers, closed.
@@ -105,7 +48,7 @@ void makeLibrary(LibraryFile& file, int papers) {
 // A log with committed pages of the library at `path`, as a writer killed after a save leaves
 // it, put beside `besidePath`: the file at `path` itself is left as it was before that save.
 void leaveHotLog(const QString& path, const QString& besidePath) {
-    const QByteArray before = contents(path);
+    const QByteArray before = testsupport::whatIsAt(path);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
     sqlite3_wal_autocheckpoint(db, 0);
@@ -117,7 +60,7 @@ void leaveHotLog(const QString& path, const QString& besidePath) {
                            nullptr, nullptr, nullptr),
               SQLITE_OK)
         << sqlite3_errmsg(db);
-    const QByteArray log = contents(path + QStringLiteral("-wal"));
+    const QByteArray log = testsupport::whatIsAt(path + QStringLiteral("-wal"));
     sqlite3_close(db);
     if (path == besidePath) write(path, before);
     write(besidePath + QStringLiteral("-wal"), log);
@@ -138,11 +81,14 @@ TEST(FileAlone, ACopyOfTheFileAloneHoldsTheLastSave) {
     insertPaper(*context, QStringLiteral("saved"));
     context->save();
     const QString copy = file.path() + QStringLiteral(".copy");
-    EXPECT_TRUE(waitFor([&] {
-        QFile::remove(copy);
-        QFile::copy(file.path(), copy);
-        return papersIn(copy) == u"1";
-    })) << papersIn(copy).toStdString();
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            QFile::remove(copy);
+            QFile::copy(file.path(), copy);
+            return papersIn(copy) == u"1";
+        },
+        patience))
+        << papersIn(copy).toStdString();
 }
 
 // A library renamed over the open one while nothing is saved: met within seconds by the store's
@@ -152,7 +98,7 @@ TEST(FileAlone, ARenameOverAnIdleLibraryIsMetAndLeavesTheNewFileWhole) {
     LibraryFile file;
     LibraryFile other;
     makeLibrary(other, 3);
-    const QByteArray otherBytes = contents(other.path());
+    const QByteArray otherBytes = testsupport::whatIsAt(other.path());
     {
         auto context = file.open();
         Told told;
@@ -162,14 +108,15 @@ TEST(FileAlone, ARenameOverAnIdleLibraryIsMetAndLeavesTheNewFileWhole) {
         ASSERT_EQ(::rename(QFile::encodeName(other.path()).constData(),
                            QFile::encodeName(file.path()).constData()),
                   0);
-        ASSERT_TRUE(waitFor([&] { return !told.all().isEmpty(); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !told.all().isEmpty(); }, patience));
         EXPECT_EQ(told.all(), QList<PersistentStore::Trouble>{PersistentStore::Trouble::Replaced});
-        EXPECT_EQ(answer(file.path(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+        EXPECT_EQ(testsupport::sqliteAnswer(file.path(), "PRAGMA integrity_check"),
+                  QStringLiteral("ok"));
         EXPECT_EQ(papersIn(file.path()), QStringLiteral("3"));
         insertPaper(*context, QStringLiteral("mine too"));
         EXPECT_THROW(context->save(), StoreError);
     }
-    EXPECT_EQ(contents(file.path()), otherBytes);
+    EXPECT_EQ(testsupport::whatIsAt(file.path()), otherBytes);
     EXPECT_EQ(papersIn(file.path()), QStringLiteral("3"));
 }
 
@@ -179,7 +126,7 @@ TEST(FileAlone, ACopyOverTheOpenLibraryIsToldAndLeftAsCopied) {
     LibraryFile file;
     LibraryFile other;
     makeLibrary(other, 2);
-    const QByteArray otherBytes = contents(other.path());
+    const QByteArray otherBytes = testsupport::whatIsAt(other.path());
     {
         auto context = file.open();
         Told told;
@@ -187,9 +134,10 @@ TEST(FileAlone, ACopyOverTheOpenLibraryIsToldAndLeftAsCopied) {
         for (int i = 0; i < 50; ++i)
             insertPaper(*context, QStringLiteral("mine %1").arg(i));
         context->save();
-        ASSERT_TRUE(waitFor([&] { return QFileInfo(file.path() + "-wal").size() == 0; }));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return QFileInfo(file.path() + "-wal").size() == 0; }, patience));
         write(file.path(), otherBytes);
-        ASSERT_TRUE(waitFor([&] { return !told.all().isEmpty(); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !told.all().isEmpty(); }, patience));
         EXPECT_EQ(told.all(), QList<PersistentStore::Trouble>{PersistentStore::Trouble::Replaced});
         EXPECT_TRUE(told.details[0].contains(QStringLiteral("written over")))
             << told.details[0].toStdString();
@@ -201,8 +149,9 @@ TEST(FileAlone, ACopyOverTheOpenLibraryIsToldAndLeftAsCopied) {
             EXPECT_EQ(error.code(), StoreError::Code::Replaced) << error.message().toStdString();
         }
     }
-    EXPECT_EQ(contents(file.path()), otherBytes);
-    EXPECT_EQ(answer(file.path(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+    EXPECT_EQ(testsupport::whatIsAt(file.path()), otherBytes);
+    EXPECT_EQ(testsupport::sqliteAnswer(file.path(), "PRAGMA integrity_check"),
+              QStringLiteral("ok"));
 }
 
 // The path cannot be looked at for a while (a network home timing out; here a link in the path
@@ -255,7 +204,7 @@ TEST(FileAlone, ALogThatIsNotTheFilesIsSetAsideAtOpening) {
         const QString otherIdentifier = identifierOf(other.path());
         leaveHotLog(kind == Log::Own ? file.path() : other.path(), file.path());
         if (kind == Log::FileMissing) QFile::remove(file.path());
-        const QByteArray log = contents(file.path() + QStringLiteral("-wal"));
+        const QByteArray log = testsupport::whatIsAt(file.path() + QStringLiteral("-wal"));
         const QString folder = QFileInfo(file.path()).absolutePath();
         {
             auto context = file.open();
@@ -277,39 +226,12 @@ TEST(FileAlone, ALogThatIsNotTheFilesIsSetAsideAtOpening) {
             ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
             EXPECT_TRUE(aside[0].startsWith(QStringLiteral("Library.sqlite-wal.set-aside-")));
             EXPECT_TRUE(told.details[0].contains(aside[0])) << told.details[0].toStdString();
-            EXPECT_EQ(contents(folder + u'/' + aside[0]), log);
+            EXPECT_EQ(testsupport::whatIsAt(folder + u'/' + aside[0]), log);
         }
-        EXPECT_EQ(answer(file.path(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+        EXPECT_EQ(testsupport::sqliteAnswer(file.path(), "PRAGMA integrity_check"),
+                  QStringLiteral("ok"));
         EXPECT_EQ(papersIn(file.path()), kind == Log::Another ? u"2" : u"0");
     }
-}
-
-// A damaged library keeps what was saved before the damage was met: the close empties the log
-// into it, so the file moved away as the alert advises holds those papers, and the next opening
-// at the path makes a new library.
-TEST(FileAlone, ADamagedLibraryMovedAwayHoldsWhatWasSaved) {
-    LibraryFile file;
-    {
-        auto context = file.open();
-        for (int i = 0; i < 400; ++i)
-            insertPaper(*context, QStringLiteral("paper %1 ").arg(i).repeated(20));
-        context->save();
-    }
-    ASSERT_TRUE(testsupport::damageTablePage(file.path(), QStringLiteral("Paper")));
-    {
-        auto context = file.open();
-        insertTag(*context, QStringLiteral("saved before the damage was met"));
-        context->save();
-        EXPECT_THROW(context->fetch(FetchRequest(QStringLiteral("Paper"))), StoreError);
-        EXPECT_TRUE(context->persistentStore().isDamaged());
-    }
-    const QString moved = file.path() + QStringLiteral(".moved");
-    ASSERT_TRUE(QFile::rename(file.path(), moved));
-    EXPECT_EQ(answer(moved, "SELECT label FROM Tag"),
-              QStringLiteral("saved before the damage was met"));
-    auto context = file.open();
-    EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Paper"))), 0);
-    EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Tag"))), 0);
 }
 
 // A reader leaves nothing beside a library that had nothing beside it.

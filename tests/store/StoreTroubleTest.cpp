@@ -26,19 +26,6 @@ QByteArray contents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
-// What the trouble handler was told, in order.
-struct Told {
-    QList<PersistentStore::Trouble> troubles;
-    QStringList details;
-
-    void listen(PersistentStore& store) {
-        store.setTroubleHandler([this](PersistentStore::Trouble trouble, const QString& said) {
-            troubles << trouble;
-            details << said;
-        });
-    }
-};
-
 // A library of papers, each with PDF records, saved and closed: enough rows for the PDF table and
 // its UUID index to span several pages each. Answers the PDF records' UUIDs.
 QList<QUuid> makeLibraryWithPDFs(LibraryFile& file) {
