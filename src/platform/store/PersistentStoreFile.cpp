@@ -3,6 +3,7 @@
 
 #include "platform/store/PersistentStore.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QUrl>
@@ -173,7 +174,19 @@ void PersistentStore::letGoOfPath(StoreLock::Presence presence) {
                               : QStringLiteral("replaced or removed")));
 }
 
+namespace {
+// Set as the application object goes, before the program's static objects do: a store never
+// closed (left to the program's end) then looks no more, so nothing it would tell reaches a
+// handler whose objects are already destroyed.
+std::atomic<bool> programEnding = false;
+} // namespace
+
 void PersistentStore::startWatch() {
+    static const bool endNoted = [] {
+        qAddPostRoutine([] { programEnding = true; });
+        return true;
+    }();
+    (void)endNoted;
     watch_ = std::thread([this] { watch(); });
 }
 
@@ -194,6 +207,7 @@ void PersistentStore::watch() {
         watchWake_.wait_for(lock, std::chrono::seconds(1),
                             [this] { return watchStopping_ || logToEmpty_; });
         emptyTheLog = std::exchange(logToEmpty_, false) || emptyTheLog;
+        if (programEnding) return;
         // A save written ahead holds its transaction open between parts: its end looks.
         if (watchStopping_ || !database_ || database_->inTransaction()) continue;
         emptyTheLog = !keepFileAlone(emptyTheLog);
