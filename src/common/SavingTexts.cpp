@@ -15,8 +15,9 @@ LUMETRA_TEXT(changesNotSavedInformation,
 LUMETRA_TEXT(saveFailureReason, "Reason: %1")
 LUMETRA_TEXT(libraryDamaged, "The library is damaged")
 LUMETRA_TEXT(libraryDamagedInformation,
-             "Part of the library file %1 cannot be read. Lumetra writes nothing more to it, so "
-             "it stays as it is, and changes made now are not saved. To go on: quit Lumetra, "
+             "Part of the library file %1 cannot be read. Lumetra saves nothing more to it: "
+             "what was saved before stays in it, and changes made now are not saved. To go on: "
+             "quit Lumetra, "
              "move the file out of its folder (keep it: it may still be recovered), open "
              "Lumetra again to start a new library, and bring back your last backup with "
              "File \u203A Restore Library\u2026.")
@@ -36,6 +37,12 @@ LUMETRA_TEXT(libraryReplacedInformation,
              "changes made since are kept only in this window. To keep what the window holds, "
              "use File \u203A Backup Library\u2026 now. To use the file now there, quit Lumetra "
              "and open it again.")
+LUMETRA_TEXT(libraryLogSetAside, "A leftover file was set aside")
+LUMETRA_TEXT(libraryLogSetAsideInformation,
+             "Beside the library file %1 lay the log of another library file (one moved, "
+             "replaced or removed while Lumetra had it open). Lumetra did not use it, so the "
+             "library is as it was saved, and kept it under the name below in the same folder: "
+             "it may still hold changes of the file it belonged to.")
 LUMETRA_TEXT(libraryNotOpened, "Lumetra cannot open the library")
 LUMETRA_TEXT(libraryNotOpenedDamaged,
              "The library file %1 is damaged. Lumetra left it as it is. To go on: move the file "

@@ -22,6 +22,9 @@ const QString& libraryPartlyUnread(); // "Part of the library could not be read,
 // The library file was replaced or removed while the application had it open.
 const QString& libraryReplaced();            // "The library file was replaced"
 const QString& libraryReplacedInformation(); // what is kept and what to do; %1 is the file
+// At launch, a log file beside the library that was not its own was set aside.
+const QString& libraryLogSetAside();            // "A leftover file was set aside"
+const QString& libraryLogSetAsideInformation(); // what it means; the store's words follow
 // The library could not be opened at launch (the store's reason follows the information).
 const QString& libraryNotOpened();                 // "Lumetra cannot open the library"
 const QString& libraryNotOpenedDamaged();          // what to do; %1 is the file

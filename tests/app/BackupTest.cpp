@@ -590,6 +590,7 @@ TEST_F(Restore, ASaveRefusedByAnotherWriterTakesBackOnlyTheRestoresObjects) {
     });
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 30000); // the store may be emptying its log into the file
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_THROW(
         restore({record(

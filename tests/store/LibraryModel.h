@@ -9,6 +9,7 @@
 #include <atomic>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 
 // A model shaped like the application's five entities (Paper, Supplementary, PDF, Tag,
 // Recipient), with small entity classes whose hooks the tests watch.
@@ -54,6 +55,27 @@ public:
 private:
     QString folder_;
     QString path_;
+};
+
+// What a store's trouble handler was told, in order, from whichever thread told it (the store's
+// watch among them); read the lists once the telling is over, or through all().
+struct Told {
+    std::mutex mutex;
+    QList<platform::PersistentStore::Trouble> troubles;
+    QStringList details;
+
+    void listen(platform::PersistentStore& store) {
+        store.setTroubleHandler(
+            [this](platform::PersistentStore::Trouble trouble, const QString& said) {
+                std::lock_guard lock(mutex);
+                troubles << trouble;
+                details << said;
+            });
+    }
+    QList<platform::PersistentStore::Trouble> all() {
+        std::lock_guard lock(mutex);
+        return troubles;
+    }
 };
 
 platform::ManagedObject* insertPaper(platform::ManagedObjectContext& context, const QString& title);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,18 @@ void expectLocked(const QString& path, const QString& holder) {
     }
 }
 
+// A library of papers long enough to span many pages, closed, with a page of the papers
+// table then overwritten.
+bool makeDamagedLibrary(LibraryFile& file) {
+    {
+        auto context = file.open();
+        for (int i = 0; i < 400; ++i)
+            insertPaper(*context, QStringLiteral("paper %1 ").arg(i).repeated(20));
+        context->save();
+    }
+    return testsupport::damageTablePage(file.path(), QStringLiteral("Paper"));
+}
+
 } // namespace
 
 // The other program: adds a paper, saves and then holds the library until it is killed. When the
@@ -89,6 +102,9 @@ TEST(OneWriter, Child) {
         fflush(stdout);
         return;
     }
+    // Held once the save's log is in the file, which the store does just after the save.
+    while (QFileInfo(path + QStringLiteral("-wal")).size() > 0)
+        QThread::msleep(20);
     printf("holding\n");
     fflush(stdout);
     for (;;)
@@ -425,13 +441,7 @@ TEST(OneWriter, APlaceThatHoldsNoWholeLibraryIsRefused) {
 // then on nothing is written to the file, not even a save that touches no damaged page.
 TEST(OneWriter, ADamagedLibraryIsToldAndNeverWrittenAgain) {
     LibraryFile file;
-    {
-        auto context = file.open();
-        for (int i = 0; i < 400; ++i)
-            insertPaper(*context, QStringLiteral("paper %1 ").arg(i).repeated(20));
-        context->save();
-    }
-    ASSERT_TRUE(testsupport::damageTablePage(file.path(), QStringLiteral("Paper")));
+    ASSERT_TRUE(makeDamagedLibrary(file));
     const QByteArray before = contents(file.path());
 
     auto context = ManagedObjectContext::create(PersistentStore::open(file.path(), libraryModel()));
@@ -461,4 +471,26 @@ TEST(OneWriter, ADamagedLibraryIsToldAndNeverWrittenAgain) {
     EXPECT_EQ(told.size(), 1);
     context.reset();
     EXPECT_EQ(contents(file.path()), before);
+}
+
+// A damaged library keeps what was saved before the damage was met: the close empties the log
+// into it, so the file moved away as the alert advises holds those papers, and the next opening
+// at the path makes a new library.
+TEST(OneWriter, ADamagedLibraryMovedAwayHoldsWhatWasSaved) {
+    LibraryFile file;
+    ASSERT_TRUE(makeDamagedLibrary(file));
+    {
+        auto context = file.open();
+        insertTag(*context, QStringLiteral("saved before the damage was met"));
+        context->save();
+        EXPECT_THROW(context->fetch(FetchRequest(QStringLiteral("Paper"))), StoreError);
+        EXPECT_TRUE(context->persistentStore().isDamaged());
+    }
+    const QString moved = file.path() + QStringLiteral(".moved");
+    ASSERT_TRUE(QFile::rename(file.path(), moved));
+    EXPECT_EQ(testsupport::sqliteAnswer(moved, "SELECT label FROM Tag"),
+              QStringLiteral("saved before the damage was met"));
+    auto context = file.open();
+    EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Paper"))), 0);
+    EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Tag"))), 0);
 }

@@ -133,7 +133,14 @@ TEST_F(SaveFailureTest, ALogThatCannotGrowChangesNothing) {
     rlimit small = before;
     small.rlim_cur = 1 << 20;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW(context->save(), StoreError);
+    try {
+        context->save();
+        ADD_FAILURE() << "saved past the file size limit";
+    } catch (const StoreError& error) {
+        // SQLite counts its own failed write as a change of the file: no other program wrote.
+        EXPECT_FALSE(error.message().contains(QStringLiteral("Another program")))
+            << error.message().toStdString();
+    }
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_TRUE(edits.added->isInserted());

@@ -27,19 +27,6 @@ QByteArray contents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
-// What the trouble handler was told, in order.
-struct Told {
-    QList<PersistentStore::Trouble> troubles;
-    QStringList details;
-
-    void listen(PersistentStore& store) {
-        store.setTroubleHandler([this](PersistentStore::Trouble trouble, const QString& said) {
-            troubles << trouble;
-            details << said;
-        });
-    }
-};
-
 // A library of papers, each with PDF records, saved and closed: enough rows for the PDF table and
 // its UUID index to span several pages each. Answers the PDF records' UUIDs.
 QList<QUuid> makeLibraryWithPDFs(LibraryFile& file) {
@@ -95,6 +82,13 @@ TEST(StoreTrouble, AFailedReadIsToldOnceAndNeverAnsweredWithFewerRows) {
         } catch (const StoreError& error) {
             EXPECT_EQ(error.code(), StoreError::Code::FetchFailed) << error.message().toStdString();
         }
+    }
+    // The whole file's check (a listing's) meets the same page: a failed read, not damage.
+    try {
+        context->persistentStore().checkPages();
+        ADD_FAILURE() << "a page that could not be read passed the check";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::FetchFailed) << error.message().toStdString();
     }
     EXPECT_TRUE(context->persistentStore().hasFailedToRead());
     EXPECT_FALSE(context->persistentStore().isDamaged());

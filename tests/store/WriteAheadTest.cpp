@@ -1,6 +1,7 @@
 #include "LibraryModel.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -137,4 +138,60 @@ TEST_F(WriteAheadTest, ARollbackOrAFailedPartTakesItAllBack) {
     made[10]->setText(QStringLiteral("journal"), QStringLiteral("short"));
     context->save();
     EXPECT_EQ(storedTitles(file.path()).size(), 212);
+}
+
+// The library moved away and another put in its place at a moment of a save written ahead: the
+// transaction ends, nothing of it reaches either file, the log beside the path is emptied, and
+// the save is refused as Replaced; the new file is byte for byte as it was and whole.
+TEST_F(WriteAheadTest, AReplacementMetWhileWritingAheadEndsTheSaveAndWritesNeitherFile) {
+    enum class Moment { BeforeTheFirstPart, BetweenParts, BeforeTheLastWrite };
+    for (const Moment moment :
+         {Moment::BeforeTheFirstPart, Moment::BetweenParts, Moment::BeforeTheLastWrite}) {
+        SCOPED_TRACE(int(moment));
+        LibraryFile library;
+        LibraryFile other;
+        {
+            auto context = library.open();
+            insertPaper(*context, QStringLiteral("kept"));
+            context->save();
+        }
+        {
+            auto context = other.open();
+            insertPaper(*context, QStringLiteral("the other library's"));
+            context->save();
+        }
+        const QByteArray otherBytes = [&] {
+            QFile bytes(other.path());
+            return bytes.open(QIODevice::ReadOnly) ? bytes.readAll() : QByteArray();
+        }();
+        const QString moved = library.path() + QStringLiteral(".moved");
+        const auto replace = [&] {
+            ASSERT_TRUE(QFile::rename(library.path(), moved));
+            ASSERT_TRUE(QFile::rename(other.path(), library.path()));
+        };
+        {
+            auto context = library.open();
+            try {
+                for (int part = 0; part < 3; ++part) {
+                    if (moment == Moment::BeforeTheFirstPart && part == 0) replace();
+                    context->writeAhead(
+                        insertPapers(*context, QStringLiteral("p%1 ").arg(part), 300), 20000);
+                    if (moment == Moment::BetweenParts && part == 1) replace();
+                }
+                if (moment == Moment::BeforeTheLastWrite) replace();
+                context->save();
+                ADD_FAILURE() << "saved into a library no longer at the path";
+            } catch (const StoreError& error) {
+                EXPECT_EQ(error.code(), StoreError::Code::Replaced)
+                    << error.message().toStdString();
+            }
+            EXPECT_TRUE(context->persistentStore().isReplaced());
+            EXPECT_EQ(QFileInfo(library.path() + QStringLiteral("-wal")).size(), 0);
+        }
+        QFile now(library.path());
+        ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+        EXPECT_EQ(now.readAll(), otherBytes);
+        EXPECT_EQ(storedTitles(library.path()), list({"the other library's"}));
+        EXPECT_EQ(storedTitles(moved), list({"kept"}));
+    }
 }

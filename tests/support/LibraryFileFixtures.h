@@ -3,11 +3,17 @@
 #include "platform/store/SqliteDatabase.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QRandomGenerator>
 #include <QString>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -55,6 +61,36 @@ inline QByteArray whatIsAt(const QString& path) {
         return "fifo";
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// The first answer of plain SQLite to the statement over the file (with whatever log lies beside
+// it), as another program reads it; SQLite's error when there is none.
+inline QString sqliteAnswer(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    QString result = QStringLiteral("(cannot open)");
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            result = QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        else
+            result = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+// Polls until the condition holds; false once `milliseconds` passed without it.
+inline bool waitUntil(const std::function<bool()>& condition, int milliseconds) {
+    const QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 } // namespace testsupport

@@ -1,8 +1,8 @@
 #include "Command.h"
+#include "OpenLibrary.h"
 
 #include "app/exchange/ExchangeError.h"
 #include "app/exchange/LibraryRestore.h"
-#include "app/model/LibraryModel.h"
 
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreError.h"
@@ -26,9 +26,9 @@ int run(const QStringList& arguments) {
         err << arguments[1] << ": " << file.errorString() << "\n";
         return 1;
     }
+    const auto context = devtool::openLibraryForWriting(arguments[0], err);
+    if (!context) return 1;
     try {
-        auto context = platform::ManagedObjectContext::create(
-            platform::PersistentStore::open(arguments[0], app::libraryModel()));
         const app::RestoreResult result = app::restoreLibraryBackup(*context, file.readAll());
         out << result.added << " added, " << result.skipped << " skipped, " << result.missingPDFs
             << " PDFs missing\n";

@@ -73,6 +73,11 @@ void alertOnLibraryTrouble(CoreDataStack& stack) {
             case platform::PersistentStore::Trouble::Replaced:
                 showLibraryReplacedAlert(path, details);
                 return;
+            case platform::PersistentStore::Trouble::LogSetAside:
+                showWarning(common::texts::libraryLogSetAside(),
+                            common::texts::libraryLogSetAsideInformation().arg(path) +
+                                QStringLiteral("\n\n") + details);
+                return;
             }
         });
 }

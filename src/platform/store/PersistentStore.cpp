@@ -68,15 +68,18 @@ std::shared_ptr<PersistentStore>
 PersistentStore::open(const QString& path, std::shared_ptr<const ManagedObjectModel> model,
                       SqliteDatabase::Mode mode) {
     std::unique_ptr<StoreLock> lock;
+    QString setAside;
     if (!storeFileExists(path)) {
         if (mode == SqliteDatabase::Mode::ReadOnly)
             throw StoreError(StoreError::Code::CannotOpen,
                              QStringLiteral("Cannot open the store at %1: no such file").arg(path));
-        lock = create(path, model);
+        lock = create(path, model, setAside);
     }
     // Made by another program meanwhile, or there from the start.
-    if (mode == SqliteDatabase::Mode::ReadWrite && !lock)
+    if (mode == SqliteDatabase::Mode::ReadWrite && !lock) {
         lock = std::make_unique<StoreLock>(path, StoreLock::File::Existing);
+        setAside = setAsideForeignLog(path, true);
+    }
     // A reader takes no claim, but reads through one name only as a writer does: another name's
     // log may hold pages this one's would not show.
     if (struct stat status{}; mode == SqliteDatabase::Mode::ReadOnly &&
@@ -86,12 +89,17 @@ PersistentStore::open(const QString& path, std::shared_ptr<const ManagedObjectMo
     auto database = std::make_unique<SqliteDatabase>(path, mode);
     std::shared_ptr<PersistentStore> store(
         new PersistentStore(std::move(lock), std::move(database), std::move(model)));
+    if (!setAside.isEmpty()) store->tell(Trouble::LogSetAside, store->logSetAside_, setAside);
     try {
         store->checkLayout();
-    } catch (const StoreError&) {
-        store->database_->leaveAsIs(); // refused: left as it was found
+    } catch (const StoreError& error) {
+        // Refused: left as it was found. A damaged file of this program's keeps what its log
+        // holds, so the file the user moves away has every saved edit.
+        if (error.code() == StoreError::Code::Damaged && store->lock_) store->database_->emptyLog();
+        store->database_->leaveAsIs();
         throw;
     }
+    if (!store->readOnly_) store->startWatch();
     HugePageBlocks::prepare(); // a fetch of everything usually follows
     return store;
 }
@@ -111,6 +119,7 @@ PersistentStore::~PersistentStore() {
 
 void PersistentStore::close() {
     abandonWriteAhead();
+    stopWatch();
     std::unique_lock lock(mutex_);
     // The last connection to close empties and removes the log: a read aside must end first.
     asideReadEnded_.wait(lock, [this] { return asideReads_ == 0; });
@@ -118,7 +127,17 @@ void PersistentStore::close() {
     // SQLite closes a connection only once its statements are finished.
     rowWriters_.clear();
     statements_.clear();
-    if (damaged_ || replaced_) database_->leaveAsIs();
+    // SQLite's own close copies the log into the file and removes the files beside the path:
+    // only while the path names the file held, as this store last wrote it.
+    if (lock_ && !database_->isLeftAsIs()) {
+        const StoreLock::Presence presence =
+            replaced_ ? StoreLock::Presence::Gone : lock_->presence(path());
+        if (presence != StoreLock::Presence::Here) {
+            // A log found replaced was emptied then; a file written over gets none of it.
+            if (!replaced_ && presence != StoreLock::Presence::Overwritten) database_->emptyLog();
+            database_->leaveAsIs();
+        }
+    }
     database_.reset();
     lock_.reset();
 }
@@ -133,10 +152,12 @@ void PersistentStore::checkOpen(StoreError::Code code) const {
 // store: two programs never make it at once, and none can take the new store before its maker.
 // A store another program put in place meanwhile is never replaced: then nothing is returned.
 std::unique_ptr<StoreLock>
-PersistentStore::create(const QString& path,
-                        const std::shared_ptr<const ManagedObjectModel>& model) {
+PersistentStore::create(const QString& path, const std::shared_ptr<const ManagedObjectModel>& model,
+                        QString& setAside) {
     const QString scratch = path + QStringLiteral(".new");
     auto claim = std::make_unique<StoreLock>(scratch, StoreLock::File::Scratch);
+    // Under the claim, so no other maker meets the new file with an old log beside it.
+    setAside = setAsideForeignLog(path, false);
     for (const char* suffix : {"-journal", "-wal", "-shm"})
         QFile::remove(scratch + QString::fromLatin1(suffix));
     {
@@ -179,8 +200,14 @@ void PersistentStore::refuse(const QString& why, StoreError::Code code) const {
 }
 
 void PersistentStore::setTroubleHandler(std::function<void(Trouble, const QString&)> handler) {
-    std::lock_guard lock(troubleMutex_);
-    troubleHandler_ = std::move(handler);
+    std::vector<std::pair<Trouble, QString>> untold;
+    {
+        std::lock_guard lock(troubleMutex_);
+        troubleHandler_ = handler;
+        if (troubleHandler_) untold.swap(untold_);
+    }
+    for (const auto& [trouble, details] : untold)
+        handler(trouble, details);
 }
 
 void PersistentStore::note(const StoreError& error, bool reading) {
@@ -197,25 +224,9 @@ void PersistentStore::tell(Trouble trouble, std::atomic<bool>& flag, const QStri
         std::lock_guard lock(troubleMutex_);
         if (flag.exchange(true)) return;
         handler = troubleHandler_;
+        if (!handler) untold_.emplace_back(trouble, details);
     }
     if (handler) handler(trouble, details);
-}
-
-// Called under the store's lock, before a save begins.
-void PersistentStore::checkStillAtPath() {
-    if (!replaced_ && lock_->isAt(path())) return;
-    const QString details =
-        QStringLiteral("The library file %1 was replaced or removed while this program had it "
-                       "open; nothing more is written to it")
-            .arg(path());
-    if (!replaced_) {
-        // The log beside the path is this file's: left with its pages, the next opening of
-        // whatever file is at the path would take them for its own. Copied into the file held
-        // here (no longer at the path, or under another name), it is emptied.
-        database_->emptyLog();
-        tell(Trouble::Replaced, replaced_, details);
-    }
-    throw StoreError(StoreError::Code::Replaced, details);
 }
 
 void PersistentStore::checkLayout() {
@@ -248,10 +259,12 @@ void PersistentStore::checkLayout() {
         } catch (const StoreError& error) {
             refuse(error.message(), StoreError::keepingDamage(StoreError::Code::CannotOpen, error));
         }
-        database_->checkpointInBackground();
         updateLayout(version);
+        // What a log replayed at opening (after a crash) held goes into the file now.
+        database_->emptyLog();
     }
     readMetadata();
+    if (lock_) lock_->noteOwnWrite();
 }
 
 // A store is made with all its tables: one that lacks any has lost part of itself, and making

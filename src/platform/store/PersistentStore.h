@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -32,10 +33,20 @@ namespace platform {
 //   opening stay true. A read-only store takes no lock.
 // - One name: a file with more than one name (hard link) is refused, read-only or not, since
 //   SQLite keeps the log beside the name it opens and another name's log may hold newer pages.
-// - The file written is the one opened: before each save the path must still name the claimed
-//   file. A file replaced or removed meanwhile is written no more (every later save is refused
-//   with Replaced) and the trouble handler is told once; the log at the path is emptied into the
-//   file this store holds, so the next opening of the new file finds none of its pages.
+// - The file written is the one opened: before each save and before its commit the path must
+//   still name the claimed file, as this store last wrote it (device, inode, size and
+//   modification time), and a watch thread looks again every second while nothing is saved. A
+//   file replaced or removed is written no more (the save under way is taken back, every later
+//   one refused with Replaced) and the trouble handler is told once; the log is emptied into the
+//   file this store holds, so no other file meets its pages. A file written over in place by
+//   another program gets nothing of the log either.
+// - The file alone holds every saved edit: after each save (and at opening) the watch thread
+//   empties the log into the file, on the store's own connection, once it has found the file
+//   still its own. No connection reaches the file by its path without proving it is the file
+//   claimed.
+// - A log beside the path that is not the file's (the file missing, empty, or none of the log's
+//   committed pages naming the file's storeUUID) is set aside at opening under a dated name,
+//   never replayed into the file nor deleted, and told once (Trouble::LogSetAside).
 // - Only a file this program made is written: a missing file is made whole under another name
 //   and renamed into place; an existing file that is not a store (empty, foreign) is refused and
 //   left as it is.
@@ -49,9 +60,10 @@ namespace platform {
 //   refused with Damaged, and the trouble handler is told once.
 // - A read that fails otherwise (an I/O error, a file busy past the timeout) throws FetchFailed,
 //   never answers fewer rows, and the trouble handler is told once.
-// - A store refused at opening, damaged or replaced is left as it is at close: no checkpoint, and
-//   SQLite neither copies its log nor removes the log and shared-memory files, which may be
-//   another file's by then. Otherwise the close empties the log into the file.
+// - A store refused at opening or replaced is left as it is at close: no checkpoint, and SQLite
+//   neither copies its log nor removes the log and shared-memory files, which may be another
+//   file's by then. Otherwise (a damaged store too, so the file the user moves away holds every
+//   saved edit) the close empties the log into the file, once the path is found to name it.
 // - Values are bound as parameters; the only names in SQL text come from the compiled model.
 class PersistentStore {
 public:
@@ -79,6 +91,7 @@ public:
         Damaged,    // SQLite reported the file damaged
         ReadFailed, // a read failed otherwise
         Replaced,   // the path no longer names the file opened: replaced or removed
+        LogSetAside, // at opening, a log beside the path that was not the file's was set aside
     };
 
     // Opens or creates the store; throws StoreError (Locked, CannotOpen, NewerVersion, Damaged).
@@ -151,7 +164,7 @@ public:
     bool hasFailedToRead() const { return failedToRead_.load(); }
     // Told once of each trouble, with the store's words (which name the file and quote SQLite),
     // on the thread that first met it, which may hold the store's lock: the handler must not
-    // call back into the store.
+    // call back into the store. Troubles met before a handler is set are told to it when set.
     void setTroubleHandler(std::function<void(Trouble, const QString& details)> handler);
 
     // Lowers SQLite's largest text or blob for this store's connection, so tests can meet the
@@ -163,7 +176,8 @@ private:
                     std::shared_ptr<const ManagedObjectModel> model);
     // The claim on the new store; nothing when another program put one at the path meanwhile.
     static std::unique_ptr<StoreLock>
-    create(const QString& path, const std::shared_ptr<const ManagedObjectModel>& model);
+    create(const QString& path, const std::shared_ptr<const ManagedObjectModel>& model,
+           QString& setAside);
     // Throws StoreError with the code once the store is closed. Under the store's lock.
     void checkOpen(StoreError::Code code) const;
     [[noreturn]] void refuse(const QString& why,
@@ -173,10 +187,23 @@ private:
     void note(const StoreError& error, bool reading);
     // Tells the handler of the trouble unless its flag was set already.
     void tell(Trouble trouble, std::atomic<bool>& flag, const QString& details);
-    // Refuses the save when the path no longer names the claimed file.
-    void checkStillAtPath();
-    // Whether another connection committed to the file since it was opened here.
-    bool writtenByAnother();
+    // Refuses the save when the path no longer names the claimed file (Replaced), or, when it
+    // `mustKnow`, cannot be looked at (a transient SaveFailed). Under the store's lock.
+    void checkStillAtPath(bool mustKnow = true);
+    // The path names another file, none, or the claimed one written over: the transaction under
+    // way is taken back, the log emptied into the file held (unless written over) and the
+    // trouble told. Under the store's lock.
+    void letGoOfPath(StoreLock::Presence presence);
+    // The watch thread: each second, or when a save asks, checks the path and empties the log.
+    void startWatch();
+    void stopWatch();
+    void watch();
+    // Under the store's lock, when no transaction is open: lets go of a path that no longer
+    // names the file held, else empties the log when asked. False when it is to be tried again.
+    bool keepFileAlone(bool emptyTheLog);
+    // Sets aside a log (and its shared-memory file) beside the path that is not the file's;
+    // answers what to tell, empty when nothing was set aside or nothing needs telling.
+    static QString setAsideForeignLog(const QString& path, bool fileThere);
     // Refuses a file that is not a store of this program, or of a newer one, before anything is
     // written; then brings the layout up to the model's and reads the metadata.
     void checkLayout();
@@ -226,6 +253,10 @@ private:
     void checkWritable();
     void begin();
     void takeBack() noexcept;
+    void noteDataVersion() noexcept;
+    // After a commit: refuses it as Replaced when the path was replaced meanwhile, else asks
+    // the watch thread to empty the log. Under the store's lock.
+    void afterCommit();
     static StoreError saveFailure(const StoreError& error);
     struct WriteAhead;
     // The write ahead, its queue drained; null when none is open.
@@ -243,12 +274,19 @@ private:
     QUuid identifier_;
     std::vector<qint64> nextKeys_; // by entity index, under keysMutex_
     std::atomic<quint64> saves_ = 0;
-    qint64 dataVersion_ = 0; // SQLite's data_version at opening: others' commits change it
+    qint64 dataVersion_ = 0; // SQLite's data_version after this store's last transaction
+    bool changedByAnother_ = false; // another connection committed before the save under way
+    std::thread watch_; // under mutex_: the flags below
+    std::condition_variable watchWake_;
+    bool logToEmpty_ = false;
+    bool watchStopping_ = false;
     std::atomic<bool> damaged_ = false;
     std::atomic<bool> replaced_ = false;
     std::atomic<bool> failedToRead_ = false;
     std::mutex troubleMutex_; // over the handler and the flags' first setting
     std::function<void(Trouble, const QString&)> troubleHandler_;
+    std::vector<std::pair<Trouble, QString>> untold_; // met before a handler was set
+    std::atomic<bool> logSetAside_ = false;
     QHash<QString, std::shared_ptr<SqliteStatement>> statements_;
     std::vector<std::unique_ptr<RowWriter>> rowWriters_; // by entity index, made on first write
     std::mutex keysMutex_; // over nextKeys_: keys are handed out while a part is written ahead

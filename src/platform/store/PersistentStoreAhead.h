@@ -18,6 +18,9 @@ struct PersistentStore::WriteAhead {
             if (firstFailure()) return; // the transaction is lost: the rest is not written
             try {
                 std::lock_guard storeLock(store.mutex_);
+                // A replacement met part-way ends the transaction and empties the log into
+                // the file held before anything more is written.
+                store.checkStillAtPath(false);
                 store.writeRows(part);
             } catch (const StoreError& error) {
                 store.note(error, false);

@@ -2,7 +2,10 @@
 
 #include "platform/store/StoreLayout.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
+
+#include <sqlite3.h>
 
 namespace platform {
 
@@ -167,9 +170,17 @@ void PersistentStore::checkPages() {
     std::lock_guard lock(mutex_);
     try {
         SqliteStatement check(database_->handle(), QStringLiteral("PRAGMA quick_check"));
-        // One row, "ok", for a whole file; otherwise a row for each fault found.
-        if (check.step() && check.text(0) != u"ok")
-            throw StoreError(StoreError::Code::Damaged, check.text(0));
+        // One row, "ok", for a whole file; otherwise a row for each fault found. A page the
+        // check could not read is a row with SQLite's code: an I/O error there (a drive or
+        // share not answering) is a failed read, not damage.
+        if (check.step() && check.text(0) != u"ok") {
+            static const QRegularExpression unread(QStringLiteral("error code=(\\d+)"));
+            const QRegularExpressionMatch code = unread.match(check.text(0));
+            const int primary = code.hasMatch() ? code.captured(1).toInt() & 0xff : SQLITE_CORRUPT;
+            const bool damaged = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+            throw StoreError(damaged ? StoreError::Code::Damaged : StoreError::Code::FetchFailed,
+                             check.text(0), !damaged);
+        }
     } catch (const StoreError& error) {
         note(error, true);
         throw;
@@ -194,14 +205,6 @@ PersistentStore::loadAllAside(const EntityDescription& entity, quint64& saves,
     // Read before the connection's first read takes its snapshot: a save that ends in between
     // makes the count differ afterwards, and the rows are then not taken as current.
     saves = saves_.load();
-    // The connection opens the file by its name: once that names another file, its rows are
-    // not this store's.
-    const auto stillAtPath = [this] {
-        if (lock_ && (replaced_ || !lock_->isAt(path())))
-            throw StoreError(
-                StoreError::Code::FetchFailed,
-                QStringLiteral("The library file %1 is no longer the one opened").arg(path()));
-    };
     {
         std::lock_guard lock(mutex_);
         checkOpen(StoreError::Code::FetchFailed);
@@ -215,9 +218,21 @@ PersistentStore::loadAllAside(const EntityDescription& entity, quint64& saves,
         }
         asideReadEnded_.notify_all();
     });
-    stillAtPath();
     SqliteDatabase aside(path(), SqliteDatabase::Mode::ReadOnly);
-    stillAtPath();
+    // The connection opens the file by its name: once that names another file, its rows are
+    // not this store's, and the log beside the name may not be that file's either. So before
+    // anything is read, the name must name the claimed file, and the connection's own
+    // descriptor the file the name names (SQLite compares their inodes).
+    if (lock_) {
+        std::unique_lock lock(mutex_);
+        if (replaced_ || lock_->presence(path()) != StoreLock::Presence::Here || aside.hasMoved()) {
+            lock.unlock();
+            aside.leaveAsIs();
+            throw StoreError(
+                StoreError::Code::FetchFailed,
+                QStringLiteral("The library file %1 is no longer the one opened").arg(path()));
+        }
+    }
     try {
         aside.execute(QStringLiteral("BEGIN"), StoreError::Code::FetchFailed);
         return readAll(entity, nullptr, &aside, &cancelled);

@@ -543,6 +543,7 @@ QStringList PersistentStore::dropIndexesFor(const std::vector<qsizetype>& insert
 }
 
 StoreError PersistentStore::saveFailure(const StoreError& error) {
+    if (error.code() == StoreError::Code::Replaced) return error;
     return StoreError(StoreError::keepingDamage(StoreError::Code::SaveFailed, error),
                       error.message(), error.isTransient());
 }
@@ -568,12 +569,29 @@ void PersistentStore::begin() {
         throw saveFailure(error);
     }
     ++saves_; // odd while the save is under way, whether it ends in a commit or not
+    // Once the transaction holds the write lock, the snapshot is the file's latest: a change
+    // since this store's last transaction is another connection's.
+    const qint64 before = dataVersion_;
+    noteDataVersion();
+    changedByAnother_ = dataVersion_ != before;
+}
+
+void PersistentStore::noteDataVersion() noexcept {
+    // SQLite also changes it after this connection's own failed write: read again after each
+    // of this store's transactions, it changes only by another's commit.
+    try {
+        dataVersion_ = database_->pragmaInteger(QStringLiteral("data_version"));
+    } catch (const StoreError&) {
+    }
 }
 
 void PersistentStore::takeBack() noexcept {
     for (auto& cached : statements_)
         cached->reset();
-    if (database_) database_->rollback();
+    if (database_) {
+        database_->rollback();
+        noteDataVersion();
+    }
     ++saves_;
 }
 
@@ -611,30 +629,35 @@ void PersistentStore::write(const Batch& batch) {
             keysLock.unlock();
             mark.step();
         }
+        // A file replaced while the rows were written gets none of them.
+        checkStillAtPath(false);
         database_->execute(QStringLiteral("COMMIT"));
         ++saves_;
     } catch (const StoreError& error) {
         takeBack();
+        if (error.code() == StoreError::Code::Replaced) throw;
         note(error, false);
         throw StoreError(StoreError::keepingDamage(StoreError::Code::SaveFailed, error),
-                         writtenByAnother() ? QStringLiteral("Another program changed the library "
-                                                             "at %1 while this one had it open, "
-                                                             "so the save was refused (%2)")
-                                                  .arg(path(), error.message())
-                                            : error.message(),
+                         changedByAnother_
+                             ? QStringLiteral("Another program changed the library at %1 while "
+                                              "this one had it open, so the save was refused (%2)")
+                                   .arg(path(), error.message())
+                             : error.message(),
                          error.isTransient());
     } catch (...) {
         takeBack();
         throw;
     }
+    afterCommit();
 }
 
-bool PersistentStore::writtenByAnother() {
-    try {
-        return database_->pragmaInteger(QStringLiteral("data_version")) != dataVersion_;
-    } catch (const StoreError&) {
-        return false;
-    }
+void PersistentStore::afterCommit() {
+    // Replaced during the commit itself: the save went into the file held, which is no longer
+    // the library at the path, so it is told as refused.
+    checkStillAtPath(false);
+    // The watch thread empties the log into the file, off the saving thread.
+    logToEmpty_ = true;
+    watchWake_.notify_one();
 }
 
 } // namespace platform

@@ -6,9 +6,7 @@
 
 #include <sqlite3.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -41,8 +39,15 @@ bool isTransient(int result) {
 }
 
 StoreError errorFor(int result, StoreError::Code otherwise, const QString& message) {
-    return StoreError(codeFor(result, otherwise), message, isTransient(result));
+    // SQLite's own words ("database or disk is full") leave the user to guess which.
+    return StoreError(codeFor(result, otherwise),
+                      (result & 0xff) == SQLITE_FULL
+                          ? QStringLiteral("the disk is full (%1)").arg(message)
+                          : message,
+                      isTransient(result));
 }
+
+constexpr int busyTimeoutMs = 2000;
 
 // A value SQLite refuses (over its length limit, out of memory) would otherwise be left unbound
 // and stored as NULL by the step after.
@@ -60,8 +65,7 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql)
     const QByteArray utf8 = sql.toUtf8();
     const int result =
         sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &statement_, nullptr);
-    if (result != SQLITE_OK)
-        throw errorFor(result, StoreError::Code::FetchFailed, errorText(db_));
+    if (result != SQLITE_OK) throw errorFor(result, StoreError::Code::FetchFailed, errorText(db_));
 }
 
 SqliteStatement::~SqliteStatement() {
@@ -154,117 +158,88 @@ int SqliteStatement::columnCount() const {
     return sqlite3_column_count(statement_);
 }
 
-// The thread starts with the first checkpoint asked for, so a store that never writes much
-// never has one. A checkpoint that fails (busy, an I/O error) is left to the next commit's
-// request and to the closing connection: the data is safe in the log either way.
-class SqliteDatabase::Checkpointer {
-public:
-    explicit Checkpointer(QByteArray path)
-        : path_(std::move(path)) {}
-
-    ~Checkpointer() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_one();
-        if (thread_.joinable()) thread_.join();
-    }
-
-    void request() {
-        {
-            std::lock_guard lock(mutex_);
-            requested_ = true;
-            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-        }
-        wake_.notify_one();
-    }
-
-private:
-    void run() {
-        sqlite3* db = nullptr;
-        std::unique_lock lock(mutex_);
-        while (true) {
-            wake_.wait(lock, [this] { return requested_ || stopping_; });
-            if (stopping_) break;
-            requested_ = false;
-            lock.unlock();
-            // A first read lets the new connection find the file in WAL mode; until then a
-            // checkpoint does nothing.
-            if (!db && (sqlite3_open_v2(path_.constData(), &db,
-                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                        nullptr) != SQLITE_OK ||
-                        sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) !=
-                            SQLITE_OK)) {
-                sqlite3_close(db);
-                db = nullptr;
-            }
-            if (db)
-                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-            lock.lock();
-        }
-        lock.unlock();
-        sqlite3_close(db);
-    }
-
-    const QByteArray path_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool requested_ = false;
-    bool stopping_ = false;
-    std::thread thread_;
-};
+namespace {
+// Whether a log with pages in it lies beside the file.
+bool hasLog(const QByteArray& path) {
+    struct stat status {};
+    return ::stat((path + "-wal").constData(), &status) == 0 && status.st_size > 0;
+}
+} // namespace
 
 SqliteDatabase::SqliteDatabase(const QString& path, Mode mode)
     : path_(path)
     , mode_(mode) {
-    const int flags =
-        mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    // Each connection is used under its owner's lock, so SQLite's own mutexes are not needed.
-    // A writing connection appends to its log through a thread (see LogWriteBehind.cpp).
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags | SQLITE_OPEN_NOMUTEX,
-                        mode == Mode::ReadOnly ? nullptr : logWriteBehindVfs()) != SQLITE_OK) {
-        const QString message = db_ ? errorText(db_) : QStringLiteral("out of memory");
+    const QByteArray name = QFile::encodeName(path);
+    // A reader of a file whose log is empty opens it for writing too, and only reads
+    // (query_only): SQLite then removes the log and shared-memory files it made when its
+    // connection is the file's last, which it never does for a read-only one. A log with pages
+    // in it is read as it is and left alone.
+    const bool tidyReader = mode == Mode::ReadOnly && !hasLog(name);
+    QString openError;
+    const auto openAs = [&](int flags, const char* vfs) {
+        // Each connection is used under its owner's lock, so SQLite's own mutexes are not
+        // needed.
+        if (sqlite3_open_v2(name.constData(), &db_, flags | SQLITE_OPEN_NOMUTEX, vfs) == SQLITE_OK)
+            return true;
+        openError = db_ ? errorText(db_) : QStringLiteral("out of memory");
         sqlite3_close(db_);
         db_ = nullptr;
+        return false;
+    };
+    // A writing connection appends to its log through a thread (see LogWriteBehind.cpp).
+    const bool opened =
+        mode == Mode::ReadWrite
+            ? openAs(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, logWriteBehindVfs())
+            : (tidyReader && openAs(SQLITE_OPEN_READWRITE, nullptr)) ||
+                  openAs(SQLITE_OPEN_READONLY, nullptr);
+    if (!opened)
         throw StoreError(StoreError::Code::CannotOpen,
-                         QStringLiteral("Cannot open the store at %1: %2").arg(path, message));
-    }
+                         QStringLiteral("Cannot open the store at %1: %2").arg(path, openError));
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 2000);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
+    if (mode == Mode::ReadOnly)
+        sqlite3_exec(db_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+    else
+        // The store empties the log itself after each save, on this connection (see
+        // PersistentStore): SQLite's own checkpoint would run on the committing thread.
+        sqlite3_wal_autocheckpoint(db_, 0);
 }
 
 SqliteDatabase::~SqliteDatabase() {
-    checkpointer_.reset();
+    // A reader's close copies nothing: a log that holds pages by now is a writer's, which that
+    // writer empties into the file it holds (the path may name another by then).
+    if (mode_ == Mode::ReadOnly && hasLog(QFile::encodeName(path_))) leaveAsIs();
     // SQLite removes the log at the close of the file's last connection only; while another
     // is open (a reader elsewhere) the log of a large save would stay at its full size.
     if (mode_ == Mode::ReadWrite && !leftAsIs_) emptyLog();
     sqlite3_close(db_);
 }
 
-void SqliteDatabase::emptyLog() noexcept {
+bool SqliteDatabase::emptyLog(bool waitForReaders) noexcept {
     // Waits for a read in progress as long as for any lock, and otherwise leaves what a reader
     // still needs. Nothing to do outside WAL mode.
-    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (!waitForReaders) sqlite3_busy_timeout(db_, 0);
+    int logged = 0;
+    int copied = 0;
+    const int result =
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied);
+    if (!waitForReaders) sqlite3_busy_timeout(db_, busyTimeoutMs);
+    return result == SQLITE_OK && logged == copied;
+}
+
+bool SqliteDatabase::hasMoved() const {
+    // SQLite compares the inode its descriptor was opened on with the one the name has now.
+    int moved = 1;
+    return sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved;
+}
+
+bool SqliteDatabase::inTransaction() const {
+    return !sqlite3_get_autocommit(db_);
 }
 
 void SqliteDatabase::leaveAsIs() noexcept {
     leftAsIs_ = true;
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-}
-
-void SqliteDatabase::checkpointInBackground() {
-    if (checkpointer_) return;
-    checkpointer_ = std::make_unique<Checkpointer>(QFile::encodeName(path_));
-    // Replaces SQLite's own hook, which would checkpoint on the committing thread. Its
-    // threshold is kept: a checkpoint once the log holds 1,000 pages.
-    sqlite3_wal_hook(
-        db_,
-        [](void* checkpointer, sqlite3*, const char*, int pages) {
-            if (pages >= 1000) static_cast<Checkpointer*>(checkpointer)->request();
-            return SQLITE_OK;
-        },
-        checkpointer_.get());
 }
 
 void SqliteDatabase::execute(const QString& sql, StoreError::Code code) {

@@ -47,7 +47,9 @@ private:
 };
 
 // One connection to a SQLite file. The object store writes through it, and a foreign store
-// (the older product's library) can be read through it with `ReadOnly`.
+// (the older product's library) can be read through it with `ReadOnly`, which leaves no log or
+// shared-memory file beside a file that had none. A writing connection never copies its log
+// into the file by itself: its owner does (emptyLog), when it knows the file is still its own.
 class SqliteDatabase {
 public:
     enum class Mode { ReadWrite, ReadOnly };
@@ -72,24 +74,23 @@ public:
     // Ends the open transaction, if any; never throws (it runs while another error is handled).
     void rollback() noexcept;
     QString lastError() const;
-    // For a file in WAL mode: the checkpoint after a commit (the copy of the log back into the
-    // file) runs on a second connection on a thread of its own, so a large save does not wait
-    // for it. A commit is as durable as before: the log is synced when COMMIT returns.
-    void checkpointInBackground();
     // Copies the log into this connection's file and empties it, as the close does; never
-    // throws (a log still in use stays as it is).
-    void emptyLog() noexcept;
+    // throws. False when the log could not be emptied (a reader still needs part of it, a
+    // transaction is open, a write failed). Without `waitForReaders`, a reader's hold on the log
+    // fails it at once instead of after the busy timeout.
+    bool emptyLog(bool waitForReaders = true) noexcept;
+    // Whether the path names another file than the one this connection opened, or none.
+    bool hasMoved() const;
+    bool inTransaction() const;
     // Nothing is written at close: no checkpoint, and SQLite's own close neither copies the log
     // into the file nor removes the log and shared-memory files beside the path.
     void leaveAsIs() noexcept;
+    bool isLeftAsIs() const { return leftAsIs_; }
 
 private:
-    class Checkpointer;
-
     QString path_;
     Mode mode_;
     bool leftAsIs_ = false;
-    std::unique_ptr<Checkpointer> checkpointer_;
     sqlite3* db_ = nullptr;
 };
 

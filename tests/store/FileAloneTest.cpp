@@ -1,0 +1,249 @@
+#include "LibraryFileFixtures.h"
+#include "LibraryModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <unistd.h>
+
+using namespace platform;
+using namespace storetest;
+
+// The library file holds every saved edit by itself within seconds, its log never meets another
+// file, and a log that is not the file's is set aside at opening.
+
+namespace {
+
+constexpr int patience = 30000;
+
+void write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QString papersIn(const QString& path) {
+    return testsupport::sqliteAnswer(path, "SELECT COUNT(*) FROM Paper");
+}
+
+QString identifierOf(const QString& path) {
+    return testsupport::sqliteAnswer(path, "SELECT value FROM Z_METADATA WHERE name = 'storeUUID'");
+}
+
+// A library of its own with `papers` papers, closed.
+void makeLibrary(LibraryFile& file, int papers) {
+    auto context = file.open();
+    for (int i = 0; i < papers; ++i)
+        insertPaper(*context, QStringLiteral("paper %1").arg(i));
+    context->save();
+}
+
+// A log with committed pages of the library at `path`, as a writer killed after a save leaves
+// it, put beside `besidePath`: the file at `path` itself is left as it was before that save.
+void leaveHotLog(const QString& path, const QString& besidePath) {
+    const QByteArray before = testsupport::whatIsAt(path);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    sqlite3_wal_autocheckpoint(db, 0);
+    // As a save of the store does: a paper, and the metadata page rewritten.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "INSERT INTO Paper (Z_PK, title) SELECT MAX(Z_PK) + 1, 'from the log' "
+                           "FROM Paper; INSERT OR REPLACE INTO Z_METADATA (name, value) "
+                           "VALUES ('nextKey.Paper', 100)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    const QByteArray log = testsupport::whatIsAt(path + QStringLiteral("-wal"));
+    sqlite3_close(db);
+    if (path == besidePath) write(path, before);
+    write(besidePath + QStringLiteral("-wal"), log);
+    QFile::remove(besidePath + QStringLiteral("-shm"));
+}
+
+QStringList setAsideIn(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.set-aside-*")}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+// A copy of the file alone, taken a few seconds after a save while the store still has it open,
+// holds what was saved: the log was emptied into it.
+TEST(FileAlone, ACopyOfTheFileAloneHoldsTheLastSave) {
+    LibraryFile file;
+    auto context = file.open();
+    insertPaper(*context, QStringLiteral("saved"));
+    context->save();
+    const QString copy = file.path() + QStringLiteral(".copy");
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            QFile::remove(copy);
+            QFile::copy(file.path(), copy);
+            return papersIn(copy) == u"1";
+        },
+        patience))
+        << papersIn(copy).toStdString();
+}
+
+// A library renamed over the open one while nothing is saved: met within seconds by the store's
+// watch, told once; the new file reads whole to SQLite with its own papers, is byte for byte as
+// it was, and the next save is refused.
+TEST(FileAlone, ARenameOverAnIdleLibraryIsMetAndLeavesTheNewFileWhole) {
+    LibraryFile file;
+    LibraryFile other;
+    makeLibrary(other, 3);
+    const QByteArray otherBytes = testsupport::whatIsAt(other.path());
+    {
+        auto context = file.open();
+        Told told;
+        told.listen(context->persistentStore());
+        insertPaper(*context, QStringLiteral("mine"));
+        context->save();
+        ASSERT_EQ(::rename(QFile::encodeName(other.path()).constData(),
+                           QFile::encodeName(file.path()).constData()),
+                  0);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !told.all().isEmpty(); }, patience));
+        EXPECT_EQ(told.all(), QList<PersistentStore::Trouble>{PersistentStore::Trouble::Replaced});
+        EXPECT_EQ(testsupport::sqliteAnswer(file.path(), "PRAGMA integrity_check"),
+                  QStringLiteral("ok"));
+        EXPECT_EQ(papersIn(file.path()), QStringLiteral("3"));
+        insertPaper(*context, QStringLiteral("mine too"));
+        EXPECT_THROW(context->save(), StoreError);
+    }
+    EXPECT_EQ(testsupport::whatIsAt(file.path()), otherBytes);
+    EXPECT_EQ(papersIn(file.path()), QStringLiteral("3"));
+}
+
+// Another library copied over the open one in place (the same inode, as `cp` does): told within
+// seconds as written over, and nothing of this store reaches it, after an edit and the close.
+TEST(FileAlone, ACopyOverTheOpenLibraryIsToldAndLeftAsCopied) {
+    LibraryFile file;
+    LibraryFile other;
+    makeLibrary(other, 2);
+    const QByteArray otherBytes = testsupport::whatIsAt(other.path());
+    {
+        auto context = file.open();
+        Told told;
+        told.listen(context->persistentStore());
+        for (int i = 0; i < 50; ++i)
+            insertPaper(*context, QStringLiteral("mine %1").arg(i));
+        context->save();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return QFileInfo(file.path() + "-wal").size() == 0; }, patience));
+        write(file.path(), otherBytes);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !told.all().isEmpty(); }, patience));
+        EXPECT_EQ(told.all(), QList<PersistentStore::Trouble>{PersistentStore::Trouble::Replaced});
+        EXPECT_TRUE(told.details[0].contains(QStringLiteral("written over")))
+            << told.details[0].toStdString();
+        insertPaper(*context, QStringLiteral("after the copy"));
+        try {
+            context->save();
+            ADD_FAILURE() << "saved into a file written over";
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error.code(), StoreError::Code::Replaced) << error.message().toStdString();
+        }
+    }
+    EXPECT_EQ(testsupport::whatIsAt(file.path()), otherBytes);
+    EXPECT_EQ(testsupport::sqliteAnswer(file.path(), "PRAGMA integrity_check"),
+              QStringLiteral("ok"));
+}
+
+// The path cannot be looked at for a while (a network home timing out; here a link in the path
+// that loops): saves meanwhile fail as passing, nothing is taken for a replacement, and the edit
+// is saved once the path answers again.
+TEST(FileAlone, APathThatCannotBeLookedAtForAWhileIsNotAReplacement) {
+    LibraryFile file;
+    makeLibrary(file, 1);
+    const QString folder = QFileInfo(file.path()).absolutePath();
+    const QString real = folder + QStringLiteral("/real");
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QFile::rename(file.path(), real + QStringLiteral("/Library.sqlite")));
+    const QString link = folder + QStringLiteral("/through");
+    ASSERT_TRUE(QFile::link(real, link));
+    const QString path = link + QStringLiteral("/Library.sqlite");
+    auto context = ManagedObjectContext::create(PersistentStore::open(path, libraryModel()));
+    Told told;
+    told.listen(context->persistentStore());
+
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(link, link)); // stat answers ELOOP, not "no such file"
+    insertPaper(*context, QStringLiteral("saved afterwards"));
+    try {
+        context->save();
+        ADD_FAILURE() << "saved without looking at the path";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::SaveFailed) << error.message().toStdString();
+        EXPECT_TRUE(error.isTransient());
+    }
+    QThread::msleep(2500); // the watch looks meanwhile
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(real, link));
+    context->save();
+    EXPECT_FALSE(context->persistentStore().isReplaced());
+    EXPECT_TRUE(told.all().isEmpty());
+    EXPECT_EQ(papersIn(path), QStringLiteral("2"));
+}
+
+// A log beside the path: replayed when it is the file's own (a writer killed after a save), set
+// aside under a dated name and told once when it is another library's or the file is missing;
+// never written into the file, never removed.
+TEST(FileAlone, ALogThatIsNotTheFilesIsSetAsideAtOpening) {
+    enum class Log { Own, Another, FileMissing };
+    for (const Log kind : {Log::Own, Log::Another, Log::FileMissing}) {
+        SCOPED_TRACE(int(kind));
+        LibraryFile file;
+        LibraryFile other;
+        makeLibrary(file, 2);
+        makeLibrary(other, 5);
+        const QString otherIdentifier = identifierOf(other.path());
+        leaveHotLog(kind == Log::Own ? file.path() : other.path(), file.path());
+        if (kind == Log::FileMissing) QFile::remove(file.path());
+        const QByteArray log = testsupport::whatIsAt(file.path() + QStringLiteral("-wal"));
+        const QString folder = QFileInfo(file.path()).absolutePath();
+        {
+            auto context = file.open();
+            Told told;
+            told.listen(context->persistentStore());
+            const qsizetype papers = context->count(FetchRequest(QStringLiteral("Paper")));
+            if (kind == Log::Own) {
+                EXPECT_EQ(papers, 3);
+                EXPECT_TRUE(told.all().isEmpty());
+                EXPECT_TRUE(setAsideIn(folder).isEmpty());
+                continue;
+            }
+            EXPECT_EQ(papers, kind == Log::Another ? 2 : 0);
+            EXPECT_NE(context->persistentStore().identifier().toString(QUuid::WithoutBraces),
+                      otherIdentifier.toLower());
+            EXPECT_EQ(told.all(),
+                      QList<PersistentStore::Trouble>{PersistentStore::Trouble::LogSetAside});
+            const QStringList aside = setAsideIn(folder);
+            ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
+            EXPECT_TRUE(aside[0].startsWith(QStringLiteral("Library.sqlite-wal.set-aside-")));
+            EXPECT_TRUE(told.details[0].contains(aside[0])) << told.details[0].toStdString();
+            EXPECT_EQ(testsupport::whatIsAt(folder + u'/' + aside[0]), log);
+        }
+        EXPECT_EQ(testsupport::sqliteAnswer(file.path(), "PRAGMA integrity_check"),
+                  QStringLiteral("ok"));
+        EXPECT_EQ(papersIn(file.path()), kind == Log::Another ? u"2" : u"0");
+    }
+}
+
+// A reader leaves nothing beside a library that had nothing beside it.
+TEST(FileAlone, AReaderLeavesNoLogBesideTheFile) {
+    LibraryFile file;
+    makeLibrary(file, 2);
+    {
+        auto context = ManagedObjectContext::create(
+            PersistentStore::open(file.path(), libraryModel(), SqliteDatabase::Mode::ReadOnly));
+        EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Paper"))), 2);
+        context->persistentStore().checkPages();
+    }
+    EXPECT_EQ(QDir(QFileInfo(file.path()).absolutePath()).entryList(QDir::Files),
+              QStringList{QStringLiteral("Library.sqlite")});
+}
