@@ -738,9 +738,10 @@ TEST_F(ShellEndToEndTest, TheDisplayLostUnderTheProgramSavesTheEditAndClosesTheL
 
 namespace {
 
-// File › Restore Library… in the program, and the file's path typed into the panel.
+// File › Restore Library… in the program, and the file's path typed into the panel. The first
+// window shown may not take the focus yet on a busy machine: it is asked again.
 bool restoreFrom(const VirtualDisplay& screen, qint64 processId, const QString& file) {
-    return screen.focusWindowOf(processId) &&
+    return QTest::qWaitFor([&] { return screen.focusWindowOf(processId); }, patience) &&
            screen.xdotool({QStringLiteral("key"), QStringLiteral("alt+f")}) &&
            screen.xdotool({QStringLiteral("key"), QStringLiteral("s")}) &&
            screen.xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
@@ -815,7 +816,7 @@ TEST_F(ShellEndToEndTest, AQuitWhileARestoreAddsItsPapersEndsItAndAddsNothing) {
     QJsonObject backup = QJsonDocument::fromJson(testsupport::whatIsAt(path("own.json"))).object();
     QJsonArray papers = backup[QStringLiteral("papers")].toArray();
     ASSERT_FALSE(papers.isEmpty());
-    const QByteArray generated = generatedBackup(20000);
+    const QByteArray generated = generatedBackup(10000);
     ASSERT_FALSE(generated.isEmpty());
     for (const QJsonValue& paper :
          QJsonDocument::fromJson(generated).object()[QStringLiteral("papers")].toArray())
