@@ -254,6 +254,19 @@ protected:
         return testsupport::whatIsAt(written);
     }
 
+    // The program ended by a quit during a restore: normally, with nothing of the restore in
+    // the library and the library closed.
+    void expectRestoreEndedByTheQuit(const QProcess& ended, const QByteArray& log,
+                                     std::optional<qint64> papersBefore) {
+        EXPECT_EQ(ended.exitStatus(), QProcess::NormalExit) << log.toStdString();
+        EXPECT_EQ(ended.exitCode(), 0) << log.toStdString();
+        EXPECT_TRUE(log.contains("Restore ended by the quit: nothing was added"))
+            << log.toStdString();
+        EXPECT_FALSE(log.contains("Restore complete")) << log.toStdString();
+        EXPECT_EQ(companions(), QStringList());
+        EXPECT_EQ(papersOnDisk(), papersBefore);
+    }
+
     // What a launch of the program's instance with the links would be now, tried in this process;
     // it lets go at once.
     app::SingleInstance::Role launchRole(const QStringList& links) const {
@@ -796,12 +809,7 @@ TEST_F(ShellEndToEndTest, AQuitDuringAStalledRestoreReadEndsAtOnceAndAddsNothing
     ASSERT_TRUE(ended || running->waitForFinished(patience)) << "still running";
     const QByteArray log = running->readAll();
     EXPECT_TRUE(ended) << "ended only once the read could end";
-    EXPECT_EQ(running->exitStatus(), QProcess::NormalExit) << log.toStdString();
-    EXPECT_EQ(running->exitCode(), 0) << log.toStdString();
-    EXPECT_TRUE(log.contains("Restore ended by the quit: nothing was added")) << log.toStdString();
-    EXPECT_FALSE(log.contains("Restore complete")) << log.toStdString();
-    EXPECT_EQ(companions(), QStringList());
-    EXPECT_EQ(papersOnDisk(), papersBefore);
+    expectRestoreEndedByTheQuit(*running, log, papersBefore);
 }
 
 // A quit asked while a restore adds its papers (so many that adding them takes a while) ends the
@@ -847,10 +855,5 @@ TEST_F(ShellEndToEndTest, AQuitWhileARestoreAddsItsPapersEndsItAndAddsNothing) {
     ASSERT_TRUE(ended || running->waitForFinished(patience)) << "still running";
     log += running->readAll();
     EXPECT_TRUE(ended) << "ended only once the restore was done";
-    EXPECT_EQ(running->exitStatus(), QProcess::NormalExit) << log.toStdString();
-    EXPECT_EQ(running->exitCode(), 0) << log.toStdString();
-    EXPECT_TRUE(log.contains("Restore ended by the quit: nothing was added")) << log.toStdString();
-    EXPECT_FALSE(log.contains("Restore complete")) << log.toStdString();
-    EXPECT_EQ(companions(), QStringList());
-    EXPECT_EQ(papersOnDisk(), papersBefore);
+    expectRestoreEndedByTheQuit(*running, log, papersBefore);
 }
