@@ -165,7 +165,7 @@ TEST_F(BackupCommandsTest, ALargeBackupRestoresWhole) {
 // A fault far into a large backup is found after the first papers were added, or after their
 // rows were written ahead of the save (a uuid the last record repeats): the command still ends
 // as for any bad file, with nothing of the restore left, no window told of it, and the next
-// save goes through.
+// save goes through. A quit asked at those moments ends it the same way, with a log line only.
 TEST_F(BackupCommandsTest, AFaultFarIntoALargeBackupFailsWithNothingAdded) {
     paper(QStringLiteral("Edited"));
     const auto uuid = [](int i) {
@@ -178,9 +178,10 @@ TEST_F(BackupCommandsTest, AFaultFarIntoALargeBackupFailsWithNothingAdded) {
                     {"tags", QJsonArray{"Late"}},
                     {"pdfs", QJsonArray{QJsonObject{{"uuid", uuid(i)}, {"active", true}}}}}));
     struct Case {
-        int at;
+        int at; // of the faulty record; -1: none
         QJsonObject record;
-        QString alert;
+        QString alert; // empty: none, the quit ends the restore
+        int quitAtStep = -1; // the progress step (one before the papers, one per 1,000 after)
     };
     const QList<Case> cases = {
         {5000, record({{"dateAdded", "soon"}}),
@@ -188,6 +189,8 @@ TEST_F(BackupCommandsTest, AFaultFarIntoALargeBackupFailsWithNothingAdded) {
          "yyyy-MM-ddTHH:mm:ssZ"},
         {5999, record({{"pdfs", QJsonArray{QJsonObject{{"uuid", uuid(10)}, {"active", true}}}}}),
          "Restore Failed | papers[5999].pdfs[0].uuid: "},
+        {-1, {}, {}, 1}, // 1,000 papers added
+        {-1, {}, {}, 6}, // every paper added and written ahead, before the save
     };
     context->processPendingChanges(); // the edit is told of before the restore
     qsizetype reported = 0;           // inserted objects the windows were told of
@@ -196,14 +199,23 @@ TEST_F(BackupCommandsTest, AFaultFarIntoALargeBackupFailsWithNothingAdded) {
         [&](const platform::ObjectsChange& change) { reported += change.inserted.size(); });
     for (const Case& c : cases) {
         QJsonArray faulty = papers;
-        faulty[c.at] = c.record;
+        if (c.at >= 0) faulty[c.at] = c.record;
         write("late.json", document(faulty));
         chosen = folder.filePath("late.json");
         events.clear();
+        int steps = 0;
+        environment.quitAsked = [&] { return c.quitAtStep >= 0 && steps++ >= c.quitAtStep; };
+        platform::LogCapture log;
         app::BackupCommands(environment).restoreLibrary();
-        ASSERT_EQ(events.size(), 2) << events.join(u'\n').toStdString();
-        EXPECT_EQ(events[0], "focus cleared");
-        EXPECT_TRUE(events[1].startsWith(c.alert)) << events[1].toStdString();
+        if (c.alert.isEmpty()) {
+            EXPECT_EQ(events, QStringList{"focus cleared"});
+            EXPECT_EQ(steps, c.quitAtStep + 1);
+            EXPECT_EQ(log.texts("Backup").filter("Restore ended by the quit").size(), 1);
+        } else {
+            ASSERT_EQ(events.size(), 2) << events.join(u'\n').toStdString();
+            EXPECT_EQ(events[0], "focus cleared");
+            EXPECT_TRUE(events[1].startsWith(c.alert)) << events[1].toStdString();
+        }
         EXPECT_FALSE(context->hasChanges());
         EXPECT_EQ(reported, 0);
         EXPECT_EQ(count(*context, app::Paper::entityName()), 1);

@@ -300,7 +300,8 @@ TEST_F(QuitTest, TerminationSignalsSaveWithoutAskingAndQuitEvenWhenTheSaveFails)
 }
 
 // A hang-up the program was started ignoring (nohup) stays ignored, and so it is once the
-// signals are let go.
+// signals are let go. A signal caught is pending, for work that keeps the event loop waiting,
+// until it is told.
 TEST(TerminationSignals, AHangUpIgnoredAtTheStartStaysIgnored) {
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
@@ -313,10 +314,13 @@ TEST(TerminationSignals, AHangUpIgnoredAtTheStartStaysIgnored) {
         QObject::connect(&termination, &app::TerminationSignals::received, &termination,
                          [&received](int number) { received << number; });
         ASSERT_EQ(std::raise(SIGHUP), 0);
+        EXPECT_FALSE(app::TerminationSignals::pending());
         ASSERT_EQ(std::raise(SIGTERM), 0);
+        EXPECT_TRUE(app::TerminationSignals::pending());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 10000));
         QTest::qWait(100);
         EXPECT_EQ(received, QList<int>{SIGTERM});
+        EXPECT_FALSE(app::TerminationSignals::pending());
     }
     struct sigaction after = {};
     sigaction(SIGHUP, &before, &after);

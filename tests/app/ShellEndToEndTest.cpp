@@ -17,6 +17,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -226,6 +229,42 @@ protected:
                                                  app::libraryModel(), true, true);
         if (!context) return std::nullopt;
         return context->count(app::Paper::fetchRequest());
+    }
+
+    // Runs the developer tool; false when it failed.
+    bool runDevtool(const QStringList& arguments) {
+        QProcess devtool;
+        devtool.setProcessEnvironment(environment());
+        devtool.start(QStringLiteral(LUMETRA_DEVTOOL), arguments);
+        const bool finished = devtool.waitForFinished(patience);
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(devtool.exitCode(), 0) << devtool.readAllStandardError().toStdString();
+        return finished && devtool.exitCode() == 0;
+    }
+
+    // A backup of that many generated papers, none of which the library holds; empty when it
+    // could not be made.
+    QByteArray generatedBackup(int papers) {
+        const QString other = path("other.sqlite");
+        const QString written = path("other.json");
+        if (!runDevtool({QStringLiteral("library"), QStringLiteral("--generate"),
+                         QString::number(papers), other}) ||
+            !runDevtool({QStringLiteral("backup"), other, written}))
+            return {};
+        return testsupport::whatIsAt(written);
+    }
+
+    // The program ended by a quit during a restore: normally, with nothing of the restore in
+    // the library and the library closed.
+    void expectRestoreEndedByTheQuit(const QProcess& ended, const QByteArray& log,
+                                     std::optional<qint64> papersBefore) {
+        EXPECT_EQ(ended.exitStatus(), QProcess::NormalExit) << log.toStdString();
+        EXPECT_EQ(ended.exitCode(), 0) << log.toStdString();
+        EXPECT_TRUE(log.contains("Restore ended by the quit: nothing was added"))
+            << log.toStdString();
+        EXPECT_FALSE(log.contains("Restore complete")) << log.toStdString();
+        EXPECT_EQ(companions(), QStringList());
+        EXPECT_EQ(papersOnDisk(), papersBefore);
     }
 
     // What a launch of the program's instance with the links would be now, tried in this process;
@@ -710,29 +749,31 @@ TEST_F(ShellEndToEndTest, TheDisplayLostUnderTheProgramSavesTheEditAndClosesTheL
     EXPECT_TRUE(lastOpenedOnDisk(doi).has_value()) << log.toStdString();
 }
 
+namespace {
+
+// File › Restore Library… in the program, and the file's path typed into the panel. The first
+// window shown may not take the focus yet on a busy machine: it is asked again.
+bool restoreFrom(const VirtualDisplay& screen, qint64 processId, const QString& file) {
+    return QTest::qWaitFor([&] { return screen.focusWindowOf(processId); }, patience) &&
+           screen.xdotool({QStringLiteral("key"), QStringLiteral("alt+f")}) &&
+           screen.xdotool({QStringLiteral("key"), QStringLiteral("s")}) &&
+           screen.xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                           QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                           QStringLiteral("Choose Library Backup")}) &&
+           screen.xdotool({QStringLiteral("type"), file}) &&
+           screen.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+}
+
+} // namespace
+
 // A quit asked while a restore waits for its backup to be read (a FIFO here; an unresponsive share
 // alike) ends the program within a second or so, without waiting for the read, and the backup
 // written in full afterwards adds nothing.
 TEST_F(ShellEndToEndTest, AQuitDuringAStalledRestoreReadEndsAtOnceAndAddsNothing) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
-    // A backup of papers the library does not hold.
-    QByteArray backup;
-    {
-        const QString other = path("other.sqlite");
-        const QString written = path("other.json");
-        for (const QStringList& arguments :
-             {QStringList{QStringLiteral("library"), QStringLiteral("--generate"),
-                          QStringLiteral("5"), other},
-              QStringList{QStringLiteral("backup"), other, written}}) {
-            QProcess devtool;
-            devtool.setProcessEnvironment(environment());
-            devtool.start(QStringLiteral(LUMETRA_DEVTOOL), arguments);
-            ASSERT_TRUE(devtool.waitForFinished(patience));
-            ASSERT_EQ(devtool.exitCode(), 0) << devtool.readAllStandardError().toStdString();
-        }
-        backup = testsupport::whatIsAt(written);
-    }
+    const QByteArray backup = generatedBackup(5);
+    ASSERT_FALSE(backup.isEmpty());
     const std::optional<qint64> papersBefore = papersOnDisk();
     ASSERT_TRUE(papersBefore.has_value());
     const QString fifo = path("stalled.json");
@@ -742,15 +783,7 @@ TEST_F(ShellEndToEndTest, AQuitDuringAStalledRestoreReadEndsAtOnceAndAddsNothing
     ASSERT_FALSE(screen.name().isEmpty()) << "Xvfb did not start";
     display = screen.name();
     QProcess* running = launch();
-    // File › Restore Library…, and the FIFO's path typed into the panel.
-    ASSERT_TRUE(screen.focusWindowOf(running->processId())) << running->readAll().toStdString();
-    ASSERT_TRUE(screen.xdotool({QStringLiteral("key"), QStringLiteral("alt+f")}));
-    ASSERT_TRUE(screen.xdotool({QStringLiteral("key"), QStringLiteral("s")}));
-    ASSERT_TRUE(screen.xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
-                                QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                QStringLiteral("Choose Library Backup")}));
-    ASSERT_TRUE(screen.xdotool({QStringLiteral("type"), fifo}));
-    ASSERT_TRUE(screen.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(restoreFrom(screen, running->processId(), fifo)) << running->readAll().toStdString();
 
     // The program opens the FIFO to read it: the writer's end opens then, and the whole backup is
     // written but never ended, as a read that stalls.
@@ -776,10 +809,51 @@ TEST_F(ShellEndToEndTest, AQuitDuringAStalledRestoreReadEndsAtOnceAndAddsNothing
     ASSERT_TRUE(ended || running->waitForFinished(patience)) << "still running";
     const QByteArray log = running->readAll();
     EXPECT_TRUE(ended) << "ended only once the read could end";
-    EXPECT_EQ(running->exitStatus(), QProcess::NormalExit) << log.toStdString();
-    EXPECT_EQ(running->exitCode(), 0) << log.toStdString();
-    EXPECT_TRUE(log.contains("Restore ended by the quit: nothing was added")) << log.toStdString();
-    EXPECT_FALSE(log.contains("Restore complete")) << log.toStdString();
-    EXPECT_EQ(companions(), QStringList());
-    EXPECT_EQ(papersOnDisk(), papersBefore);
+    expectRestoreEndedByTheQuit(*running, log, papersBefore);
+}
+
+// A quit asked while a restore adds its papers (so many that adding them takes a while) ends the
+// restore there, taking back what it added, and the program within a second or so.
+TEST_F(ShellEndToEndTest, AQuitWhileARestoreAddsItsPapersEndsItAndAddsNothing) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    // The library's own papers first, which the log names as they are skipped, once the adding
+    // has begun; then many it does not hold.
+    const QString library = path("data/Lumetra/Lumetra.sqlite");
+    ASSERT_TRUE(runDevtool({QStringLiteral("backup"), library, path("own.json")}));
+    QJsonObject backup = QJsonDocument::fromJson(testsupport::whatIsAt(path("own.json"))).object();
+    QJsonArray papers = backup[QStringLiteral("papers")].toArray();
+    ASSERT_FALSE(papers.isEmpty());
+    const QByteArray generated = generatedBackup(10000);
+    ASSERT_FALSE(generated.isEmpty());
+    for (const QJsonValue& paper :
+         QJsonDocument::fromJson(generated).object()[QStringLiteral("papers")].toArray())
+        papers.append(paper);
+    backup[QStringLiteral("papers")] = papers;
+    const QString file = path("restore.json");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QJsonDocument(backup).toJson(QJsonDocument::Compact));
+    }
+    const std::optional<qint64> papersBefore = papersOnDisk();
+    ASSERT_TRUE(papersBefore.has_value());
+
+    VirtualDisplay screen;
+    ASSERT_FALSE(screen.name().isEmpty()) << "Xvfb did not start";
+    display = screen.name();
+    QProcess* running = launch();
+    ASSERT_TRUE(restoreFrom(screen, running->processId(), file)) << running->readAll().toStdString();
+    QByteArray log;
+    ASSERT_TRUE(waitForLog(running, log, "Skipping existing paper")) << log.toStdString();
+
+    QElapsedTimer ending;
+    ending.start();
+    ASSERT_EQ(::kill(pid_t(running->processId()), SIGTERM), 0);
+    const bool ended = running->waitForFinished(15000);
+    std::cout << "ended " << ending.elapsed() << " ms after SIGTERM\n";
+    ASSERT_TRUE(ended || running->waitForFinished(patience)) << "still running";
+    log += running->readAll();
+    EXPECT_TRUE(ended) << "ended only once the restore was done";
+    expectRestoreEndedByTheQuit(*running, log, papersBefore);
 }

@@ -122,6 +122,9 @@ QByteArray readFile(const QString& path) {
     return data;
 }
 
+// Ends a restore when the application is asked to quit.
+struct QuitAsked {};
+
 // The count of a progress window's text: "12,345 of 100,000".
 QString countOf(qint64 done, qint64 total) {
     const QLocale locale;
@@ -209,21 +212,26 @@ void BackupCommands::restoreLibrary() {
             storagekit::log::coreData().log("Saving main context");
             context.save();
         }
-        // The file is read off the main thread; its records are decoded on threads of their
-        // own while this one inserts them.
-        const std::optional<QByteArray> bytes =
-            runAside<QByteArray>([file = *path] { return readFile(file); });
-        // The application quits meanwhile: the read is not waited for, and nothing is added.
-        if (!bytes) {
+        try {
+            // The file is read off the main thread; its records are decoded on threads of their
+            // own while this one inserts them.
+            const std::optional<QByteArray> bytes =
+                runAside<QByteArray>([file = *path] { return readFile(file); });
+            // The application quits meanwhile: the read is not waited for.
+            if (!bytes) throw QuitAsked();
+            result = restoreLibraryBackup(context, *bytes, [&](qint64 done, qint64 total) {
+                // The event loop waits for the restore's end, and so would a quit asked now:
+                // the restore ends here instead, taking back its inserts as for a fault.
+                if (environment_.quitAsked && environment_.quitAsked()) throw QuitAsked();
+                if (done < total)
+                    step(common::texts::addingBackupPapers().arg(countOf(done, total)), done,
+                         total);
+                else
+                    step(common::texts::savingRestoredPapers(), done, total);
+            });
+        } catch (const QuitAsked&) {
             quitting = true;
-            return;
         }
-        result = restoreLibraryBackup(context, *bytes, [&](qint64 done, qint64 total) {
-            if (done < total)
-                step(common::texts::addingBackupPapers().arg(countOf(done, total)), done, total);
-            else
-                step(common::texts::savingRestoredPapers(), done, total);
-        });
     });
     progress.reset();
     if (quitting) {

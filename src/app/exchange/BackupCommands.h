@@ -35,6 +35,10 @@ struct BackupEnvironment {
     std::function<void()> clearFocus;
     // The window that shows the work's progress under the title; may be empty (nothing shown).
     std::function<std::unique_ptr<WorkProgress>(const QString& title)> showProgress;
+    // Whether a quit was asked that the event loop has not taken up yet (a termination signal):
+    // the restore, which keeps the event loop from running while it inserts, asks it between its
+    // parts. May be empty (never).
+    std::function<bool()> quitAsked;
 };
 
 // The library's backup and restore, as the menu and the settings run them: a panel, the work
@@ -51,7 +55,8 @@ public:
     // Ends editing, saves the view context, then adds the chosen backup's papers and saves. A
     // failure shows "Restore Failed" with its reason, and whatever the restore had inserted is
     // rolled back first. A refused commit of editing ends the command with a log line only, and
-    // so does the application's quit during the read: the read is left behind, nothing added.
+    // so does the application's quit during the read (the read is left behind) or a quit asked
+    // while the papers are inserted (they are rolled back as for a failure): nothing added.
     void restoreLibrary();
 
     // "Lumetra Library Backup yyyy-MM-dd.json", the date taken in UTC.

@@ -17,6 +17,7 @@
 #include "app/shell/MessageBoxQuitAlerts.h"
 #include "app/shell/PaperOpenActions.h"
 #include "app/shell/PapersTablePort.h"
+#include "app/shell/TerminationSignals.h"
 #include "app/stack/CoreDataStack.h"
 
 #include "basekit/Bundle.h"
@@ -84,6 +85,7 @@ BackupCommands AppDelegate::backupCommands() const {
             if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
         },
         showBackupProgress,
+        &TerminationSignals::pending,
     });
 }
 

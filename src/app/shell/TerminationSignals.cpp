@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace app {
@@ -14,6 +15,7 @@ namespace app {
 namespace {
 
 std::atomic<int> writeEnd{-1};
+std::atomic<int> readEnd{-1};
 
 } // namespace
 
@@ -38,6 +40,7 @@ TerminationSignals::TerminationSignals(QObject* parent)
         return;
     }
     writeEnd.store(pipe_[1]);
+    readEnd.store(pipe_[0]);
     struct sigaction action = {};
     action.sa_handler = &TerminationSignals::handle;
     sigemptyset(&action.sa_mask);
@@ -56,6 +59,7 @@ TerminationSignals::~TerminationSignals() {
     for (std::size_t i = 0; i < std::size(caught_); ++i)
         sigaction(caught_[i], &previous_[i], nullptr);
     writeEnd.store(-1);
+    readEnd.store(-1);
     delete notifier_;
     ::close(pipe_[0]);
     ::close(pipe_[1]);
@@ -70,6 +74,13 @@ void TerminationSignals::readPipe() {
         for (ssize_t i = 0; i < count; ++i)
             emit received(int(bytes[i]));
     }
+}
+
+bool TerminationSignals::pending() {
+    const int fd = readEnd.load();
+    if (fd < 0) return false;
+    pollfd waiting = {fd, POLLIN, 0};
+    return ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0;
 }
 
 } // namespace app

@@ -28,6 +28,10 @@ public:
     // Emits `received` for each signal caught and not told yet. The event loop calls it when one
     // comes; a wait that keeps the event loop from running calls it itself between its steps.
     void readPipe();
+    // Whether a signal has been caught that readPipe has not told yet: work that keeps the event
+    // loop from running for long (a restore's inserting) asks it between its steps, and ends
+    // early so that the quit comes soon. False while no object is active.
+    static bool pending();
 
 signals:
     void received(int signalNumber);
