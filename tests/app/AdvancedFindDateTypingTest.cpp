@@ -85,10 +85,11 @@ TEST(AdvancedFindDateTyping, AYearOrAWholeDateIsTakenHoweverTheFieldWasEntered) 
             ASSERT_TRUE(QTest::qWaitFor([&] { return picker->hasFocus(); }, patience));
             QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
             break;
-        case Entry::tab:
+        case Entry::tab: // from the field before, through the rule's two pop-up menus
             before->setFocus();
             ASSERT_TRUE(QTest::qWaitFor([&] { return before->hasFocus(); }, patience));
-            QTest::keyClick(before, Qt::Key_Tab);
+            for (int presses = 0; presses < 3; ++presses)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             break;
         case Entry::clickAtTheEnd: {
             QLineEdit* text = picker->findChild<QLineEdit*>();

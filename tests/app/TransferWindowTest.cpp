@@ -38,6 +38,7 @@ protected:
 // placed as Settings is: over the middle of the library window and inside the screen.
 TEST_F(TransferWindow, SyncPDFsMakesTheWindowOnceAndKeepsIt) {
     app::MainWindow window;
+    window.setGeometry(150, 100, 640, 420);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

@@ -197,6 +197,11 @@ TEST_F(WindowUndoTest, UndoAndRedoKeysActAfterTheEditMenuWasOpened) {
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, patience));
     QTest::keyClick(window->menuBar(), Qt::Key_Escape);
+    const QAction* undo = window->menuBar()->actions().at(1)->menu()->actions().at(0);
+    ASSERT_FALSE(undo->isEnabled()); // as the menu showed it, with nothing to undo
+    // As the window manager does once the menu is gone.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
 
     deskkit::RatingIndicator& stars = *summary().ratingControl();
     const auto star = [&stars](int level) {
@@ -209,9 +214,12 @@ TEST_F(WindowUndoTest, UndoAndRedoKeysActAfterTheEditMenuWasOpened) {
     ASSERT_EQ(shown->supplementaryData()->rating(), 3);
 
     table()->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return table()->hasFocus(); }, patience));
     press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(shown->supplementaryData()->rating(), 0);
-    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    // Redo's key as the platform has it (Ctrl+Shift+Z on the desktops, Ctrl+Y elsewhere).
+    QTest::keySequence(table(), QKeySequence(QKeySequence::Redo));
+    endTurn();
     EXPECT_EQ(shown->supplementaryData()->rating(), 3);
 }
 

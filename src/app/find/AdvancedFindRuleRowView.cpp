@@ -323,6 +323,8 @@ void AdvancedFindRuleRowView::rebuildValueControl(bool focus) {
         valueLayout_->addWidget(control, 0, Qt::AlignVCenter);
         valueLayout_->addStretch(1);
     }
+    // Made after the row's buttons, it would come after them by Tab: it follows the operator.
+    QWidget::setTabOrder(operatorPopUp_, control);
     valueControl_ = control;
     if (focus && (kind == ValueKind::Text || kind == ValueKind::Tag || kind == ValueKind::Days))
         control->setFocus();
