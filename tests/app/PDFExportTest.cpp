@@ -44,11 +44,12 @@ protected:
         QStringList failures;
         auto done = std::make_shared<std::atomic<bool>>(false);
         exportFunction(*context, records, destination,
-                       {[&failures](const QList<app::FailedCopy>& failed) {
-                            for (const app::FailedCopy& failure : failed)
-                                failures << failure.name;
-                        },
-                        [done] { *done = true; }});
+                       {.completion = [done] { *done = true; },
+                        .presentFailures =
+                            [&failures](const QList<app::FailedCopy>& failed) {
+                                for (const app::FailedCopy& failure : failed)
+                                    failures << failure.name;
+                            }});
         EXPECT_TRUE(QTest::qWaitFor([&] { return done->load(); }, 30'000));
         QCoreApplication::sendPostedEvents();
         return failures;

@@ -56,6 +56,11 @@ void showFailedFilesAlert(const QString& message, const QString& header, const Q
     deskkit::showFailureAlert(message, listed);
 }
 
+void showFailedExportAlert(const QString& name, const QString& reason) {
+    deskkit::showFailureAlert(common::texts::failedPDFExport(),
+                              name + QStringLiteral("\n\n") + reason);
+}
+
 void showFailedCopiesAlert(const QList<FailedCopy>& failures) {
     showFailedFilesAlert(common::texts::failedPDFExport(), common::texts::pdfsNotExported(),
                          failures, [](const FailedCopy& failure) {
