@@ -30,13 +30,13 @@ struct FailedCopy {
 struct PDFExportHooks {
     // Shows a failure of the whole export: its title for the name, and the reason. Queued to the
     // main thread and never awaited; the "Failed PDF Export" alert when not given.
-    std::function<void(const QString& name, const QString& reason)> presentFailure;
+    std::function<void(const QString& name, const QString& reason)> presentFailure = {};
     // Called on the export's queue once every record has been handled.
-    std::function<void()> completion;
+    std::function<void()> completion = {};
     // Shows the copies that failed, all at once when the export has handled every record. Queued
     // to the main thread and never awaited. One "Failed PDF Export" alert when not given: it
     // names the first 20 and then how many more, and holds up neither the window nor the work.
-    std::function<void(const QList<FailedCopy>& failures)> presentFailures;
+    std::function<void(const QList<FailedCopy>& failures)> presentFailures = {};
 };
 
 // The files themselves. A copy that fails leaves nothing behind and is logged; the export goes
