@@ -140,6 +140,51 @@ QString mediumDateString(const QDateTime& date, const QTimeZone& zone) {
     return styled(date, icu::DateFormat::kMedium, icu::DateFormat::kNone, zone);
 }
 
+QString mediumDateFieldFormat() {
+    const std::unique_ptr<icu::DateFormat> formatter(icu::DateFormat::createDateInstance(
+        icu::DateFormat::kMedium, icu::Locale(currentLocaleName().toUtf8().constData())));
+    icu::UnicodeString icuPattern;
+    if (formatter && formatter->getDynamicClassID() == icu::SimpleDateFormat::getStaticClassID())
+        static_cast<icu::SimpleDateFormat*>(formatter.get())->toPattern(icuPattern);
+    const QString pattern = icuPattern.isEmpty() ? QStringLiteral("MMM d, y") : toQString(icuPattern);
+    // Both write literal text between single quotes and a quote itself as two.
+    QString result;
+    bool quoted = false;
+    for (qsizetype at = 0; at < pattern.size();) {
+        const QChar c = pattern.at(at);
+        if (c == u'\'' || quoted || !c.isLetter() || c.unicode() > 0x7f) {
+            if (c == u'\'') quoted = !quoted;
+            result += c;
+            ++at;
+            continue;
+        }
+        qsizetype run = 1;
+        while (at + run < pattern.size() && pattern.at(at + run) == c)
+            ++run;
+        at += run;
+        switch (c.unicode()) {
+        case u'y':
+        case u'u':
+            result += QStringLiteral("yyyy");
+            break;
+        case u'M':
+        case u'L':
+            result += QString(std::min<qsizetype>(run, 4), u'M');
+            break;
+        case u'd':
+            result += QString(std::min<qsizetype>(run, 2), u'd');
+            break;
+        case u'E':
+        case u'c':
+            result += run >= 4 ? QStringLiteral("dddd") : QStringLiteral("ddd");
+            break;
+        default: // an era or another field a date field has no section for
+            break;
+        }
+    }
+    return result.trimmed();
+}
+
 QString longDateString(const QDateTime& date, const QTimeZone& zone) {
     return styled(date, icu::DateFormat::kLong, icu::DateFormat::kNone, zone);
 }

@@ -48,6 +48,10 @@ QString shortDateAndTimeString(const QDateTime& date,
                                const QTimeZone& zone = QTimeZone::systemTimeZone());
 QString mediumDateString(const QDateTime& date,
                          const QTimeZone& zone = QTimeZone::systemTimeZone());
+// The medium date style as a Qt date format, for a date field that shows dates as
+// mediumDateString does ("MMM d, yyyy" in en_US, "dd.MM.yyyy" in de_DE): the year always in
+// full, the era and anything else Qt cannot show left out.
+QString mediumDateFieldFormat();
 QString longDateString(const QDateTime& date, const QTimeZone& zone = QTimeZone::systemTimeZone());
 // Short date and long time in the system time zone.
 QString localDescription(const QDateTime& date);

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
@@ -386,6 +387,10 @@ void appendLineToURL(const QString& text, const QString& filePath) {
 
 void appendToURL(const QString& text, const QString& filePath) {
     append(text.toUtf8(), QUrl::fromLocalFile(filePath));
+}
+
+QString countText(qint64 count) {
+    return QLocale().toString(count);
 }
 
 } // namespace basekit

@@ -88,6 +88,12 @@ struct TextRange {
 };
 TextRange fullRange(const QString& text);
 
+// --- Counts ---
+
+// A count as the user reads it, grouped as the user's locale groups digits ("100,000" in
+// en_US). Every count shown in a window or an alert goes through here; logs keep plain digits.
+QString countText(qint64 count);
+
 // --- Versions, times and dates ---
 
 // Numeric string comparison (digit runs compared as numbers): 10.10 is at least 10.9.

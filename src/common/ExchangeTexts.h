@@ -56,6 +56,7 @@ const QString& notJSON();             // "The file is not JSON: %1 at byte %2."
 const QString& backupDocumentPlace(); // "backup": the document itself
 const QString& requiredKeyMissing();  // "required key is missing"
 const QString& requiredKeyNull();     // "required key is null"
+const QString& valueNotStored();      // "the library cannot store this value"
 const QString& isNotAString();
 const QString& isNotTrueOrFalse();
 const QString& isNotAnInteger();
@@ -88,6 +89,8 @@ const QString& exportPDFTextMessage(); // folder panel message, "Export PDF Cont
 const QString& untitledExportName();   // "Untitled": the file name of a paper without a title
 const QString& pdfFilesNotFound();     // alert: "PDF Files Not Found"
 const QString& pdfTextsNotExported();  // "The PDF files of these papers were not found, …:"
+const QString& failedPDFExport();      // alert: "Failed PDF Export"
+const QString& pdfsNotExported();      // "The PDF files of these papers could not be exported:"
 const QString& andMoreNotFound();      // "and %1 more"
 
 // Import of Verbisto's library.

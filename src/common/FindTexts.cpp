@@ -1,5 +1,7 @@
 #include "common/FindTexts.h"
 
+#include "basekit/StringHelpers.h"
+
 namespace common::texts {
 
 #define LUMETRA_TEXT(member, raw)                                                                  \
@@ -36,7 +38,7 @@ LUMETRA_TEXT(openPDF, "Open PDF")
 #undef LUMETRA_TEXT
 
 QString papersFound(qsizetype count) {
-    return QString::number(count) +
+    return basekit::countText(count) +
            (count == 1 ? QStringLiteral(" paper") : QStringLiteral(" papers")) +
            QStringLiteral(" found");
 }

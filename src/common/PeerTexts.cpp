@@ -1,5 +1,7 @@
 #include "common/PeerTexts.h"
 
+#include "basekit/StringHelpers.h"
+
 namespace common::peer {
 
 const QString& serviceType() {
@@ -28,7 +30,7 @@ QString checkingForMissingMedia() {
 
 QString missingMediaStatus(qsizetype count) {
     if (count == 0) return QStringLiteral("No Missing Media");
-    return QStringLiteral("Missing ") + QString::number(count) + QStringLiteral(" media ") +
+    return QStringLiteral("Missing ") + basekit::countText(count) + QStringLiteral(" media ") +
            (count == 1 ? QStringLiteral("item") : QStringLiteral("items"));
 }
 
@@ -37,7 +39,7 @@ QString transferringFiles() {
 }
 
 QString remainingStatus(qsizetype left, qint64 initial) {
-    return QString::number(left) + QStringLiteral(" of ") + QString::number(initial) +
+    return basekit::countText(left) + QStringLiteral(" of ") + basekit::countText(initial) +
            QStringLiteral(" remaining");
 }
 

@@ -1,5 +1,7 @@
 #include "common/TagSidebarTexts.h"
 
+#include "basekit/StringHelpers.h"
+
 #include <QHash>
 
 namespace common::texts {
@@ -29,7 +31,7 @@ LUMETRA_TEXT(newTagLabel, "New Tag")
 #undef LUMETRA_TEXT
 
 QString tagCountColumnAtLeast(qint64 n) {
-    return QString::number(n) + QLatin1Char('+');
+    return basekit::countText(n) + QLatin1Char('+');
 }
 
 const QString& showTagsWithAtLeast(int n) {
@@ -37,7 +39,8 @@ const QString& showTagsWithAtLeast(int n) {
     auto found = texts.find(n);
     if (found == texts.end())
         found = texts.insert(n, n == 1 ? QStringLiteral("Tags with 1 or More Papers")
-                                       : QStringLiteral("Tags with %1 or More Papers").arg(n));
+                                       : QStringLiteral("Tags with %1 or More Papers")
+                                             .arg(basekit::countText(n)));
     return *found;
 }
 

@@ -1,5 +1,6 @@
 #include "deskkit/Alerts.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
@@ -64,6 +65,13 @@ QMessageBox* showFailureAlert(const QString& message, const std::optional<QStrin
             return alert;
         }
     QMessageBox* alert = makeInfoAlert(message, information).release();
+    // Owned by the window the user works in, and so kept above it: a window manager puts a new
+    // window that no click of the user's brought below the one the user is busy in. Never by
+    // another alert, which would take it along when closed.
+    QWidget* owner = QApplication::activeWindow();
+    while (qobject_cast<QMessageBox*>(owner))
+        owner = owner->parentWidget();
+    if (owner) alert->setParent(owner, alert->windowFlags());
     alert->setIcon(QMessageBox::Warning);
     keepMinimumWidth(*alert);
     alert->setAttribute(Qt::WA_DeleteOnClose);

@@ -15,21 +15,10 @@ std::unique_ptr<QMessageBox> removeItemsAlert(const QString& singular, const QSt
         *alert, QStringLiteral("Delete ") + basekit::capitalized(plural),
         QStringLiteral("Are you sure you want to delete %1 %2 from your library?\n\nThis can not "
                        "be undone.")
-            .arg(itemCount)
-            .arg(noun));
+            .arg(basekit::countText(itemCount), noun));
     deskkit::addDeleteButton(*alert);
     alert->setEscapeButton(
         deskkit::addButton(*alert, QStringLiteral("Cancel"), QMessageBox::RejectRole));
-    return alert;
-}
-
-std::unique_ptr<QMessageBox> failedExportAlert(const QString& name,
-                                               const QString& errorDescription) {
-    auto alert = std::make_unique<QMessageBox>();
-    // The name is the paper's title, shown as written.
-    deskkit::setAlertTexts(*alert, QStringLiteral("Failed PDF Export"),
-                           name + QStringLiteral("\n\n") + errorDescription);
-    deskkit::addButton(*alert, QStringLiteral("Dismiss"), QMessageBox::AcceptRole);
     return alert;
 }
 

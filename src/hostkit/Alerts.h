@@ -11,8 +11,5 @@ namespace hostkit {
 // buttons "Delete" (destructive, default) and "Cancel". The caller runs it.
 std::unique_ptr<QMessageBox> removeItemsAlert(const QString& singular, const QString& plural,
                                               qsizetype itemCount);
-// Reports a failed export of the named item, with one button "Dismiss".
-std::unique_ptr<QMessageBox> failedExportAlert(const QString& name,
-                                               const QString& errorDescription);
 
 } // namespace hostkit

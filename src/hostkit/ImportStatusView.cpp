@@ -1,5 +1,7 @@
 #include "hostkit/ImportStatusView.h"
 
+#include "basekit/StringHelpers.h"
+
 #include "deskkit/Colors.h"
 #include "hostkit/ImportStatusViewModel.h"
 
@@ -98,7 +100,7 @@ ImportStatusView::Entry ImportStatusView::makeEntry(Symbol symbol, const QString
 
 void ImportStatusView::display(Entry& entry, int count) {
     const QColor color = count >= 1 ? deskkit::systemOrange() : deskkit::systemGrey();
-    entry.count->setText(QString::number(count));
+    entry.count->setText(basekit::countText(count));
     QPalette palette = entry.count->palette();
     palette.setColor(QPalette::WindowText, color);
     entry.count->setPalette(palette);

@@ -1,11 +1,12 @@
 #include "storagekit/StoreIntegrityReportView.h"
 
+#include "basekit/StringHelpers.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -40,7 +41,7 @@ protected:
     }
 
 private:
-    void format() { setText(QLocale().toString(count_)); }
+    void format() { setText(basekit::countText(count_)); }
     qint64 count_;
 };
 

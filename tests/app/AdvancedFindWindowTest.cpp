@@ -193,8 +193,8 @@ TEST(AdvancedFindRuleRow, TagCompletionFoldsCaseAndAccents) {
     EXPECT_EQ(box->currentText(), QStringLiteral("Cove"));
 }
 
-// The date field shows and reads whole years in a locale whose short date has two-digit years,
-// and the results table writes the date in the locale's abbreviated style.
+// The date field shows a date as the rest of the program does, the year in full, and takes a
+// year typed into its year element.
 TEST(AdvancedFindRuleRow, DatesShowAndTakeFourDigitYears) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -203,14 +203,14 @@ TEST(AdvancedFindRuleRow, DatesShowAndTakeFourDigitYears) {
         row.setField(AdvancedFindField::publicationDate);
         auto* picker = qobject_cast<QDateTimeEdit*>(row.valueControl());
         ASSERT_TRUE(picker);
-        EXPECT_EQ(picker->displayFormat(), QStringLiteral("M/d/yyyy"));
+        EXPECT_EQ(picker->displayFormat(), QStringLiteral("MMM d, yyyy"));
         picker->setDate(QDate(2026, 3, 1));
         picker->setFocus();
         picker->setSelectedSection(QDateTimeEdit::YearSection);
         QTest::keyClicks(picker, QStringLiteral("1985"));
         row.commitValue();
         EXPECT_EQ(std::get<QDateTime>(row.rule()->value).date(), QDate(1985, 3, 1));
-        EXPECT_EQ(picker->text(), QStringLiteral("3/1/1985"));
+        EXPECT_EQ(picker->text(), QStringLiteral("Mar 1, 1985"));
     }
     QLocale::setDefault(saved);
 }
@@ -384,8 +384,8 @@ TEST_F(AdvancedFindWindowTest, AYearOrAWholeDateTypedOverTheSelectedDateIsTaken)
         } cases[] = {
             {"1985", End::returnKey, QDate(1985, 2, 28)}, // no 29 February in 1985
             {"1985", End::focusLeaves, QDate(1985, 2, 28)},
-            {"5/6/1985", End::focusLeaves, QDate(1985, 5, 6)},
-            {"12/25/1999", End::commit, QDate(1999, 12, 25)},
+            {"May 6, 1985", End::focusLeaves, QDate(1985, 5, 6)},
+            {"Dec 25, 1999", End::commit, QDate(1999, 12, 25)},
             {"198", End::focusLeaves, QDate(2024, 2, 29)},
             {"13/45/1985", End::returnKey, QDate(2024, 2, 29)},
             {"March", End::commit, QDate(2024, 2, 29)},

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QLocale>
 #include <QPointer>
 #include <QThread>
 #include <QTimeZone>
@@ -233,6 +234,12 @@ TEST_F(BackupCommandsTest, RestoreSummaryLines) {
     EXPECT_EQ(app::BackupCommands::restoreSummary(1, 1, 2),
               "1 paper(s) added.\n1 paper(s) already existed and were skipped.\n2 PDF file(s) "
               "were not found on disk and were not restored.");
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(app::BackupCommands::restoreSummary(100'000, 1'500, 150'012),
+              "100,000 paper(s) added.\n1,500 paper(s) already existed and were skipped.\n"
+              "150,012 PDF file(s) were not found on disk and were not restored.");
+    QLocale::setDefault(saved);
 }
 
 TEST_F(BackupCommandsTest, AnUnreadableFileFailsAfterThePreSave) {

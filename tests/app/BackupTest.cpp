@@ -581,6 +581,44 @@ TEST_F(Restore, AFaultFarIntoALargeBackupTakesBackThePapersAlreadyInserted) {
 
 // A background import pushes its paper into the view context while the restore runs; the
 // restore's failed save takes back its own objects and leaves that paper to the next save.
+// A value over the store's length limit is named as the backup holds it, whichever record it is
+// in (one skipped before it) and wherever in the record; nothing of the restore stays.
+TEST_F(Restore, AValueTheStoreRefusesIsNamedByItsPlaceInTheBackup) {
+    context->persistentStore().limitValueLength(1000);
+    const QString tooLong(1200, u'x');
+    const QJsonObject skipped = record({{"title", "Saved"}, {"authors", "Ames B"}});
+    const QJsonObject fine = record({{"title", "Fine"}});
+    const struct {
+        QJsonObject refused;
+        const char* place;
+    } cases[] = {
+        {record({{"title", "Long abstract"},
+                 {"supplementaryData", supplementary({{"abstract", tooLong}})}}),
+         "papers[3].supplementaryData.abstract"},
+        {record({{"title", tooLong}}), "papers[3].title"},
+        {record({{"title", "Long label"},
+                 {"pdfs",
+                  QJsonArray{QJsonObject{{"uuid", "1234ABCD-0000-4000-8000-00000000000C"},
+                                         {"active", true}},
+                             QJsonObject{{"uuid", "1234ABCD-0000-4000-8000-00000000000D"},
+                                         {"active", false},
+                                         {"label", tooLong}}}}}),
+         "papers[3].pdfs[1].label"},
+        {record({{"title", "Long tag"}, {"tags", QJsonArray{"Bio", tooLong}}}), "papers[3].tags"},
+    };
+    for (const auto& [refused, place] : cases) {
+        try {
+            restore({fine, skipped, fine, refused, fine});
+            ADD_FAILURE() << place;
+        } catch (const app::ExchangeError& error) {
+            EXPECT_EQ(error.message(),
+                      QString::fromLatin1(place) + ": the library cannot store this value");
+        }
+        EXPECT_TRUE(titled("Fine").isEmpty()) << place;
+        EXPECT_TRUE(context->insertedObjects().isEmpty()) << place;
+    }
+}
+
 TEST_F(Restore, ASaveRefusedByAnotherWriterTakesBackOnlyTheRestoresObjects) {
     const auto background = context->newChildContext();
     background->performAndWait([&] {

@@ -312,7 +312,7 @@ TEST_F(OutsideTextInWidgets, FailedPDFExportNamesTheTitleAsWritten) {
         [&](QMessageBox& alert) {
             EXPECT_EQ(alert.text(), QStringLiteral("Failed PDF Export"));
             ASSERT_TRUE(informativeLabel(alert));
-            EXPECT_TRUE(informativeLabel(alert)->text().startsWith(title));
+            EXPECT_TRUE(informativeLabel(alert)->text().contains(u'\n' + title + u':'));
             EXPECT_EQ(informativeLabel(alert)->textFormat(), Qt::PlainText);
         });
     EXPECT_TRUE(shown);

@@ -44,14 +44,50 @@ protected:
         QStringList failures;
         auto done = std::make_shared<std::atomic<bool>>(false);
         exportFunction(*context, records, destination,
-                       {[&failures](const QString& name, const QString&) { failures << name; },
-                        [done] { *done = true; }});
+                       {.completion = [done] { *done = true; },
+                        .presentFailures =
+                            [&failures](const QList<app::FailedCopy>& failed) {
+                                for (const app::FailedCopy& failure : failed)
+                                    failures << failure.name;
+                            }});
         EXPECT_TRUE(QTest::qWaitFor([&] { return done->load(); }, 30'000));
         QCoreApplication::sendPostedEvents();
         return failures;
     }
 
     QStringList files() const { return QDir(folder.path()).entryList(QDir::Files, QDir::Name); }
+
+    // Runs the export with the program's own alerts and answers the message and the informative
+    // text of each alert shown, closing them. The alerts hold up nothing: while the export runs
+    // no alert is modal, and every turn of the loop comes back here.
+    QStringList alertsAfter(void (*exportFunction)(platform::ManagedObjectContext&,
+                                                   const QList<app::PDF*>&, const QString&,
+                                                   app::PDFExportHooks),
+                            const QList<app::PDF*>& records) {
+        QStringList shown;
+        int turns = 0;
+        bool modal = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            ++turns;
+            modal = modal || QApplication::activeModalWidget();
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* alert = qobject_cast<QMessageBox*>(widget); alert && alert->isVisible()) {
+                    shown << alert->text() << alert->informativeText();
+                    alert->close();
+                }
+        });
+        poll.start(5);
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        exportFunction(*context, records, folder.path(), {{}, [done] { *done = true; }});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done->load() && !shown.isEmpty(); }, 60'000));
+        // Nothing more comes.
+        const int seen = turns;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return turns > seen + 10; }, 30'000));
+        poll.stop();
+        EXPECT_FALSE(modal);
+        return shown;
+    }
 
     static QString utf16(const QByteArray& bytes) {
         return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
@@ -191,19 +227,7 @@ TEST_F(PDFExport, TheTextExportNamesTheFilesNotFoundInOneAlert) {
     records << record(QStringLiteral("<b>Gone 1"), std::nullopt);
     for (int i = 2; i <= 22; ++i)
         records << record(QStringLiteral("Gone %1").arg(i), std::nullopt);
-    QStringList shown;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!alert) return;
-        shown << alert->text() << alert->informativeText();
-        alert->accept();
-    });
-    poll.start(10);
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    app::exportPDFText(*context, records, folder.path(), {{}, [done] { *done = true; }});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done->load() && !shown.isEmpty(); }, 30'000));
-    poll.stop();
+    const QStringList shown = alertsAfter(app::exportPDFText, records);
 
     QStringList names{"The PDF files of these papers were not found, so their text was not "
                       "exported:",
@@ -213,6 +237,25 @@ TEST_F(PDFExport, TheTextExportNamesTheFilesNotFoundInOneAlert) {
     names << "and 2 more";
     EXPECT_EQ(shown, (QStringList{"PDF Files Not Found", names.join(u'\n')}));
     EXPECT_EQ(files(), QStringList{"Here.txt"});
+}
+
+// 1,000 papers whose files are missing: one alert at the end names the first twenty with their
+// reason, then how many more; the window's loop runs throughout, with no alert holding it.
+TEST_F(PDFExport, ThePDFExportNamesTheFailedCopiesInOneAlertAtTheEnd) {
+    QList<app::PDF*> records;
+    for (int i = 1; i <= 1000; ++i)
+        records << record(QStringLiteral("Gone %1").arg(i), std::nullopt);
+    const QStringList shown = alertsAfter(app::exportPDFs, records);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], "Failed PDF Export");
+    QStringList lines = shown[1].split(u'\n');
+    ASSERT_EQ(lines.size(), 23);
+    EXPECT_EQ(lines[0], "The PDF files of these papers could not be exported:");
+    EXPECT_TRUE(lines[2].startsWith("Gone 1: ")) << lines[2].toStdString();
+    EXPECT_GT(lines[2].size(), QStringLiteral("Gone 1: ").size());
+    EXPECT_TRUE(lines[21].startsWith("Gone 20: ")) << lines[21].toStdString();
+    EXPECT_EQ(lines[22], "and 980 more");
+    EXPECT_TRUE(files().isEmpty());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <QUdpSocket>
 #include <QWidget>
@@ -33,9 +34,14 @@ protected:
     QUdpSocket probe;
 };
 
-// "Sync PDFs" in the Window menu makes the transfer window once and shows the same one again.
+// "Sync PDFs" in the Window menu makes the transfer window once and shows the same one again,
+// placed as Settings is: over the middle of the library window and inside the screen.
 TEST_F(TransferWindow, SyncPDFsMakesTheWindowOnceAndKeepsIt) {
     app::MainWindow window;
+    window.setGeometry(150, 100, 640, 420);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QAction* item = window.menuAction("showTransferMediaWindow");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), QStringLiteral("Sync PDFs"));
@@ -46,6 +52,9 @@ TEST_F(TransferWindow, SyncPDFsMakesTheWindowOnceAndKeepsIt) {
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->isVisible());
     EXPECT_EQ(made->windowTitle(), QStringLiteral("Sync PDFs"));
+    const QPoint offCentre = made->frameGeometry().center() - window.frameGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 40) << offCentre.x() << ", " << offCentre.y();
+    EXPECT_TRUE(made->screen()->availableGeometry().contains(made->frameGeometry()));
     // Shown under this system's name; peers still read the kind of device they know.
     auto* view = dynamic_cast<peerkit::MediaTransferView*>(made);
     ASSERT_NE(view, nullptr);

@@ -18,11 +18,13 @@
 #include "app/window/TagsViewController.h"
 #include "common/SettingsKeys.h"
 #include "common/TagSidebarTexts.h"
+#include "deskkit/RatingIndicator.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/store/UndoManager.h"
 
 #include <QApplication>
 #include <QKeySequence>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -178,6 +180,47 @@ TEST_F(WindowUndoTest, ANotesEditIsOneUndoStep) {
     press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(shown->sortedTagLabels(), QStringList());
     EXPECT_EQ(shown->supplementaryData()->lastOpened(), opened);
+}
+
+// The Edit menu opened and closed while there was nothing to undo: Ctrl+Z still undoes the edit
+// made after it, and Redo's key redoes it.
+TEST_F(WindowUndoTest, UndoAndRedoKeysActAfterTheEditMenuWasOpened) {
+    app::Paper* shown = paper(QStringLiteral("Orthostatic intolerance"));
+    openWindow();
+    window->select(*shown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return summary().paper() == shown; }, patience));
+    endTurn();
+    view.undoManager()->removeAllActions();
+
+    QTest::keyClick(window.get(), Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget(); }, patience));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, patience));
+    QTest::keyClick(window->menuBar(), Qt::Key_Escape);
+    const QAction* undo = window->menuBar()->actions().at(1)->menu()->actions().at(0);
+    ASSERT_FALSE(undo->isEnabled()); // as the menu showed it, with nothing to undo
+    // As the window manager does once the menu is gone.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    deskkit::RatingIndicator& stars = *summary().ratingControl();
+    const auto star = [&stars](int level) {
+        for (int x = 0; x < stars.width(); ++x)
+            if (stars.levelAt(x) == level) return QPoint(x + 2, stars.height() / 2);
+        return QPoint();
+    };
+    QTest::mouseClick(&stars, Qt::LeftButton, {}, star(3));
+    endTurn();
+    ASSERT_EQ(shown->supplementaryData()->rating(), 3);
+
+    table()->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return table()->hasFocus(); }, patience));
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shown->supplementaryData()->rating(), 0);
+    // Redo's key as the platform has it (Ctrl+Shift+Z on the desktops, Ctrl+Y elsewhere).
+    QTest::keySequence(table(), QKeySequence(QKeySequence::Redo));
+    endTurn();
+    EXPECT_EQ(shown->supplementaryData()->rating(), 3);
 }
 
 // A child context's save (an import, a restore, a peer's papers) reaches the counts though it

@@ -64,6 +64,23 @@ TEST_P(DateFormatting, StylesFollowTheUsersLocale) {
     EXPECT_EQ(longDateString(date, zone), QString::fromUtf8("5. März 2024"));
 }
 
+// A date field shows a date as mediumDateString does, with the year in full, in every locale.
+TEST_P(DateFormatting, TheDateFieldFormatShowsTheMediumDate) {
+    const QDateTime date = utc(2024, 3, 5, 14, 7, 9);
+    for (const char* name : {"en_US", "C", "de_DE", "en_GB", "fr_FR", "ja_JP", "ru_RU", "zh_CN"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        const QString format = mediumDateFieldFormat();
+        EXPECT_EQ(QLocale().toString(date.toUTC().date(), format),
+                  mediumDateString(date, QTimeZone::utc()))
+            << name << " " << format.toStdString();
+        EXPECT_EQ(QLocale().toDate(mediumDateString(date, QTimeZone::utc()), format),
+                  QDate(2024, 3, 5))
+            << name << " " << format.toStdString();
+    }
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    EXPECT_EQ(mediumDateFieldFormat(), "MMM d, yyyy");
+}
+
 TEST_P(DateFormatting, AddingDaysAndWeeksKeepsTheWallClock) {
     for (const char* locale : {"en_US", "de_DE"}) {
         const Calendar calendar(QString::fromUtf8(locale), QTimeZone::systemTimeZone());

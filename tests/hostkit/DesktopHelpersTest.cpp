@@ -49,14 +49,6 @@ TEST(RemoveItemsAlert, CountsAndNouns) {
     EXPECT_EQ(alert->escapeButton()->text(), "Cancel");
 }
 
-TEST(FailedExportAlert, NamesTheItemAndTheError) {
-    const auto alert = failedExportAlert("Fatigue study", "Disk full");
-    EXPECT_EQ(alert->text(), "Failed PDF Export");
-    EXPECT_EQ(alert->informativeText(), "Fatigue study\n\nDisk full");
-    ASSERT_EQ(alert->buttons().size(), 1);
-    EXPECT_EQ(alert->buttons()[0]->text(), "Dismiss");
-}
-
 TEST(DragTypes, SeveralPapersAndADoiInOneDrag) {
     EXPECT_EQ(paperDrag(), "application/x-org.lumetra.Lumetra.PapersDrag");
     EXPECT_EQ(doiDrag(), "application/x-org.lumetra.Lumetra.DOIDrag");

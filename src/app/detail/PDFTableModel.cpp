@@ -1,11 +1,11 @@
 #include "app/detail/PDFTableModel.h"
 
 #include "app/model/PDF.h"
+#include "basekit/DateFormatting.h"
 #include "common/DetailTexts.h"
 #include "hostkit/DragTypes.h"
 #include "platform/store/ManagedObjectContext.h"
 
-#include <QLocale>
 #include <QMimeData>
 
 #include <algorithm>
@@ -50,9 +50,7 @@ QVariant PDFTableModel::data(const QModelIndex& index, int role) const {
             return shown->label().value_or(common::texts::pdfLabelColumn() + u' ' +
                                            QString::number(index.row() + 1));
         case dateAddedColumn:
-            return shown->dateAdded()
-                       ? QLocale().toString(shown->dateAdded()->toLocalTime(), QLocale::ShortFormat)
-                       : QString();
+            return shown->dateAdded() ? basekit::mediumDateString(*shown->dateAdded()) : QString();
         default:
             return {};
         }
@@ -60,7 +58,7 @@ QVariant PDFTableModel::data(const QModelIndex& index, int role) const {
     // Where the pane has no room for the date's column, the row tells it under the mouse.
     if (role == Qt::ToolTipRole && shown->dateAdded())
         return common::texts::pdfDateAddedColumn() + QStringLiteral(": ") +
-               QLocale().toString(shown->dateAdded()->toLocalTime(), QLocale::ShortFormat);
+               basekit::mediumDateString(*shown->dateAdded());
     if (role == Qt::CheckStateRole && index.column() == activeColumn)
         return shown->active() ? Qt::Checked : Qt::Unchecked;
     return {};

@@ -9,6 +9,7 @@
 #include "app/model/TagQueries.h"
 
 #include "basekit/DateFormatting.h"
+#include "basekit/StringHelpers.h"
 #include "common/ExchangeTexts.h"
 #include "common/NotificationNames.h"
 #include "deskkit/Alerts.h"
@@ -127,8 +128,7 @@ struct QuitAsked {};
 
 // The count of a progress window's text: "12,345 of 100,000".
 QString countOf(qint64 done, qint64 total) {
-    const QLocale locale;
-    return common::texts::countOf().arg(locale.toString(done), locale.toString(total));
+    return common::texts::countOf().arg(basekit::countText(done), basekit::countText(total));
 }
 
 } // namespace
@@ -142,9 +142,9 @@ QString BackupCommands::defaultBackupName(const QDateTime& now) {
 }
 
 QString BackupCommands::restoreSummary(qint64 added, qint64 skipped, qint64 missingPDFs) {
-    QStringList lines{QString::number(added) + common::texts::papersAdded()};
-    if (skipped > 0) lines << QString::number(skipped) + common::texts::papersSkipped();
-    if (missingPDFs > 0) lines << QString::number(missingPDFs) + common::texts::pdfsNotFound();
+    QStringList lines{basekit::countText(added) + common::texts::papersAdded()};
+    if (skipped > 0) lines << basekit::countText(skipped) + common::texts::papersSkipped();
+    if (missingPDFs > 0) lines << basekit::countText(missingPDFs) + common::texts::pdfsNotFound();
     return lines.join(u'\n');
 }
 
@@ -178,7 +178,7 @@ void BackupCommands::backupLibrary() {
     }
     log::backup().log(common::texts::backupWrittenToLog() +
                       platform::quotedForLog(*path, platform::logQuoteLength));
-    environment_.showAlert(common::texts::backupSaved(), QString::number(count) +
+    environment_.showAlert(common::texts::backupSaved(), basekit::countText(count) +
                                                              common::texts::papersExportedTo() +
                                                              QFileInfo(*path).fileName() + u'.');
 }

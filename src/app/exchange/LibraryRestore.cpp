@@ -1,5 +1,6 @@
 #include "app/exchange/LibraryRestore.h"
 
+#include "app/exchange/ExchangeError.h"
 #include "app/exchange/LibraryBackupReader.h"
 #include "app/model/Loggers.h"
 #include "app/model/PDF.h"
@@ -14,6 +15,7 @@
 #include "platform/log/LogText.h"
 #include "platform/store/KeyPath.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreError.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -229,6 +231,47 @@ void insertPaper(ManagedObjectContext& context, const PaperBackup& record, TagIn
     }
 }
 
+// The place in the backup of a value the store refused ("papers[12].supplementaryData.abstract"),
+// found among the objects the restore made: `made` holds the papers in the order of their
+// records, and `skipped` the records left out, in order. A PDF record's index counts the PDF
+// records of its paper that were restored. Nothing when the value is none of theirs.
+std::optional<QString> backupPlace(const QList<ManagedObject*>& made,
+                                   const QList<qsizetype>& skipped,
+                                   const platform::StoreError::RefusedValue& refused) {
+    const auto isRefused = [&refused](const ManagedObject* object) {
+        return object && object->objectID().key() == refused.key &&
+               object->objectID().entityName() == refused.entity;
+    };
+    qsizetype rank = -1;
+    for (const ManagedObject* object : made) {
+        const auto* paper = dynamic_cast<const Paper*>(object);
+        if (!paper) continue;
+        ++rank;
+        QString inRecord;
+        if (isRefused(paper)) {
+            inRecord = refused.property;
+        } else if (isRefused(paper->supplementaryData())) {
+            inRecord = QStringLiteral("supplementaryData.") + refused.property;
+        } else if (const QList<Tag*> tags = paper->tagSet();
+                   std::any_of(tags.begin(), tags.end(), isRefused)) {
+            inRecord = QStringLiteral("tags");
+        } else {
+            QList<PDF*> pdfs = paper->pdfsArray();
+            std::sort(pdfs.begin(), pdfs.end(), [](const PDF* one, const PDF* other) {
+                return one->objectID().key() < other->objectID().key();
+            });
+            const auto pdf = std::find_if(pdfs.begin(), pdfs.end(), isRefused);
+            if (pdf == pdfs.end()) continue;
+            inRecord = QStringLiteral("pdfs[%1].%2").arg(pdf - pdfs.begin()).arg(refused.property);
+        }
+        qsizetype record = rank;
+        for (const qsizetype at : skipped)
+            if (at <= record) ++record;
+        return QStringLiteral("papers[%1].%2").arg(record).arg(inRecord);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArray& data,
@@ -248,6 +291,7 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
                                common::texts::skippingExistingPaper());
     platform::LogBatch missing(log::backup(), platform::LogLevel::Default,
                                common::texts::pdfFileAbsentOnDisk());
+    QList<qsizetype> skippedRecords;
     QList<ManagedObject*> complete; // papers inserted with their own objects, not yet written
     const auto insert = [&](const QList<PaperBackup>& papers, qsizetype from, qsizetype to) {
         const qsizetype total = papers.size();
@@ -261,6 +305,7 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
                 for (qsizetype i = part; i < end; ++i) {
                     const PaperBackup& record = papers[i];
                     if (saved.contains(record)) {
+                        skippedRecords << i;
                         skipped.add([&] {
                             return common::texts::skippingExistingPaper() +
                                    (record.title ? platform::quotedForLog(record.title->value(),
@@ -294,6 +339,15 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
         // save rather than after it. What the objects took from them is shared, not owned.
         const std::jthread release([papers = std::move(backup.papers)]() mutable { papers = {}; });
         context.save();
+    } catch (const platform::StoreError& error) {
+        // A value the store refused is named as the backup holds it, as a fault of the document
+        // is; the object it was in means nothing to the user.
+        const std::optional<QString> place =
+            error.refusedValue() ? backupPlace(made, skippedRecords, *error.refusedValue())
+                                 : std::nullopt;
+        context.discardInserted(made);
+        if (!place) throw;
+        throw ExchangeError(*place + QStringLiteral(": ") + common::texts::valueNotStored());
     } catch (...) {
         context.discardInserted(made);
         throw;

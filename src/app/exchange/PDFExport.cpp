@@ -9,7 +9,6 @@
 #include "basekit/URLHelpers.h"
 #include "common/ExchangeTexts.h"
 #include "deskkit/Alerts.h"
-#include "hostkit/Alerts.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ManagedObjectID.h"
@@ -19,7 +18,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QSaveFile>
 #include <QStringEncoder>
 #include <QUrl>
@@ -39,23 +37,41 @@ constexpr qint64 copyBlockSize = 1 << 20;
 constexpr qsizetype namesShownAtMost = 20;
 constexpr qsizetype nameShownLength = 80;
 
-void showFailedExportAlert(const QString& name, const QString& reason) {
-    hostkit::failedExportAlert(name, reason)->exec();
+QString shortened(const QString& text) {
+    return text.size() > nameShownLength ? text.first(nameShownLength - 1) + QChar(0x2026) : text;
 }
 
-// One alert for all the files not found, however many: the first names, each bounded, then
-// how many more.
+// One alert for all the files of an export that failed, however many: a line for each of the
+// first ones (`line` makes it), then how many more. It waits for the user without holding up
+// the window or the work, so alerts never pile up.
+template <class Item, class Line>
+void showFailedFilesAlert(const QString& message, const QString& header, const QList<Item>& items,
+                          Line line) {
+    QString listed = header + QStringLiteral("\n");
+    for (const Item& item : items.first(std::min(items.size(), namesShownAtMost)))
+        listed += u'\n' + line(item);
+    if (items.size() > namesShownAtMost)
+        listed += u'\n' + common::texts::andMoreNotFound().arg(
+                              basekit::countText(items.size() - namesShownAtMost));
+    deskkit::showFailureAlert(message, listed);
+}
+
+void showFailedExportAlert(const QString& name, const QString& reason) {
+    deskkit::showFailureAlert(common::texts::failedPDFExport(),
+                              name + QStringLiteral("\n\n") + reason);
+}
+
+void showFailedCopiesAlert(const QList<FailedCopy>& failures) {
+    showFailedFilesAlert(common::texts::failedPDFExport(), common::texts::pdfsNotExported(),
+                         failures, [](const FailedCopy& failure) {
+                             return shortened(failure.name) + QStringLiteral(": ") +
+                                    shortened(failure.reason);
+                         });
+}
+
 void showMissingFilesAlert(const QStringList& names) {
-    QString listed = common::texts::pdfTextsNotExported() + QStringLiteral("\n");
-    for (const QString& name : names.first(std::min(names.size(), namesShownAtMost)))
-        listed +=
-            u'\n' + (name.size() > nameShownLength ? name.first(nameShownLength - 1) + QChar(0x2026)
-                                                   : name);
-    if (names.size() > namesShownAtMost)
-        listed += u'\n' + common::texts::andMoreNotFound().arg(names.size() - namesShownAtMost);
-    QMessageBox alert;
-    deskkit::setAlertTexts(alert, common::texts::pdfFilesNotFound(), listed);
-    alert.exec();
+    showFailedFilesAlert(common::texts::pdfFilesNotFound(), common::texts::pdfTextsNotExported(),
+                         names, shortened);
 }
 
 // Calls `present` on the main thread without waiting for it.
@@ -113,6 +129,7 @@ std::optional<QString> copy(const QString& sourcePath, QSaveFile& destination) {
 
 void copyPDFs(ManagedObjectContext& context, const QList<ManagedObjectID>& ids,
               const QString& folder, const PDFExportHooks& hooks) {
+    QList<FailedCopy> failures;
     for (const ManagedObjectID& id : ids) {
         const std::optional<Source> found = source(context, id);
         if (!found) continue;
@@ -128,9 +145,11 @@ void copyPDFs(ManagedObjectContext& context, const QList<ManagedObjectID>& ids,
         if (!failure) continue;
         basekit::log::filing().error("Unable to copy item: " +
                                      platform::quotedForLog(*failure, platform::logQuoteLength));
-        presentOnMainThread(hooks.presentFailure ? hooks.presentFailure : showFailedExportAlert,
-                            found->name, *failure);
+        failures << FailedCopy{found->name, *failure};
     }
+    if (!failures.isEmpty())
+        presentOnMainThread(hooks.presentFailures ? hooks.presentFailures : showFailedCopiesAlert,
+                            failures);
 }
 
 void writeTexts(ManagedObjectContext& context, const QList<ManagedObjectID>& ids,

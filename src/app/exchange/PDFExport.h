@@ -21,24 +21,32 @@ namespace app {
 
 class PDF;
 
-struct PDFExportHooks {
-    // Shows the failure of one copy: the export name and the reason. Queued to the main thread
-    // and never awaited, so several can wait their turn. The "Failed PDF Export" alert when
-    // not given.
-    std::function<void(const QString& name, const QString& reason)> presentFailure;
-    // Called on the export's queue once every record has been handled.
-    std::function<void()> completion;
+// A copy that failed: its export name and the reason.
+struct FailedCopy {
+    QString name;
+    QString reason;
 };
 
-// The files themselves. A copy that fails leaves nothing behind, is logged and shown through
-// presentFailure; the export goes on with the next record.
+struct PDFExportHooks {
+    // Shows a failure of the whole export: its title for the name, and the reason. Queued to the
+    // main thread and never awaited; the "Failed PDF Export" alert when not given.
+    std::function<void(const QString& name, const QString& reason)> presentFailure = {};
+    // Called on the export's queue once every record has been handled.
+    std::function<void()> completion = {};
+    // Shows the copies that failed, all at once when the export has handled every record. Queued
+    // to the main thread and never awaited. One "Failed PDF Export" alert when not given: it
+    // names the first 20 and then how many more, and holds up neither the window nor the work.
+    std::function<void(const QList<FailedCopy>& failures)> presentFailures = {};
+};
+
+// The files themselves. A copy that fails leaves nothing behind and is logged; the export goes
+// on with the next record, and the failures are shown together at the end.
 void exportPDFs(platform::ManagedObjectContext& context, const QList<PDF*>& records,
                 const QString& folder, PDFExportHooks hooks = {});
 // Each file's text as UTF-16 (little-endian, with a byte-order mark): diacritics folded, words
 // split at a line-end hyphen joined again and the other line breaks made spaces. A file that
 // is no PDF, or has no text, gives no file; a failed write is only logged. The records whose
-// file is missing are named together in one "PDF Files Not Found" alert, shown on the main
-// thread and never awaited.
+// file is missing are named together in one "PDF Files Not Found" alert as above.
 void exportPDFText(platform::ManagedObjectContext& context, const QList<PDF*>& records,
                    const QString& folder, PDFExportHooks hooks = {});
 

@@ -1,5 +1,6 @@
 #include "app/find/AdvancedFindRuleRowView.h"
 
+#include "basekit/DateFormatting.h"
 #include "common/FindTexts.h"
 #include "platform/text/TextFold.h"
 
@@ -54,31 +55,15 @@ QString foldedForCompletion(const QString& text) {
                                                 platform::TextFold::DiacriticInsensitive);
 }
 
-// The locale's short date with the year written out: "M/d/yy" would read a typed 1985 as 2019
-// and show 1985 as 85, which reads as 2085.
-QString shortDateWithFullYear() {
-    const QString pattern = QLocale().dateFormat(QLocale::ShortFormat);
-    QString result;
-    bool quoted = false;
-    for (qsizetype at = 0; at < pattern.size(); ++at) {
-        const QChar c = pattern.at(at);
-        if (c == u'\'') quoted = !quoted;
-        if (quoted || c != u'y') {
-            result += c;
-            continue;
-        }
-        while (at + 1 < pattern.size() && pattern.at(at + 1) == u'y')
-            ++at;
-        result += QStringLiteral("yyyy");
-    }
-    return result;
-}
-
-// The date picker, which also takes a date typed over its whole text: its own editing takes one
-// element at a time and drops every key typed over more. What is typed there is read when the
-// typing ends (Return, Tab, leaving the field, the rule's commit): a year alone keeps the month
-// and the day (the month's last day when it is shorter), a whole date is read in the shown
-// format, and anything else gives the date back as it was.
+// The date picker, which shows a date as the rest of the program does and also takes a date
+// typed over its whole text: its own editing takes one element at a time and drops every key
+// typed over more. A printable key starts the typing however the field was entered (Tab selects
+// one element, a click puts the cursor in one); the arrows still step the element at the cursor.
+// What is typed is read when the typing ends (Return, Tab, leaving the field, the rule's commit):
+// a year alone keeps the month and the day (the month's last day when it is shorter), a whole
+// date is read in the shown format or in the form "3 Mar 2017", a number of one or two digits
+// goes into the day or the month where the typing began, and anything else gives the date back
+// as it was.
 class DatePicker : public QDateTimeEdit {
 public:
     using QDateTimeEdit::QDateTimeEdit;
@@ -97,9 +82,8 @@ protected:
         const QString text = event->text();
         const bool printable = !text.isEmpty() && text.front().isPrint() &&
                                !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
-        QLineEdit* edit = lineEdit();
-        if (printable &&
-            (typingOver() || (edit->hasSelectedText() && edit->selectedText() == edit->text()))) {
+        if (printable) {
+            if (!typingOver()) typedInto_ = currentSection();
             showTyped((typingOver() ? typed_ : QString()) + text);
             return;
         }
@@ -113,7 +97,11 @@ protected:
             return;
         }
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) takeTypedText();
-        typed_.clear();
+        // Any other key drops the typing: the field shows its date again before the key acts.
+        if (typingOver()) {
+            typed_.clear();
+            setDateTime(dateTime());
+        }
         QDateTimeEdit::keyPressEvent(event);
     }
 
@@ -143,15 +131,31 @@ private:
     }
 
     std::optional<QDate> typedDate(const QString& typed) const {
-        static const QRegularExpression year(QStringLiteral("^\\s*(\\d{4})\\s*$"));
-        if (const QRegularExpressionMatch match = year.match(typed); match.hasMatch()) {
-            const QDate shown = date();
-            const QDate first(match.captured(1).toInt(), shown.month(), 1);
-            return first.addDays(std::min(shown.day(), first.daysInMonth()) - 1);
+        static const QRegularExpression number(QStringLiteral("^\\s*(\\d{1,4})\\s*$"));
+        const QDate shown = date();
+        if (const QRegularExpressionMatch match = number.match(typed); match.hasMatch()) {
+            const QString digits = match.captured(1);
+            const int value = digits.toInt();
+            if (digits.size() == 4) return inMonth(value, shown.month(), shown.day());
+            if (digits.size() > 2) return std::nullopt;
+            if (typedInto_ == DaySection && value >= 1 && value <= shown.daysInMonth())
+                return QDate(shown.year(), shown.month(), value);
+            if (typedInto_ == MonthSection && value >= 1 && value <= 12)
+                return inMonth(shown.year(), value, shown.day());
+            return std::nullopt;
         }
-        const QDate whole = locale().toDate(typed.trimmed(), displayFormat());
-        if (whole.isValid()) return whole;
+        const QString whole = typed.trimmed();
+        for (const auto& [reader, format] :
+             {std::pair(locale(), displayFormat()),
+              std::pair(QLocale::c(), QStringLiteral("d MMM yyyy"))})
+            if (const QDate read = reader.toDate(whole, format); read.isValid()) return read;
         return std::nullopt;
+    }
+
+    // The day in that month, or the month's last day when the month is shorter.
+    static QDate inMonth(int year, int month, int day) {
+        const QDate first(year, month, 1);
+        return first.addDays(std::min(day, first.daysInMonth()) - 1);
     }
 
     static bool isModifierKey(int key) {
@@ -160,6 +164,7 @@ private:
     }
 
     QString typed_;
+    Section typedInto_ = NoSection;
 };
 
 } // namespace
@@ -297,7 +302,7 @@ void AdvancedFindRuleRowView::rebuildValueControl(bool focus) {
         } else {
             auto* edit = new DatePicker(valueContainer_);
             edit->setCalendarPopup(false);
-            edit->setDisplayFormat(shortDateWithFullYear());
+            edit->setDisplayFormat(basekit::mediumDateFieldFormat());
             const auto* date = std::get_if<QDateTime>(&rule_->value);
             const QDateTime shown = date ? date->toLocalTime() : QDateTime::currentDateTime();
             edit->setDateTime(shown);
@@ -318,6 +323,8 @@ void AdvancedFindRuleRowView::rebuildValueControl(bool focus) {
         valueLayout_->addWidget(control, 0, Qt::AlignVCenter);
         valueLayout_->addStretch(1);
     }
+    // Made after the row's buttons, it would come after them by Tab: it follows the operator.
+    QWidget::setTabOrder(operatorPopUp_, control);
     valueControl_ = control;
     if (focus && (kind == ValueKind::Text || kind == ValueKind::Tag || kind == ValueKind::Days))
         control->setFocus();

@@ -66,8 +66,10 @@ ParsingManager& ParsingManager::shared() {
         return new ParsingManager(
             stack.persistentContainer().viewContext().shared_from_this(),
             &QDateTime::currentDateTimeUtc,
+            // One per page without metadata, found by queued work: shown without a loop of its
+            // own, so several never open inside one another.
             [](const QString& message, const QString& information) {
-                deskkit::makeInfoAlert(message, information)->exec();
+                deskkit::showFailureAlert(message, information);
             },
             defaultPause,
             [](Paper& paper) { PDFDownloader::shared().downloadFromJournalURL(paper); });

@@ -40,6 +40,7 @@
 #include "common/WindowTexts.h"
 #include "deskkit/Alerts.h"
 #include "deskkit/AutoFrameSavingWindowController.h"
+#include "deskkit/MenuUpdates.h"
 #include "deskkit/WindowHelpers.h"
 #include "hostkit/AlternateMenuItems.h"
 
@@ -141,7 +142,7 @@ void MainWindow::buildMenus() {
         });
     }
     // The folder exports have work only when a selected paper has a PDF.
-    connect(file, &QMenu::aboutToShow, this, [this] {
+    deskkit::keepMenuCurrent(*file, [this] {
         bool anyPDF = false;
         for (const Paper* paper : selectedPapers().value_or(QList<Paper*>()))
             anyPDF = anyPDF || paper->activeOrMostRecentPDF();
@@ -165,7 +166,7 @@ void MainWindow::buildMenus() {
     undo->setShortcut(QKeySequence::Undo);
     QAction* redo = edit->addAction(texts::redoCommand());
     redo->setShortcut(QKeySequence::Redo);
-    connect(edit, &QMenu::aboutToShow, this, [undo, redo] {
+    deskkit::keepMenuCurrent(*edit, [undo, redo] {
         platform::UndoManager* manager =
             CoreDataStack::shared().persistentContainer().viewContext().undoManager();
         undo->setEnabled(manager && manager->canUndo());
@@ -218,7 +219,7 @@ void MainWindow::buildMenus() {
     addCommand(*windows, texts::libraryWindowCommand(), QStringLiteral("showLibraryWindow"));
     addCommand(*windows, texts::notesWindowTitle(), QStringLiteral("showNotesWindow"));
     QAction* notesEditor = windows->addAction(texts::editNotesCommand());
-    connect(windows, &QMenu::aboutToShow, this, [this, notesEditor] {
+    deskkit::keepMenuCurrent(*windows, [this, notesEditor] {
         notesEditor->setEnabled(controller_->splitViewController()->canShowNotesEditor());
     });
     connect(notesEditor, &QAction::triggered, this,
@@ -269,7 +270,7 @@ void MainWindow::addFieldEditCommands(QMenu& edit) {
     edit.insertAction(copy != items.end() && copy + 1 != items.end() ? *(copy + 1) : nullptr,
                       paste);
     edit.addAction(selectAll);
-    connect(&edit, &QMenu::aboutToShow, this, [cut, paste, selectAll] {
+    deskkit::keepMenuCurrent(edit, [cut, paste, selectAll] {
         const QWidget* focused = QApplication::focusWidget();
         const auto has = [focused](const char* signature) {
             return focused && focused->metaObject()->indexOfMethod(signature) >= 0;

@@ -5,6 +5,7 @@
 #include "app/window/LibraryViewController.h"
 
 #include "common/WindowTexts.h"
+#include "deskkit/MenuUpdates.h"
 
 #include <QAction>
 #include <QMenu>
@@ -25,7 +26,7 @@ FilterMenus::FilterMenus(LibrarySplitViewController& split, QObject* parent)
             updateFilterMenu();
         });
     }
-    connect(filter_, &QMenu::aboutToShow, this, &FilterMenus::updateFilterMenu);
+    deskkit::keepMenuCurrent(*filter_, [this] { updateFilterMenu(); });
 
     rating_ = new QMenu(common::texts::ratingMenu());
     for (int level = 0; level <= 5; ++level) {
@@ -37,7 +38,7 @@ FilterMenus::FilterMenus(LibrarySplitViewController& split, QObject* parent)
             updateRatingMenu();
         });
     }
-    connect(rating_, &QMenu::aboutToShow, this, &FilterMenus::updateRatingMenu);
+    deskkit::keepMenuCurrent(*rating_, [this] { updateRatingMenu(); });
 }
 
 FilterMenus::~FilterMenus() {

@@ -194,7 +194,7 @@ void LibraryViewController::showFetchFailure(const platform::Notification& notif
     ++fetchFailures_;
     fetchFailuresLabel_->setText(fetchFailures_ == 1
                                      ? common::texts::onePageNotFetched()
-                                     : common::texts::pagesNotFetchedCount().arg(fetchFailures_));
+                                     : common::texts::pagesNotFetchedCount().arg(basekit::countText(fetchFailures_)));
     const QString reason = notification.userInfo.value(notification::key::reason()).toString();
     fetchFailuresLabel_->setToolTip(
         deskkit::toolTipText(common::texts::pageNotFetched().arg(reason)));

@@ -338,6 +338,7 @@ void LibraryWindowController::showTransferMediaWindow() {
         transferMediaWindow_->setWindowFlags(Qt::Window | Qt::WindowTitleHint |
                                              Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
         deskkit::closeOnCtrlW(*transferMediaWindow_);
+        deskkit::placeOnScreen(*transferMediaWindow_);
     }
     transferMediaWindow_->show();
     transferMediaWindow_->raise();

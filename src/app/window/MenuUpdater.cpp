@@ -11,6 +11,7 @@
 #include "common/SettingsKeys.h"
 #include "common/TemplateLiterals.h"
 #include "common/WindowTexts.h"
+#include "deskkit/MenuUpdates.h"
 #include "deskkit/PlainText.h"
 #include "hostkit/AlternateMenuItems.h"
 #include "platform/defaults/UserDefaults.h"
@@ -63,15 +64,14 @@ MenuUpdater::MenuUpdater(LibrarySplitViewController& split,
         item->setData(tag);
         item->setCheckable(true);
     }
-    connect(paper_, &QMenu::aboutToShow, this, &MenuUpdater::updatePaperMenu);
+    deskkit::keepMenuCurrent(*paper_, [this] { updatePaperMenu(); });
 
     recent_ = new QMenu(common::texts::recentMenu());
-    connect(recent_, &QMenu::aboutToShow, this, &MenuUpdater::updateRecentMenu);
+    deskkit::keepMenuCurrent(*recent_, [this] { updateRecentMenu(); });
     template_ = new QMenu(common::texts::templateMenu());
-    connect(template_, &QMenu::aboutToShow, this, &MenuUpdater::updateTemplateMenu);
+    deskkit::keepMenuCurrent(*template_, [this] { updateTemplateMenu(); });
     alternateTemplate_ = new QMenu(common::texts::alternateTemplateMenu());
-    connect(alternateTemplate_, &QMenu::aboutToShow, this,
-            &MenuUpdater::updateAlternateTemplateMenu);
+    deskkit::keepMenuCurrent(*alternateTemplate_, [this] { updateAlternateTemplateMenu(); });
 }
 
 MenuUpdater::~MenuUpdater() {

@@ -17,6 +17,7 @@
 #include "common/SettingsKeys.h"
 #include "common/TagSidebarTexts.h"
 #include "common/TemplateLiterals.h"
+#include "deskkit/MenuUpdates.h"
 #include "deskkit/Navigation.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notify/NotificationCenter.h"
@@ -296,7 +297,7 @@ void TagsViewController::setUpHeaderMenu() {
         platform::UserDefaults::standard().set(common::settings::hideTagCounts(), hide);
     });
     // The check marks follow the settings each time the menu opens.
-    connect(headerMenu_, &QMenu::aboutToShow, this, [this] {
+    deskkit::keepMenuCurrent(*headerMenu_, [this] {
         const qint64 minimum = arrayController_->minimumCount();
         const TagCountScope scope = tagCountScope();
         for (QAction* item : headerMenu_->actions())
@@ -324,7 +325,7 @@ void TagsViewController::addTagCountScopeMenu() {
         connect(item, &QAction::triggered, this, [this, scope] { setTagCountScope(int(scope)); });
         scopeItems_ << item;
     }
-    connect(scopes, &QMenu::aboutToShow, this, [this] {
+    deskkit::keepMenuCurrent(*scopes, [this] {
         for (QAction* item : std::as_const(scopeItems_))
             item->setChecked(TagCountScope(item->data().toInt()) == tagCountScope());
     });

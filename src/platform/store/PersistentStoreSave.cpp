@@ -449,15 +449,18 @@ void PersistentStore::writeRows(const Batch& batch) {
                     row->step();
                 } catch (const StoreError& error) {
                     // Which object, and which value when a bind failed, for whoever must mend it.
-                    const QString value =
-                        column < writer.columns.size()
-                            ? u' ' + write.entity->propertyName(writer.columns[column])
-                            : QString();
+                    std::optional<StoreError::RefusedValue> refused;
+                    if (column < writer.columns.size())
+                        refused = StoreError::RefusedValue{
+                            write.entity->name(), write.key,
+                            write.entity->propertyName(writer.columns[column])};
                     throw StoreError(StoreError::keepingDamage(StoreError::Code::SaveFailed, error),
                                      QStringLiteral("%1 p%2%3: %4")
                                          .arg(write.entity->name())
                                          .arg(write.key)
-                                         .arg(value, error.message()));
+                                         .arg(refused ? u' ' + refused->property : QString(),
+                                              error.message()),
+                                     false, refused);
                 }
                 if (!write.isInsert && database_->changes() != 1) throw vanished(write);
             }
@@ -545,7 +548,7 @@ QStringList PersistentStore::dropIndexesFor(const std::vector<qsizetype>& insert
 StoreError PersistentStore::saveFailure(const StoreError& error) {
     if (error.code() == StoreError::Code::Replaced) return error;
     return StoreError(StoreError::keepingDamage(StoreError::Code::SaveFailed, error),
-                      error.message(), error.isTransient());
+                      error.message(), error.isTransient(), error.refusedValue());
 }
 
 void PersistentStore::checkWritable() {
@@ -643,7 +646,7 @@ void PersistentStore::write(const Batch& batch) {
                                               "this one had it open, so the save was refused (%2)")
                                    .arg(path(), error.message())
                              : error.message(),
-                         error.isTransient());
+                         error.isTransient(), error.refusedValue());
     } catch (...) {
         takeBack();
         throw;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace platform {
@@ -21,11 +22,21 @@ public:
         Replaced,       // the path no longer names the file opened; nothing was written
     };
 
-    StoreError(Code code, const QString& message, bool transient = false)
+    // A value a save could not store (over the length limit): its object's entity and key and
+    // its property, for a caller that knows where the value came from.
+    struct RefusedValue {
+        QString entity;
+        qint64 key = 0;
+        QString property;
+    };
+
+    StoreError(Code code, const QString& message, bool transient = false,
+               std::optional<RefusedValue> refused = std::nullopt)
         : std::runtime_error(message.toStdString())
         , code_(code)
         , message_(message)
-        , transient_(transient) {}
+        , transient_(transient)
+        , refused_(std::move(refused)) {}
 
     // The code for a failure of `fallback`'s kind caused by `cause`: damage stays damage.
     static Code keepingDamage(Code fallback, const StoreError& cause) {
@@ -38,11 +49,14 @@ public:
     // timeout, an I/O error): the same call may succeed later. A refusal of the data (a broken
     // constraint, a value too large) or of the file (damaged, read-only, closed) is not.
     bool isTransient() const { return transient_; }
+    // Kept by every error a save makes of this one.
+    const std::optional<RefusedValue>& refusedValue() const { return refused_; }
 
 private:
     Code code_;
     QString message_;
     bool transient_;
+    std::optional<RefusedValue> refused_;
 };
 
 } // namespace platform
