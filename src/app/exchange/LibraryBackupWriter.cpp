@@ -17,20 +17,41 @@ namespace app {
 
 namespace {
 
+// A text or URL as the store holds it: the bytes it read from the file, which the writer writes
+// as they are (most of a backup's characters, and no decoded copy or parsed URL each), else the
+// value.
+template <class Value>
+std::optional<BackupValue<Value>> held(const platform::ManagedObject& object, const QString& key,
+                                       std::optional<Value> (platform::ManagedObject::*read)(
+                                           const QString&) const) {
+    if (std::optional<platform::CompactText> bytes = object.compactText(key))
+        return BackupValue<Value>(*std::move(bytes));
+    if (std::optional<Value> value = (object.*read)(key)) return BackupValue<Value>(*std::move(value));
+    return std::nullopt;
+}
+
+std::optional<BackupText> heldText(const platform::ManagedObject& object, const QString& key) {
+    return held(object, key, &platform::ManagedObject::text);
+}
+
+std::optional<BackupURL> heldURL(const platform::ManagedObject& object, const QString& key) {
+    return held(object, key, &platform::ManagedObject::url);
+}
+
 PDFBackup pdfBackup(const PDF& pdf) {
     return {pdf.uuid(), pdf.dateAdded(), pdf.active(), pdf.label()};
 }
 
 SupplementaryBackup supplementaryBackup(const Supplementary& supplementary) {
     SupplementaryBackup backup;
-    backup.abstract = supplementary.abstract();
-    backup.doi = supplementary.doi();
+    backup.abstract = heldText(supplementary, QStringLiteral("abstract"));
+    backup.doi = heldText(supplementary, QStringLiteral("doi"));
     backup.keywords = supplementary.keywords();
     backup.lastOpened = supplementary.lastOpened();
-    backup.notes = supplementary.notes();
-    backup.pmcID = supplementary.pmcID();
+    backup.notes = heldText(supplementary, QStringLiteral("notes"));
+    backup.pmcID = heldText(supplementary, QStringLiteral("pmcID"));
     backup.priorityRead = supplementary.priorityRead();
-    backup.pubMedID = supplementary.pubMedID();
+    backup.pubMedID = heldText(supplementary, QStringLiteral("pubMedID"));
     backup.rating = supplementary.rating();
     backup.openAccess = supplementary.openAccess();
     backup.readDate = supplementary.readDate();
@@ -41,14 +62,14 @@ SupplementaryBackup supplementaryBackup(const Supplementary& supplementary) {
 
 PaperBackup paperBackup(const Paper& paper) {
     PaperBackup backup;
-    backup.authors = paper.authors();
+    backup.authors = heldText(paper, QStringLiteral("authors"));
     backup.dateAdded = paper.dateAdded();
-    backup.journal = paper.journal();
-    backup.pdfURL = paper.pdfURL();
+    backup.journal = heldText(paper, QStringLiteral("journal"));
+    backup.pdfURL = heldURL(paper, QStringLiteral("pdfURL"));
     backup.publicationDate = paper.publicationDate();
     backup.read = paper.read();
-    backup.title = paper.title();
-    backup.url = paper.url();
+    backup.title = heldText(paper, QStringLiteral("title"));
+    backup.url = heldURL(paper, QStringLiteral("url"));
     for (const Tag* tag : paper.tagSet())
         if (const std::optional<QString> label = tag->label()) backup.tags << *label;
     if (const Supplementary* supplementary = paper.supplementaryData())
@@ -64,6 +85,12 @@ QList<Paper*> papersToBackUp(platform::ManagedObjectContext& context) {
 
 void writeLibraryBackup(const QList<Paper*>& papers, QIODevice& device, const QDateTime& now,
                         const std::function<void(qint64 written)>& written) {
+    // The papers' further data, PDF records and tags, each entity read whole at once: met one
+    // by one through the papers, each object was a read of its own.
+    if (!papers.isEmpty())
+        for (const QString& entity :
+             {Supplementary::entityName(), PDF::entityName(), Tag::entityName()})
+            papers.first()->managedObjectContext()->fetch(platform::FetchRequest(entity));
     JsonWriter writer(device);
     writer.beginObject();
     writer.key(QStringLiteral("date"));
