@@ -82,10 +82,17 @@ void generate(const QString& path, int papers) {
     context->save();
 }
 
+// The backup as the window's command makes it: the window already holds the papers, their
+// further data (read in the background at its start) and the tags (its sidebar's); the backup
+// reads the PDF records itself. The reading of the rest is `backup_held_ms`.
 void backup(const QString& libraryPath, const QString& out) {
     auto context = library(libraryPath);
     QElapsedTimer timer;
     timer.start();
+    for (const char* entity : {"Paper", "Supplementary", "Tag"})
+        context->fetch(FetchRequest(QString::fromLatin1(entity)));
+    print("backup_held_ms", timer.nsecsElapsed() / 1e6);
+    timer.restart();
     const qint64 papers = app::writeLibraryBackup(*context, out, QDateTime::currentDateTimeUtc());
     print("backup_ms", timer.nsecsElapsed() / 1e6);
     print("backup_papers", double(papers));

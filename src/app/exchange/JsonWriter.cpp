@@ -202,6 +202,24 @@ qsizetype loneSurrogateAt(QStringView text, qsizetype from) {
 } // namespace
 
 void JsonWriter::writeString(QStringView text) {
+    // Most keys and many texts are plain ASCII: written in one pass.
+    const qsizetype start = buffer_.size();
+    buffer_.resize(start + text.size() + 2);
+    char* out = buffer_.data() + start;
+    *out++ = '"';
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x20 || unit >= 0x80 || unit == u'"' || unit == u'\\') {
+            out = nullptr;
+            break;
+        }
+        *out++ = char(unit);
+    }
+    if (out) {
+        *out = '"';
+        return;
+    }
+    buffer_.truncate(start);
     buffer_.append('"');
     qsizetype from = 0;
     // A reader that decodes a string's UTF-8 as a whole (QString::fromUtf8, as Qt's parser does)

@@ -13,6 +13,8 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "storagekit/ContextHelpers.h"
 
+#include <algorithm>
+
 namespace app {
 
 namespace {
@@ -97,10 +99,16 @@ void writeLibraryBackup(const QList<Paper*>& papers, QIODevice& device, const QD
     writer.string(exchangeDateString(now).value_or(QString()));
     writer.key(QStringLiteral("papers"));
     writer.beginArray();
-    qint64 count = 0;
-    for (const Paper* paper : papers) {
-        paperBackup(*paper).write(writer);
-        if (written) written(++count);
+    // A part of the papers at a time with the context's lock held throughout, rather than taken
+    // for each of their values; the count is told between parts, with the lock given back.
+    constexpr qsizetype partSize = 100;
+    for (qsizetype part = 0; part < papers.size(); part += partSize) {
+        const qsizetype end = std::min(papers.size(), part + partSize);
+        papers.first()->managedObjectContext()->performBatch([&] {
+            for (qsizetype i = part; i < end; ++i)
+                paperBackup(*papers[i]).write(writer);
+        });
+        if (written) written(end);
     }
     writer.endArray();
     writer.key(QStringLiteral("version"));
