@@ -10,10 +10,9 @@
 #include "app/model/Tag.h"
 #include "app/model/TypedObjects.h"
 
+#include "platform/store/KeyPath.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "storagekit/ContextHelpers.h"
-
-#include <algorithm>
 
 namespace app {
 
@@ -21,23 +20,27 @@ namespace {
 
 // A text or URL as the store holds it: the bytes it read from the file, which the writer writes
 // as they are (most of a backup's characters, and no decoded copy or parsed URL each), else the
-// value.
+// value. The caller holds the context's lock.
 template <class Value>
-std::optional<BackupValue<Value>> held(const platform::ManagedObject& object, const QString& key,
-                                       std::optional<Value> (platform::ManagedObject::*read)(
-                                           const QString&) const) {
-    if (std::optional<platform::CompactText> bytes = object.compactText(key))
-        return BackupValue<Value>(*std::move(bytes));
-    if (std::optional<Value> value = (object.*read)(key)) return BackupValue<Value>(*std::move(value));
-    return std::nullopt;
+std::optional<BackupValue<Value>> held(const platform::ManagedObject& object, const QString& key) {
+    platform::KeyPath::Reading reading;
+    platform::PropertyValue copy;
+    const platform::PropertyValue* value =
+        platform::KeyPath::attribute(object, {object.entity().slot(key)}, reading, copy);
+    if (!value) return std::nullopt;
+    if (const auto* bytes = std::get_if<platform::CompactText>(value))
+        return BackupValue<Value>(*bytes);
+    const QVariant& variant = std::get<QVariant>(*value);
+    if (!variant.isValid()) return std::nullopt;
+    return BackupValue<Value>(variant.value<Value>());
 }
 
 std::optional<BackupText> heldText(const platform::ManagedObject& object, const QString& key) {
-    return held(object, key, &platform::ManagedObject::text);
+    return held<QString>(object, key);
 }
 
 std::optional<BackupURL> heldURL(const platform::ManagedObject& object, const QString& key) {
-    return held(object, key, &platform::ManagedObject::url);
+    return held<QUrl>(object, key);
 }
 
 PDFBackup pdfBackup(const PDF& pdf) {
@@ -64,20 +67,23 @@ SupplementaryBackup supplementaryBackup(const Supplementary& supplementary) {
 
 PaperBackup paperBackup(const Paper& paper) {
     PaperBackup backup;
-    backup.authors = heldText(paper, QStringLiteral("authors"));
-    backup.dateAdded = paper.dateAdded();
-    backup.journal = heldText(paper, QStringLiteral("journal"));
-    backup.pdfURL = heldURL(paper, QStringLiteral("pdfURL"));
-    backup.publicationDate = paper.publicationDate();
-    backup.read = paper.read();
-    backup.title = heldText(paper, QStringLiteral("title"));
-    backup.url = heldURL(paper, QStringLiteral("url"));
-    for (const Tag* tag : paper.tagSet())
-        if (const std::optional<QString> label = tag->label()) backup.tags << *label;
-    if (const Supplementary* supplementary = paper.supplementaryData())
-        backup.supplementaryData = supplementaryBackup(*supplementary);
-    for (const PDF* pdf : paper.pdfsArray())
-        backup.pdfs << pdfBackup(*pdf);
+    // The context's lock is held for all of the paper's values, rather than taken for each.
+    paper.managedObjectContext()->performBatch([&] {
+        backup.authors = heldText(paper, QStringLiteral("authors"));
+        backup.dateAdded = paper.dateAdded();
+        backup.journal = heldText(paper, QStringLiteral("journal"));
+        backup.pdfURL = heldURL(paper, QStringLiteral("pdfURL"));
+        backup.publicationDate = paper.publicationDate();
+        backup.read = paper.read();
+        backup.title = heldText(paper, QStringLiteral("title"));
+        backup.url = heldURL(paper, QStringLiteral("url"));
+        for (const Tag* tag : paper.tagSet())
+            if (const std::optional<QString> label = tag->label()) backup.tags << *label;
+        if (const Supplementary* supplementary = paper.supplementaryData())
+            backup.supplementaryData = supplementaryBackup(*supplementary);
+        for (const PDF* pdf : paper.pdfsArray())
+            backup.pdfs << pdfBackup(*pdf);
+    });
     return backup;
 }
 
@@ -99,16 +105,10 @@ void writeLibraryBackup(const QList<Paper*>& papers, QIODevice& device, const QD
     writer.string(exchangeDateString(now).value_or(QString()));
     writer.key(QStringLiteral("papers"));
     writer.beginArray();
-    // A part of the papers at a time with the context's lock held throughout, rather than taken
-    // for each of their values; the count is told between parts, with the lock given back.
-    constexpr qsizetype partSize = 100;
-    for (qsizetype part = 0; part < papers.size(); part += partSize) {
-        const qsizetype end = std::min(papers.size(), part + partSize);
-        papers.first()->managedObjectContext()->performBatch([&] {
-            for (qsizetype i = part; i < end; ++i)
-                paperBackup(*papers[i]).write(writer);
-        });
-        if (written) written(end);
+    qint64 count = 0;
+    for (const Paper* paper : papers) {
+        paperBackup(*paper).write(writer);
+        if (written) written(++count);
     }
     writer.endArray();
     writer.key(QStringLiteral("version"));

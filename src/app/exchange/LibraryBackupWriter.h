@@ -25,9 +25,8 @@ PaperBackup paperBackup(const Paper& paper);
 // store refuses the read, so that a failure never passes for an empty library.
 QList<Paper*> papersToBackUp(platform::ManagedObjectContext& context);
 
-// Streams the backup document of the papers (of one context) into the device, paper by paper:
-// version 1, the date `now` and one record each, telling `written` the count after each part of
-// them. Reads the papers only.
+// Streams the backup document of the papers into the device, paper by paper: version 1, the
+// date `now` and one record each, telling `written` the count after each. Reads the papers only.
 // Throws ExchangeError when the device refuses bytes.
 void writeLibraryBackup(const QList<Paper*>& papers, QIODevice& device, const QDateTime& now,
                         const std::function<void(qint64 written)>& written = {});

@@ -14,8 +14,7 @@ class TextArena;
 
 // A text attribute as read from the file, held as Latin-1 when every character fits (most
 // library text is ASCII): half the memory of UTF-16, and a search reads it as bytes. Readers of
-// a property get it decoded into a QString; the store, its predicates and a writer of every
-// text (ManagedObject::compactText) see this form.
+// a property get it decoded into a QString; only the store and its predicates see this form.
 // A URL attribute is held the same way, in its encoded form, and parsed into a QUrl when read:
 // a parsed QUrl costs several allocations and about ten times the bytes of its text.
 // The bytes lie in a block shared with other texts read in the same load (see TextArena), kept

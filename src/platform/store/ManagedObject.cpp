@@ -186,16 +186,6 @@ void ManagedObject::setCompactText(const QString& key, const CompactText& value)
     context_->writeSlot(*this, slot, value);
 }
 
-std::optional<CompactText> ManagedObject::compactText(const QString& key) const {
-    context_->assertOnQueue();
-    const int slot = slotOf(key);
-    Q_ASSERT(entity_->isAttributeSlot(slot));
-    ManagedObjectContext::Lock lock(context_->mutex_);
-    const PropertyValue* held = context_->heldSlot(*this, slot, false);
-    if (const auto* bytes = held ? std::get_if<CompactText>(held) : nullptr) return *bytes;
-    return std::nullopt;
-}
-
 std::optional<QString> ManagedObject::text(const QString& key) const {
     return optionalOf<QString>(value(key));
 }

@@ -64,11 +64,6 @@ public:
     // attribute as its encoded form: the same change as setText with the text or setUrl with
     // the URL, and the slot keeps the bytes, which a save binds as they are.
     void setCompactText(const QString& key, const CompactText& value);
-    // The text or URL attribute's bytes when this context holds it in that form (as read from
-    // the file, or written with setCompactText), else nothing (a value of its own, none, or one
-    // read through the parent): for a writer of very many texts as bytes (a backup), without a
-    // decoded copy of each.
-    std::optional<CompactText> compactText(const QString& key) const;
     std::optional<QDateTime> date(const QString& key) const;
     void setDate(const QString& key, const std::optional<QDateTime>& value);
     std::optional<QUrl> url(const QString& key) const;
