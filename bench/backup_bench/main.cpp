@@ -123,8 +123,8 @@ void decode(const QString& file) {
 // The restore of the file into the library; `kind` names its figures. The time leaves the reading
 // of the file out; the memory takes it in, as the Restore command holds the file's bytes.
 void restore(const QString& libraryPath, const QString& file, const QString& kind) {
-    const QByteArray name = "restore" + (kind == QStringLiteral("empty") ? QByteArray()
-                                                                         : "_" + kind.toLatin1());
+    const QByteArray name =
+        "restore" + (kind == QStringLiteral("empty") ? QByteArray() : "_" + kind.toLatin1());
     auto context = library(libraryPath);
     benchsupport::resetPeakRss();
     const double before = benchsupport::residentMB();

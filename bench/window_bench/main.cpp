@@ -182,8 +182,7 @@ void measurePauses(platform::ManagedObjectContext& context, app::PapersTableView
     QTemporaryDir pdfs;
     const app::LibraryIntegrityEnvironment environment{
         [&context]() -> platform::ManagedObjectContext& { return context; },
-        [&pdfs] { return QUrl::fromLocalFile(pdfs.path()); },
-        [] { return std::optional<QUrl>(); }};
+        [&pdfs] { return QUrl::fromLocalFile(pdfs.path()); }, [] { return std::optional<QUrl>(); }};
     print("integrity_open_100k_ms", milliseconds([&] {
               storagekit::StoreIntegrityReportViewModel model(
                   app::libraryIntegrityReload(environment));

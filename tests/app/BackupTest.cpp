@@ -153,17 +153,19 @@ TEST(ExchangeDates, AreWrittenAsTheirUTCSecondWithinTheYearsTheFormHolds) {
               "9999-12-31T23:59:59Z");
     EXPECT_EQ(app::exchangeDateString(utc(1969, 12, 31, QTime(23, 59, 59, 500))),
               "1969-12-31T23:59:59Z");
-    EXPECT_EQ(app::exchangeDateString(
-                  QDateTime(QDate(2024, 1, 1), QTime(0, 30), QTimeZone(3600 + 1800))),
-              "2023-12-31T23:00:00Z");
+    EXPECT_EQ(
+        app::exchangeDateString(QDateTime(QDate(2024, 1, 1), QTime(0, 30), QTimeZone(3600 + 1800))),
+        "2023-12-31T23:00:00Z");
     for (const QDateTime& outside :
          {utc(10000, 1, 1, QTime(0, 0)), utc(-1, 12, 31, QTime(23, 59, 59, 999)), QDateTime()})
-        EXPECT_EQ(app::exchangeDateString(outside), std::nullopt) << outside.toString().toStdString();
+        EXPECT_EQ(app::exchangeDateString(outside), std::nullopt)
+            << outside.toString().toStdString();
     // Days all through the years, each at another time of day.
     for (qint64 day = QDate(1, 1, 1).toJulianDay(); day <= QDate(9999, 12, 31).toJulianDay();
          day += 997) {
         const QDateTime date(QDate::fromJulianDay(day),
-                             QTime::fromMSecsSinceStartOfDay(int(day * 7919 % 86'400'000)), Qt::UTC);
+                             QTime::fromMSecsSinceStartOfDay(int(day * 7919 % 86'400'000)),
+                             Qt::UTC);
         const QTime time = date.time();
         EXPECT_EQ(app::exchangeDateString(date),
                   QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", date.date().year(),

@@ -126,7 +126,7 @@ std::optional<std::array<char, 20>> exchangeDateBytes(const QDateTime& date) {
     // Gregorian calendar (H. Hinnant's civil_from_days), as QDate counts; the fraction of a
     // second is dropped towards the past, as QTime's second() drops it.
     constexpr qint64 msecsPerDay = 86'400'000;
-    constexpr qint64 yearOne = -62'135'596'800'000;      // 0001-01-01T00:00:00Z
+    constexpr qint64 yearOne = -62'135'596'800'000;         // 0001-01-01T00:00:00Z
     constexpr qint64 yearTenThousand = 253'402'300'800'000; // 10000-01-01T00:00:00Z
     const qint64 msecs = date.toMSecsSinceEpoch();
     if (msecs < yearOne || msecs >= yearTenThousand) return std::nullopt;

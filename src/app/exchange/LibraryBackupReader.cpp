@@ -583,7 +583,8 @@ std::optional<ExchangeError> firstNotJSON(const QByteArray& data,
                                           qsizetype from) {
     JsonTape tape;
     for (qsizetype i = from; i < records.size(); ++i) {
-        const QByteArrayView bytes = QByteArrayView(data).sliced(records[i].first, records[i].second);
+        const QByteArrayView bytes =
+            QByteArrayView(data).sliced(records[i].first, records[i].second);
         if (tape.read(bytes)) continue; // plain JSON
         try {
             parsedRecord(bytes, records[i].first);
@@ -654,7 +655,8 @@ std::optional<RecordFault> readRecords(const QByteArray& data,
                                        qsizetype from, qsizetype to, const Place& papersPlace,
                                        PaperBackup* papers, JsonTape& tape, RecordTexts& texts) {
     for (qsizetype i = from; i < to; ++i) {
-        const QByteArrayView bytes = QByteArrayView(data).sliced(records[i].first, records[i].second);
+        const QByteArrayView bytes =
+            QByteArrayView(data).sliced(records[i].first, records[i].second);
         const Place place = papersPlace.element(i);
         if (std::optional<PaperBackup> paper = directPaper(tape, texts, bytes, place)) {
             papers[i - from] = std::move(*paper);
@@ -690,9 +692,11 @@ constexpr qsizetype recordsPerPart = 500;
 // tells each part as soon as it and every part before it are read: the caller's work on the
 // first records (a restore's inserts) goes on beside the reading of the later ones. Answers the
 // first record in document order that does not read, and stops there.
-std::optional<RecordFault> readAllRecords(const QByteArray& data, const std::shared_ptr<const char[]>& document,
-                    const QList<std::pair<qsizetype, qsizetype>>& records, const Place& papersPlace,
-                    QList<PaperBackup>& papers, const DecodedRecords& decoded) {
+std::optional<RecordFault> readAllRecords(const QByteArray& data,
+                                          const std::shared_ptr<const char[]>& document,
+                                          const QList<std::pair<qsizetype, qsizetype>>& records,
+                                          const Place& papersPlace, QList<PaperBackup>& papers,
+                                          const DecodedRecords& decoded) {
     // A caller told the records works beside the threads (a restore inserts them while its store
     // writes those before): two cores are left to it.
     const qsizetype cores = qsizetype(std::thread::hardware_concurrency()) - (decoded ? 2 : 0);
@@ -703,8 +707,8 @@ std::optional<RecordFault> readAllRecords(const QByteArray& data, const std::sha
         JsonTape tape;
         RecordTexts texts;
         texts.document = document;
-        if (std::optional<RecordFault> fault =
-                readRecords(data, records, 0, records.size(), papersPlace, papers.data(), tape, texts))
+        if (std::optional<RecordFault> fault = readRecords(data, records, 0, records.size(),
+                                                           papersPlace, papers.data(), tape, texts))
             return fault;
         if (decoded) decoded(papers, 0, papers.size());
         return std::nullopt;
@@ -714,7 +718,8 @@ std::optional<RecordFault> readAllRecords(const QByteArray& data, const std::sha
     const qsizetype parts = (records.size() + recordsPerPart - 1) / recordsPerPart;
     enum class Part : char { Reading, Read, Unread };
     std::vector<Part> outcomes(size_t(parts), Part::Reading); // guarded by `mutex`
-    std::vector<std::optional<RecordFault>> faults(static_cast<size_t>(parts)); // an unread part's, if any
+    std::vector<std::optional<RecordFault>> faults(
+        static_cast<size_t>(parts)); // an unread part's, if any
     std::mutex mutex;
     std::condition_variable partDone;
     std::atomic<qsizetype> nextPart = 0;
