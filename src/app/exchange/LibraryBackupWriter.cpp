@@ -12,6 +12,7 @@
 
 #include "platform/store/KeyPath.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreError.h"
 #include "storagekit/ContextHelpers.h"
 
 namespace app {
@@ -95,10 +96,17 @@ void writeLibraryBackup(const QList<Paper*>& papers, QIODevice& device, const QD
                         const std::function<void(qint64 written)>& written) {
     // The papers' further data, PDF records and tags, each entity read whole at once: met one
     // by one through the papers, each object was a read of its own.
-    if (!papers.isEmpty())
-        for (const QString& entity :
-             {Supplementary::entityName(), PDF::entityName(), Tag::entityName()})
-            papers.first()->managedObjectContext()->fetch(platform::FetchRequest(entity));
+    if (!papers.isEmpty()) {
+        platform::ManagedObjectContext& context = *papers.first()->managedObjectContext();
+        try {
+            for (const QString& entity :
+                 {Supplementary::entityName(), PDF::entityName(), Tag::entityName()})
+                context.fetch(platform::FetchRequest(entity));
+        } catch (const platform::StoreError&) {
+            storagekit::checkNothingUnread(context); // says so as every failed backup does
+            throw;
+        }
+    }
     JsonWriter writer(device);
     writer.beginObject();
     writer.key(QStringLiteral("date"));
