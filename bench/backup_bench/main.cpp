@@ -1,8 +1,15 @@
 // Backup benchmark: a generated library of realistic papers backed up, parsed and restored,
 // each phase in its own run of this program so that its time and peak memory are its own.
 // Prints `name: value` lines; `restore_ratio` is restore_ms over json_parse_ms, the plain
-// QJsonDocument parse of the same bytes (after a warm-up), both measured on this machine.
+// QJsonDocument parse of the same bytes (after a warm-up), both measured on this machine, and
+// `backup_ratio` backup_ms over it. `restore_peak_rss_ratio` is the peak growth of resident
+// memory over a restore, the file's bytes included, over the file's size;
+// `restore_late_fault_peak_rss_ratio` the same for a copy of the file with a fault in its last
+// record, which the restore finds after inserting every other record.
 #include "LibraryGenerator.h"
+#include "ResidentMemory.h"
+
+#include "app/exchange/ExchangeError.h"
 
 #include "app/exchange/LibraryBackupReader.h"
 #include "app/exchange/LibraryBackupWriter.h"
@@ -34,8 +41,8 @@ std::shared_ptr<ManagedObjectContext> library(const QString& path) {
     return ManagedObjectContext::create(PersistentStore::open(path, app::libraryModel()));
 }
 
-void print(const char* name, double value) {
-    std::printf("%s: %.1f\n", name, value);
+void print(const QByteArray& name, double value) {
+    std::printf("%s: %.1f\n", name.constData(), value);
     std::fflush(stdout);
 }
 
@@ -75,10 +82,17 @@ void generate(const QString& path, int papers) {
     context->save();
 }
 
+// The backup as the window's command makes it: the window already holds the papers, their
+// further data (read in the background at its start) and the tags (its sidebar's); the backup
+// reads the PDF records itself. The reading of the rest is `backup_held_ms`.
 void backup(const QString& libraryPath, const QString& out) {
     auto context = library(libraryPath);
     QElapsedTimer timer;
     timer.start();
+    for (const char* entity : {"Paper", "Supplementary", "Tag"})
+        context->fetch(FetchRequest(QString::fromLatin1(entity)));
+    print("backup_held_ms", timer.nsecsElapsed() / 1e6);
+    timer.restart();
     const qint64 papers = app::writeLibraryBackup(*context, out, QDateTime::currentDateTimeUtc());
     print("backup_ms", timer.nsecsElapsed() / 1e6);
     print("backup_papers", double(papers));
@@ -106,15 +120,39 @@ void decode(const QString& file) {
     print("decode_papers", double(papers));
 }
 
-void restore(const QString& libraryPath, const QString& file, const char* name) {
+// The restore of the file into the library; `kind` names its figures. The time leaves the reading
+// of the file out; the memory takes it in, as the Restore command holds the file's bytes.
+void restore(const QString& libraryPath, const QString& file, const QString& kind) {
+    const QByteArray name =
+        "restore" + (kind == QStringLiteral("empty") ? QByteArray() : "_" + kind.toLatin1());
     auto context = library(libraryPath);
+    benchsupport::resetPeakRss();
+    const double before = benchsupport::residentMB();
     const QByteArray bytes = readAll(file);
     QElapsedTimer timer;
     timer.start();
-    const app::RestoreResult result = app::restoreLibraryBackup(*context, bytes);
-    print(name, timer.nsecsElapsed() / 1e6);
-    std::printf("%s_counts: %lld added, %lld skipped\n", name, result.added, result.skipped);
-    std::fflush(stdout);
+    try {
+        const app::RestoreResult result = app::restoreLibraryBackup(*context, bytes);
+        print(name + "_ms", timer.nsecsElapsed() / 1e6);
+        std::printf("%s_counts: %lld added, %lld skipped\n", name.constData(), result.added,
+                    result.skipped);
+    } catch (const app::ExchangeError& error) {
+        print(name + "_ms", timer.nsecsElapsed() / 1e6);
+        std::printf("%s_fault: %s\n", name.constData(), qPrintable(error.message().left(80)));
+    }
+    const double growth = benchsupport::peakRssSinceResetMB() - before;
+    print(name + "_peak_rss_mb", growth);
+    print(name + "_peak_rss_ratio", growth * 1024 * 1024 / double(bytes.size()));
+}
+
+// A copy of the backup whose last record's `read` is 0, not true or false.
+void writeLateFault(const QString& file, const QString& faulty) {
+    QByteArray bytes = readAll(file);
+    const qsizetype at = bytes.lastIndexOf("\"read\": ");
+    const qsizetype value = at + qsizetype(qstrlen("\"read\": "));
+    bytes.replace(value, bytes.indexOf(',', value) - value, "0");
+    QFile out(faulty);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) std::abort();
 }
 
 // Runs one phase in a new process and passes its lines on; answers the value of `name`. What
@@ -171,8 +209,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (const QStringList a = option("--restore", 3); !a.isEmpty()) {
-        restore(a[0], a[1],
-                a[2] == QStringLiteral("existing") ? "restore_existing_ms" : "restore_ms");
+        restore(a[0], a[1], a[2]);
         return 0;
     }
 
@@ -183,7 +220,7 @@ int main(int argc, char** argv) {
     std::printf("papers: %d\n", papers);
     phase({QStringLiteral("--papers"), QString::number(papers), QStringLiteral("--generate"), path},
           home, "");
-    phase({QStringLiteral("--backup"), path, file}, home, "backup_ms");
+    const double backedUp = phase({QStringLiteral("--backup"), path, file}, home, "backup_ms");
     const double parsed = phase({QStringLiteral("--parse"), file}, home, "json_parse_ms");
     phase({QStringLiteral("--decode"), file}, home, "decode_ms");
     const double restored =
@@ -192,6 +229,14 @@ int main(int argc, char** argv) {
               home, "restore_ms");
     phase({QStringLiteral("--restore"), path, file, QStringLiteral("existing")}, home,
           "restore_existing_ms");
-    if (parsed > 0) print("restore_ratio", restored / parsed);
+    const QString faulty = folder.filePath(QStringLiteral("Fault.json"));
+    writeLateFault(file, faulty);
+    phase({QStringLiteral("--restore"), folder.filePath(QStringLiteral("Fault.sqlite")), faulty,
+           QStringLiteral("late_fault")},
+          home, "restore_late_fault_ms");
+    if (parsed > 0) {
+        print("restore_ratio", restored / parsed);
+        print("backup_ratio", backedUp / parsed);
+    }
     return 0;
 }

@@ -23,6 +23,7 @@
 // before the user, the others are declined).
 // Prints `name: value` lines.
 #include "LibraryGenerator.h"
+#include "ResidentMemory.h"
 
 #include "app/model/LibraryModel.h"
 #include "app/peer/LumetraMissingMediaManager.h"
@@ -119,31 +120,6 @@ double threadCpuSeconds() {
     timespec cpu{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
     return double(cpu.tv_sec) + double(cpu.tv_nsec) / 1e9;
-}
-
-// The peak resident size since the last resetPeakRss(), from the kernel's high-water mark.
-double peakRssSinceResetMB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
-void resetPeakRss() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
-
-// The resident size now.
-double residentMB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
 }
 
 // Voluntary context switches of every thread: how often the process went to sleep and woke.
@@ -354,7 +330,7 @@ double slowReaderPeakRssMB(const peerkit::MediaTransferViewModel& server, const 
     QByteArray pings;
     for (int i = 0; i < 4096; ++i)
         pings += Frame::of(Frame::Type::Ping).encoded();
-    resetPeakRss();
+    benchsupport::resetPeakRss();
     QElapsedTimer timer;
     timer.start();
     QTimer pump;
@@ -364,7 +340,7 @@ double slowReaderPeakRssMB(const peerkit::MediaTransferViewModel& server, const 
     pump.start(1);
     runUntil([&] { return timer.elapsed() >= seconds * 1000; }, seconds * 1000 + 5000);
     pump.stop();
-    const double peak = peakRssSinceResetMB();
+    const double peak = benchsupport::peakRssSinceResetMB();
     peer.abort();
     return peak;
 }
@@ -435,7 +411,7 @@ double spoofedBeaconLogKB(const QString& service, int seconds, int rate) {
     double residentGrowth = 0;
     {
         BrowsingWindow window(QStringLiteral("Logged"), service);
-        const double residentBefore = residentMB();
+        const double residentBefore = benchsupport::residentMB();
         ::dup2(log.handle(), STDERR_FILENO);
         QLoggingCategory::setFilterRules(defaultLogRules);
         std::atomic<bool> done = false;
@@ -460,7 +436,7 @@ double spoofedBeaconLogKB(const QString& service, int seconds, int rate) {
         runUntil([&] { return done.load(); }, seconds * 1000 + 60000);
         sender.join();
         runUntil([] { return false; }, 1000);
-        residentGrowth = residentMB() - residentBefore;
+        residentGrowth = benchsupport::residentMB() - residentBefore;
     }
     // The writer thread sends what it gathered within a few milliseconds.
     runUntil([] { return false; }, 200);

@@ -3,10 +3,14 @@
 // a letter at a time until the table has repainted, and a sort by each column until the repaint.
 // The first "Any" search is timed in a fresh process as soon as the table has painted: from the
 // key until the table has painted its result, and the longest the main thread went without
-// turning its event loop meanwhile.
+// turning its event loop meanwhile. Then the two pauses a user meets with the whole library at
+// hand: the start of a drag of every paper (up to the drag's own event loop) and the opening of
+// Library Integrity (its check, and the window shown and painted).
 #include "Figures.h"
 #include "LibraryGenerator.h"
 
+#include "app/integrity/LibraryIntegrityReport.h"
+#include "app/integrity/LibraryIntegrityWindow.h"
 #include "app/model/LibraryModel.h"
 #include "app/window/LibraryArrayController.h"
 #include "app/window/LibraryViewController.h"
@@ -14,6 +18,7 @@
 #include "app/window/PapersTableModel.h"
 #include "app/window/PapersTableView.h"
 
+#include "deskkit/Navigation.h"
 #include "platform/store/ManagedObjectContext.h"
 
 #include <QApplication>
@@ -23,6 +28,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -160,6 +166,32 @@ void firstSearch(app::LibraryWindowController& controller, app::PapersTableView&
     std::fflush(stdout);
 }
 
+// What the table's startDrag does before the drag's event loop, with every paper selected, and
+// the Library Integrity window opened as its command opens it (a PDFs folder with no file).
+void measurePauses(platform::ManagedObjectContext& context, app::PapersTableView& table) {
+    table.selectAll();
+    print("drag_start_100k_ms", milliseconds([&] {
+              const QModelIndexList indexes = table.selectionModel()->selectedRows();
+              const std::unique_ptr<QMimeData> data(table.model()->mimeData(indexes));
+              QList<int> rows;
+              for (const QModelIndex& index : indexes)
+                  rows << index.row();
+              QPoint hotSpot;
+              deskkit::firstColumnDragPixmap(table, rows, &hotSpot);
+          }));
+    QTemporaryDir pdfs;
+    const app::LibraryIntegrityEnvironment environment{
+        [&context]() -> platform::ManagedObjectContext& { return context; },
+        [&pdfs] { return QUrl::fromLocalFile(pdfs.path()); }, [] { return std::optional<QUrl>(); }};
+    print("integrity_open_100k_ms", milliseconds([&] {
+              storagekit::StoreIntegrityReportViewModel model(
+                  app::libraryIntegrityReload(environment));
+              app::LibraryIntegrityWindow window(model);
+              window.show();
+              window.repaint();
+          }));
+}
+
 // The window over the library, shown; then the figures the run asks for.
 int window(const QString& path, Run run) {
     auto context = platform::ManagedObjectContext::create(
@@ -198,6 +230,7 @@ int window(const QString& path, Run run) {
     print("type_ahead_100k_ms", median(keys));
     sortByEveryColumn(table);
     print("peak_rss_100k_mb", peakMegabytes());
+    measurePauses(*context, table);
     return 0;
 }
 

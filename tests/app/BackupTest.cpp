@@ -2,6 +2,7 @@
 
 #include "app/exchange/AtomicFile.h"
 #include "app/exchange/ExchangeError.h"
+#include "app/exchange/ExchangeValues.h"
 #include "app/exchange/JsonWriter.h"
 #include "app/exchange/LibraryBackupReader.h"
 #include "app/exchange/LibraryRestore.h"
@@ -12,6 +13,7 @@
 #include "platform/store/StoreError.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <sqlite3.h>
 
@@ -38,6 +40,8 @@ TEST_F(BackupFormat, FixtureLibraryWritesTheGoldenFileAndRestoresUnchanged) {
     plantFixture();
     const QByteArray written = backupBytes(*context, backupMoment);
     EXPECT_EQ(written.toStdString(), golden().toStdString());
+    // Read back from the file, the texts and URLs are the store's bytes, written as they are.
+    EXPECT_EQ(backupBytes(*read(), backupMoment).toStdString(), golden().toStdString());
 
     // The paper without further data gets fresh defaults from insertion; the others come back
     // exactly, minus what the form does not carry (the fraction, the unlabelled tag, the PDF
@@ -110,10 +114,64 @@ TEST_F(BackupFormat, LayoutAndSizeChangeNeitherTheRecordsNorTheFault) {
         fault(document(bad)),
         QStringLiteral("papers[4000].supplementaryData.rating: 40000 is not a 16-bit integer"));
     EXPECT_TRUE(fault(document(bad).chopped(3)).startsWith("The file is not JSON: "));
+    // Without parsing the whole text, each fault is named as that parse names it, at the same
+    // byte: a record that is not JSON, one further on than a value's fault or the top level's.
+    const auto wholeParse = [](const QByteArray& data) {
+        QJsonParseError error;
+        QJsonDocument::fromJson(data, &error);
+        return QStringLiteral("The file is not JSON: %1 at byte %2.")
+            .arg(error.errorString())
+            .arg(error.offset);
+    };
+    const auto broken = [](QByteArray data, const char* title, const char* after) {
+        return data.replace(QByteArray("\"") + title + '"', QByteArray("\"") + title + '"' + after);
+    };
+    const QByteArray versionAsText = document(papers, QStringLiteral("1"));
+    for (const QByteArray& data :
+         {broken(document(papers), "Paper 4100", " 7"), broken(document(bad), "Paper 4400", ",,"),
+          broken(document(papers), "Paper 2", ", \"x\": tru"),
+          broken(versionAsText, "Paper 4499", " 7")})
+        EXPECT_EQ(fault(data), wholeParse(data));
+    EXPECT_EQ(fault(versionAsText), QStringLiteral("version: \"1\" is not an integer"));
+    QJsonArray scalar = papers;
+    scalar[4200] = 5;
+    EXPECT_EQ(fault(document(scalar)), QStringLiteral("papers[4200]: 5 is not an object"));
     QByteArray twice = compact;
     twice.replace("{\"date\"", "{\"papers\":[],\"date\"");
     EXPECT_EQ(app::readLibraryBackup(twice).papers.size(),
               QJsonDocument::fromJson(twice).object().value("papers").toArray().size());
+}
+
+// Dates go out as their UTC second (the fraction dropped towards the past), within the years
+// the form holds, as Qt's calendar counts them.
+TEST(ExchangeDates, AreWrittenAsTheirUTCSecondWithinTheYearsTheFormHolds) {
+    const auto utc = [](int year, int month, int day, const QTime& time) {
+        return QDateTime(QDate(year, month, day), time, Qt::UTC);
+    };
+    EXPECT_EQ(app::exchangeDateString(utc(1, 1, 1, QTime(0, 0))), "0001-01-01T00:00:00Z");
+    EXPECT_EQ(app::exchangeDateString(utc(9999, 12, 31, QTime(23, 59, 59, 999))),
+              "9999-12-31T23:59:59Z");
+    EXPECT_EQ(app::exchangeDateString(utc(1969, 12, 31, QTime(23, 59, 59, 500))),
+              "1969-12-31T23:59:59Z");
+    EXPECT_EQ(
+        app::exchangeDateString(QDateTime(QDate(2024, 1, 1), QTime(0, 30), QTimeZone(3600 + 1800))),
+        "2023-12-31T23:00:00Z");
+    for (const QDateTime& outside :
+         {utc(10000, 1, 1, QTime(0, 0)), utc(-1, 12, 31, QTime(23, 59, 59, 999)), QDateTime()})
+        EXPECT_EQ(app::exchangeDateString(outside), std::nullopt)
+            << outside.toString().toStdString();
+    // Days all through the years, each at another time of day.
+    for (qint64 day = QDate(1, 1, 1).toJulianDay(); day <= QDate(9999, 12, 31).toJulianDay();
+         day += 997) {
+        const QDateTime date(QDate::fromJulianDay(day),
+                             QTime::fromMSecsSinceStartOfDay(int(day * 7919 % 86'400'000)),
+                             Qt::UTC);
+        const QTime time = date.time();
+        EXPECT_EQ(app::exchangeDateString(date),
+                  QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", date.date().year(),
+                                    date.date().month(), date.date().day(), time.hour(),
+                                    time.minute(), time.second()));
+    }
 }
 
 // A device that takes `room` bytes and then refuses.

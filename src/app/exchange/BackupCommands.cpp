@@ -65,11 +65,13 @@ qint64 usableMemory() {
     return memory;
 }
 
-// A restore holds the file's bytes and the records decoded from them at once, so a file over
-// half of the memory cannot be restored here: it is refused before a byte is read.
+// A restore holds the file's bytes (which the restored texts keep), the records decoded from
+// them and the objects made from those at once: its memory grows by up to two and a half times
+// the file's size, fault or not (backup_bench's restore_peak_rss_ratio). A file whose restore
+// would need more than the memory is refused before a byte is read.
 void refuseWhenTooLarge(qint64 size) {
     const qint64 memory = usableMemory();
-    if (memory <= 0 || size <= memory / 2) return;
+    if (memory <= 0 || size <= memory / 5 * 2) return;
     const QLocale locale;
     throw ExchangeError(common::texts::backupTooLarge().arg(locale.formattedDataSize(size),
                                                             locale.formattedDataSize(memory)));

@@ -120,14 +120,52 @@ bool isKeptInURL(char c) {
 
 } // namespace
 
-std::optional<QString> exchangeDateString(const QDateTime& date) {
+std::optional<std::array<char, 20>> exchangeDateBytes(const QDateTime& date) {
     if (!date.isValid()) return std::nullopt;
-    const QDateTime utc = date.toUTC();
-    const QDate day = utc.date();
-    const QTime time = utc.time();
-    if (day.year() < 1 || day.year() > 9999) return std::nullopt;
-    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", day.year(), day.month(), day.day(),
-                             time.hour(), time.minute(), time.second());
+    // The UTC calendar date and time of the instant, by days since 1970-01-01 in the proleptic
+    // Gregorian calendar (H. Hinnant's civil_from_days), as QDate counts; the fraction of a
+    // second is dropped towards the past, as QTime's second() drops it.
+    constexpr qint64 msecsPerDay = 86'400'000;
+    constexpr qint64 yearOne = -62'135'596'800'000;         // 0001-01-01T00:00:00Z
+    constexpr qint64 yearTenThousand = 253'402'300'800'000; // 10000-01-01T00:00:00Z
+    const qint64 msecs = date.toMSecsSinceEpoch();
+    if (msecs < yearOne || msecs >= yearTenThousand) return std::nullopt;
+    const qint64 days = msecs / msecsPerDay - (msecs % msecsPerDay < 0 ? 1 : 0);
+    const qint64 second = (msecs - days * msecsPerDay) / 1000;
+    const qint64 shifted = days + 719468; // from 0000-03-01
+    const qint64 era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+    const qint64 dayOfEra = shifted - era * 146097;
+    const qint64 yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const qint64 day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    const qint64 month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    std::array<char, 20> text{};
+    const auto put = [&text](qsizetype at, qint64 value, int width) {
+        for (qsizetype i = at + width - 1; i >= at; --i, value /= 10)
+            text[size_t(i)] = char('0' + value % 10);
+    };
+    put(0, year, 4);
+    text[4] = '-';
+    put(5, month, 2);
+    text[7] = '-';
+    put(8, day, 2);
+    text[10] = 'T';
+    put(11, second / 3600, 2);
+    text[13] = ':';
+    put(14, second / 60 % 60, 2);
+    text[16] = ':';
+    put(17, second % 60, 2);
+    text[19] = 'Z';
+    return text;
+}
+
+std::optional<QString> exchangeDateString(const QDateTime& date) {
+    const std::optional<std::array<char, 20>> text = exchangeDateBytes(date);
+    if (!text) return std::nullopt;
+    return QString::fromLatin1(text->data(), qsizetype(text->size()));
 }
 
 std::optional<QDateTime> exchangeDate(QAnyStringView text) {

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <array>
 #include <optional>
 
 // The text forms of dates, URLs and UUIDs in the exchange's JSON files, written and read by one
@@ -16,6 +17,9 @@ namespace app {
 // "yyyy-MM-ddTHH:mm:ssZ" in UTC, whole seconds (a fraction is dropped). Nothing for a date
 // outside the years 1 to 9999, which that form cannot hold.
 std::optional<QString> exchangeDateString(const QDateTime& date);
+// The same text as its 20 ASCII bytes, for a writer of very many dates (a backup's some
+// 400,000) without a QString each.
+std::optional<std::array<char, 20>> exchangeDateBytes(const QDateTime& date);
 // Exactly "yyyy-MM-ddTHH:mm:ss" followed by "Z" or "+hh:mm"/"-hh:mm", a real calendar date and
 // time, landing in the years 1 to 9999 in UTC; the date in UTC. A bare date, a fraction, a
 // missing zone or any other spelling gives nothing.

@@ -1,5 +1,7 @@
 #include "app/exchange/JsonTape.h"
 
+#include "app/exchange/ByteWords.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -13,25 +15,12 @@ constexpr int deepestNesting = 32;
 // Every integer of this many digits has an exact double, as the parser's numbers do.
 constexpr qsizetype longestInteger = 15;
 
-// Eight bytes as one word, to pass over runs of them at once.
-quint64 word(const char* bytes) {
-    quint64 word = 0;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
-constexpr quint64 eachByte(uchar byte) {
-    return 0x0101010101010101ULL * byte;
-}
-
 // True when every byte of the word is a plain string byte: ASCII from the space on, neither the
-// quote nor the backslash. Each test below is the usual one for "some byte below n".
+// quote nor the backslash.
 bool isPlainWord(quint64 word) {
-    const auto someBelow = [](quint64 w, uchar n) {
-        return ((w - eachByte(n)) & ~w & eachByte(0x80)) != 0;
-    };
-    return (word & eachByte(0x80)) == 0 && !someBelow(word, 0x20) &&
-           !someBelow(word ^ eachByte('"'), 1) && !someBelow(word ^ eachByte('\\'), 1);
+    using namespace bytewords;
+    return (word & eachByte(0x80)) == 0 && !someByteBelow(word, 0x20) && !someByteIs(word, '"') &&
+           !someByteIs(word, '\\');
 }
 
 bool isHexDigit(char c) {
@@ -167,7 +156,7 @@ void JsonTape::skipSpace() {
     while (at_ < end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) {
         ++at_;
         // A written backup indents its records by many spaces.
-        while (end_ - at_ >= 8 && word(at_) == eachByte(' '))
+        while (end_ - at_ >= 8 && bytewords::word(at_) == bytewords::eachByte(' '))
             at_ += 8;
     }
 }
@@ -268,7 +257,7 @@ bool JsonTape::string(QByteArrayView& text, bool& plain) {
     plain = true;
     while (at_ < end_) {
         // Long texts are most of a backup, and most of their bytes plain ASCII.
-        while (end_ - at_ >= 8 && isPlainWord(word(at_)))
+        while (end_ - at_ >= 8 && isPlainWord(bytewords::word(at_)))
             at_ += 8;
         if (at_ == end_) break;
         const auto c = uchar(*at_);

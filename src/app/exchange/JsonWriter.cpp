@@ -1,5 +1,6 @@
 #include "app/exchange/JsonWriter.h"
 
+#include "app/exchange/ByteWords.h"
 #include "app/exchange/ExchangeError.h"
 
 #include "common/ExchangeTexts.h"
@@ -94,6 +95,30 @@ void JsonWriter::string(const QString& text) {
     flushIfFull();
 }
 
+void JsonWriter::string(QLatin1StringView text) {
+    beforeValue();
+    // Latin-1 holds no surrogate and no byte order mark: only the upper half needs converting.
+    QByteArrayView bytes(text.data(), text.size());
+    if (!bytewords::isAscii(bytes)) {
+        scratch_.resize(2 * text.size());
+        char* out = scratch_.data();
+        for (const char c : bytes) {
+            const auto byte = static_cast<uchar>(c);
+            if (byte < 0x80) {
+                *out++ = c;
+            } else {
+                *out++ = char(0xC0 | byte >> 6);
+                *out++ = char(0x80 | (byte & 0x3F));
+            }
+        }
+        bytes = QByteArrayView(scratch_.constData(), out - scratch_.constData());
+    }
+    buffer_.append('"');
+    writeEscaped(bytes);
+    buffer_.append('"');
+    flushIfFull();
+}
+
 void JsonWriter::boolean(bool flag) {
     beforeValue();
     buffer_.append(flag ? "true" : "false");
@@ -161,7 +186,7 @@ namespace {
 
 // The index of the first surrogate without its partner, or -1: UTF-8 cannot carry one, so it is
 // written as an escape and reads back as it was.
-qsizetype loneSurrogateAt(const QString& text, qsizetype from) {
+qsizetype loneSurrogateAt(QStringView text, qsizetype from) {
     for (qsizetype i = from; i < text.size(); ++i) {
         const QChar c = text[i];
         if (!c.isSurrogate()) continue;
@@ -176,7 +201,25 @@ qsizetype loneSurrogateAt(const QString& text, qsizetype from) {
 
 } // namespace
 
-void JsonWriter::writeString(const QString& text) {
+void JsonWriter::writeString(QStringView text) {
+    // Most keys and many texts are plain ASCII: written in one pass.
+    const qsizetype start = buffer_.size();
+    buffer_.resize(start + text.size() + 2);
+    char* out = buffer_.data() + start;
+    *out++ = '"';
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x20 || unit >= 0x80 || unit == u'"' || unit == u'\\') {
+            out = nullptr;
+            break;
+        }
+        *out++ = char(unit);
+    }
+    if (out) {
+        *out = '"';
+        return;
+    }
+    buffer_.truncate(start);
     buffer_.append('"');
     qsizetype from = 0;
     // A reader that decodes a string's UTF-8 as a whole (QString::fromUtf8, as Qt's parser does)
@@ -187,23 +230,40 @@ void JsonWriter::writeString(const QString& text) {
     }
     for (qsizetype lone = loneSurrogateAt(text, from); lone >= 0;
          lone = loneSurrogateAt(text, from)) {
-        writeEscaped(QStringView(text).mid(from, lone - from).toUtf8());
+        writeEscaped(utf8(text.sliced(from, lone - from)));
         buffer_.append("\\u");
         buffer_.append(QByteArray::number(text[lone].unicode(), 16).rightJustified(4, '0'));
         from = lone + 1;
     }
-    writeEscaped(from == 0 ? text.toUtf8() : QStringView(text).mid(from).toUtf8());
+    writeEscaped(utf8(text.sliced(from)));
     buffer_.append('"');
 }
 
-void JsonWriter::writeEscaped(const QByteArray& utf8) {
+QByteArrayView JsonWriter::utf8(QStringView text) {
+    scratch_.resize(encoder_.requiredSpace(text.size()));
+    const char* end = encoder_.appendToBuffer(scratch_.data(), text);
+    return QByteArrayView(scratch_.constData(), end - scratch_.constData());
+}
+
+void JsonWriter::writeEscaped(QByteArrayView utf8) {
     static const char hex[] = "0123456789abcdef";
-    qsizetype plainFrom = 0;
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
-        buffer_.append(utf8.constData() + plainFrom, i - plainFrom);
-        plainFrom = i + 1;
+    // Bytes from 0x80 up (UTF-8 beyond ASCII) go out as they are.
+    const auto escaped = [](uchar byte) { return byte < 0x20 || byte == '"' || byte == '\\'; };
+    const auto plainWord = [](quint64 word) {
+        using namespace bytewords;
+        return !someByteBelow(word, 0x20) && !someByteIs(word, '"') && !someByteIs(word, '\\');
+    };
+    const char* at = utf8.data();
+    const char* const end = at + utf8.size();
+    for (;;) {
+        const char* const plain = at;
+        while (end - at >= 8 && plainWord(bytewords::word(at)))
+            at += 8;
+        while (at < end && !escaped(static_cast<uchar>(*at)))
+            ++at;
+        buffer_.append(plain, at - plain);
+        if (at == end) return;
+        const auto byte = static_cast<uchar>(*at++);
         switch (byte) {
         case '"':
             buffer_.append("\\\"");
@@ -232,7 +292,6 @@ void JsonWriter::writeEscaped(const QByteArray& utf8) {
             buffer_.append(hex[byte & 0xf]);
         }
     }
-    buffer_.append(utf8.constData() + plainFrom, utf8.size() - plainFrom);
 }
 
 void JsonWriter::flushIfFull() {

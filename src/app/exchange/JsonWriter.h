@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QStringEncoder>
 
 class QIODevice;
 
@@ -32,6 +33,8 @@ public:
     void value(const QJsonValue& value);
     // Plain values without a QJsonValue, which would copy the text once more.
     void string(const QString& text);
+    // A text of Latin-1 bytes, as the store holds most texts: written without a UTF-16 copy.
+    void string(QLatin1StringView text);
     void boolean(bool flag);
     void integer(qint64 number);
     // Writes out what the buffer holds; call once the document is complete.
@@ -48,13 +51,17 @@ private:
     };
     void beforeValue();
     void write(const QJsonValue& value, int depth);
-    void writeString(const QString& text);
-    void writeEscaped(const QByteArray& utf8);
+    void writeString(QStringView text);
+    void writeEscaped(QByteArrayView utf8);
+    // The text's UTF-8, in `scratch_` until the next call.
+    QByteArrayView utf8(QStringView text);
     void newLine(int depth);
     void flushIfFull();
 
     QIODevice* device_;
     QByteArray buffer_;
+    QByteArray scratch_;
+    QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     QList<Level> levels_;
     bool keyWritten_ = false;
 };

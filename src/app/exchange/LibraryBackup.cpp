@@ -33,16 +33,33 @@ void put(JsonWriter& writer, const QString& key, const std::optional<QString>& t
     writer.string(*text);
 }
 
+// Bytes a record holds go out as they are, without a decoded copy.
 void put(JsonWriter& writer, const QString& key, const std::optional<BackupText>& text) {
-    if (text) put(writer, key, std::optional(text->value()));
+    if (!text) return;
+    writer.key(key);
+    if (const platform::CompactText* bytes = text->compact())
+        writer.string(bytes->view());
+    else
+        writer.string(text->value());
 }
 
 void put(JsonWriter& writer, const QString& key, const std::optional<QDateTime>& date) {
-    if (date) put(writer, key, exchangeDateString(*date));
+    const std::optional<std::array<char, 20>> text = date ? exchangeDateBytes(*date) : std::nullopt;
+    if (!text) return;
+    writer.key(key);
+    writer.string(QLatin1StringView(text->data(), qsizetype(text->size())));
 }
 
 void put(JsonWriter& writer, const QString& key, const std::optional<BackupURL>& url) {
-    if (url) put(writer, key, exchangeURLString(url->value()));
+    if (!url) return;
+    // An encoded form of the common shape is the text the parsed URL would be written as.
+    if (const platform::CompactText* bytes = url->compact();
+        bytes && isPlainEncodedURL(QByteArrayView(bytes->view().data(), bytes->view().size()))) {
+        writer.key(key);
+        writer.string(bytes->view());
+        return;
+    }
+    put(writer, key, exchangeURLString(url->value()));
 }
 
 void put(JsonWriter& writer, const QString& key, bool flag) {

@@ -553,14 +553,57 @@ private:
     const char* end_;
 };
 
-// The bytes parsed; ExchangeError naming the parser's fault and where it lies.
-QJsonDocument parsedDocument(QByteArrayView bytes) {
+// The bytes parsed; ExchangeError naming the parser's fault and where it lies in the document,
+// in which the bytes start at `at`.
+QJsonDocument parsedDocument(QByteArrayView bytes, qsizetype at = 0) {
     QJsonParseError error;
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray::fromRawData(bytes.constData(), bytes.size()), &error);
     if (error.error != QJsonParseError::NoError)
-        throw ExchangeError(common::texts::notJSON().arg(error.errorString()).arg(error.offset));
+        throw ExchangeError(
+            common::texts::notJSON().arg(error.errorString()).arg(at + error.offset));
     return document;
+}
+
+// The value of a record that starts at `at` in the document, parsed on its own. A record that is
+// not JSON throws the fault a parse of the whole document names, at the same byte: the scan
+// found the record where that parse begins a value, and the parser reads the same bytes the same
+// way from there (an array around the record lets it be any value).
+QJsonValue parsedRecord(QByteArrayView record, qsizetype at) {
+    QByteArray array;
+    array.reserve(record.size() + 2);
+    array.append('[').append(record).append(']');
+    return parsedDocument(array, at - 1).array().first();
+}
+
+// The first record from `from` on whose bytes are not JSON, as the fault a parse of the whole
+// document names.
+std::optional<ExchangeError> firstNotJSON(const QByteArray& data,
+                                          const QList<std::pair<qsizetype, qsizetype>>& records,
+                                          qsizetype from) {
+    JsonTape tape;
+    for (qsizetype i = from; i < records.size(); ++i) {
+        const QByteArrayView bytes =
+            QByteArrayView(data).sliced(records[i].first, records[i].second);
+        if (tape.read(bytes)) continue; // plain JSON
+        try {
+            parsedRecord(bytes, records[i].first);
+        } catch (const ExchangeError& error) {
+            return error;
+        }
+    }
+    return std::nullopt;
+}
+
+// A fault of the document's values, thrown as a reader of the whole text meets it: every record
+// after it that is not JSON comes first, as such a reader parses the text before it reads a
+// value.
+[[noreturn]] void failAfterParse(const QByteArray& data,
+                                 const QList<std::pair<qsizetype, qsizetype>>& records,
+                                 qsizetype laterFrom, const ExchangeError& fault) {
+    if (const std::optional<ExchangeError> notJSON = firstNotJSON(data, records, laterFrom))
+        throw *notJSON;
+    throw fault;
 }
 
 // The bytes' object; `parsed` false when they are not one (the caller reads the whole document
@@ -597,30 +640,41 @@ std::optional<PaperBackup> directPaper(JsonTape& tape, RecordTexts& texts, QByte
     }
 }
 
+// The first record that does not read, and its fault.
+struct RecordFault {
+    qsizetype record;
+    ExchangeError error;
+    bool notJSON; // the record's bytes are not JSON
+};
+
 // Decodes the records in [from, to) into `papers` (the first at papers[0]), each straight from
-// its bytes or else by the parser; false at the first that does not parse or read cleanly. The
+// its bytes or else by the parser, up to the first that does not parse or read cleanly. The
 // tape and texts are the calling thread's own, kept from one call to the next.
-bool readRecords(const QByteArray& data, const QList<std::pair<qsizetype, qsizetype>>& records,
-                 qsizetype from, qsizetype to, const Place& papersPlace, PaperBackup* papers,
-                 JsonTape& tape, RecordTexts& texts) {
-    bool parsed = false;
-    try {
-        for (qsizetype i = from; i < to; ++i) {
-            const QByteArrayView bytes =
-                QByteArrayView(data).sliced(records[i].first, records[i].second);
-            const Place place = papersPlace.element(i);
-            if (std::optional<PaperBackup> paper = directPaper(tape, texts, bytes, place)) {
-                papers[i - from] = std::move(*paper);
-                continue;
-            }
-            const QJsonObject record = parsedObject(bytes, parsed);
-            if (!parsed) return false;
-            papers[i - from] = paperBackup(ParsedRecord(record), place);
+std::optional<RecordFault> readRecords(const QByteArray& data,
+                                       const QList<std::pair<qsizetype, qsizetype>>& records,
+                                       qsizetype from, qsizetype to, const Place& papersPlace,
+                                       PaperBackup* papers, JsonTape& tape, RecordTexts& texts) {
+    for (qsizetype i = from; i < to; ++i) {
+        const QByteArrayView bytes =
+            QByteArrayView(data).sliced(records[i].first, records[i].second);
+        const Place place = papersPlace.element(i);
+        if (std::optional<PaperBackup> paper = directPaper(tape, texts, bytes, place)) {
+            papers[i - from] = std::move(*paper);
+            continue;
         }
-    } catch (const ExchangeError&) {
-        return false;
+        QJsonValue record;
+        try {
+            record = parsedRecord(bytes, records[i].first);
+        } catch (const ExchangeError& error) {
+            return RecordFault{i, error, true};
+        }
+        try {
+            papers[i - from] = paperBackup(ParsedRecord::object(record, place), place);
+        } catch (const ExchangeError& error) {
+            return RecordFault{i, error, false};
+        }
     }
-    return true;
+    return std::nullopt;
 }
 
 // Below this many records one thread decodes them all.
@@ -636,10 +690,13 @@ constexpr qsizetype recordsPerPart = 500;
 // several threads doing so four times faster than one; this thread then makes the list in
 // those pages. The threads then take the parts in document order, one at a time, and this one
 // tells each part as soon as it and every part before it are read: the caller's work on the
-// first records (a restore's inserts) goes on beside the reading of the later ones.
-bool readAllRecords(const QByteArray& data, const std::shared_ptr<const char[]>& document,
-                    const QList<std::pair<qsizetype, qsizetype>>& records, const Place& papersPlace,
-                    QList<PaperBackup>& papers, const DecodedRecords& decoded) {
+// first records (a restore's inserts) goes on beside the reading of the later ones. Answers the
+// first record in document order that does not read, and stops there.
+std::optional<RecordFault> readAllRecords(const QByteArray& data,
+                                          const std::shared_ptr<const char[]>& document,
+                                          const QList<std::pair<qsizetype, qsizetype>>& records,
+                                          const Place& papersPlace, QList<PaperBackup>& papers,
+                                          const DecodedRecords& decoded) {
     // A caller told the records works beside the threads (a restore inserts them while its store
     // writes those before): two cores are left to it.
     const qsizetype cores = qsizetype(std::thread::hardware_concurrency()) - (decoded ? 2 : 0);
@@ -650,16 +707,19 @@ bool readAllRecords(const QByteArray& data, const std::shared_ptr<const char[]>&
         JsonTape tape;
         RecordTexts texts;
         texts.document = document;
-        if (!readRecords(data, records, 0, records.size(), papersPlace, papers.data(), tape, texts))
-            return false;
+        if (std::optional<RecordFault> fault = readRecords(data, records, 0, records.size(),
+                                                           papersPlace, papers.data(), tape, texts))
+            return fault;
         if (decoded) decoded(papers, 0, papers.size());
-        return true;
+        return std::nullopt;
     }
     papers.reserve(records.size());
     char* const room = reinterpret_cast<char*>(papers.data()); // the list is made there
     const qsizetype parts = (records.size() + recordsPerPart - 1) / recordsPerPart;
     enum class Part : char { Reading, Read, Unread };
     std::vector<Part> outcomes(size_t(parts), Part::Reading); // guarded by `mutex`
+    std::vector<std::optional<RecordFault>> faults(
+        static_cast<size_t>(parts)); // an unread part's, if any
     std::mutex mutex;
     std::condition_variable partDone;
     std::atomic<qsizetype> nextPart = 0;
@@ -686,16 +746,18 @@ bool readAllRecords(const QByteArray& data, const std::shared_ptr<const char[]>&
                 const qsizetype first = part * recordsPerPart;
                 const qsizetype last = std::min(records.size(), first + recordsPerPart);
                 Part outcome = Part::Unread;
+                std::optional<RecordFault> fault;
                 try {
-                    if (readRecords(data, records, first, last, papersPlace, places + first, tape,
-                                    texts))
-                        outcome = Part::Read;
+                    fault = readRecords(data, records, first, last, papersPlace, places + first,
+                                        tape, texts);
+                    if (!fault) outcome = Part::Read;
                 } catch (...) {
                     failures[size_t(t)] = std::current_exception();
                 }
                 {
                     std::lock_guard lock(mutex);
                     outcomes[size_t(part)] = outcome;
+                    faults[size_t(part)] = std::move(fault);
                 }
                 partDone.notify_all();
             }
@@ -712,6 +774,7 @@ bool readAllRecords(const QByteArray& data, const std::shared_ptr<const char[]>&
     made.count_down();
     // Every part a thread takes is finished, so each wait below ends.
     bool clean = places != nullptr;
+    std::optional<RecordFault> fault;
     std::exception_ptr untold;
     try {
         for (qsizetype part = 0; clean && part < parts; ++part) {
@@ -719,6 +782,7 @@ bool readAllRecords(const QByteArray& data, const std::shared_ptr<const char[]>&
                 std::unique_lock lock(mutex);
                 partDone.wait(lock, [&] { return outcomes[size_t(part)] != Part::Reading; });
                 clean = outcomes[size_t(part)] == Part::Read;
+                fault = std::move(faults[size_t(part)]);
             }
             if (clean && decoded)
                 decoded(papers, part * recordsPerPart,
@@ -732,9 +796,10 @@ bool readAllRecords(const QByteArray& data, const std::shared_ptr<const char[]>&
         worker.join();
     for (const std::exception_ptr& failure : {unmade, untold})
         if (failure) std::rethrow_exception(failure);
+    if (fault) return fault;
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
-    return clean;
+    return std::nullopt;
 }
 
 // The document's bytes, shared with every text held where it lies in them; null when `data`
@@ -747,8 +812,11 @@ std::shared_ptr<const char[]> sharedBytes(const QByteArray& data) {
                                          bytes);
 }
 
-// The records parsed one by one. Nothing when the document is not plainly laid out or holds a
-// fault: the whole parse then finds the first fault and names it exactly as always.
+// The records parsed one by one. Nothing when the scan cannot vouch for the document's layout or
+// its top level does not parse: the whole parse then reads it, or finds the first fault and
+// names it. A fault found anywhere else is named here, as the whole parse would name it, without
+// a parse of the whole document: that parse's tree would come on top of the records read and of
+// what the caller made of them (a restore's inserted papers).
 std::optional<LibraryBackup> readByRecord(const QByteArray& data, const DecodedRecords& decoded) {
     QByteArray topLevel;
     QList<std::pair<qsizetype, qsizetype>> records;
@@ -761,12 +829,14 @@ std::optional<LibraryBackup> readByRecord(const QByteArray& data, const DecodedR
     const Place papersPlace = root.member(u"papers");
     try {
         readTopLevel(json, backup);
-        json.array(papersPlace);
-    } catch (const ExchangeError&) {
-        return std::nullopt;
+    } catch (const ExchangeError& fault) {
+        failAfterParse(data, records, 0, fault);
     }
-    if (!readAllRecords(data, sharedBytes(data), records, papersPlace, backup.papers, decoded))
-        return std::nullopt;
+    if (const std::optional<RecordFault> fault =
+            readAllRecords(data, sharedBytes(data), records, papersPlace, backup.papers, decoded)) {
+        if (fault->notJSON) throw fault->error;
+        failAfterParse(data, records, fault->record + 1, fault->error);
+    }
     return backup;
 }
 
@@ -845,15 +915,7 @@ LibraryBackup readLibraryBackup(const QByteArray& data) {
 }
 
 LibraryBackup readLibraryBackup(const QByteArray& data, const DecodedRecords& decoded) {
-    qsizetype told = 0;
-    const DecodedRecords tell =
-        decoded
-            ? DecodedRecords([&](const QList<PaperBackup>& papers, qsizetype from, qsizetype to) {
-                  decoded(papers, from, to);
-                  told = to;
-              })
-            : DecodedRecords();
-    if (std::optional<LibraryBackup> backup = readByRecord(data, tell))
+    if (std::optional<LibraryBackup> backup = readByRecord(data, decoded))
         return withUniquePDFUUIDs(std::move(*backup));
     const QJsonDocument document = parsedDocument(data);
     const Place root;
@@ -865,8 +927,8 @@ LibraryBackup readLibraryBackup(const QByteArray& data, const DecodedRecords& de
     readTopLevel(json, backup);
     json.objects(root.member(u"papers"), backup.papers,
                  [](const ParsedRecord& paper, const Place& at) { return paperBackup(paper, at); });
-    // What the reading by record did not tell: every record, unless it gave up part way.
-    if (decoded && told < backup.papers.size()) decoded(backup.papers, told, backup.papers.size());
+    // The reading by record gave up before it told any.
+    if (decoded) decoded(backup.papers, 0, backup.papers.size());
     return withUniquePDFUUIDs(std::move(backup));
 }
 
