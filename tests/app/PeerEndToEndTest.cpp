@@ -400,9 +400,7 @@ TEST_F(PeerEndToEndTest, APeerLeavingEndsOnlyItsOwnPart) {
 // Seven strangers at seven addresses invite and flood pings of the most items a frame may hold,
 // never reading the answers, and invite again from a new link each time theirs is closed: the
 // program's resident memory grows by less than 8 MB.
-// Disabled until the growth is traced: in the sanitised build it climbs about 0.5 MB a second
-// for the whole flood (3 to 9.6 MB in 10 s over eight runs), so the bound fails now and then.
-TEST_F(PeerMemoryEndToEndTest, DISABLED_LinksNobodyAcceptedCostLittleMemory) {
+TEST_F(PeerMemoryEndToEndTest, LinksNobodyAcceptedCostLittleMemory) {
     ASSERT_TRUE(Frame::decode(peertest::PingFlood::ping()));
     peertest::PingFlood strangers(programPort, service);
     strangers.reopen();

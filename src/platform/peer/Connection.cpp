@@ -553,13 +553,19 @@ void Connection::close(const QString& reason, bool sayBye) {
     socket->setParent(QCoreApplication::instance());
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     socket->disconnectFromHost();
-    if (socket->state() == QAbstractSocket::UnconnectedState)
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
         socket->deleteLater();
-    else
-        QTimer::singleShot(5000, socket, [socket] {
+    } else {
+        // A child of the socket, so that it goes with it: a timer of its own would live its full
+        // wait however soon the socket went, and links closed by the thousand would pile up.
+        auto* linger = new QTimer(socket);
+        linger->setSingleShot(true);
+        connect(linger, &QTimer::timeout, socket, [socket] {
             socket->abort();
             socket->deleteLater();
         });
+        linger->start(5000);
+    }
     for (auto& [id, entry] : incoming) {
         entry.file->remove();
         entry.progress->cancel();
