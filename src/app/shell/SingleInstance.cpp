@@ -231,7 +231,11 @@ void SingleInstance::accept(QLocalSocket* socket) {
     socket->setReadBufferSize(headerLength + maximumFrameLength);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrame(socket); });
-    QTimer::singleShot(frameTimeoutMs, socket, [socket] { socket->abort(); });
+    // The socket's own child, so that it goes with the socket rather than outliving it.
+    auto* giveUp = new QTimer(socket);
+    giveUp->setSingleShot(true);
+    connect(giveUp, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    giveUp->start(frameTimeoutMs);
     readFrame(socket);
 }
 
