@@ -715,8 +715,13 @@ ObjectsChange ManagedObjectContext::pendingChange() const {
     change.deleted = ordered(pendingDeleted_);
     change.refreshed = ordered(pendingRefreshed_);
     // Each object's order was read when it was first noted: the report reaches no object.
-    std::vector<OrderEntry> updated;
-    updated.reserve(size_t(pendingUpdated_.size()));
+    // The entries go straight to their entity's run: a drop reports 200,000 objects, and a
+    // gathered copy to deal out was that much more fresh memory to touch.
+    std::vector<size_t> counts;
+    pendingUpdated_.forEach([&counts](ManagedObject*, const PendingUpdate& pending) {
+        EntryDealer::count(counts, pending.entity->index());
+    });
+    EntryDealer updated(counts);
     // Most objects of a large change share their keys (every paper given the tag of a drop):
     // each distinct list is named once and shared. Only the first few are kept to look for.
     using KeyNumbers = QVarLengthArray<int, 16>;
@@ -748,9 +753,9 @@ ObjectsChange ManagedObjectContext::pendingChange() const {
             lists.append(keys);
             if (named.size() < namedLimit) named.push_back({&entity, numbers, list});
         }
-        updated.push_back({pending.key, entity.index(), list, object});
+        updated.add({pending.key, entity.index(), list, object});
     });
-    const std::vector<OrderEntry> inOrder = orderedEntries(updated);
+    const std::vector<OrderEntry> inOrder = std::move(updated).ordered();
     std::vector<int> listAt;
     listAt.reserve(inOrder.size());
     change.updated.reserve(qsizetype(inOrder.size()));

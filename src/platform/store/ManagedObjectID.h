@@ -76,7 +76,17 @@ public:
     bool insert(const ManagedObjectID& id) {
         // A new set's first members come in one allocation, not one per growth step: a paper
         // is given its tags and PDF records one at a time.
-        if (ids_.capacity() == 0) ids_.reserve(firstCapacity);
+        if (ids_.capacity() == 0) {
+            ids_.reserve(firstCapacity);
+        } else if (!ids_.isDetached()) {
+            // A written copy of a held set gets room for this member only: a drop on a tag
+            // copies every paper's set for one more member, and growing the copy asked for up
+            // to twice the memory, all of it fresh.
+            QList<ManagedObjectID> copy;
+            copy.reserve(ids_.size() + 1);
+            copy.append(ids_);
+            ids_ = std::move(copy);
+        }
         if (ids_.isEmpty() || ids_.constLast() < id) {
             ids_.append(id);
             return true;
