@@ -330,8 +330,11 @@ void ManagedObject::addObjects(const QString& key, const QList<ManagedObject*>& 
     auto& set = std::get<ObjectIDSet>(context_->prepareWrite(*this, slot));
     set = changedSet(set, added, true);
     const int inverse = entity_->inverseSlot(slot);
-    for (ManagedObject* other : std::as_const(added))
-        std::get<ObjectIDSet>(context_->prepareWrite(*other, inverse)).insert(id_);
+    for (ManagedObject* other : std::as_const(added)) {
+        auto& members = std::get<ObjectIDSet>(context_->prepareWrite(*other, inverse));
+        members.reserve(members.size() + 1);
+        members.insert(id_);
+    }
     if (context_->undoManager_ && !context_->pushing_)
         context_->registerUndo([target = this, key, added] { target->removeObjects(key, added); });
 }

@@ -76,17 +76,7 @@ public:
     bool insert(const ManagedObjectID& id) {
         // A new set's first members come in one allocation, not one per growth step: a paper
         // is given its tags and PDF records one at a time.
-        if (ids_.capacity() == 0) {
-            ids_.reserve(firstCapacity);
-        } else if (!ids_.isDetached()) {
-            // A written copy of a held set gets room for this member only: a drop on a tag
-            // copies every paper's set for one more member, and growing the copy asked for up
-            // to twice the memory, all of it fresh.
-            QList<ManagedObjectID> copy;
-            copy.reserve(ids_.size() + 1);
-            copy.append(ids_);
-            ids_ = std::move(copy);
-        }
+        if (ids_.capacity() == 0) ids_.reserve(firstCapacity);
         if (ids_.isEmpty() || ids_.constLast() < id) {
             ids_.append(id);
             return true;
@@ -103,8 +93,16 @@ public:
         return true;
     }
 
-    // Room for `count` members, for a set whose final size is known.
-    void reserve(qsizetype count) { ids_.reserve(count); }
+    // Room for `count` members, and no more, in a list of the set's own: for a set whose final
+    // size is known. A drop on a tag gives every paper's set one more member; a copy of a held
+    // set, or a full one, grown by the list's own steps took up to twice the memory, all fresh.
+    void reserve(qsizetype count) {
+        if (count <= ids_.capacity() && ids_.isDetached()) return;
+        QList<ManagedObjectID> roomy;
+        roomy.reserve(std::max(count, ids_.size()));
+        roomy.append(ids_);
+        ids_ = std::move(roomy);
+    }
     qsizetype size() const { return ids_.size(); }
     bool isEmpty() const { return ids_.isEmpty(); }
     QList<ManagedObjectID>::const_iterator begin() const { return ids_.cbegin(); }
