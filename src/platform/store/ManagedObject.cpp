@@ -3,6 +3,7 @@
 #include "platform/store/ManagedObjectContext.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace platform {
 
@@ -56,19 +57,16 @@ bool joinsSets(const EntityDescription& entity, int slot, const ManagedObjectMod
 // The objects in ascending ID order, each once, without nulls. A caller's list usually is so
 // already (a drop's papers come in the store's order) and is then shared, not copied.
 QList<ManagedObject*> ascending(const QList<ManagedObject*>& objects) {
-    const auto notBefore = [](const ManagedObject* left, const ManagedObject* right) {
-        return !(left->objectID() < right->objectID());
+    const auto before = [](const ManagedObject* left, const ManagedObject* right) {
+        return left->objectID() < right->objectID();
     };
     if (!objects.contains(nullptr) &&
-        std::adjacent_find(objects.cbegin(), objects.cend(), notBefore) == objects.cend())
+        std::adjacent_find(objects.cbegin(), objects.cend(), std::not_fn(before)) == objects.cend())
         return objects;
     QList<ManagedObject*> sorted;
     sorted.reserve(objects.size());
     for (ManagedObject* object : objects)
         if (object) sorted << object;
-    const auto before = [](const ManagedObject* left, const ManagedObject* right) {
-        return left->objectID() < right->objectID();
-    };
     const auto same = [](const ManagedObject* left, const ManagedObject* right) {
         return left->objectID() == right->objectID();
     };
@@ -293,9 +291,8 @@ void ManagedObject::removeObject(const QString& key, ManagedObject* destination)
 // The destinations, in ascending ID order and once each, that the set in `slot` lacks (to add)
 // or holds (to remove): the objects, not their IDs, are gathered, as a drop on a tag names
 // every paper of the library.
-QList<ManagedObject*> ManagedObject::membersToChange(int slot,
-                                                     const QList<ManagedObject*>& destinations,
-                                                     bool add) {
+QList<ManagedObject*>
+ManagedObject::membersToChange(int slot, const QList<ManagedObject*>& destinations, bool add) {
     const QList<ManagedObject*> candidates = ascending(destinations);
     QList<ManagedObject*> members;
     members.reserve(candidates.size());

@@ -37,7 +37,8 @@ public:
     }
 
     // `counts`: how many entries of each entity will be placed, by entity index.
-    explicit EntryDealer(const std::vector<size_t>& counts) : starts_(counts.size() + 1, 0) {
+    explicit EntryDealer(const std::vector<size_t>& counts)
+        : starts_(counts.size() + 1, 0) {
         for (size_t entity = 0; entity < counts.size(); ++entity)
             starts_[entity + 1] = starts_[entity] + counts[entity];
         next_.assign(starts_.cbegin(), starts_.cend() - 1);
