@@ -167,3 +167,45 @@ TEST_F(ManyMembersTest, PapersNamedTogetherAreFoundInTheirOrder) {
     EXPECT_EQ(view->existingObject(all[0]->objectID()), all[0]);
     EXPECT_EQ(view->existingObject(foreign), nullptr);
 }
+
+// More objects than fit the gathered changes' first blocks, written out of key order, each with
+// keys of its own, some then deleted: each reported once, in key order, with its own keys; and
+// the next change reports its own objects only.
+TEST_F(ManyMembersTest, ManyWritesOutOfOrderAreReportedInOrderWithTheirOwnKeys) {
+    const QString title = QStringLiteral("title");
+    const QString journal = QStringLiteral("journal");
+    for (int i = int(all.size()); i < 300; ++i)
+        all << insertPaper(*view, QStringLiteral("paper %1").arg(i));
+    view->save();
+    view->processPendingChanges();
+    std::vector<ObjectsChange> changes;
+    QObject::connect(view.get(), &ManagedObjectContext::objectsDidChange, view.get(),
+                     [&](const ObjectsChange& change) { changes.push_back(change); });
+    const auto papersIn = [](const QList<ManagedObject*>& objects) {
+        QList<ManagedObject*> papers;
+        for (ManagedObject* object : objects)
+            if (object->entity().name() == QStringLiteral("Paper")) papers << object;
+        return papers;
+    };
+
+    for (qsizetype i = all.size() - 1; i >= 0; --i)
+        all[i]->setText(i % 3 ? title : journal, QStringLiteral("changed"));
+    // Taken out of the gathered changes: from the front, the end and the middle.
+    QList<ManagedObject*> kept = all;
+    for (qsizetype at : {qsizetype(250), qsizetype(128), qsizetype(64), qsizetype(0)})
+        view->deleteObject(kept.takeAt(at));
+    view->processPendingChanges();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(papersIn(changes[0].updated), kept);
+    for (ManagedObject* paper : kept)
+        EXPECT_EQ(changes[0].changedKeys.value(paper),
+                  QStringList{all.indexOf(paper) % 3 ? title : journal});
+
+    changes.clear();
+    kept[200]->setText(journal, QStringLiteral("again"));
+    kept[3]->setText(title, QStringLiteral("again"));
+    view->processPendingChanges();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].updated, (QList<ManagedObject*>{kept[3], kept[200]}));
+    EXPECT_EQ(changes[0].changedKeys.value(kept[200]), QStringList{journal});
+}

@@ -3,6 +3,7 @@
 #include "platform/store/ManagedObjectContext.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace platform {
 
@@ -53,34 +54,44 @@ bool joinsSets(const EntityDescription& entity, int slot, const ManagedObjectMod
            other->relationship(inverse).isToMany;
 }
 
-// The objects' IDs in ascending order, each once.
-QList<ManagedObjectID> ascendingIDs(const QList<ManagedObject*>& objects) {
-    QList<ManagedObjectID> ids;
-    ids.reserve(objects.size());
-    for (const ManagedObject* object : objects)
-        if (object) ids << object->objectID();
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    return ids;
+// The objects in ascending ID order, each once, without nulls. A caller's list usually is so
+// already (a drop's papers come in the store's order) and is then shared, not copied.
+QList<ManagedObject*> ascending(const QList<ManagedObject*>& objects) {
+    const auto before = [](const ManagedObject* left, const ManagedObject* right) {
+        return left->objectID() < right->objectID();
+    };
+    if (!objects.contains(nullptr) &&
+        std::adjacent_find(objects.cbegin(), objects.cend(), std::not_fn(before)) == objects.cend())
+        return objects;
+    QList<ManagedObject*> sorted;
+    sorted.reserve(objects.size());
+    for (ManagedObject* object : objects)
+        if (object) sorted << object;
+    const auto same = [](const ManagedObject* left, const ManagedObject* right) {
+        return left->objectID() == right->objectID();
+    };
+    std::sort(sorted.begin(), sorted.end(), before);
+    sorted.erase(std::unique(sorted.begin(), sorted.end(), same), sorted.end());
+    return sorted;
 }
 
-// The set with the IDs (ascending; none of them in it to add, all of them in it to remove)
-// added or taken out, made in one pass: a set appends in order at no cost.
-ObjectIDSet changedSet(const ObjectIDSet& set, const QList<ManagedObjectID>& ids, bool add) {
+// The set with the objects' IDs (ascending; none of them in it to add, all of them in it to
+// remove) added or taken out, made in one pass: a set appends in order at no cost.
+ObjectIDSet changedSet(const ObjectIDSet& set, const QList<ManagedObject*>& objects, bool add) {
     ObjectIDSet result;
-    result.reserve(add ? set.size() + ids.size() : set.size() - ids.size());
-    auto id = ids.cbegin();
+    result.reserve(add ? set.size() + objects.size() : set.size() - objects.size());
+    auto object = objects.cbegin();
     for (const ManagedObjectID& member : set) {
-        for (; add && id != ids.cend() && *id < member; ++id)
-            result.insert(*id);
-        if (!add && id != ids.cend() && *id == member) {
-            ++id;
+        for (; add && object != objects.cend() && (*object)->objectID() < member; ++object)
+            result.insert((*object)->objectID());
+        if (!add && object != objects.cend() && (*object)->objectID() == member) {
+            ++object;
             continue;
         }
         result.insert(member);
     }
-    for (; add && id != ids.cend(); ++id)
-        result.insert(*id);
+    for (; add && object != objects.cend(); ++object)
+        result.insert((*object)->objectID());
     return result;
 }
 
@@ -277,6 +288,24 @@ void ManagedObject::removeObject(const QString& key, ManagedObject* destination)
     removeObjects(key, {destination});
 }
 
+// The destinations, in ascending ID order and once each, that the set in `slot` lacks (to add)
+// or holds (to remove): the objects, not their IDs, are gathered, as a drop on a tag names
+// every paper of the library.
+QList<ManagedObject*>
+ManagedObject::membersToChange(int slot, const QList<ManagedObject*>& destinations, bool add) {
+    const QList<ManagedObject*> candidates = ascending(destinations);
+    QList<ManagedObject*> members;
+    members.reserve(candidates.size());
+    PropertyValue scratch;
+    const auto& held = std::get<ObjectIDSet>(context_->peekSlot(*this, slot, scratch));
+    for (const ManagedObject* candidate : candidates) {
+        const ManagedObjectID& id = candidate->objectID();
+        if (held.contains(id) == add) continue;
+        if (ManagedObject* member = context_->materialize(id)) members << member;
+    }
+    return members;
+}
+
 // Many destinations at once (every paper dropped on a tag) between two to-many sides: each
 // change is the same whatever the sides held (a to-one side may take its destination from a
 // previous owner, which the context's link sees to), so the set is rebuilt in one pass instead
@@ -293,24 +322,16 @@ void ManagedObject::addObjects(const QString& key, const QList<ManagedObject*>& 
         }
         return;
     }
-    QList<ManagedObject*> added;
-    QList<ManagedObjectID> addedIDs;
-    {
-        PropertyValue scratch;
-        const auto& held = std::get<ObjectIDSet>(context_->peekSlot(*this, slot, scratch));
-        for (const ManagedObjectID& id : ascendingIDs(destinations))
-            if (!held.contains(id))
-                if (ManagedObject* other = context_->materialize(id)) {
-                    added << other;
-                    addedIDs << id;
-                }
-    }
+    const QList<ManagedObject*> added = membersToChange(slot, destinations, true);
     if (added.isEmpty()) return;
     auto& set = std::get<ObjectIDSet>(context_->prepareWrite(*this, slot));
-    set = changedSet(set, addedIDs, true);
+    set = changedSet(set, added, true);
     const int inverse = entity_->inverseSlot(slot);
-    for (ManagedObject* other : std::as_const(added))
-        std::get<ObjectIDSet>(context_->prepareWrite(*other, inverse)).insert(id_);
+    for (ManagedObject* other : std::as_const(added)) {
+        auto& members = std::get<ObjectIDSet>(context_->prepareWrite(*other, inverse));
+        members.reserve(members.size() + 1);
+        members.insert(id_);
+    }
     if (context_->undoManager_ && !context_->pushing_)
         context_->registerUndo([target = this, key, added] { target->removeObjects(key, added); });
 }
@@ -324,21 +345,10 @@ void ManagedObject::removeObjects(const QString& key, const QList<ManagedObject*
             if (destination) context_->unlink(*this, slot, destination->id_);
         return;
     }
-    QList<ManagedObject*> removed;
-    QList<ManagedObjectID> removedIDs;
-    {
-        PropertyValue scratch;
-        const auto& held = std::get<ObjectIDSet>(context_->peekSlot(*this, slot, scratch));
-        for (const ManagedObjectID& id : ascendingIDs(destinations))
-            if (held.contains(id))
-                if (ManagedObject* other = context_->materialize(id)) {
-                    removed << other;
-                    removedIDs << id;
-                }
-    }
+    const QList<ManagedObject*> removed = membersToChange(slot, destinations, false);
     if (removed.isEmpty()) return;
     auto& set = std::get<ObjectIDSet>(context_->prepareWrite(*this, slot));
-    set = changedSet(set, removedIDs, false);
+    set = changedSet(set, removed, false);
     const int inverse = entity_->inverseSlot(slot);
     for (ManagedObject* other : std::as_const(removed))
         std::get<ObjectIDSet>(context_->prepareWrite(*other, inverse)).remove(id_);

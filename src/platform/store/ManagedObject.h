@@ -108,6 +108,8 @@ private:
     friend class KeyPath;
 
     int slotOf(const QString& key) const;
+    QList<ManagedObject*> membersToChange(int slot, const QList<ManagedObject*>& destinations,
+                                          bool add);
 
     ManagedObjectContext* context_ = nullptr;
     const EntityDescription* entity_ = nullptr;

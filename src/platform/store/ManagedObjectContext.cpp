@@ -714,9 +714,18 @@ ObjectsChange ManagedObjectContext::pendingChange() const {
     change.inserted = ordered(pendingInserted_);
     change.deleted = ordered(pendingDeleted_);
     change.refreshed = ordered(pendingRefreshed_);
-    // Each object's order was read when it was first noted: the report reaches no object.
-    std::vector<OrderEntry> updated;
-    updated.reserve(size_t(pendingUpdated_.size()));
+    // Each object's order was read when it was first noted: the report reaches no object. The
+    // objects and their key lists go straight to their places in the report, dealt out by
+    // entity, and only a run found out of order is gathered to be sorted: a drop reports
+    // 200,000 objects, and each copy of them was that much more fresh memory to touch.
+    std::vector<size_t> counts;
+    pendingUpdated_.forEach([&counts](ManagedObject*, const PendingUpdate& pending) {
+        EntryDealer::count(counts, pending.entity->index());
+    });
+    EntryDealer dealer(counts);
+    QList<ManagedObject*> objects(qsizetype(dealer.size()));
+    std::vector<int> listAt(dealer.size());
+    std::vector<qint64> keyAt(dealer.size());
     // Most objects of a large change share their keys (every paper given the tag of a drop):
     // each distinct list is named once and shared. Only the first few are kept to look for.
     using KeyNumbers = QVarLengthArray<int, 16>;
@@ -748,17 +757,25 @@ ObjectsChange ManagedObjectContext::pendingChange() const {
             lists.append(keys);
             if (named.size() < namedLimit) named.push_back({&entity, numbers, list});
         }
-        updated.push_back({pending.key, entity.index(), list, object});
+        const size_t at = dealer.place(entity.index());
+        objects[qsizetype(at)] = object;
+        listAt[at] = list;
+        keyAt[at] = pending.key;
     });
-    const std::vector<OrderEntry> inOrder = orderedEntries(updated);
-    std::vector<int> listAt;
-    listAt.reserve(inOrder.size());
-    change.updated.reserve(qsizetype(inOrder.size()));
-    for (const OrderEntry& entry : inOrder) {
-        change.updated.append(entry.object);
-        listAt.push_back(entry.carried);
-    }
-    change.changedKeys = ChangedKeys(change.updated, std::move(listAt), std::move(lists));
+    const auto key = [&keyAt](size_t at) { return keyAt[at]; };
+    dealer.forEachRunOutOfOrder(key, [&](size_t first, size_t last) {
+        std::vector<OrderEntry> run;
+        run.reserve(last - first);
+        for (size_t at = first; at < last; ++at)
+            run.push_back({keyAt[at], 0, listAt[at], objects[qsizetype(at)]});
+        EntryDealer::sortRun(run.begin(), run.end());
+        for (size_t at = first; at < last; ++at) {
+            objects[qsizetype(at)] = run[at - first].object;
+            listAt[at] = run[at - first].carried;
+        }
+    });
+    change.updated = objects;
+    change.changedKeys = ChangedKeys(std::move(objects), std::move(listAt), std::move(lists));
     return change;
 }
 

@@ -93,8 +93,16 @@ public:
         return true;
     }
 
-    // Room for `count` members, for a set whose final size is known.
-    void reserve(qsizetype count) { ids_.reserve(count); }
+    // Room for `count` members, and no more, in a list of the set's own: for a set whose final
+    // size is known. A drop on a tag gives every paper's set one more member; a copy of a held
+    // set, or a full one, grown by the list's own steps took up to twice the memory, all fresh.
+    void reserve(qsizetype count) {
+        if (count <= ids_.capacity() && ids_.isDetached()) return;
+        QList<ManagedObjectID> roomy;
+        roomy.reserve(std::max(count, ids_.size()));
+        roomy.append(ids_);
+        ids_ = std::move(roomy);
+    }
     qsizetype size() const { return ids_.size(); }
     bool isEmpty() const { return ids_.isEmpty(); }
     QList<ManagedObjectID>::const_iterator begin() const { return ids_.cbegin(); }

@@ -22,36 +22,71 @@ inline OrderEntry orderEntry(ManagedObject* object) {
     return {object->objectID().key(), object->entity().index(), 0, object};
 }
 
-// The entries in their objects' ID order. The sort runs over the copied keys: a save sorts
-// hundreds of thousands of objects, and reaching each ID through its object on every comparison
-// took most of the sort. The entities are few, so the entries are first dealt out by entity;
-// each entity's run is then sorted by key unless it is in order already, as the objects a
-// restore or an import makes are (keys grow with each insert).
+// Entries are put into their objects' ID order in two steps. The entities are few, so the
+// entries are first dealt out by entity, each straight into its place; each entity's run is
+// then sorted by key unless it is in order already, as the objects a restore or an import makes
+// are (keys grow with each insert). The sort runs over the copied keys: a save sorts hundreds
+// of thousands of objects, and reaching each ID through its object on every comparison took
+// most of the sort.
+class EntryDealer {
+public:
+    // Counts an entry of the entity (by index) in `counts`.
+    static void count(std::vector<size_t>& counts, int entity) {
+        if (counts.size() <= size_t(entity)) counts.resize(size_t(entity) + 1, 0);
+        ++counts[size_t(entity)];
+    }
+
+    // `counts`: how many entries of each entity will be placed, by entity index.
+    explicit EntryDealer(const std::vector<size_t>& counts)
+        : starts_(counts.size() + 1, 0) {
+        for (size_t entity = 0; entity < counts.size(); ++entity)
+            starts_[entity + 1] = starts_[entity] + counts[entity];
+        next_.assign(starts_.cbegin(), starts_.cend() - 1);
+    }
+
+    size_t size() const { return starts_.back(); }
+    // Where the next entry of the entity (by index) goes.
+    size_t place(int entity) { return next_[size_t(entity)]++; }
+    // Calls sort(first, last) with each entity's run of places whose keys (key(place)) are not
+    // in ascending order.
+    template <class Key, class Sort> void forEachRunOutOfOrder(Key&& key, Sort&& sort) const {
+        for (size_t entity = 0; entity + 1 < starts_.size(); ++entity) {
+            const size_t first = starts_[entity];
+            const size_t last = starts_[entity + 1];
+            for (size_t at = first; at + 1 < last; ++at)
+                if (key(at) >= key(at + 1)) {
+                    sort(first, last);
+                    break;
+                }
+        }
+    }
+    // Sorts one entity's entries.
+    template <class Iterator> static void sortRun(Iterator first, Iterator last) {
+        std::sort(first, last, [](const OrderEntry& left, const OrderEntry& right) {
+            if (left.key != right.key) return left.key < right.key;
+            return left.object->objectID() < right.object->objectID(); // other stores
+        });
+    }
+
+private:
+    std::vector<size_t> starts_; // by entity index: where each entity's run begins; the end last
+    std::vector<size_t> next_;   // by entity index: where its next entry goes
+};
+
+// The entries in their objects' ID order.
 inline std::vector<OrderEntry> orderedEntries(const std::vector<OrderEntry>& entries) {
-    std::vector<size_t> starts; // by entity index + 1: where each entity's run begins
-    for (const OrderEntry& entry : entries) {
-        const auto at = size_t(entry.entity) + 1;
-        if (starts.size() <= at) starts.resize(at + 1, 0);
-        ++starts[at];
-    }
-    for (size_t at = 1; at < starts.size(); ++at)
-        starts[at] += starts[at - 1];
-    std::vector<OrderEntry> dealt(entries.size());
-    std::vector<size_t> next(starts);
+    std::vector<size_t> counts;
     for (const OrderEntry& entry : entries)
-        dealt[next[size_t(entry.entity)]++] = entry;
-    const auto byKey = [](const OrderEntry& left, const OrderEntry& right) {
-        if (left.key != right.key) return left.key < right.key;
-        return left.object->objectID() < right.object->objectID(); // other stores
-    };
-    const auto outOfOrder = [](const OrderEntry& left, const OrderEntry& right) {
-        return left.key >= right.key;
-    };
-    for (size_t entity = 0; entity + 1 < starts.size(); ++entity) {
-        const auto first = dealt.begin() + qsizetype(starts[entity]);
-        const auto last = dealt.begin() + qsizetype(starts[entity + 1]);
-        if (std::adjacent_find(first, last, outOfOrder) != last) std::sort(first, last, byKey);
-    }
+        EntryDealer::count(counts, entry.entity);
+    EntryDealer dealer(counts);
+    std::vector<OrderEntry> dealt(dealer.size());
+    for (const OrderEntry& entry : entries)
+        dealt[dealer.place(entry.entity)] = entry;
+    dealer.forEachRunOutOfOrder([&dealt](size_t at) { return dealt[at].key; },
+                                [&dealt](size_t first, size_t last) {
+                                    EntryDealer::sortRun(dealt.begin() + qsizetype(first),
+                                                         dealt.begin() + qsizetype(last));
+                                });
     return dealt;
 }
 

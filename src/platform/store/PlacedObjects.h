@@ -1,9 +1,15 @@
 #pragma once
 
 #include "platform/store/ManagedObject.h"
+#include "platform/store/ObjectPool.h"
 
 #include <QList>
 
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -58,27 +64,41 @@ private:
 
 // A placed set whose members each carry a value, kept beside them by place: for what a
 // context gathers per changed object (the keys written), where a hash of every paper a drop
-// changed took as long as the writes.
+// changed took as long as the writes. The values sit in chunks from the object pool: a drop
+// gathers 200,000 of them, and a vector grown to that size moved them at each doubling into
+// fresh memory, whose first touch (see HugePageBlocks) took longer than the gathering itself.
 template <qint32 ManagedObject::*Place, class Value> class PlacedValues {
 public:
+    PlacedValues() = default;
+    PlacedValues(const PlacedValues&) = delete;
+    PlacedValues& operator=(const PlacedValues&) = delete;
+    // The members may be gone before the set: their places are left alone.
+    ~PlacedValues() { dropValues(); }
+
     // The member's value, added with a default value when it is not a member.
     Value& operator[](ManagedObject* object) {
-        if (members_.insert(object)) values_.emplace_back();
-        return values_[size_t(object->*Place)];
+        if (members_.insert(object)) {
+            const auto last = size_t(members_.size() - 1);
+            if (last % perChunk == 0) chunks_.push_back(allocateChunk());
+            std::construct_at(&value(last));
+        }
+        return value(size_t(object->*Place));
     }
     void remove(ManagedObject* object) {
         const qint32 at = object->*Place;
         if (!members_.remove(object)) return;
-        values_[size_t(at)] = std::move(values_.back());
-        values_.pop_back();
+        const auto last = size_t(members_.size());
+        if (size_t(at) != last) value(size_t(at)) = std::move(value(last));
+        std::destroy_at(&value(last));
+        if (last % perChunk == 0) freeChunk();
     }
     void clear() {
+        dropValues();
         members_.clear();
-        values_.clear();
     }
     void reserve(qsizetype count) {
         members_.reserve(count);
-        values_.reserve(size_t(count));
+        chunks_.reserve((size_t(count) + perChunk - 1) / perChunk);
     }
 
     bool isEmpty() const { return members_.isEmpty(); }
@@ -86,14 +106,35 @@ public:
     // Calls `visit(object, value)` for each member, in the order they were added (removals
     // aside).
     template <class Visit> void forEach(Visit&& visit) const {
-        qsizetype at = 0;
-        for (ManagedObject* object : members_)
-            visit(object, values_[size_t(at++)]);
+        size_t at = 0;
+        for (ManagedObject* object : members_) {
+            visit(object, std::as_const(chunks_[at / perChunk][at % perChunk]));
+            ++at;
+        }
     }
 
 private:
+    // As many values as fit the pool's largest block, rounded down to a power of two.
+    static constexpr size_t perChunk =
+        std::max<size_t>(1, std::bit_floor(ObjectPool::largest / sizeof(Value)));
+    static constexpr size_t chunkBytes = perChunk * sizeof(Value);
+    static_assert(alignof(Value) <= alignof(std::max_align_t));
+
+    Value& value(size_t at) { return chunks_[at / perChunk][at % perChunk]; }
+    static Value* allocateChunk() { return static_cast<Value*>(ObjectPool::allocate(chunkBytes)); }
+    void dropValues() {
+        for (size_t at = 0; at < size_t(members_.size()); ++at)
+            std::destroy_at(&value(at));
+        while (!chunks_.empty())
+            freeChunk();
+    }
+    void freeChunk() {
+        ObjectPool::deallocate(chunks_.back(), chunkBytes);
+        chunks_.pop_back();
+    }
+
     PlacedObjects<Place> members_;
-    std::vector<Value> values_;
+    std::vector<Value*> chunks_;
 };
 
 } // namespace platform
