@@ -203,7 +203,8 @@ TEST_F(LibraryFileEndToEndTest, ADamagedLibraryMovedAwayKeepsItsEditsAndANewOneI
 }
 
 // Another library copied over the open one in place (the same inode, as `cp` does): told within
-// seconds, and neither the next edit nor the quit writes anything into it.
+// seconds, whole to SQLite from then on, and neither the next edit nor the quit writes anything
+// into it.
 TEST_F(LibraryFileEndToEndTest, ALibraryCopiedOverTheOpenOneIsToldAndLeftAsCopied) {
     const QByteArray otherBytes = testsupport::whatIsAt(otherLibrary(20));
     QByteArray log;
@@ -222,6 +223,7 @@ TEST_F(LibraryFileEndToEndTest, ALibraryCopiedOverTheOpenOneIsToldAndLeftAsCopie
         patience))
         << log.toStdString();
     EXPECT_FALSE(seconds.hasExpired()) << "told only after 15 s";
+    EXPECT_EQ(papersIn(library()), QStringLiteral("20"));
 
     handOverTheEdit();
     quit(running, log);
