@@ -26,9 +26,17 @@ const QString openLink = QStringLiteral("lumetra://?doi=10.1016/S0140-1&action=o
 QString papersIn(const QString& file) {
     return testsupport::sqliteAnswer(file, "SELECT COUNT(*) FROM Paper");
 }
+// When the paper's PDF was last opened, as a number; SQLite's error or "never" otherwise.
 QString lastOpenedIn(const QString& file) {
     return testsupport::sqliteAnswer(
         file, "SELECT IFNULL(lastOpened, 'never') FROM Supplementary WHERE doi = '10.1016/S0140-1'");
+}
+// Whether the file holds an opening of the paper's PDF other than `before`.
+bool openedIn(const QString& file, const QString& before = {}) {
+    bool isNumber = false;
+    const QString answer = lastOpenedIn(file);
+    answer.toDouble(&isNumber);
+    return isNumber && answer != before;
 }
 QString identifierOf(const QString& file) {
     return testsupport::sqliteAnswer(file,
@@ -63,7 +71,7 @@ protected:
     QProcess* launchAndSaveAnEdit(QByteArray& log) {
         QProcess* running = launch({openLink});
         EXPECT_TRUE(waitWhileLogging(
-            running, log, [&] { return lastOpenedIn(library()) != u"never"; }, patience))
+            running, log, [&] { return openedIn(library()); }, patience))
             << log.toStdString();
         return running;
     }
@@ -259,10 +267,10 @@ TEST_F(LibraryFileEndToEndTest, AFolderThatCannotBeLookedIntoForAMomentIsNoRepla
     ASSERT_TRUE(QFile::link(real, folder));
 
     EXPECT_TRUE(waitWhileLogging(
-        running, log, [&] { return lastOpenedIn(library()) != before; }, patience))
+        running, log, [&] { return openedIn(library(), before); }, patience))
         << log.toStdString();
     quit(running, log);
     EXPECT_FALSE(log.contains("replaced")) << log.toStdString();
-    EXPECT_NE(lastOpenedIn(library()), before);
+    EXPECT_TRUE(openedIn(library(), before)) << lastOpenedIn(library()).toStdString();
     EXPECT_EQ(testsupport::sqliteAnswer(library(), "PRAGMA integrity_check"), QStringLiteral("ok"));
 }
