@@ -259,12 +259,16 @@ TEST_F(LibraryFileEndToEndTest, AFolderThatCannotBeLookedIntoForAMomentIsNoRepla
         << log.toStdString();
     // The edit is saved three seconds after it settles: the loop spans that moment, and the
     // watch's looks meanwhile.
+    // Each link is put in place by a rename, so the folder is never missing, only unreachable.
+    const auto pointFolderAt = [&](const QString& target) {
+        const QString made = path("data/link");
+        return QFile::link(target, made) && std::rename(QFile::encodeName(made).constData(),
+                                                        QFile::encodeName(folder).constData()) == 0;
+    };
     QTest::qWait(1000);
-    ASSERT_TRUE(QFile::remove(folder));
-    ASSERT_TRUE(QFile::link(folder, folder));
+    ASSERT_TRUE(pointFolderAt(folder));
     QTest::qWait(2000);
-    ASSERT_TRUE(QFile::remove(folder));
-    ASSERT_TRUE(QFile::link(real, folder));
+    ASSERT_TRUE(pointFolderAt(real));
 
     EXPECT_TRUE(waitWhileLogging(
         running, log, [&] { return openedIn(library(), before); }, patience))
