@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString doi = QStringLiteral("10.1016/S0140-1");
 const QString openLink = QStringLiteral("lumetra://?doi=10.1016/S0140-1&action=open");
 
 // Read with plain SQLite, as another program does.
