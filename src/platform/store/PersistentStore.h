@@ -39,7 +39,8 @@ namespace platform {
 //   file replaced or removed is written no more (the save under way is taken back, every later
 //   one refused with Replaced) and the trouble handler is told once; the log is emptied into the
 //   file this store holds, so no other file meets its pages. A file written over in place by
-//   another program gets nothing of the log either.
+//   another program gets nothing of the log either. An empty log's index (-shm) leaves the path
+//   then, so other programs read the file there as it is.
 // - The file alone holds every saved edit: after each save (and at opening) the watch thread
 //   empties the log into the file, on the store's own connection, once it has found the file
 //   still its own. No connection reaches the file by its path without proving it is the file

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -236,6 +237,14 @@ void PersistentStore::letGoOfPath(StoreLock::Presence presence) {
     // longer at the path, or under another name), it is emptied. A file written over in place
     // is the file held: its new bytes get nothing of the log.
     if (presence != StoreLock::Presence::Overwritten) database_->emptyLog();
+    // SQLite's index of the log (-shm) stays in use while this connection lives and tells every
+    // other program that opens the path the size of the file held here, so the file now there
+    // would read cut short, as damaged. An empty log needs no index: its name is removed, and the
+    // next program to open the path makes one of its own.
+    if (struct stat log {};
+        ::stat(QFile::encodeName(path() + QStringLiteral("-wal")).constData(), &log) != 0 ||
+        log.st_size == 0)
+        ::unlink(QFile::encodeName(path() + QStringLiteral("-shm")).constData());
     tell(Trouble::Replaced, replaced_,
          QStringLiteral("The library file %1 was %2 while this program had it open; nothing "
                         "more is written to it")

@@ -1,0 +1,279 @@
+#include "LibraryFileFixtures.h"
+#include "RunningProgram.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+
+// The library file stands alone while the real program runs: what is renamed, copied or moved
+// over it, or copied out of it, is whole to plain SQLite, and its log never meets another file.
+
+namespace {
+
+const QString openLink = QStringLiteral("lumetra://?doi=10.1016/S0140-1&action=open");
+
+// Read with plain SQLite, as another program does.
+QString papersIn(const QString& file) {
+    return testsupport::sqliteAnswer(file, "SELECT COUNT(*) FROM Paper");
+}
+// When the paper's PDF was last opened, as a number; SQLite's error or "never" otherwise.
+QString lastOpenedIn(const QString& file) {
+    return testsupport::sqliteAnswer(
+        file, "SELECT IFNULL(lastOpened, 'never') FROM Supplementary WHERE doi = '10.1016/S0140-1'");
+}
+// Whether the file holds an opening of the paper's PDF other than `before`.
+bool openedIn(const QString& file, const QString& before = {}) {
+    bool isNumber = false;
+    const QString answer = lastOpenedIn(file);
+    answer.toDouble(&isNumber);
+    return isNumber && answer != before;
+}
+QString identifierOf(const QString& file) {
+    return testsupport::sqliteAnswer(file,
+                                     "SELECT value FROM Z_METADATA WHERE name = 'storeUUID'");
+}
+
+// Waits, reading the program's log meanwhile: a full pipe would stop it.
+bool waitWhileLogging(QProcess* process, QByteArray& log, const std::function<bool()>& condition,
+                      int milliseconds) {
+    return QTest::qWaitFor(
+        [&] {
+            log += process->readAll();
+            return condition();
+        },
+        milliseconds);
+}
+
+class LibraryFileEndToEndTest : public RunningProgramTest {
+protected:
+    QString library() const { return path("data/Lumetra/Lumetra.sqlite"); }
+
+    // Another library of that many generated papers, made by the developer tool.
+    QString otherLibrary(int papers) {
+        const QString other = path("other.sqlite");
+        EXPECT_TRUE(runDevtool({QStringLiteral("library"), QStringLiteral("--generate"),
+                                QString::number(papers), other}));
+        return other;
+    }
+
+    // The program started with the paper's PDF opened (an edit, saved seconds later), once that
+    // save is in the library.
+    QProcess* launchAndSaveAnEdit(QByteArray& log) {
+        QProcess* running = launch({openLink});
+        EXPECT_TRUE(waitWhileLogging(
+            running, log, [&] { return openedIn(library()); }, patience))
+            << log.toStdString();
+        return running;
+    }
+
+    // The same edit again, handed to the running program by a later launch.
+    void handOverTheEdit() {
+        QProcess* later = launch({openLink});
+        EXPECT_TRUE(later->waitForFinished(patience));
+        EXPECT_EQ(later->exitCode(), 0) << later->readAll().toStdString();
+    }
+
+    void quit(QProcess* running, QByteArray& log) {
+        ::kill(pid_t(running->processId()), SIGTERM);
+        ASSERT_TRUE(running->waitForFinished(patience));
+        log += running->readAll();
+        EXPECT_EQ(running->exitStatus(), QProcess::NormalExit) << log.toStdString();
+    }
+};
+
+} // namespace
+
+// A library renamed over the idle program's just after a save: within five seconds, with no
+// further save, the new file is whole to SQLite with its own papers and every byte it came with,
+// and the old log beside it is empty or gone, so nothing of it is replayed into the new file.
+TEST_F(LibraryFileEndToEndTest, ALibraryRenamedOverAnIdleProgramIsWholeWithinSeconds) {
+    const QString other = otherLibrary(20);
+    const QByteArray otherBytes = testsupport::whatIsAt(other);
+    QByteArray log;
+    QProcess* running = launchAndSaveAnEdit(log);
+    ASSERT_EQ(std::rename(QFile::encodeName(other).constData(),
+                          QFile::encodeName(library()).constData()),
+              0);
+    const QString wal = library() + QStringLiteral("-wal");
+    const auto whole = [&] {
+        return testsupport::whatIsAt(library()) == otherBytes &&
+               testsupport::sqliteAnswer(library(), "PRAGMA integrity_check") == u"ok" &&
+               papersIn(library()) == u"20" && QFileInfo(wal).size() == 0;
+    };
+    EXPECT_TRUE(waitWhileLogging(running, log, whole, 5000))
+        << papersIn(library()).toStdString() << ", log of " << QFileInfo(wal).size()
+        << " bytes\n"
+        << log.toStdString();
+    EXPECT_TRUE(waitWhileLogging(
+        running, log, [&] { return log.contains("was replaced or removed"); }, patience))
+        << log.toStdString();
+
+    quit(running, log);
+    EXPECT_EQ(testsupport::whatIsAt(library()), otherBytes);
+    EXPECT_EQ(testsupport::sqliteAnswer(library(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+}
+
+// A copy of the library file alone (no log, no shared memory), taken from the running program a
+// few seconds after a save, holds the saved edit.
+TEST_F(LibraryFileEndToEndTest, ACopyOfTheFileAloneHoldsTheEditSavedSecondsBefore) {
+    QByteArray log;
+    QProcess* running = launchAndSaveAnEdit(log);
+    const QString saved = lastOpenedIn(library());
+    ASSERT_TRUE(QDir().mkpath(path("copies")));
+    const QString copy = path("copies/Lumetra.sqlite");
+    EXPECT_TRUE(waitWhileLogging(
+        running, log,
+        [&] {
+            QFile::remove(copy);
+            return QFile::copy(library(), copy) && lastOpenedIn(copy) == saved;
+        },
+        5000))
+        << lastOpenedIn(copy).toStdString() << " in the copy, " << saved.toStdString()
+        << " saved\n"
+        << log.toStdString();
+    quit(running, log);
+}
+
+// A page of the PDF records damaged (a failing disk) after an edit was saved by a program then
+// killed: the next launch meets the damage and tells it. Quit, and the file moved out of its folder
+// as the alert advises: the moved file holds the edit, and the launch after that starts a new
+// library of its own, setting aside (never deleting) whatever was left beside the path.
+TEST_F(LibraryFileEndToEndTest, ADamagedLibraryMovedAwayKeepsItsEditsAndANewOneIsMade) {
+    QByteArray log;
+    QProcess* killed = launchAndSaveAnEdit(log);
+    const QString saved = lastOpenedIn(library());
+    const QString identifier = identifierOf(library());
+    // At once, so the edit may still be only in the log.
+    ::kill(pid_t(killed->processId()), SIGKILL);
+    ASSERT_TRUE(killed->waitForFinished(patience));
+
+    // The table's root page, as SQLite's schema names it, overwritten with noise.
+    const qint64 pageSize = testsupport::sqliteAnswer(library(), "PRAGMA page_size").toLongLong();
+    const qint64 root = testsupport::sqliteAnswer(
+                            library(), "SELECT rootpage FROM sqlite_schema WHERE name = 'PDF'")
+                            .toLongLong();
+    ASSERT_GT(pageSize, 0);
+    ASSERT_GT(root, 1);
+    {
+        QByteArray noise(pageSize, Qt::Uninitialized);
+        QRandomGenerator random(7);
+        for (char& byte : noise)
+            byte = char(random.bounded(256));
+        noise[0] = char(0x7f); // never a page type SQLite knows
+        QFile file(library());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.seek((root - 1) * pageSize));
+        ASSERT_EQ(file.write(noise), noise.size());
+    }
+
+    QProcess* damaged = launch({openLink});
+    QByteArray damagedLog;
+    EXPECT_TRUE(waitWhileLogging(
+        damaged, damagedLog, [&] { return damagedLog.contains("malformed"); }, patience))
+        << damagedLog.toStdString();
+    quit(damaged, damagedLog);
+
+    const QString moved = path("moved.sqlite");
+    const QByteArray logLeft = testsupport::whatIsAt(library() + QStringLiteral("-wal"));
+    ASSERT_TRUE(QFile::rename(library(), moved));
+    EXPECT_EQ(lastOpenedIn(moved), saved);
+    EXPECT_EQ(identifierOf(moved), identifier);
+
+    QProcess* next = launch();
+    QByteArray nextLog;
+    ASSERT_TRUE(waitWhileLogging(
+        next, nextLog, [&] { return nextLog.contains("Load store at"); }, patience))
+        << nextLog.toStdString();
+    quit(next, nextLog);
+    EXPECT_EQ(papersIn(library()), QStringLiteral("0"));
+    EXPECT_NE(identifierOf(library()), identifier);
+    EXPECT_FALSE(identifierOf(library()).isEmpty());
+    // A log left beside the path was set aside under a dated name and kept as it was.
+    const QStringList setAside = QDir(path("data/Lumetra"))
+                                     .entryList({QStringLiteral("Lumetra.sqlite-wal.set-aside-*")},
+                                                QDir::Files);
+    if (logLeft != "(missing)") {
+        ASSERT_EQ(setAside.size(), 1);
+        EXPECT_EQ(testsupport::whatIsAt(path("data/Lumetra/") + setAside[0]), logLeft);
+    } else {
+        EXPECT_EQ(setAside, QStringList());
+    }
+    EXPECT_EQ(lastOpenedIn(moved), saved);
+}
+
+// Another library copied over the open one in place (the same inode, as `cp` does): told within
+// seconds, whole to SQLite from then on, and neither the next edit nor the quit writes anything
+// into it.
+TEST_F(LibraryFileEndToEndTest, ALibraryCopiedOverTheOpenOneIsToldAndLeftAsCopied) {
+    const QByteArray otherBytes = testsupport::whatIsAt(otherLibrary(20));
+    QByteArray log;
+    QProcess* running = launchAndSaveAnEdit(log);
+    const QString wal = library() + QStringLiteral("-wal");
+    ASSERT_TRUE(waitWhileLogging(
+        running, log, [&] { return QFileInfo(wal).size() == 0; }, patience));
+    {
+        QFile file(library());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(otherBytes), otherBytes.size());
+    }
+    QDeadlineTimer seconds(15000);
+    EXPECT_TRUE(waitWhileLogging(
+        running, log, [&] { return log.contains("written over by another program"); },
+        patience))
+        << log.toStdString();
+    EXPECT_FALSE(seconds.hasExpired()) << "told only after 15 s";
+    EXPECT_EQ(papersIn(library()), QStringLiteral("20"));
+
+    handOverTheEdit();
+    quit(running, log);
+    EXPECT_EQ(testsupport::whatIsAt(library()), otherBytes);
+    EXPECT_EQ(testsupport::sqliteAnswer(library(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+    EXPECT_EQ(papersIn(library()), QStringLiteral("20"));
+}
+
+// The folder of the library cannot be looked into for two seconds (a network home timing out;
+// here a link in the path that loops, so stat() answers ELOOP, not "no such file"): nothing is
+// taken for a replacement, and an edit made meanwhile is saved once the path answers again.
+TEST_F(LibraryFileEndToEndTest, AFolderThatCannotBeLookedIntoForAMomentIsNoReplacement) {
+    const QString folder = path("data/Lumetra");
+    const QString real = path("data/Lumetra-real");
+    ASSERT_TRUE(QFile::rename(folder, real));
+    ASSERT_TRUE(QFile::link(real, folder));
+    QByteArray log;
+    QProcess* running = launchAndSaveAnEdit(log);
+    const QString before = lastOpenedIn(library());
+
+    QFile::remove(path("opened"));
+    handOverTheEdit();
+    ASSERT_TRUE(waitWhileLogging(
+        running, log, [&] { return !recordedArguments().isEmpty(); }, patience))
+        << log.toStdString();
+    // The edit is saved three seconds after it settles: the loop spans that moment, and the
+    // watch's looks meanwhile.
+    // Each link is put in place by a rename, so the folder is never missing, only unreachable.
+    const auto pointFolderAt = [&](const QString& target) {
+        const QString made = path("data/link");
+        return QFile::link(target, made) && std::rename(QFile::encodeName(made).constData(),
+                                                        QFile::encodeName(folder).constData()) == 0;
+    };
+    QTest::qWait(1000);
+    ASSERT_TRUE(pointFolderAt(folder));
+    QTest::qWait(2000);
+    ASSERT_TRUE(pointFolderAt(real));
+
+    EXPECT_TRUE(waitWhileLogging(
+        running, log, [&] { return openedIn(library(), before); }, patience))
+        << log.toStdString();
+    quit(running, log);
+    EXPECT_FALSE(log.contains("replaced")) << log.toStdString();
+    EXPECT_TRUE(openedIn(library(), before)) << lastOpenedIn(library()).toStdString();
+    EXPECT_EQ(testsupport::sqliteAnswer(library(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+}
