@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -117,6 +118,16 @@ char* HugePageBlocks::take(std::size_t size) {
 }
 
 void HugePageBlocks::prepare() {
+    static std::once_flag heapKept;
+    std::call_once(heapKept, [] {
+        // The heap keeps up to 128 MB it frees for the next large request instead of giving it
+        // back at once: a drop on a tag or a save over 100,000 objects asks for megabytes of
+        // lists, and fresh pages for them cost their first touch again (3,000 faults in a
+        // drop, each slow in a virtual machine). Blocks up to the largest threshold the heap
+        // allows come from it too, not from mappings of their own.
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    });
     Reserve::instance().start();
 }
 

@@ -18,7 +18,8 @@ public:
     // A block of `size` bytes rounded up to whole huge pages; one of the touched blocks kept
     // ready when `size` is one block. Throws std::bad_alloc.
     static char* take(std::size_t size);
-    // Starts touching blocks ahead, before a large load asks for them (an open of a store).
+    // Starts touching blocks ahead, before a large load asks for them (an open of a store),
+    // and has the heap keep what it frees for reuse (see the definition).
     static void prepare();
     // Gives back a block from take with the same size.
     static void release(char* block, std::size_t size) noexcept;

@@ -576,7 +576,7 @@ void ManagedObjectContext::visitMembersInParallel(
             if (i + ahead < end)
                 if (const PropertyValue* next = inPlace(*objects[i + ahead]))
                     if (const auto* members = std::get_if<ObjectIDSet>(next))
-                        __builtin_prefetch(members->toList().constData());
+                        __builtin_prefetch(members->begin());
             ManagedObject* object = objects[i];
             if (object->entity_ != wanted) continue;
             if (const PropertyValue* held = inPlace(*object))

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QHashFunctions>
-#include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <compare>
 #include <initializer_list>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 namespace platform {
 
@@ -59,7 +62,9 @@ inline size_t qHash(const ManagedObjectID& id, size_t seed = 0) {
 
 // A set of IDs kept sorted: small (most to-many sets hold a few members), cheap to copy
 // (implicitly shared) and in the order loops should see. New objects have the highest keys, so
-// the common insert is an append.
+// the common insert is an append. The members live in one block from the store's pool, with the
+// count of sets sharing it: a library holds a set per paper and per tag, and a drop on a tag
+// writes one into each paper, so each one's memory is a pool slot, not a heap allocation.
 class ObjectIDSet {
 public:
     ObjectIDSet() = default;
@@ -67,52 +72,60 @@ public:
         for (const ManagedObjectID& id : ids)
             insert(id);
     }
+    ObjectIDSet(const ObjectIDSet& other) noexcept
+        : block_(other.block_) {
+        if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    ObjectIDSet(ObjectIDSet&& other) noexcept
+        : block_(std::exchange(other.block_, nullptr)) {}
+    ObjectIDSet& operator=(ObjectIDSet other) noexcept {
+        std::swap(block_, other.block_);
+        return *this;
+    }
+    ~ObjectIDSet() { release(block_); }
 
     bool contains(const ManagedObjectID& id) const {
-        const auto found = std::lower_bound(ids_.cbegin(), ids_.cend(), id);
-        return found != ids_.cend() && *found == id;
+        const ManagedObjectID* found = std::lower_bound(begin(), end(), id);
+        return found != end() && *found == id;
     }
     // Both answer whether the set changed.
-    bool insert(const ManagedObjectID& id) {
-        // A new set's first members come in one allocation, not one per growth step: a paper
-        // is given its tags and PDF records one at a time.
-        if (ids_.capacity() == 0) ids_.reserve(firstCapacity);
-        if (ids_.isEmpty() || ids_.constLast() < id) {
-            ids_.append(id);
-            return true;
-        }
-        const auto found = std::lower_bound(ids_.cbegin(), ids_.cend(), id);
-        if (found != ids_.cend() && *found == id) return false;
-        ids_.insert(found - ids_.cbegin(), id);
-        return true;
-    }
-    bool remove(const ManagedObjectID& id) {
-        const auto found = std::lower_bound(ids_.cbegin(), ids_.cend(), id);
-        if (found == ids_.cend() || !(*found == id)) return false;
-        ids_.remove(found - ids_.cbegin());
-        return true;
-    }
+    bool insert(const ManagedObjectID& id);
+    bool remove(const ManagedObjectID& id);
 
-    // Room for `count` members, and no more, in a list of the set's own: for a set whose final
+    // Room for `count` members, and no more, in a block of the set's own: for a set whose final
     // size is known. A drop on a tag gives every paper's set one more member; a copy of a held
-    // set, or a full one, grown by the list's own steps took up to twice the memory, all fresh.
-    void reserve(qsizetype count) {
-        if (count <= ids_.capacity() && ids_.isDetached()) return;
-        QList<ManagedObjectID> roomy;
-        roomy.reserve(std::max(count, ids_.size()));
-        roomy.append(ids_);
-        ids_ = std::move(roomy);
+    // set, or a full one, grown by doubling took up to twice the memory, all fresh.
+    void reserve(qsizetype count);
+    qsizetype size() const { return block_ ? block_->size : 0; }
+    bool isEmpty() const { return size() == 0; }
+    const ManagedObjectID* begin() const { return block_ ? block_->ids() : nullptr; }
+    const ManagedObjectID* end() const { return begin() + size(); }
+    bool operator==(const ObjectIDSet& other) const {
+        return std::equal(begin(), end(), other.begin(), other.end());
     }
-    qsizetype size() const { return ids_.size(); }
-    bool isEmpty() const { return ids_.isEmpty(); }
-    QList<ManagedObjectID>::const_iterator begin() const { return ids_.cbegin(); }
-    QList<ManagedObjectID>::const_iterator end() const { return ids_.cend(); }
-    const QList<ManagedObjectID>& toList() const { return ids_; }
-    bool operator==(const ObjectIDSet& other) const { return ids_ == other.ids_; }
 
 private:
+    struct alignas(16) Block {
+        std::atomic<int> refs;
+        int size;
+        int capacity;
+        ManagedObjectID* ids() {
+            return std::launder(reinterpret_cast<ManagedObjectID*>(this + 1));
+        }
+    };
+    static_assert(sizeof(Block) == 16 && alignof(ManagedObjectID) <= 16);
+    static_assert(std::is_trivially_copyable_v<ManagedObjectID> &&
+                  std::is_trivially_destructible_v<ManagedObjectID>);
+
+    // Makes the block the set's own, with room for at least `needed` members.
+    void makeRoom(qsizetype needed);
+    bool own() const;
+    // Moves the members to a new block of the set's own.
+    void reallocate(qsizetype capacity);
+    static void release(Block* block) noexcept;
+
     static constexpr qsizetype firstCapacity = 4;
-    QList<ManagedObjectID> ids_;
+    Block* block_ = nullptr;
 };
 
 } // namespace platform

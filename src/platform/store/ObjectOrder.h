@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -74,14 +75,21 @@ private:
 };
 
 // The entries in their objects' ID order.
-inline std::vector<OrderEntry> orderedEntries(const std::vector<OrderEntry>& entries) {
+inline std::vector<OrderEntry> orderedEntries(std::vector<OrderEntry> entries) {
     std::vector<size_t> counts;
     for (const OrderEntry& entry : entries)
         EntryDealer::count(counts, entry.entity);
     EntryDealer dealer(counts);
-    std::vector<OrderEntry> dealt(dealer.size());
-    for (const OrderEntry& entry : entries)
-        dealt[dealer.place(entry.entity)] = entry;
+    // Entries of one entity, as most calls' are, would be dealt into the places they hold: a
+    // drop of a whole library sorted them without a second copy of 100,000 entries.
+    std::vector<OrderEntry> dealt;
+    if (size_t(std::count(counts.cbegin(), counts.cend(), size_t(0))) + 1 >= counts.size()) {
+        dealt = std::move(entries);
+    } else {
+        dealt.resize(dealer.size());
+        for (const OrderEntry& entry : entries)
+            dealt[dealer.place(entry.entity)] = entry;
+    }
     dealer.forEachRunOutOfOrder([&dealt](size_t at) { return dealt[at].key; },
                                 [&dealt](size_t first, size_t last) {
                                     EntryDealer::sortRun(dealt.begin() + qsizetype(first),
@@ -110,7 +118,7 @@ std::vector<OrderEntry> entriesInOrder(const Containers&... objects) {
             entries.push_back(orderEntry(object));
     };
     (gather(objects), ...);
-    return orderedEntries(entries);
+    return orderedEntries(std::move(entries));
 }
 
 // Objects in ID order, so change sets and saves come out the same on every run; the objects of
