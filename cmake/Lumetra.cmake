@@ -91,12 +91,14 @@ function(lumetra_write_fences file)
   file(CONFIGURE OUTPUT ${file} CONTENT "${text}\n")
 endfunction()
 
-# lumetra_test(MODULE [DEPENDS target...])
+# lumetra_test(MODULE [SHARDS n] [DEPENDS target...])
 # One gtest binary of every .cpp in tests/<MODULE>, run offscreen with a private home. ctest runs
 # each binary as one process with its tests in random order, so a test that passes only alone
-# or only after another fails at once; the seed is in the output.
+# or only after another fails at once; the seed is in the output. A binary whose tests mostly
+# wait on other programs runs as SHARDS processes (test_<MODULE>_1 …), each a share of its tests,
+# so it does not run alone for most of the suite's time.
 function(lumetra_test module)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(target test_${module})
@@ -105,8 +107,18 @@ function(lumetra_test module)
   target_compile_definitions(${target} PRIVATE
     LUMETRA_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     LUMETRA_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  add_test(NAME ${target} COMMAND ${target} --gtest_shuffle)
-  set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
+  if(NOT ARG_SHARDS)
+    add_test(NAME ${target} COMMAND ${target} --gtest_shuffle)
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    math(EXPR number "${shard} + 1")
+    add_test(NAME ${target}_${number} COMMAND ${target} --gtest_shuffle)
+    set_tests_properties(${target}_${number} PROPERTIES TIMEOUT 900 ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
 
 # lumetra_bench(NAME SOURCES... DEPENDS target...): a benchmark program, built with everything, run by hand.

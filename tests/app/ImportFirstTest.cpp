@@ -140,6 +140,9 @@ TEST(ImportFirst, TheQueueTriesThePagesOfPDFsImportedBeforeAnythingElse) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The child runs its one test whichever share of the tests this run was given.
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     // A library, settings and PDF folder of the child's own.
     for (const char* variable :
          {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"}) {
