@@ -116,7 +116,8 @@ void MediaTransferViewModel::didReceiveInvitationFromPeer(
     trafficLog().write(log::multipeer(), LogLevel::Default,
                        "Received invitation from: " + quotedForLog(peer.displayName()));
     // One invitation is before the user at a time, and its answer goes to the identity it
-    // names: another that comes meanwhile is declined and changes nothing the user sees.
+    // names. The manager hands on the next once this one ended; one that came anyway would be
+    // declined and change nothing the user sees.
     if (pendingInvitation_) {
         trafficLog().write(log::multipeer(), LogLevel::Default,
                            "Declined invitation from: " + quotedForLog(peer.displayName()) +
