@@ -32,8 +32,8 @@ public:
 // Listens for the beacons of one service on the broadcast address of each interface that has
 // one (the local networks), not on every address of the host. A peer is found at its first
 // beacon and lost after 3.5 seconds without one, or at its goodbye; this device's own beacons
-// and those of other services are skipped, and unreadable ones ignored. A restart rebinds the
-// sockets and keeps what was heard.
+// and those of other services are skipped, and unreadable ones ignored. Stopped and started
+// again, it keeps what it heard (on new sockets).
 //
 // An identity is a claim anyone can copy from a beacon. Each place (address and port) that
 // claims it is kept; two places heard within contestQuiet that are not one device are a contest,
@@ -47,8 +47,8 @@ public:
 // Beacons cost no secret, so a flood of them is bounded: at most maximumPeers are kept and each
 // address (where a peer was found) holds at most maximumPeersPerAddress of them. A newcomer past
 // its address's share pushes out that address's peer heard longest ago; past the whole budget,
-// the one heard longest ago of the addresses holding most. A peer `keeps` names is never pushed out
-// (a newcomer with nothing to push out is ignored). One turn of the event loop reads at most a
+// the one heard longest ago of the addresses holding most. A peer `keeps` holds on to is never
+// pushed out (a newcomer with nothing to push out is ignored). One turn of the event loop reads at most a
 // handful of datagrams.
 class Browser : public QObject {
     Q_OBJECT
