@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<Beacon> again = Beacon::decode(encoded);
     if (!again || again->service != beacon->service || again->instance != beacon->instance ||
         again->name != beacon->name || again->port != beacon->port || again->info != beacon->info ||
-        again->bye != beacon->bye) {
+        again->bye != beacon->bye || again->addresses != beacon->addresses) {
         std::fprintf(stderr, "peer beacon fuzz: a beacon changed in a round trip\n");
         std::abort();
     }

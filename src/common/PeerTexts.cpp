@@ -103,6 +103,17 @@ QString invitationMessage(const QString& peer) {
     return peer + QStringLiteral(" wants to sync with your library.");
 }
 
+QString contestedIdentity() {
+    return QStringLiteral("claimed by two devices");
+}
+
+QString contestedIdentityExplained() {
+    return QStringLiteral(
+        "Two devices on the network claim to be this one, and there is no telling "
+        "which is real. It cannot be connected to, nor its invitations "
+        "accepted, until one of them has been quiet for a while.");
+}
+
 QString overallProgress() {
     return QStringLiteral("Overall progress");
 }

@@ -30,8 +30,12 @@ QString acceptCommand();                                            // "Accept"
 QString declineCommand();                                           // "Decline"
 QString invitationTitle(const QString& peer);                       // "Connect from X?"
 QString invitationMessage(const QString& peer); // "X wants to sync with your library."
-QString overallProgress();                      // "Overall progress"
-QString receiving();                            // "Receiving"
-QString waiting();                              // "Waiting…"
+// After a row's name: "claimed by two devices"
+QString contestedIdentity();
+// A contested row's tooltip: why it cannot be connected to.
+QString contestedIdentityExplained();
+QString overallProgress(); // "Overall progress"
+QString receiving();       // "Receiving"
+QString waiting();         // "Waiting…"
 
 } // namespace common::peer

@@ -177,8 +177,7 @@ void MediaTransferViewModel::windowFocusChanged(bool active) {
 }
 
 void MediaTransferViewModel::restartBrowsing() {
-    multiPeerManager_->stopBrowsing();
-    multiPeerManager_->startBrowsing();
+    multiPeerManager_->restartBrowsing();
 }
 
 void MediaTransferViewModel::detach(std::chrono::milliseconds delay, std::function<void()> work) {

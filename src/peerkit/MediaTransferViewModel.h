@@ -156,6 +156,8 @@ public:
     void foundPeer(MultiPeerManager& manager, const platform::peer::PeerID& peer,
                    const std::optional<DiscoveryInfo>& info) override;
     void lostPeer(MultiPeerManager& manager, const platform::peer::PeerID& peer) override;
+    void peerContestChanged(MultiPeerManager& manager, const platform::peer::PeerID& peer,
+                            bool contested) override;
     void didReceiveInvitationFromPeer(MultiPeerManager& manager, const platform::peer::PeerID& peer,
                                       std::function<void(bool)> invitationHandler) override;
     void didWithdrawInvitation(MultiPeerManager& manager, const platform::peer::PeerID& peer,

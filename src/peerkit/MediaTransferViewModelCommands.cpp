@@ -92,6 +92,11 @@ void MediaTransferViewModel::stopMultipeer() {
 
 void MediaTransferViewModel::connect(const RemoteMediaLibrary& remote) {
     if (connectionStatus_ != ConnectionStatus::Standby) return;
+    if (multiPeerManager_->isContested(remote.id)) {
+        log::multipeer().log("Connect refused: two devices claim the identity of " +
+                             platform::quotedForLog(remote.label));
+        return;
+    }
     log::multipeer().log("Connect to " + platform::quotedForLog(remote.label));
     if (multiPeerManager_->isBrowsing()) multiPeerManager_->invite(remote.id, 30);
     setConnectionStatus(ConnectionStatus::Connecting);

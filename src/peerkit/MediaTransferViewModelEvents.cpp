@@ -60,7 +60,7 @@ std::optional<DiscoveryInfo> MediaTransferViewModel::discoveryInfo() {
     return DiscoveryInfo{{common::peer::deviceTypeKey(), common::peer::deviceTypeThisDevice()}};
 }
 
-void MediaTransferViewModel::foundPeer(MultiPeerManager&, const PeerID& peer,
+void MediaTransferViewModel::foundPeer(MultiPeerManager& manager, const PeerID& peer,
                                        const std::optional<DiscoveryInfo>& info) {
     if (!loggedFound_.lately(clock_->uptime(), peer) &&
         trafficLog().write(log::multipeer(), LogLevel::Default, [&] {
@@ -69,17 +69,18 @@ void MediaTransferViewModel::foundPeer(MultiPeerManager&, const PeerID& peer,
         }))
         loggedFound_.current.insert(peer.instance());
     // A peer is its identity: another identity that gives the same name is another row.
-    const DeviceType device = deviceType(info);
+    const RemoteMediaLibrary found{peer, peer.displayName(), deviceType(info), clock_->now(),
+                                   manager.isContested(peer)};
     for (RemoteMediaLibrary& library : remoteLibraries_) {
         if (library.id != peer) continue;
         if (connectedRemote_ && connectedRemote_->id == peer)
             library.lastSeen = clock_->now(); // the connected remote keeps its record
         else
-            library = RemoteMediaLibrary{peer, peer.displayName(), device, clock_->now()};
+            library = found;
         emit remoteLibrariesChanged();
         return;
     }
-    remoteLibraries_ << RemoteMediaLibrary{peer, peer.displayName(), device, clock_->now()};
+    remoteLibraries_ << found;
     emit remoteLibrariesChanged();
 }
 
@@ -89,10 +90,25 @@ void MediaTransferViewModel::lostPeer(MultiPeerManager&, const PeerID& peer) {
             return "Browser lost peer: " + quotedForLog(peer.displayName());
         }))
         loggedLost_.current.insert(peer.instance());
+    // A connected peer's row stays while its link lives, whatever its beacons do.
+    if (connectedPeers_.contains(peer)) return;
     const qsizetype removed = remoteLibraries_.removeIf(
         [&](const RemoteMediaLibrary& library) { return library.id == peer; });
     if (removed > 0) emit remoteLibrariesChanged();
     if (connectedRemote_ && connectedRemote_->id == peer) setConnectedRemote(std::nullopt);
+}
+
+void MediaTransferViewModel::peerContestChanged(MultiPeerManager&, const PeerID& peer,
+                                                bool contested) {
+    if (contested)
+        trafficLog().write(log::multipeer(), LogLevel::Default, [&] {
+            return "Two devices claim the identity of: " + quotedForLog(peer.displayName());
+        });
+    for (RemoteMediaLibrary& library : remoteLibraries_) {
+        if (library.id != peer || library.contested == contested) continue;
+        library.contested = contested;
+        emit remoteLibrariesChanged();
+    }
 }
 
 void MediaTransferViewModel::didReceiveInvitationFromPeer(
@@ -100,7 +116,8 @@ void MediaTransferViewModel::didReceiveInvitationFromPeer(
     trafficLog().write(log::multipeer(), LogLevel::Default,
                        "Received invitation from: " + quotedForLog(peer.displayName()));
     // One invitation is before the user at a time, and its answer goes to the identity it
-    // names: another that comes meanwhile is declined and changes nothing the user sees.
+    // names. The manager hands on the next once this one ended; one that came anyway would be
+    // declined and change nothing the user sees.
     if (pendingInvitation_) {
         trafficLog().write(log::multipeer(), LogLevel::Default,
                            "Declined invitation from: " + quotedForLog(peer.displayName()) +

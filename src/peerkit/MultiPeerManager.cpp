@@ -57,7 +57,6 @@ MultiPeerManager::~MultiPeerManager() {
         browser_->setDelegate(nullptr);
         browser_.reset();
     }
-    previousBrowser_.reset();
     session_->setDelegate(nullptr);
     session_.reset();
     holds_.clear();
@@ -93,14 +92,20 @@ void MultiPeerManager::stopAdvertising() {
 
 void MultiPeerManager::startBrowsing() {
     log::multipeer().log("Start browsing");
-    if (browser_) {
-        browser_->stopBrowsingForPeers();
-        browser_->setDelegate(nullptr);
-        previousBrowser_ = browser_;
-        hold(std::exchange(browser_, nullptr));
-    }
+    if (browser_) stopBrowsing();
     browser_ = laterDeleted(new Browser(peerID_, serviceType_, clock_));
     browser_->setDelegate(this);
+    browser_->keeps = [this](const PeerID& peer) {
+        return peer == inviting_ || (shown_ && shown_->peer == peer) ||
+               session_->connectedPeers().contains(peer);
+    };
+    browser_->startBrowsingForPeers();
+}
+
+void MultiPeerManager::restartBrowsing() {
+    if (!browser_) return startBrowsing();
+    log::multipeer().log("Restart browsing");
+    browser_->stopBrowsingForPeers();
     browser_->startBrowsingForPeers();
 }
 
@@ -109,15 +114,19 @@ void MultiPeerManager::stopBrowsing() {
     if (!browser_) return;
     browser_->stopBrowsingForPeers();
     browser_->setDelegate(nullptr);
-    previousBrowser_ = browser_;
+    browser_->keeps = nullptr;
     hold(std::exchange(browser_, nullptr));
 }
 
-void MultiPeerManager::invite(const PeerID& peer, double timeoutSeconds) {
-    if (!browser_) return;
+bool MultiPeerManager::isContested(const PeerID& peer) const {
+    return browser_ && browser_->isContested(peer);
+}
+
+bool MultiPeerManager::invite(const PeerID& peer, double timeoutSeconds) {
+    if (!browser_) return false;
+    inviting_ = peer;
     const auto timeout = std::chrono::milliseconds(qint64(std::max(timeoutSeconds, 0.0) * 1000));
-    if (!browser_->invitePeer(peer, *session_, timeout) && previousBrowser_)
-        previousBrowser_->invitePeer(peer, *session_, timeout);
+    return browser_->invitePeer(peer, *session_, timeout);
 }
 
 void MultiPeerManager::sendData(const QByteArray& data) {
@@ -262,27 +271,113 @@ void MultiPeerManager::didFinishReceivingResource(Session&, const QString& name,
 }
 
 void MultiPeerManager::didReceiveInvitation(Advertiser&, const PeerID& peer,
+                                            const QHostAddress& address,
                                             std::function<void(bool, Session*)> handler) {
     outsideTrafficLog_.write(log::multipeer(), LogLevel::Default,
                              "Received invitation from peer: " +
                                  platform::quotedForLog(peer.displayName()));
+    if (browser_ && browser_->heardHello(peer, address)) {
+        outsideTrafficLog_.write(
+            log::multipeer(), LogLevel::Default,
+            "Refused invitation from: " + platform::quotedForLog(peer.displayName()) +
+                ": two devices claim its identity");
+        return handler(false, nullptr);
+    }
+    if (declinedLately(peer, address)) return handler(false, nullptr);
+    waiting_.push_back(Invitation{peer, address, std::move(handler)});
+    showNext();
+}
+
+void MultiPeerManager::showNext() {
+    if (shown_ || waiting_.empty()) return;
+    // Another address's turn first, so one address cannot keep the user busy with its own.
+    auto next = std::find_if(waiting_.begin(), waiting_.end(), [&](const Invitation& invitation) {
+        return invitation.address != lastShownAddress_;
+    });
+    if (next == waiting_.end()) next = waiting_.begin();
+    shown_ = std::move(*next);
+    waiting_.erase(next);
+    lastShownAddress_ = shown_->address;
+    const quint64 serial = ++shownSerial_;
+    const PeerID peer = shown_->peer;
     QMetaObject::invokeMethod(
         this,
-        [this, peer, handler = std::move(handler)] {
+        [this, peer, serial] {
             // Without a delegate the invitation is never answered and runs out.
-            if (!delegate_) return;
-            QPointer<Session> current(session_.get());
-            delegate_->didReceiveInvitationFromPeer(*this, peer, [handler, current](bool accept) {
-                handler(accept, accept ? current.data() : nullptr);
+            if (!delegate_ || serial != shownSerial_ || !shown_) return;
+            QPointer<MultiPeerManager> self(this);
+            delegate_->didReceiveInvitationFromPeer(*this, peer, [self, serial](bool accept) {
+                if (self) self->answered(serial, accept);
             });
         },
         Qt::QueuedConnection);
 }
 
+void MultiPeerManager::answered(quint64 serial, bool accept) {
+    if (!shown_ || serial != shownSerial_) return;
+    Invitation invitation = std::move(*shown_);
+    shown_.reset();
+    if (accept && isContested(invitation.peer)) {
+        outsideTrafficLog_.write(
+            log::multipeer(), LogLevel::Default,
+            "Refused invitation from: " + platform::quotedForLog(invitation.peer.displayName()) +
+                ": two devices claim its identity");
+        accept = false;
+    } else if (!accept) {
+        const auto now = clock_->uptime();
+        const auto expired = [&](auto it) { return now - it.value() >= declineMemory; };
+        declinedPeers_.removeIf(expired);
+        declinedAddresses_.removeIf(expired);
+        declinedPeers_.insert(invitation.peer.instance(), now);
+        declinedAddresses_.insert(invitation.address, now);
+        outsideTrafficLog_.write(
+            log::multipeer(), LogLevel::Default,
+            "Declined invitation from: " + platform::quotedForLog(invitation.peer.displayName()) +
+                " at " + platform::quotedForLog(invitation.address.toString()) +
+                "; its invitations are not shown for " +
+                qint64(std::chrono::duration_cast<std::chrono::seconds>(declineMemory).count()) +
+                " s");
+        declineWaiting([&](const Invitation& waiting) {
+            return waiting.peer == invitation.peer || waiting.address == invitation.address;
+        });
+    }
+    invitation.answer(accept, accept ? session_.get() : nullptr);
+    showNext();
+}
+
+bool MultiPeerManager::declinedLately(const PeerID& peer, const QHostAddress& address) {
+    const auto now = clock_->uptime();
+    const auto lately = [&](const auto& memory, const auto& key) {
+        const auto found = memory.constFind(key);
+        return found != memory.cend() && now - found.value() < declineMemory;
+    };
+    return lately(declinedPeers_, peer.instance()) || lately(declinedAddresses_, address);
+}
+
+void MultiPeerManager::declineWaiting(const std::function<bool(const Invitation&)>& matches) {
+    std::vector<Invitation> declined;
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (!matches(*it)) {
+            ++it;
+            continue;
+        }
+        declined.push_back(std::move(*it));
+        it = waiting_.erase(it);
+    }
+    for (Invitation& invitation : declined)
+        invitation.answer(false, nullptr);
+}
+
 void MultiPeerManager::invitationWithdrawn(Advertiser&, const PeerID& peer, const QString& reason) {
+    if (!shown_ || shown_->peer != peer) {
+        std::erase_if(waiting_, [&](const Invitation& waiting) { return waiting.peer == peer; });
+        return;
+    }
+    shown_.reset();
     post([this, peer, reason](MultiPeerManagerDelegate& delegate) {
         delegate.didWithdrawInvitation(*this, peer, reason);
     });
+    showNext();
 }
 
 void MultiPeerManager::didNotStartAdvertising(Advertiser&, const QString& error) {
@@ -294,11 +389,16 @@ void MultiPeerManager::didNotStartAdvertising(Advertiser&, const QString& error)
 // anyone's to send.
 void MultiPeerManager::foundPeer(Browser&, const PeerID& peer,
                                  const std::optional<QHash<QString, QString>>& info) {
-    queueDiscovery({peer, info, true});
+    queueDiscovery({peer, info, Discovery::Kind::Found});
 }
 
 void MultiPeerManager::lostPeer(Browser&, const PeerID& peer) {
-    queueDiscovery({peer, std::nullopt, false});
+    queueDiscovery({peer, std::nullopt, Discovery::Kind::Lost});
+}
+
+void MultiPeerManager::peerContestChanged(Browser&, const PeerID& peer, bool contested) {
+    queueDiscovery({peer, std::nullopt,
+                    contested ? Discovery::Kind::Contested : Discovery::Kind::Uncontested});
 }
 
 void MultiPeerManager::queueDiscovery(Discovery discovery) {
@@ -310,14 +410,40 @@ void MultiPeerManager::queueDiscovery(Discovery discovery) {
             const QPointer<MultiPeerManager> alive(this);
             for (const Discovery& discovery : std::exchange(discoveries_, {})) {
                 if (!alive) return;
-                if (!delegate_) continue;
-                if (discovery.found)
+                if (discovery.kind == Discovery::Kind::Contested) withdrawContested(discovery.peer);
+                if (!alive || !delegate_) continue;
+                switch (discovery.kind) {
+                case Discovery::Kind::Found:
                     delegate_->foundPeer(*this, discovery.peer, discovery.info);
-                else
+                    break;
+                case Discovery::Kind::Lost:
                     delegate_->lostPeer(*this, discovery.peer);
+                    break;
+                case Discovery::Kind::Contested:
+                case Discovery::Kind::Uncontested:
+                    delegate_->peerContestChanged(*this, discovery.peer,
+                                                  discovery.kind == Discovery::Kind::Contested);
+                    break;
+                }
             }
         },
         Qt::QueuedConnection);
+}
+
+void MultiPeerManager::withdrawContested(const PeerID& peer) {
+    declineWaiting([&](const Invitation& waiting) { return waiting.peer == peer; });
+    if (!shown_ || shown_->peer != peer) return;
+    Invitation invitation = std::move(*shown_);
+    shown_.reset();
+    outsideTrafficLog_.write(
+        log::multipeer(), LogLevel::Default,
+        "Refused invitation from: " + platform::quotedForLog(peer.displayName()) +
+            ": two devices claim its identity");
+    invitation.answer(false, nullptr);
+    if (delegate_)
+        delegate_->didWithdrawInvitation(*this, peer,
+                                         QStringLiteral("Two devices claim its identity"));
+    showNext();
 }
 
 void MultiPeerManager::didNotStartBrowsing(Browser&, const QString& error) {

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QTemporaryDir>
 
+#include <deque>
 #include <list>
 #include <memory>
 #include <vector>
@@ -23,6 +24,13 @@ namespace peerkit {
 // such task, so a flood of beacons costs a task per turn of the event loop, not one each. Sessions
 // carry no encryption; a peer's data and files count only once it said hello and was invited by
 // this device or accepted by its user. Everything is called on the main thread.
+//
+// Whom the user is asked about is this manager's choice, so that no one holds the door: one
+// invitation is handed to the delegate at a time and the others wait (the advertiser bounds
+// them, a share per address) to be handed on after it, the oldest from another address than the
+// last one first. An identity the browser finds contested is never invited, and its invitations
+// are refused (one shown when it became contested is withdrawn); an inviter the user declined,
+// by identity or by address, is declined unseen for declineMemory.
 class MultiPeerManager : public QObject,
                          private platform::peer::SessionDelegate,
                          private platform::peer::AdvertiserDelegate,
@@ -58,7 +66,14 @@ public:
     bool isAdvertising() const { return advertiser_ != nullptr; }
     bool isBrowsing() const { return browser_ != nullptr; }
 
-    void invite(const platform::peer::PeerID& peer, double timeoutSeconds);
+    // Restarts browsing on fresh sockets; the peers heard keep their places.
+    void restartBrowsing();
+    bool isContested(const platform::peer::PeerID& peer) const;
+
+    static constexpr std::chrono::milliseconds declineMemory{60'000};
+
+    // False, inviting nobody, for a peer not heard lately or contested.
+    bool invite(const platform::peer::PeerID& peer, double timeoutSeconds);
     // To every connected peer, or to one.
     void sendData(const QByteArray& data);
     virtual void sendData(const QByteArray& data, const platform::peer::PeerID& peer);
@@ -87,7 +102,7 @@ private:
                                     const QString& error) override;
     // AdvertiserDelegate
     void didReceiveInvitation(platform::peer::Advertiser& advertiser,
-                              const platform::peer::PeerID& peer,
+                              const platform::peer::PeerID& peer, const QHostAddress& address,
                               std::function<void(bool, platform::peer::Session*)> handler) override;
     void invitationWithdrawn(platform::peer::Advertiser& advertiser,
                              const platform::peer::PeerID& peer, const QString& reason) override;
@@ -97,13 +112,29 @@ private:
     void foundPeer(platform::peer::Browser& browser, const platform::peer::PeerID& peer,
                    const std::optional<QHash<QString, QString>>& info) override;
     void lostPeer(platform::peer::Browser& browser, const platform::peer::PeerID& peer) override;
+    void peerContestChanged(platform::peer::Browser& browser, const platform::peer::PeerID& peer,
+                            bool contested) override;
     void didNotStartBrowsing(platform::peer::Browser& browser, const QString& error) override;
 
     struct Discovery {
+        enum class Kind { Found, Lost, Contested, Uncontested };
         platform::peer::PeerID peer;
         std::optional<QHash<QString, QString>> info;
-        bool found = false;
+        Kind kind;
     };
+    struct Invitation {
+        platform::peer::PeerID peer;
+        QHostAddress address;
+        std::function<void(bool, platform::peer::Session*)> answer;
+    };
+    // Hands the next waiting invitation to the delegate, unless one is with it.
+    void showNext();
+    void answered(quint64 serial, bool accept);
+    bool declinedLately(const platform::peer::PeerID& peer, const QHostAddress& address);
+    // Declines, unseen, the waiting invitations that match.
+    void declineWaiting(const std::function<bool(const Invitation&)>& matches);
+    // Refuses the peer's invitations, the one with the delegate too (withdrawn).
+    void withdrawContested(const platform::peer::PeerID& peer);
     void queueDiscovery(Discovery discovery);
     std::unique_ptr<platform::peer::Session> makeSession();
     // Runs the call on a later turn of the main loop, with the delegate of that moment.
@@ -122,9 +153,15 @@ private:
     std::unique_ptr<platform::peer::Session> session_;
     std::shared_ptr<platform::peer::Advertiser> advertiser_;
     std::shared_ptr<platform::peer::Browser> browser_;
-    // The browser stopped last: a restarted browser has not heard every peer yet, and an
-    // invitation in that second goes to the address the old one heard.
-    std::shared_ptr<platform::peer::Browser> previousBrowser_;
+    // The peer last invited: the browser keeps its place for the user who acts on it.
+    std::optional<platform::peer::PeerID> inviting_;
+    std::deque<Invitation> waiting_;  // oldest first
+    std::optional<Invitation> shown_; // with the delegate
+    quint64 shownSerial_ = 0;
+    QHostAddress lastShownAddress_;
+    // When the user last declined each inviter and each inviting address.
+    QHash<QUuid, std::chrono::milliseconds> declinedPeers_;
+    QHash<QHostAddress, std::chrono::milliseconds> declinedAddresses_;
     std::list<platform::peer::TaskHandle> holds_;
     std::vector<Discovery> discoveries_;
 };

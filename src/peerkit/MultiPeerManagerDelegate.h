@@ -27,7 +27,11 @@ public:
     virtual void foundPeer(MultiPeerManager& manager, const platform::peer::PeerID& peer,
                            const std::optional<DiscoveryInfo>& info) = 0;
     virtual void lostPeer(MultiPeerManager& manager, const platform::peer::PeerID& peer) = 0;
-    // The handler accepts (true) or declines; only its first call counts.
+    // A found peer's identity is claimed from two places (contested), or no longer is: while it
+    // is, the peer is neither invited nor let in.
+    virtual void peerContestChanged(MultiPeerManager&, const platform::peer::PeerID&, bool) {}
+    // The handler accepts (true) or declines; only its first call counts. The next invitation
+    // comes after this one was answered or withdrawn.
     virtual void didReceiveInvitationFromPeer(MultiPeerManager& manager,
                                               const platform::peer::PeerID& peer,
                                               std::function<void(bool)> invitationHandler) = 0;

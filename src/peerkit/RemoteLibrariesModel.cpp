@@ -3,6 +3,7 @@
 #include "peerkit/MediaTransferViewModel.h"
 #include "peerkit/PeerNames.h"
 
+#include "common/PeerTexts.h"
 #include "deskkit/PlainText.h"
 #include "panekit/SymbolIcon.h"
 
@@ -50,9 +51,11 @@ QVariant RemoteLibrariesModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return row.shownName;
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
+        const QString name = shownPeerName(remote.label, remote.id.instance(), remote.label.size());
         return deskkit::toolTipText(
-            shownPeerName(remote.label, remote.id.instance(), remote.label.size()));
+            remote.contested ? name + u'\n' + common::peer::contestedIdentityExplained() : name);
+    }
     case Qt::DecorationRole:
         return panekit::symbolIcon(imageName(remote.device));
     case Qt::FontRole: {
@@ -76,8 +79,13 @@ QVariant RemoteLibrariesModel::data(const QModelIndex& index, int role) const {
 }
 
 RemoteLibrariesModel::Row RemoteLibrariesModel::rowFor(const RemoteMediaLibrary& library) const {
-    return Row{library, shownPeerName(library.label, library.id.instance(), shownNameLength),
-               marksOf(library)};
+    return Row{library, shownNameOf(library), marksOf(library)};
+}
+
+QString RemoteLibrariesModel::shownNameOf(const RemoteMediaLibrary& library) {
+    const QString name = shownPeerName(library.label, library.id.instance(), shownNameLength);
+    return library.contested ? name + QStringLiteral(" — ") + common::peer::contestedIdentity()
+                             : name;
 }
 
 RemoteLibrariesModel::Marks RemoteLibrariesModel::marksOf(const RemoteMediaLibrary& library) const {
@@ -142,12 +150,12 @@ void RemoteLibrariesModel::refresh() {
     // A row whose label or kind moved is drawn again; its date shows nowhere.
     for (qsizetype at = 0; at < rows_.size(); ++at) {
         Row& row = rows_[at];
-        const bool shownChanged =
-            row.library.label != next[at].label || row.library.device != next[at].device;
+        const bool shownChanged = row.library.label != next[at].label ||
+                                  row.library.device != next[at].device ||
+                                  row.library.contested != next[at].contested;
         row.library = next[at];
         if (!shownChanged) continue;
-        row.shownName =
-            shownPeerName(row.library.label, row.library.id.instance(), shownNameLength);
+        row.shownName = shownNameOf(row.library);
         emit dataChanged(index(int(at)), index(int(at)));
     }
 }

@@ -18,7 +18,7 @@ class MediaTransferViewModel;
 // flood changes in between costs nothing here), a change touches only the rows it changed, and a
 // row shows at most the start of a name (its tooltip shows all of it): laying out a name costs
 // its length. A row shows the name as shownPeerName makes it, so two peers of one name are two
-// rows told apart by their identity.
+// rows told apart by their identity; a contested row says so after the name.
 class RemoteLibrariesModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -56,6 +56,8 @@ private:
     };
 
     Row rowFor(const RemoteMediaLibrary& library) const;
+    // The name as shownPeerName makes it, and then whether two devices claim it.
+    static QString shownNameOf(const RemoteMediaLibrary& library);
     Marks marksOf(const RemoteMediaLibrary& library) const;
     void scheduleRefresh();
     void refresh();

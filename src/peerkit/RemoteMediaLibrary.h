@@ -15,6 +15,8 @@ struct RemoteMediaLibrary {
     QString label;
     DeviceType device = DeviceType::Unknown;
     QDateTime lastSeen;
+    // Two devices claim its identity: it is neither connected to nor let in.
+    bool contested = false;
 
     QString description() const { return label; }
     friend bool operator==(const RemoteMediaLibrary& a, const RemoteMediaLibrary& b) {

@@ -5,6 +5,7 @@
 #include "peerkit/MediaMessage.h"
 #include "peerkit/MediaTransferView.h"
 #include "peerkit/MediaTransferViewModel.h"
+#include "peerkit/PeerNames.h"
 
 #include "platform/log/Logger.h"
 #include "platform/peer/Frame.h"
@@ -223,8 +224,10 @@ TEST_F(HostilePeer, ASecondLinkOfAConnectedIdentityIsTurnedAway) {
     EXPECT_TRUE(pumpUntil([&] { return library->stored == QStringList{uuid}; }));
 }
 
-// A stranger that invites under the real peer's name while the real invitation is shown is
-// declined at once; the alert keeps its text, and Return answers the real peer.
+// A stranger that invites under the real peer's name while the real invitation is shown waits
+// its turn: the alert keeps its text and Return answers the real peer. The stranger's invitation
+// is shown after it, told apart by its identity; when it ends unanswered its alert goes and a
+// line says so.
 TEST_F(HostilePeer, AnInvitationShownIsAnsweredToItsInviterWhateverComesMeanwhile) {
     ASSERT_NE(port, 0);
     acceptEveryInvitation = false;
@@ -242,10 +245,15 @@ TEST_F(HostilePeer, AnInvitationShownIsAnsweredToItsInviterWhateverComesMeanwhil
 
     peertest::RawLink stranger;
     stranger.me = platform::peer::PeerID(real.me.displayName());
-    EXPECT_EQ(invite(stranger), false);
+    ASSERT_TRUE(stranger.open(port));
+    stranger.invite(model->multiPeerManager().serviceType());
+    peertest::pumpFor(*clock, 500ms);
+    EXPECT_FALSE(stranger.received(
+        [](const Frame& frame) { return frame.type == Frame::Type::InviteReply; }));
     EXPECT_EQ(view.invitationAlert(), alert);
     EXPECT_EQ(alert->text(), text);
 
+    platform::LogCapture capture;
     QTest::keyClick(alert, Qt::Key_Return);
     EXPECT_TRUE(real.receives(*clock, [](const Frame& frame) {
         return frame.type == Frame::Type::InviteReply && frame.accept;
@@ -254,23 +262,22 @@ TEST_F(HostilePeer, AnInvitationShownIsAnsweredToItsInviterWhateverComesMeanwhil
         pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Connected; }));
     EXPECT_EQ(model->connectedRemote()->id, real.me);
 
-    // The next invitation is shown; when it ends unanswered its alert goes and a line says so.
-    platform::LogCapture capture;
-    peertest::RawLink late;
-    ASSERT_TRUE(late.open(port));
-    late.invite(model->multiPeerManager().serviceType());
-    ASSERT_TRUE(pumpUntil([&] { return view.invitationAlert() != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return view.invitationAlert() && view.invitationAlert()->text().contains(
+                                             peerkit::shortIdentity(stranger.me.instance()));
+    }));
     EXPECT_TRUE(peertest::pumpUntil(
         *clock, [&] { return view.invitationAlert() == nullptr; }, 30000));
     EXPECT_FALSE(model->hasPendingInvitation());
-    EXPECT_TRUE(closedByModel(late));
+    EXPECT_TRUE(closedByModel(stranger));
     // This inviter says nothing after its invitation, so silence ends it before its time-out.
     EXPECT_EQ(capture.texts(u"Multipeer"_s).filter(u"ended unanswered: "_s).size(), 1);
 }
 
 // Beacons of a stranger that gives the real peer's name, with its own identity or a copy of the
 // real one, from its own address and port, followed by a goodbye or not: the real peer's row
-// stays, with its identity, and Connect reaches the real peer's port.
+// stays, with its identity, and Connect reaches the real peer's port, or nobody while the
+// identity is contested.
 TEST_F(HostilePeer, AStrangerBeaconingARealPeersNameNeitherHidesNorMovesItsRow) {
     ASSERT_NE(port, 0);
     const QString service = model->multiPeerManager().serviceType();
@@ -299,10 +306,19 @@ TEST_F(HostilePeer, AStrangerBeaconingARealPeersNameNeitherHidesNorMovesItsRow) 
                 }
             }
             EXPECT_EQ(row(real)->label, real.displayName());
+            // A copy of the identity elsewhere makes it contested: the row says so and Connect
+            // reaches nobody.
+            EXPECT_EQ(row(real)->contested, copiesIdentity);
             model->connect(*row(real));
-            EXPECT_TRUE(pumpUntil([&] { return realServer.hasPendingConnections(); }));
+            if (copiesIdentity) {
+                EXPECT_EQ(model->connectionStatus(), ConnectionStatus::Standby);
+                peertest::pumpFor(*clock, 500ms);
+                EXPECT_FALSE(realServer.hasPendingConnections());
+            } else {
+                EXPECT_TRUE(pumpUntil([&] { return realServer.hasPendingConnections(); }));
+                delete realServer.nextPendingConnection();
+            }
             EXPECT_FALSE(strangerServer.hasPendingConnections());
-            delete realServer.nextPendingConnection();
             model->resetAndRefresh();
             pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Standby; });
         }

@@ -314,14 +314,15 @@ TEST_F(ViewModel, FoundPeersAreKeyedByIdentityNotByName) {
     ASSERT_EQ(model->remoteLibraries().size(), 1);
     EXPECT_EQ(model->remoteLibraries()[0].id, first);
     EXPECT_EQ(model->connectedRemote()->id, first);
-    // Losing the connected remote unlists it; the status waits for the session.
+    // The connected remote stays listed and connected when its beacons stop (or a flood pushes
+    // it out of the browser's list): its link still lives.
     model->lostPeer(manager(), first);
-    EXPECT_TRUE(model->remoteLibraries().isEmpty());
-    EXPECT_FALSE(model->connectedRemote());
-    EXPECT_EQ(model->connectionStatus(), ConnectionStatus::Connected);
+    ASSERT_EQ(model->remoteLibraries().size(), 1);
+    EXPECT_EQ(model->connectedRemote()->id, first);
+    EXPECT_TRUE(model->remoteIsConnected(listed(first)));
     // A lost peer that is not listed changes nothing.
     const int before = changes.count();
-    model->lostPeer(manager(), first);
+    model->lostPeer(manager(), twin);
     EXPECT_EQ(changes.count(), before);
 }
 

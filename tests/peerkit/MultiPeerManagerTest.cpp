@@ -182,10 +182,15 @@ TEST_F(TwoManagers, DeclinedAndExpiredInvitationsEndNotConnected) {
     EXPECT_TRUE(ra.connected.isEmpty());
     EXPECT_TRUE(rb.connected.isEmpty());
     EXPECT_TRUE(a.connectedPeers().isEmpty());
-    // Left unanswered, the invitation runs out after its time-out.
+    // A declined inviter is declined unseen for a while, by its identity and its address.
+    a.invite(b.peerID(), 30);
+    ASSERT_TRUE(pumpUntil([&] { return ra.disconnected.size() == 2; }));
+    EXPECT_EQ(rb.invitations.size(), 1);
+    // After it, left unanswered, the invitation runs out after its time-out.
+    peertest::pumpFor(*clock, MultiPeerManager::declineMemory, 100ms);
     rb.answer.reset();
     a.invite(b.peerID(), 5);
-    ASSERT_TRUE(pumpUntil([&] { return ra.disconnected.size() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return ra.disconnected.size() == 3; }));
     EXPECT_EQ(rb.invitations.size(), 2);
     EXPECT_TRUE(rb.connected.isEmpty());
 }
@@ -272,29 +277,51 @@ TEST_F(TwoManagers, ExchangeDataAndAFileWithProgress) {
     EXPECT_TRUE(ra.failed.isEmpty());
 }
 
-// The beacon of a peer that does not exist, as anyone on the network can send one.
-void spoof(const QString& service, const QString& name, const QHostAddress& to) {
+// The beacon of a peer that does not exist, as anyone on the network can send one, from the
+// address given.
+PeerID spoof(const QString& service, const QString& name, const QHostAddress& to,
+             const QHostAddress& from = QHostAddress(QHostAddress::LocalHost)) {
     Beacon beacon;
     beacon.service = service;
     beacon.instance = QUuid::createUuid();
     beacon.name = name;
     beacon.port = 9;
     QUdpSocket sender;
+    sender.bind(from);
     sender.writeDatagram(beacon.encoded(), to, platform::peer::network::beaconPort());
+    return PeerID(beacon.instance, name);
 }
 
 const QHostAddress loopbackBroadcast{QStringLiteral("127.255.255.255")};
 
-TEST_F(TwoManagers, KeepAtMostSixtyFourPeersPushingOutTheOneHeardLongestAgo) {
+// Each address holds a share of the list, and the list holds at most 64: a newcomer past its
+// address's share pushes out that address's peer heard longest ago, and past the whole list the
+// one heard longest ago of the addresses holding most. The peer being invited stays.
+TEST_F(TwoManagers, KeepASharePerAddressAndAtMostSixtyFourPeers) {
+    using platform::peer::Browser;
     a.startBrowsing();
-    for (int i = 0; i < 100; ++i) {
-        spoof(service, QStringLiteral("Spoof %1").arg(i), loopbackBroadcast);
-        ASSERT_TRUE(peertest::pumpUntil(
-            *clock, [&] { return ra.found.size() == i + 1; }, 10000, 1ms));
-    }
-    ASSERT_TRUE(pumpUntil([&] { return ra.lost.size() == 36; }));
-    for (int i = 0; i < 36; ++i)
-        EXPECT_EQ(ra.lost[i].displayName(), QStringLiteral("Spoof %1").arg(i));
+    const auto spoofFrom = [&](int address, int count) {
+        for (int i = 0; i < count; ++i) {
+            const qsizetype before = ra.found.size();
+            spoof(service, QStringLiteral("Spoof %1.%2").arg(address).arg(i), loopbackBroadcast,
+                  QHostAddress(quint32(0x7f000000 + address)));
+            ASSERT_TRUE(peertest::pumpUntil(
+                *clock, [&] { return ra.found.size() == before + 1; }, 10000, 1ms));
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(spoofFrom(1, Browser::maximumPeersPerAddress));
+    a.invite(ra.found.first(), 30);
+    ASSERT_NO_FATAL_FAILURE(spoofFrom(1, 4));
+    peertest::pumpFor(*clock, 10ms, 1ms);
+    EXPECT_EQ(ra.lost, (QList<PeerID>{ra.found[1], ra.found[2], ra.found[3], ra.found[4]}));
+    for (int address = 2; address <= 4; ++address)
+        ASSERT_NO_FATAL_FAILURE(spoofFrom(address, Browser::maximumPeersPerAddress));
+    EXPECT_EQ(ra.lost.size(), 4);
+    ASSERT_EQ(ra.found.size() - ra.lost.size(), Browser::maximumPeers);
+    ASSERT_NO_FATAL_FAILURE(spoofFrom(5, 1));
+    peertest::pumpFor(*clock, 10ms, 1ms);
+    ASSERT_EQ(ra.lost.size(), 5);
+    EXPECT_EQ(ra.lost.last(), ra.found[5]);
 }
 
 // Beacons waiting in a heap are read a few at a time, and the window's own timers get their
@@ -334,9 +361,8 @@ TEST_F(TwoManagers, HearBeaconsAtTheBroadcastAddressOnly) {
 TEST_F(TwoManagers, InviteAPeerRightAfterBrowsingRestarts) {
     discover();
     rb.answer = true;
-    // The restart loop's pass: the new browser has heard nobody yet.
-    a.stopBrowsing();
-    a.startBrowsing();
+    // The restart loop's pass: the browser keeps the peers it heard.
+    a.restartBrowsing();
     a.invite(b.peerID(), 30);
     ASSERT_TRUE(pumpUntil([&] { return !ra.connected.isEmpty() && !rb.connected.isEmpty(); }));
 }

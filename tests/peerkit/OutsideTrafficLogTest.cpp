@@ -148,13 +148,14 @@ TEST_F(OutsideTraffic, BeaconsOfEverNewPeersShareOneBudget) {
             << sent;
     }
     ASSERT_LT(clock->uptime(), 50s);
-    EXPECT_EQ(model->remoteLibraries().size(), platform::peer::Browser::maximumPeers);
+    // One address holds its share of the list.
+    EXPECT_EQ(model->remoteLibraries().size(), platform::peer::Browser::maximumPeersPerAddress);
     EXPECT_LE(linesBesidesTheReport(capture), budget);
     EXPECT_EQ(leftOutCount(capture), -1);
 
     clock->advance(61s);
-    // Every peer was found, and all but the last 64 pushed out: each a line written or counted.
-    const qint64 events = beacons + (beacons - platform::peer::Browser::maximumPeers);
+    // Every peer was found, and all but the last few pushed out: each a line written or counted.
+    const qint64 events = beacons + (beacons - platform::peer::Browser::maximumPeersPerAddress);
     qsizetype written = 0;
     for (const platform::LogRecord& record : capture.records())
         if (record.text.startsWith(u"Browser found peer: "_s) ||

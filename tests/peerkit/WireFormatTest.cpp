@@ -139,12 +139,23 @@ TEST(Beacon, ReadsOnlyWellFormedBeaconsOfAtMostOneKiB) {
     beacon.name = QStringLiteral("Lumetra Mac 1234ABCD");
     beacon.port = 40000;
     beacon.info = QHash<QString, QString>{{QStringLiteral("deviceType"), QStringLiteral("Mac")}};
+    beacon.addresses = {QHostAddress(QStringLiteral("192.168.1.20")),
+                        QHostAddress(QStringLiteral("10.0.0.7"))};
     const std::optional<Beacon> read = Beacon::decode(beacon.encoded());
     ASSERT_TRUE(read);
     EXPECT_EQ(read->instance, beacon.instance);
     EXPECT_EQ(read->port, 40000);
     EXPECT_EQ(read->info, beacon.info);
+    EXPECT_EQ(read->addresses, beacon.addresses);
     EXPECT_FALSE(read->bye);
+    // An address that is not IPv4 text is left out; the beacon stands.
+    QCborMap otherAddresses = QCborValue::fromCbor(beacon.encoded()).toMap();
+    otherAddresses.insert(QStringLiteral("addresses"),
+                          QCborArray{QStringLiteral("fe80::1"), QStringLiteral("not an address"),
+                                     QStringLiteral("10.0.0.7")});
+    const std::optional<Beacon> some = Beacon::decode(otherAddresses.toCborValue().toCbor());
+    ASSERT_TRUE(some);
+    EXPECT_EQ(some->addresses, QList<QHostAddress>{QHostAddress(QStringLiteral("10.0.0.7"))});
 
     Beacon large = beacon;
     large.info->insert(QStringLiteral("padding"), QString(1000, u'x'));
@@ -183,6 +194,19 @@ TEST(Beacon, ReadsOnlyWellFormedBeaconsOfAtMostOneKiB) {
         {"over 1 KiB", large.encoded()},
         {"port 0", noPort.encoded()},
         {"information not text", numberInfo.toCborValue().toCbor()},
+        {"addresses not a list",
+         [&] {
+             QCborMap map = QCborValue::fromCbor(beacon.encoded()).toMap();
+             map.insert(QStringLiteral("addresses"), QStringLiteral("10.0.0.7"));
+             return map.toCborValue().toCbor();
+         }()},
+        {"more than 16 addresses",
+         [&] {
+             Beacon many = beacon;
+             for (int i = 0; i < 17; ++i)
+                 many.addresses << QHostAddress(quint32(0x0a000001 + i));
+             return many.encoded();
+         }()},
         {"nested past the depth limit", nested.toCborValue().toCbor()},
         {"a field twice", repeated},
         {"name over 255 units",

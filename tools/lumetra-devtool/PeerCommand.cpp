@@ -72,8 +72,9 @@ int makeHome(const QString& home, int filesHeld, QTextStream& err) {
 
 // One side of a transfer, driven from the command line through the window's view model:
 // `serve` answers every invitation through the view model's answer (accepting, or declining with
-// --decline) and then serves the peer's requests; `fetch` connects to the first library it finds,
-// fetches and reports what was stored, what the peer refused and the final status.
+// --decline) and then serves the peer's requests; `fetch` connects to the first library it finds
+// whose identity no second device claims, fetches and reports what was stored, what the peer
+// refused and the final status.
 class PeerRun : public QObject {
 public:
     PeerRun(bool fetching, bool decline)
@@ -90,11 +91,22 @@ public:
             decline_ ? model_.declineInvitation() : model_.acceptInvitation();
         });
         if (!fetching_) return;
+        // A library is chosen once every device nearby had time to beacon again: the first
+        // identity heard may be a copy, which the real one's beacons then contest.
+        settling_.setSingleShot(true);
+        settling_.setInterval(2500);
         QObject::connect(&model_, &VM::remoteLibrariesChanged, this, [this] {
-            if (invited_ || model_.remoteLibraries().isEmpty()) return;
-            invited_ = true;
-            QTextStream(stdout) << "found " << model_.remoteLibraries().first().label << Qt::endl;
-            model_.connect(model_.remoteLibraries().first());
+            if (!invited_ && !model_.remoteLibraries().isEmpty() && !settling_.isActive())
+                settling_.start();
+        });
+        QObject::connect(&settling_, &QTimer::timeout, this, [this] {
+            for (const peerkit::RemoteMediaLibrary& library : model_.remoteLibraries()) {
+                if (library.contested) continue;
+                invited_ = true;
+                QTextStream(stdout) << "found " << library.label << Qt::endl;
+                model_.connect(library);
+                return;
+            }
         });
         QObject::connect(&model_, &VM::connectionStatusChanged, this, [this] { statusChanged(); });
         QObject::connect(&model_, &VM::statusStringChanged, this, [this] { textChanged(); });
@@ -171,6 +183,7 @@ private:
     bool fetching_;
     bool decline_;
     peerkit::MediaTransferViewModel model_;
+    QTimer settling_;
     bool invited_ = false;
     bool started_ = false;
     bool finished_ = false;

@@ -71,6 +71,7 @@ void Advertiser::beacon(bool bye) {
     message.port = server_.serverPort();
     message.info = info_;
     message.bye = bye;
+    message.addresses = network::sessionAddresses();
     const QByteArray datagram = message.encoded();
     const quint16 port = network::beaconPort();
     for (const QHostAddress& address : network::broadcastAddresses())
@@ -129,7 +130,8 @@ void Advertiser::invited(Connection* link) {
     QPointer<Connection> waiting(link);
     QPointer<Advertiser> advertiser(this);
     delegate_->didReceiveInvitation(
-        *this, *link->remote(), [waiting, advertiser](bool accept, Session* session) {
+        *this, *link->remote(), entry.address,
+        [waiting, advertiser](bool accept, Session* session) {
             if (!waiting || !advertiser || waiting->state() != Connection::State::AwaitingAnswer)
                 return;
             // Answered: no longer waiting, and its end is no withdrawal.

@@ -21,10 +21,11 @@ class Session;
 class AdvertiserDelegate {
 public:
     virtual ~AdvertiserDelegate() = default;
-    // A peer said hello and invited this device. The handler takes the answer and, to accept,
-    // the session to join; it does nothing once the inviter gave up or after the first answer.
+    // A peer said hello from the address and invited this device. The handler takes the answer
+    // and, to accept, the session to join; it does nothing once the inviter gave up or after the
+    // first answer.
     virtual void
-    didReceiveInvitation(Advertiser& advertiser, const PeerID& peer,
+    didReceiveInvitation(Advertiser& advertiser, const PeerID& peer, const QHostAddress& address,
                          std::function<void(bool accept, Session* session)> handler) = 0;
     // An invitation handed on and not answered ended: it expired, the inviter left or
     // advertising stopped. Its handler does nothing any more.

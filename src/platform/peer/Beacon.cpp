@@ -3,6 +3,7 @@
 #include "platform/peer/CborReading.h"
 #include "platform/peer/Frame.h"
 
+#include <QCborArray>
 #include <QCborMap>
 #include <QCborStreamReader>
 #include <QCborValue>
@@ -18,11 +19,12 @@ QString key(const char* text) {
 }
 
 // The keys a beacon reads; others are walked over, never kept.
-enum class Field { Service, Instance, Name, Port, Info, Bye };
+enum class Field { Service, Instance, Name, Port, Info, Bye, Addresses };
 
 constexpr QLatin1StringView fieldNames[] = {
-    QLatin1StringView("service"), QLatin1StringView("instance"), QLatin1StringView("name"),
-    QLatin1StringView("port"),    QLatin1StringView("info"),     QLatin1StringView("bye"),
+    QLatin1StringView("service"),   QLatin1StringView("instance"), QLatin1StringView("name"),
+    QLatin1StringView("port"),      QLatin1StringView("info"),     QLatin1StringView("bye"),
+    QLatin1StringView("addresses"),
 };
 
 // A text item of at most `maximum` UTF-16 units, counted in the budget.
@@ -50,6 +52,21 @@ std::optional<QHash<QString, QString>> readInfo(QCborStreamReader& reader, cbor:
     return entries;
 }
 
+// The device's addresses: an array of IPv4 texts.
+bool readAddresses(QCborStreamReader& reader, cbor::Budget& budget, QList<QHostAddress>& out) {
+    if (!reader.isArray() || !budget.take()) return false;
+    if (reader.isLengthKnown() && reader.length() > quint64(maximumBeaconAddresses)) return false;
+    if (!reader.enterContainer()) return false;
+    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        QString text;
+        if (out.size() == maximumBeaconAddresses || !readText(reader, budget, 64, text))
+            return false;
+        const QHostAddress address(text);
+        if (address.protocol() == QAbstractSocket::IPv4Protocol) out << address;
+    }
+    return reader.lastError() == QCborError::NoError && reader.leaveContainer();
+}
+
 } // namespace
 
 QByteArray Beacon::encoded() const {
@@ -65,6 +82,12 @@ QByteArray Beacon::encoded() const {
         map.insert(key("info"), entries);
     }
     if (bye) map.insert(key("bye"), true);
+    if (!addresses.isEmpty()) {
+        QCborArray list;
+        for (const QHostAddress& address : addresses)
+            list.append(address.toString());
+        map.insert(key("addresses"), list);
+    }
     return map.toCborValue().toCbor();
 }
 
@@ -115,6 +138,9 @@ std::optional<Beacon> Beacon::decode(const QByteArray& datagram) {
         case Field::Info:
             beacon.info = readInfo(reader, budget);
             read = beacon.info.has_value();
+            break;
+        case Field::Addresses:
+            read = readAddresses(reader, budget, beacon.addresses);
             break;
         case Field::Bye:
             read = reader.isBool() && budget.take();

@@ -1,5 +1,7 @@
 #include "platform/peer/PeerNetwork.h"
 
+#include "platform/peer/Beacon.h"
+
 #include <QNetworkInterface>
 
 namespace platform::peer::network {
@@ -54,6 +56,15 @@ bool takesSessionsAt(const QHostAddress& localAddress) {
     for (const QNetworkAddressEntry& entry : localNetworks())
         if (entry.ip() == address) return true;
     return false;
+}
+
+QList<QHostAddress> sessionAddresses() {
+    if (!configuredBroadcast().isNull()) return {QHostAddress(QHostAddress::LocalHost)};
+    QList<QHostAddress> found;
+    for (const QNetworkAddressEntry& entry : localNetworks())
+        if (!found.contains(entry.ip()) && found.size() < maximumBeaconAddresses)
+            found << entry.ip();
+    return found;
 }
 
 QHostAddress sessionAddress() {
