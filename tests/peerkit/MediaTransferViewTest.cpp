@@ -398,6 +398,35 @@ TEST_F(TransferWindow, ARowShowsTheStartOfACleanedNameAndItsIdentity) {
     EXPECT_EQ(rowOf(own).data(Qt::DisplayRole).toString(), own.displayName());
 }
 
+// An invitation that ends before its alert opens takes the alert with it: it never opens, nor
+// does one that ends while open stay; the alert of the invitation before the user is the only one.
+TEST_F(TransferWindow, AnAlertWhoseInvitationEndedNeverOpens) {
+    view->show();
+    auto& manager = model->multiPeerManager();
+    const PeerID eve(u"Eve \u66F8\u5EAB \u0E2B\u0E49\u0E2D\u0E07"_s);
+    for (int i = 0; i < 3; ++i) {
+        model->didReceiveInvitationFromPeer(manager, eve, [](bool) {});
+        ASSERT_NE(view->invitationAlert(), nullptr);
+        model->didWithdrawInvitation(manager, eve, u"timed out"_s);
+        EXPECT_EQ(view->invitationAlert(), nullptr);
+    }
+    model->didReceiveInvitationFromPeer(manager, eve, [](bool) {});
+    QMessageBox* shown = view->invitationAlert();
+    ASSERT_NE(shown, nullptr);
+    // The withdrawn alerts' texts are the same, drawn by the time this one opens.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->isVisible(); }, 10000));
+    const auto openAlerts = [&] {
+        QList<QMessageBox*> open;
+        for (QMessageBox* alert : view->findChildren<QMessageBox*>())
+            if (alert->isVisible()) open << alert;
+        return open;
+    };
+    EXPECT_EQ(openAlerts(), QList<QMessageBox*>{shown});
+    model->didWithdrawInvitation(manager, eve, u"timed out"_s);
+    EXPECT_EQ(view->invitationAlert(), nullptr);
+    EXPECT_TRUE(openAlerts().isEmpty());
+}
+
 TEST_F(TransferWindow, APeerNameLikeMarkupShowsAsText) {
     const PeerID eve{QStringLiteral("<b>Eve</b>")};
     model->foundPeer(model->multiPeerManager(), eve, std::nullopt);
