@@ -1,5 +1,6 @@
 #pragma once
 
+#include "peerkit/PeerNames.h"
 #include "peerkit/RemoteMediaLibrary.h"
 
 #include <QAbstractListModel>
@@ -17,8 +18,8 @@ class MediaTransferViewModel;
 // model's list on the next turn of the event loop and at most once per refreshInterval (what a
 // flood changes in between costs nothing here), a change touches only the rows it changed, and a
 // row shows at most the start of a name (its tooltip shows all of it): laying out a name costs
-// its length. A row shows the name as shownPeerName makes it, so two peers of one name are two
-// rows told apart by their identity.
+// its length. A row shows the name as shownPeerNames makes it among all rows and the peer whose
+// invitation is shown, so no two rows, nor a row and the alert, of two identities read alike.
 class RemoteLibrariesModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -26,6 +27,7 @@ public:
         ConnectedRole = Qt::UserRole + 1, // the connected remote: bold, green check mark
         SendingRole,                      // a file just went to it: orange up arrow
         ReceivingRole,                    // a file is coming from it: orange down arrow
+        IdentityRole, // the end of the shown name that is the peer's identity: never cut
     };
 
     // The most UTF-16 units of a name a row shows, cut at a character boundary, then "…" (and
@@ -51,11 +53,13 @@ private:
     };
     struct Row {
         RemoteMediaLibrary library;
-        QString shownName;
+        ShownPeerName shownName;
         Marks marks;
     };
 
     Row rowFor(const RemoteMediaLibrary& library) const;
+    // Names the rows together; answers which rows' names changed.
+    QList<bool> nameRows();
     Marks marksOf(const RemoteMediaLibrary& library) const;
     void scheduleRefresh();
     void refresh();
@@ -63,6 +67,7 @@ private:
 
     QPointer<MediaTransferViewModel> viewModel_;
     QList<Row> rows_;
+    QList<NamedPeer> named_; // whose names the rows show
     QTimer refreshTimer_;
     QElapsedTimer lastRefresh_;
 };
