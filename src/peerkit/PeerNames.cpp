@@ -74,11 +74,25 @@ ShownPeerName shownPeerName(const QString& name, const QUuid& identity, qsizetyp
 }
 
 QList<ShownPeerName> shownPeerNames(const QList<NamedPeer>& peers, qsizetype most) {
+    QHash<QString, QString> known;
+    return shownPeerNames(peers, most, known);
+}
+
+QList<ShownPeerName> shownPeerNames(const QList<NamedPeer>& peers, qsizetype most,
+                                    QHash<QString, QString>& known) {
+    QHash<QString, QString> used;
+    const auto keyOf = [&](const QString& text) {
+        auto at = used.find(text);
+        if (at == used.end())
+            at = used.insert(text, known.contains(text) ? known.value(text)
+                                                        : platform::lookAlikeKey(text));
+        return *at;
+    };
     QList<ShownPeerName> shown;
     QStringList keys;
     for (const NamedPeer& peer : peers) {
         shown << shownPeerName(peer.name, peer.identity, most);
-        keys << platform::lookAlikeKey(shown.last().text());
+        keys << keyOf(shown.last().text());
     }
     // Peers that read alike but are not one identity each show one group more, until none do or
     // all of their identity shows. Names only grow, so this ends, and how far each grows depends
@@ -97,11 +111,12 @@ QList<ShownPeerName> shownPeerNames(const QList<NamedPeer>& peers, qsizetype mos
                 if (shown[i].groups == identityGroups) continue;
                 shown[i] =
                     shownPeerName(peers[i].name, peers[i].identity, most, shown[i].groups + 1);
-                keys[i] = platform::lookAlikeKey(shown[i].text());
+                keys[i] = keyOf(shown[i].text());
                 grew = true;
             }
         }
     }
+    known = std::move(used);
     return shown;
 }
 

@@ -2,6 +2,7 @@
 
 #include "peerkit/RemoteMediaLibrary.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -40,6 +41,10 @@ struct NamedPeer {
 // else more groups until they differ. One set of peers always gives the same names, in whatever
 // order.
 QList<ShownPeerName> shownPeerNames(const QList<NamedPeer>& peers, qsizetype most = 64);
+// The same for a list named again and again: `known` holds the keys of the names shown the last
+// time, so only new names are read; it is left holding those of these names.
+QList<ShownPeerName> shownPeerNames(const QList<NamedPeer>& peers, qsizetype most,
+                                    QHash<QString, QString>& known);
 
 // The inviter's name as its alert shows it, told apart from the rows as they are from it.
 QString shownInviterName(const platform::peer::PeerID& inviter,

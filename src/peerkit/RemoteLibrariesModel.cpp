@@ -22,7 +22,8 @@ RemoteLibrariesModel::RemoteLibrariesModel(MediaTransferViewModel& viewModel, QO
     QObject::connect(&refreshTimer_, &QTimer::timeout, this, &RemoteLibrariesModel::refresh);
     // The inviter's name is told apart from the rows' too.
     for (auto signal : {&MediaTransferViewModel::remoteLibrariesChanged,
-                        &MediaTransferViewModel::showingIncomingInvitationChanged})
+                        &MediaTransferViewModel::showingIncomingInvitationChanged,
+                        &MediaTransferViewModel::incomingInvitationPeerNameChanged})
         QObject::connect(&viewModel, signal, this, &RemoteLibrariesModel::scheduleRefresh);
     for (auto signal : {&MediaTransferViewModel::connectionStatusChanged,
                         &MediaTransferViewModel::connectedRemoteChanged,
@@ -96,7 +97,7 @@ QList<bool> RemoteLibrariesModel::nameRows() {
     // A flood refreshes the rows every frame, mostly with the same peers.
     if (peers == named_) return QList<bool>(rows_.size(), false);
     named_ = peers;
-    const QList<ShownPeerName> names = shownPeerNames(peers, shownNameLength);
+    const QList<ShownPeerName> names = shownPeerNames(peers, shownNameLength, keys_);
     QList<bool> changed(rows_.size(), false);
     for (qsizetype at = 0; at < rows_.size(); ++at) {
         changed[at] = names[at].text() != rows_[at].shownName.text();

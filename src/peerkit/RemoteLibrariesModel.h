@@ -67,7 +67,8 @@ private:
 
     QPointer<MediaTransferViewModel> viewModel_;
     QList<Row> rows_;
-    QList<NamedPeer> named_; // whose names the rows show
+    QList<NamedPeer> named_;       // whose names the rows show
+    QHash<QString, QString> keys_; // the look-alike keys of the names they show
     QTimer refreshTimer_;
     QElapsedTimer lastRefresh_;
 };

@@ -53,7 +53,7 @@ TEST(PeerNames, ANameIsCleanedAndItsIdentityIsNeverCut) {
 
 // Peers shown together that would read alike show more of their identities until they differ;
 // one identity shown twice (a row and its invitation) and peers that read unlike keep the first
-// group. The names depend on the set, not its order.
+// group. The names depend on the set, not its order, nor on the keys known from the last set.
 TEST(PeerNames, LookAlikesShowMoreOfTheirIdentitiesUntilTheyDiffer) {
     const QString own = u"Lumetra Linux 39297046"_s;
     const QString cyrillic = u"Lumetr\u0430 Linux 39297046"_s;
@@ -81,11 +81,15 @@ TEST(PeerNames, LookAlikesShowMoreOfTheirIdentitiesUntilTheyDiffer) {
         {{{u"Eve"_s, real}, {u"Eve"_s, sameFirst}, {u"Eve (39297046-AAAA)"_s, other}},
          {u"Eve (39297046-AAAA)"_s, u"Eve (39297046-BBBB)"_s, u"Eve (39297046-AAAA) (5C67BE3F)"_s}},
     };
+    QHash<QString, QString> known; // kept from case to case, as a list named every frame keeps it
     for (const auto& c : cases) {
-        QStringList shown;
+        QStringList shown, again;
         for (const peerkit::ShownPeerName& name : shownPeerNames(c.peers))
             shown << name.text();
         EXPECT_EQ(shown, c.shown);
+        for (const peerkit::ShownPeerName& name : shownPeerNames(c.peers, 64, known))
+            again << name.text();
+        EXPECT_EQ(again, c.shown);
         QList<NamedPeer> reversed = c.peers;
         std::reverse(reversed.begin(), reversed.end());
         QStringList backwards;
