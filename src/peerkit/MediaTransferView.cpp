@@ -247,9 +247,11 @@ void MediaTransferView::restoreSelection() {
 
 void MediaTransferView::updateInvitation() {
     // Made once for each invitation the view model puts before the user; one withdrawn before
-    // an answer takes its alert with it, shown or not yet.
+    // an answer takes its alert with it, shown or not yet. Deleted, not closed: an alert not
+    // shown yet refuses to close (it knows its escape button only once shown), and would open
+    // when its texts are drawn.
     if (!viewModel_.showingIncomingInvitation()) {
-        if (QMessageBox* withdrawn = std::exchange(alert_, nullptr).data()) withdrawn->close();
+        delete std::exchange(alert_, nullptr).data();
         return;
     }
     if (alert_) return;

@@ -94,8 +94,10 @@ public:
     bool showingIncomingInvitation() const { return showingIncomingInvitation_; }
     // The alert resets it when the user answers.
     void setShowingIncomingInvitation(bool value);
-    // The inviter's name as the window shows it (shownPeerName).
+    // The inviter's name as the window shows it, told apart from the rows (shownPeerNames).
     const QString& incomingInvitationPeerName() const { return incomingInvitationPeerName_; }
+    // Whose invitation waits for the user's answer.
+    const std::optional<platform::peer::PeerID>& invitingPeer() const { return pendingInvitation_; }
     bool shouldCloseWindow() const { return shouldCloseWindow_; }
     bool hasPendingInvitation() const { return bool(pendingInvitationHandler_); }
     bool sentMedia() const { return sentMedia_; }

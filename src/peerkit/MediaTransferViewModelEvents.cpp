@@ -127,7 +127,7 @@ void MediaTransferViewModel::didReceiveInvitationFromPeer(
     }
     pendingInvitation_ = peer;
     setPendingInvitationHandler(std::move(invitationHandler));
-    setIncomingInvitationPeerName(shownPeerName(peer.displayName(), peer.instance()));
+    setIncomingInvitationPeerName(shownInviterName(peer, remoteLibraries_));
     setShowingIncomingInvitation(true);
 }
 

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace peerkit {
 
 namespace {
@@ -46,9 +48,15 @@ NameImages::~NameImages() {
 }
 
 QImage NameImages::image(const QString& name, const Look& look) {
-    const Key key{
-        name,     look.font.toString(),  look.size,   int(look.alignment), int(look.direction),
-        look.dpi, look.devicePixelRatio, look.wrapped};
+    const Key key{name,
+                  look.font.toString(),
+                  look.size,
+                  int(look.alignment),
+                  int(look.direction),
+                  look.dpi,
+                  look.devicePixelRatio,
+                  look.wrapped,
+                  std::clamp<qsizetype>(look.keptEnd, 0, name.size())};
     if (const QImage* image = images_.object(key)) return *image;
     if (waiting_.contains(key) || waiting_.size() >= maximumWaiting || look.size.isEmpty())
         return {};
@@ -76,8 +84,7 @@ QImage NameImages::draw(const Key& key) {
     painter.setPen(Qt::black);
     painter.setLayoutDirection(Qt::LayoutDirection(key.direction));
     const QRect box(QPoint(0, 0), key.size);
-    const QString shown =
-        QFontMetrics(font, &image).elidedText(key.name, Qt::ElideRight, box.width());
+    const QString shown = fitted(key.name, key.keptEnd, QFontMetrics(font, &image), box.width());
     painter.drawText(box, int(key.alignment) | Qt::TextSingleLine, shown);
     return image;
 }
@@ -108,6 +115,13 @@ QImage NameImages::drawWrapped(const Key& key, const QFont& font) {
     painter.setPen(Qt::black);
     layout.draw(&painter, QPointF(-left, 0));
     return image;
+}
+
+QString NameImages::fitted(const QString& name, qsizetype keptEnd, const QFontMetrics& metrics,
+                           int width) {
+    const QString end = name.right(keptEnd);
+    const int room = std::max(0, width - metrics.horizontalAdvance(end));
+    return metrics.elidedText(name.chopped(end.size()), Qt::ElideRight, room) + end;
 }
 
 void NameImages::paint(QPainter& painter, QPoint at, const QImage& image, const QColor& colour) {

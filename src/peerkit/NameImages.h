@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+class QFontMetrics;
 class QPainter;
 
 namespace peerkit {
@@ -26,7 +27,8 @@ public:
     static constexpr int maximumWaiting = 32;
 
     // How a name is drawn: its font, alignment and direction in a box of that size, for a device
-    // of that pixel ratio and resolution; a name wider than the box ends in "…". A wrapped one
+    // of that pixel ratio and resolution; a name wider than the box is cut with "…" before its
+    // last `keptEnd` UTF-16 units, which always show (a peer's identity). A wrapped one
     // (a text that holds a name) is broken into lines as wide as the box, within a word too long
     // for one, and its image is as large as its lines, at most the box.
     struct Look {
@@ -37,6 +39,7 @@ public:
         qreal devicePixelRatio = 1;
         int dpi = 96;
         bool wrapped = false;
+        qsizetype keptEnd = 0;
     };
 
     explicit NameImages(QObject* parent = nullptr);
@@ -47,6 +50,9 @@ public:
     QImage image(const QString& name, const Look& look);
     // Paints the image in the colour at the point.
     static void paint(QPainter& painter, QPoint at, const QImage& image, const QColor& colour);
+    // The line a name is drawn as in that width: cut with "…" before its last `keptEnd` units.
+    static QString fitted(const QString& name, qsizetype keptEnd, const QFontMetrics& metrics,
+                          int width);
 
 signals:
     void drawn();
@@ -58,11 +64,13 @@ private:
         int alignment, direction, dpi;
         qreal devicePixelRatio;
         bool wrapped;
+        qsizetype keptEnd;
         friend bool operator==(const Key&, const Key&) = default;
     };
     friend size_t qHash(const Key& key, size_t seed) {
         return qHashMulti(seed, key.name, key.font, key.size.width(), key.size.height(),
-                          key.alignment, key.direction, key.dpi, key.devicePixelRatio, key.wrapped);
+                          key.alignment, key.direction, key.dpi, key.devicePixelRatio, key.wrapped,
+                          key.keptEnd);
     }
     static QImage draw(const Key& key);
     static QImage drawWrapped(const Key& key, const QFont& font);

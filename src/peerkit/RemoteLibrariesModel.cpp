@@ -18,10 +18,14 @@ RemoteLibrariesModel::RemoteLibrariesModel(MediaTransferViewModel& viewModel, QO
     , viewModel_(&viewModel) {
     for (const RemoteMediaLibrary& library : viewModel.remoteLibraries())
         rows_ << rowFor(library);
+    nameRows();
     refreshTimer_.setSingleShot(true);
     QObject::connect(&refreshTimer_, &QTimer::timeout, this, &RemoteLibrariesModel::refresh);
-    QObject::connect(&viewModel, &MediaTransferViewModel::remoteLibrariesChanged, this,
-                     &RemoteLibrariesModel::scheduleRefresh);
+    // The inviter's name is told apart from the rows' too.
+    for (auto signal : {&MediaTransferViewModel::remoteLibrariesChanged,
+                        &MediaTransferViewModel::showingIncomingInvitationChanged,
+                        &MediaTransferViewModel::incomingInvitationPeerNameChanged})
+        QObject::connect(&viewModel, signal, this, &RemoteLibrariesModel::scheduleRefresh);
     for (auto signal : {&MediaTransferViewModel::connectionStatusChanged,
                         &MediaTransferViewModel::connectedRemoteChanged,
                         &MediaTransferViewModel::sentMediaChanged,
@@ -50,9 +54,13 @@ QVariant RemoteLibrariesModel::data(const QModelIndex& index, int role) const {
     const RemoteMediaLibrary& remote = row.library;
     switch (role) {
     case Qt::DisplayRole:
-        return row.shownName;
+        return row.shownName.text() + contestedNote(remote);
+    case IdentityRole:
+        return row.shownName.identity + contestedNote(remote);
     case Qt::ToolTipRole: {
-        const QString name = shownPeerName(remote.label, remote.id.instance(), remote.label.size());
+        const QString name = shownPeerName(remote.label, remote.id.instance(), remote.label.size(),
+                                           row.shownName.groups)
+                                 .text();
         return deskkit::toolTipText(
             remote.contested ? name + u'\n' + common::peer::contestedIdentityExplained() : name);
     }
@@ -79,13 +87,32 @@ QVariant RemoteLibrariesModel::data(const QModelIndex& index, int role) const {
 }
 
 RemoteLibrariesModel::Row RemoteLibrariesModel::rowFor(const RemoteMediaLibrary& library) const {
-    return Row{library, shownNameOf(library), marksOf(library)};
+    return Row{library, shownPeerName(library.label, library.id.instance(), shownNameLength),
+               marksOf(library)};
 }
 
-QString RemoteLibrariesModel::shownNameOf(const RemoteMediaLibrary& library) {
-    const QString name = shownPeerName(library.label, library.id.instance(), shownNameLength);
-    return library.contested ? name + QStringLiteral(" — ") + common::peer::contestedIdentity()
-                             : name;
+QString RemoteLibrariesModel::contestedNote(const RemoteMediaLibrary& library) {
+    return library.contested ? QStringLiteral(" — ") + common::peer::contestedIdentity()
+                             : QString();
+}
+
+QList<bool> RemoteLibrariesModel::nameRows() {
+    QList<NamedPeer> peers;
+    for (const Row& row : std::as_const(rows_))
+        peers << NamedPeer{row.library.label, row.library.id.instance()};
+    if (viewModel_ && viewModel_->showingIncomingInvitation())
+        if (const std::optional<platform::peer::PeerID>& inviter = viewModel_->invitingPeer())
+            peers << NamedPeer{inviter->displayName(), inviter->instance()};
+    // A flood refreshes the rows every frame, mostly with the same peers.
+    if (peers == named_) return QList<bool>(rows_.size(), false);
+    named_ = peers;
+    const QList<ShownPeerName> names = shownPeerNames(peers, shownNameLength, keys_);
+    QList<bool> changed(rows_.size(), false);
+    for (qsizetype at = 0; at < rows_.size(); ++at) {
+        changed[at] = names[at].text() != rows_[at].shownName.text();
+        rows_[at].shownName = names[at];
+    }
+    return changed;
 }
 
 RemoteLibrariesModel::Marks RemoteLibrariesModel::marksOf(const RemoteMediaLibrary& library) const {
@@ -131,6 +158,7 @@ void RemoteLibrariesModel::refresh() {
         for (qsizetype i = first; i < end; ++i)
             rows_.insert(at + i - first, rowFor(next[i]));
         endInsertRows();
+        named_.clear(); // the new rows are named alone
         first = end - 1;
     }
     const bool sameOrder = rows_.size() == next.size() &&
@@ -144,20 +172,22 @@ void RemoteLibrariesModel::refresh() {
         rows_.clear();
         for (const RemoteMediaLibrary& library : next)
             rows_ << rowFor(library);
+        named_.clear();
+        nameRows();
         endResetModel();
         return;
     }
-    // A row whose label or kind moved is drawn again; its date shows nowhere.
+    // A row whose shown name, kind or contest changed is drawn again; its date shows nowhere. A name
+    // changes with its label, or with a look-alike that came or went.
+    QList<bool> lookChanged(rows_.size(), false);
     for (qsizetype at = 0; at < rows_.size(); ++at) {
-        Row& row = rows_[at];
-        const bool shownChanged = row.library.label != next[at].label ||
-                                  row.library.device != next[at].device ||
-                                  row.library.contested != next[at].contested;
-        row.library = next[at];
-        if (!shownChanged) continue;
-        row.shownName = shownNameOf(row.library);
-        emit dataChanged(index(int(at)), index(int(at)));
+        lookChanged[at] = rows_[at].library.device != next[at].device ||
+                          rows_[at].library.contested != next[at].contested;
+        rows_[at].library = next[at];
     }
+    const QList<bool> nameChanged = nameRows();
+    for (qsizetype at = 0; at < rows_.size(); ++at)
+        if (lookChanged[at] || nameChanged[at]) emit dataChanged(index(int(at)), index(int(at)));
 }
 
 void RemoteLibrariesModel::refreshMarks() {

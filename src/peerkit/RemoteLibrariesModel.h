@@ -1,5 +1,6 @@
 #pragma once
 
+#include "peerkit/PeerNames.h"
 #include "peerkit/RemoteMediaLibrary.h"
 
 #include <QAbstractListModel>
@@ -17,8 +18,9 @@ class MediaTransferViewModel;
 // model's list on the next turn of the event loop and at most once per refreshInterval (what a
 // flood changes in between costs nothing here), a change touches only the rows it changed, and a
 // row shows at most the start of a name (its tooltip shows all of it): laying out a name costs
-// its length. A row shows the name as shownPeerName makes it, so two peers of one name are two
-// rows told apart by their identity; a contested row says so after the name.
+// its length. A row shows the name as shownPeerNames makes it among all rows and the peer whose
+// invitation is shown, so no two rows, nor a row and the alert, of two identities read alike; a
+// contested row says so after the identity, and that note is kept whole with it.
 class RemoteLibrariesModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -26,6 +28,7 @@ public:
         ConnectedRole = Qt::UserRole + 1, // the connected remote: bold, green check mark
         SendingRole,                      // a file just went to it: orange up arrow
         ReceivingRole,                    // a file is coming from it: orange down arrow
+        IdentityRole, // the end of the shown name that is the peer's identity: never cut
     };
 
     // The most UTF-16 units of a name a row shows, cut at a character boundary, then "…" (and
@@ -51,13 +54,15 @@ private:
     };
     struct Row {
         RemoteMediaLibrary library;
-        QString shownName;
+        ShownPeerName shownName;
         Marks marks;
     };
 
     Row rowFor(const RemoteMediaLibrary& library) const;
-    // The name as shownPeerName makes it, and then whether two devices claim it.
-    static QString shownNameOf(const RemoteMediaLibrary& library);
+    // Names the rows together; answers which rows' names changed.
+    QList<bool> nameRows();
+    // What follows the identity of a row two devices claim.
+    static QString contestedNote(const RemoteMediaLibrary& library);
     Marks marksOf(const RemoteMediaLibrary& library) const;
     void scheduleRefresh();
     void refresh();
@@ -65,6 +70,8 @@ private:
 
     QPointer<MediaTransferViewModel> viewModel_;
     QList<Row> rows_;
+    QList<NamedPeer> named_;       // whose names the rows show
+    QHash<QString, QString> keys_; // the look-alike keys of the names they show
     QTimer refreshTimer_;
     QElapsedTimer lastRefresh_;
 };

@@ -104,10 +104,10 @@ void RemoteLibraryDelegate::paintLabel(QPainter* painter, const QStyleOptionView
     box = QStyle::visualRect(item.direction, item.rect, box);
     const QImage name = names_.image(
         index.data(Qt::DisplayRole).toString(),
-        NameImages::Look{item.font, box.size(),
-                         QStyle::visualAlignment(item.direction, item.displayAlignment),
-                         item.direction, painter->device()->devicePixelRatio(),
-                         painter->device()->logicalDpiY()});
+        NameImages::Look{
+            item.font, box.size(), QStyle::visualAlignment(item.direction, item.displayAlignment),
+            item.direction, painter->device()->devicePixelRatio(), painter->device()->logicalDpiY(),
+            false, index.data(RemoteLibrariesModel::IdentityRole).toString().size()});
     if (name.isNull()) return;
     QPalette::ColorGroup group =
         item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;

@@ -14,7 +14,8 @@ namespace peerkit {
 // Paints a peer row: the device symbol and name, then the orange send and receive arrows and
 // the connection mark at the trailing edge, with 4 points above, 6 at the sides and 10 below.
 // The name is copied from an image drawn on another thread (see NameImages), so painting a row
-// never lays out its text here.
+// never lays out its text here; a long name is cut before the peer's identity, which always
+// shows whole.
 class RemoteLibraryDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -381,12 +381,17 @@ TEST_F(TransferWindow, ARowShowsTheStartOfACleanedNameAndItsIdentity) {
         {u"Lu\u200Bme\u200Dtra\uFEFF"_s + tag + u"\u00AD"_s, u"Lumetra"_s, u"Lumetra"_s},
         {u"one\u2028two\u2029three\nfour\u0007\u0085"_s, u"onetwothreefour"_s,
          u"onetwothreefour"_s},
+        // Hangul fillers and other characters that draw as nothing, and runs of blanks.
+        {u"Eve"_s + u"\u3164\u115F\uFFA0\u2800\uFE0F"_s.repeated(20) + u" Mac"_s, u"Eve Mac"_s,
+         u"Eve Mac"_s},
+        {u"Eve \u3000\u2003\u2003 Mac"_s, u"Eve Mac"_s, u"Eve Mac"_s},
     };
     for (const auto& c : cases) {
         const PeerID peer(c.name);
         const QString identity = u" ("_s + peerkit::shortIdentity(peer.instance()) + u')';
         model->foundPeer(model->multiPeerManager(), peer, std::nullopt);
         EXPECT_EQ(rowOf(peer).data(Qt::DisplayRole).toString(), c.shown + identity);
+        EXPECT_EQ(rowOf(peer).data(RemoteLibrariesModel::IdentityRole).toString(), identity);
         QTextDocument tip;
         tip.setHtml(rowOf(peer).data(Qt::ToolTipRole).toString());
         EXPECT_EQ(tip.toPlainText(), c.tip + identity);
@@ -396,6 +401,69 @@ TEST_F(TransferWindow, ARowShowsTheStartOfACleanedNameAndItsIdentity) {
     const PeerID own(instance, u"Lumetra Linux "_s + peerkit::shortIdentity(instance));
     model->foundPeer(model->multiPeerManager(), own, std::nullopt);
     EXPECT_EQ(rowOf(own).data(Qt::DisplayRole).toString(), own.displayName());
+    EXPECT_EQ(rowOf(own).data(RemoteLibrariesModel::IdentityRole).toString(),
+              u' ' + peerkit::shortIdentity(instance));
+}
+
+// Where two rows, or a row and the invitation's alert, of two identities would read alike, they
+// show more of their identities, whichever came first, and go back once the look-alike is gone.
+TEST_F(TransferWindow, RowsAndTheAlertOfTwoIdentitiesNeverReadAlike) {
+    const PeerID real(QUuid::fromString(u"39297046-aaaa-4aaa-8aaa-aaaaaaaaaaaa"_s),
+                      u"Lumetra Linux 39297046"_s);
+    const PeerID copy(QUuid::fromString(u"39297046-bbbb-4bbb-8bbb-bbbbbbbbbbbb"_s),
+                      real.displayName());
+    auto& manager = model->multiPeerManager();
+    const auto shows = [&](const PeerID& peer, const QString& text) {
+        return QTest::qWaitFor([&] { return rowOf(peer).data(Qt::DisplayRole).toString() == text; },
+                               10000);
+    };
+    // The copy invites before the real peer is heard; the real row then shows more.
+    model->didReceiveInvitationFromPeer(manager, copy, [](bool) {});
+    EXPECT_EQ(model->incomingInvitationPeerName(), u"Lumetra Linux 39297046"_s);
+    model->foundPeer(manager, real, std::nullopt);
+    EXPECT_TRUE(shows(real, u"Lumetra Linux 39297046-AAAA"_s));
+    model->setShowingIncomingInvitation(false);
+    model->declineInvitation();
+    EXPECT_TRUE(shows(real, u"Lumetra Linux 39297046"_s));
+    // Both beacon, then the copy invites: its alert reads as its own row, unlike the real one.
+    model->foundPeer(manager, copy, std::nullopt);
+    EXPECT_TRUE(shows(real, u"Lumetra Linux 39297046-AAAA"_s));
+    EXPECT_TRUE(shows(copy, u"Lumetra Linux 39297046-BBBB"_s));
+    model->didReceiveInvitationFromPeer(manager, copy, [](bool) {});
+    EXPECT_EQ(model->incomingInvitationPeerName(), u"Lumetra Linux 39297046-BBBB"_s);
+    // The tooltip shows as much of the identity as its row.
+    QTextDocument tip;
+    tip.setHtml(rowOf(real).data(Qt::ToolTipRole).toString());
+    EXPECT_EQ(tip.toPlainText(), u"Lumetra Linux 39297046-AAAA"_s);
+}
+
+// An invitation that ends before its alert opens takes the alert with it: it never opens, nor
+// does one that ends while open stay; the alert of the invitation before the user is the only one.
+TEST_F(TransferWindow, AnAlertWhoseInvitationEndedNeverOpens) {
+    view->show();
+    auto& manager = model->multiPeerManager();
+    const PeerID eve(u"Eve \u66F8\u5EAB \u0E2B\u0E49\u0E2D\u0E07"_s);
+    for (int i = 0; i < 3; ++i) {
+        model->didReceiveInvitationFromPeer(manager, eve, [](bool) {});
+        ASSERT_NE(view->invitationAlert(), nullptr);
+        model->didWithdrawInvitation(manager, eve, u"timed out"_s);
+        EXPECT_EQ(view->invitationAlert(), nullptr);
+    }
+    model->didReceiveInvitationFromPeer(manager, eve, [](bool) {});
+    QMessageBox* shown = view->invitationAlert();
+    ASSERT_NE(shown, nullptr);
+    // The withdrawn alerts' texts are the same, drawn by the time this one opens.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->isVisible(); }, 10000));
+    const auto openAlerts = [&] {
+        QList<QMessageBox*> open;
+        for (QMessageBox* alert : view->findChildren<QMessageBox*>())
+            if (alert->isVisible()) open << alert;
+        return open;
+    };
+    EXPECT_EQ(openAlerts(), QList<QMessageBox*>{shown});
+    model->didWithdrawInvitation(manager, eve, u"timed out"_s);
+    EXPECT_EQ(view->invitationAlert(), nullptr);
+    EXPECT_TRUE(openAlerts().isEmpty());
 }
 
 TEST_F(TransferWindow, APeerNameLikeMarkupShowsAsText) {

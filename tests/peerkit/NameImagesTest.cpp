@@ -1,6 +1,7 @@
 #include "peerkit/NameImages.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -53,6 +54,32 @@ TEST(NameImages, ANameIsDrawnOnItsThreadThenKept) {
         EXPECT_FALSE(names.image(c.name, look()).isNull());
     QTest::qWait(50);
     EXPECT_EQ(drawn.size(), drawings); // nothing drawn again
+}
+
+// A name wider than its box is cut before its kept end (a peer's identity), which shows whole
+// however wide the rest of the name draws.
+TEST(NameImages, ANameIsCutBeforeItsKeptEnd) {
+    const QFontMetrics metrics(QApplication::font());
+    const QString identity = QStringLiteral(" (39297046)");
+    const int width = metrics.horizontalAdvance(QStringLiteral("Lumetra Linux") + identity) + 4;
+    const QString cut = QString(QChar(0x2026)) + identity;
+    const struct {
+        QString name;
+        qsizetype keptEnd;
+        QString ending;
+    } cases[] = {
+        {QStringLiteral("Lumetra Linux") + identity, identity.size(),
+         QStringLiteral("Linux") + identity},
+        {QString(64, QChar(0xFDFD)) + identity, identity.size(), cut},
+        {QString(64, u'W') + identity, identity.size(), cut},
+        {QString(64, u'W') + QStringLiteral(" 39297046"), 9, QStringLiteral("\u2026 39297046")},
+        {QString(64, u'W') + identity, 0, QString(QChar(0x2026))},
+    };
+    for (const auto& c : cases) {
+        const QString shown = NameImages::fitted(c.name, c.keptEnd, metrics, width);
+        EXPECT_TRUE(shown.endsWith(c.ending)) << shown.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(shown), width) << shown.toStdString();
+    }
 }
 
 // A wrapped text is as large as its lines: a short one takes one line as wide as its ink, a long

@@ -44,6 +44,9 @@ TEST(LogText, QuotesOnOneLineAndBounded) {
          "\"a\\u{2028}b\\u{2029}c\\u{0085}d\\u{0000}e\""},
         {"say \"done\" \\", "\"say \\\"done\\\" \\\\\""},
         {QString(QChar(0xD800)) + "x", "\"\uFFFDx\""},
+        // Hangul fillers, a variation selector and the blank braille pattern draw as nothing.
+        {QString::fromUtf16(u"Eve\u3164\u115F\uFE0F\u2800"),
+         "\"Eve\\u{3164}\\u{115f}\\u{fe0f}\\u{2800}\""},
         {full, '"' + full + '"'},
         {full + "b", '"' + full + "…\""},
         {full.left(logQuoteLength - 1) + emoji, '"' + full.left(logQuoteLength - 1) + emoji + '"'},

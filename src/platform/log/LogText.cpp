@@ -31,8 +31,23 @@ LogMessage quotedListForLog(const QStringList& texts, qsizetype maximumItems,
 
 bool isHiddenCharacter(char32_t c) {
     const QChar::Category category = QChar::category(c);
-    return category == QChar::Other_Control || category == QChar::Separator_Line ||
-           category == QChar::Separator_Paragraph || category == QChar::Other_Format;
+    if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+        category == QChar::Separator_Paragraph || category == QChar::Other_Format)
+        return true;
+    // Unicode's default-ignorable characters that are not format characters (Hangul fillers,
+    // variation selectors, the combining grapheme joiner, reserved ones), and the blank braille
+    // pattern: each draws as a blank, an empty box or nothing, so a name could hide behind them.
+    struct Range {
+        char32_t first, last;
+    };
+    static constexpr Range drawNothing[] = {
+        {0x034F, 0x034F}, {0x115F, 0x1160}, {0x17B4, 0x17B5},   {0x180B, 0x180F},
+        {0x2065, 0x2065}, {0x2800, 0x2800}, {0x3164, 0x3164},   {0xFE00, 0xFE0F},
+        {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0xE0000, 0xE0FFF},
+    };
+    for (const Range& range : drawNothing)
+        if (c >= range.first && c <= range.last) return true;
+    return false;
 }
 
 LogQuote quotedForLog(const QString& text, qsizetype maximumCharacters) {

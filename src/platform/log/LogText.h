@@ -20,8 +20,10 @@ LogQuote quotedForLog(const QString& text, qsizetype maximumCharacters = 80);
 
 // A character that shows nothing of its own or changes how the text around it shows: control
 // and format characters (direction overrides and isolates, zero-width characters, tags), line
-// and paragraph separators. Outside text never reaches a reader with them intact: a log line
-// shows them escaped, a window leaves them out.
+// and paragraph separators, and the rest of Unicode's default-ignorable characters (Hangul
+// fillers, variation selectors) and the blank braille pattern, which draw as blanks or empty
+// boxes. Outside text never reaches a reader with them intact: a log line shows them escaped, a
+// window leaves them out.
 bool isHiddenCharacter(char32_t c);
 
 // The bound for a longer value a line quotes: a title, an address, a failure's reason.
