@@ -2,6 +2,7 @@
 #include "FailureAlerts.h"
 #include "GTestQtPrinters.h"
 #include "LibraryFileFixtures.h"
+#include "PeerAnswers.h"
 #include "TestEnvironment.h"
 #include "TestPdf.h"
 
@@ -15,14 +16,17 @@
 #include "app/model/Supplementary.h"
 #include "app/model/Tag.h"
 #include "app/model/TypedObjects.h"
+#include "app/peer/LumetraMissingMediaManager.h"
 #include "app/shell/Application.h"
 #include "app/shell/SaveFailureAlert.h"
 #include "app/stack/CoreDataStack.h"
 #include "app/window/LibraryArrayController.h"
 #include "app/window/LibraryViewController.h"
 
+#include "basekit/DataHelpers.h"
 #include "common/ExchangeTexts.h"
 #include "common/SavingTexts.h"
+#include "peerkit/MediaMessage.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreError.h"
 
@@ -70,8 +74,11 @@ protected:
             paper->setUrl(url(i));
             paper->supplementaryData()->setDoi(QStringLiteral("10.1000/%1").arg(i));
             paper->supplementaryData()->setNotes(QString(200, u'n'));
-            for (int j = 0; j < 2; ++j)
-                context.insertObject<app::PDF>(app::PDF::entityName())->setPaper(paper);
+            for (int j = 0; j < 2; ++j) {
+                auto* pdf = context.insertObject<app::PDF>(app::PDF::entityName());
+                pdf->setPaper(paper);
+                pdf->setLabel(QStringLiteral("a label of some length %1 ").arg(j).repeated(4));
+            }
             auto* tag = context.insertObject<app::Tag>(app::Tag::entityName());
             tag->setLabel(
                 QStringLiteral("a tag label long enough to fill pages %1 ").arg(i).repeated(5));
@@ -217,6 +224,80 @@ TEST_F(LibraryReadFailure, AHandOverWhileReadsFailAddsNoPaper) {
             libraryPath(), app::libraryModel(), platform::SqliteDatabase::Mode::ReadOnly));
         EXPECT_EQ(read->count(platform::FetchRequest(app::Paper::entityName())), 300);
     }
+}
+
+// With reads of one page of the PDF records failing (a network home that stopped answering),
+// removing a paper whose record lies there, together with a paper that reads, deletes neither and
+// changes nothing; a peer asking for that record is declined, nothing escaping to the event loop.
+// The failure is told once, and the file still holds every paper and record.
+TEST_F(LibraryReadFailure, APaperWhoseRecordCannotBeReadStaysAndAPeerAskingForItIsDeclined) {
+    makeLibrary();
+    const qint64 offset = testsupport::middleLeafOffset(libraryPath(), QStringLiteral("PDF"));
+    ASSERT_GE(offset, 0);
+    const auto readOnly = [&] {
+        return platform::ManagedObjectContext::create(platform::PersistentStore::open(
+            libraryPath(), app::libraryModel(), platform::SqliteDatabase::Mode::ReadOnly));
+    };
+    qint64 unreadable = -1; // a PDF record's key
+    {
+        const testsupport::FailingReads failing(libraryPath(), offset);
+        auto read = readOnly();
+        const platform::EntityDescription& entity =
+            *app::libraryModel()->entity(app::PDF::entityName());
+        for (qint64 key = 1; key <= 600 && unreadable < 0; ++key) {
+            try {
+                read->persistentStore().load(read->persistentStore().objectID(entity, key));
+            } catch (const StoreError&) {
+                unreadable = key;
+            }
+        }
+    }
+    ASSERT_GT(unreadable, 2); // not a record of the first paper
+    const auto before = readOnly();
+    const app::PDF* record =
+        app::typedObjects<app::PDF>(before->fetch(platform::FetchRequest(app::PDF::entityName())))
+            .at(unreadable - 1);
+    const QString uuid = basekit::uuidString(*record->uuid());
+    const QUrl kept = *record->paper()->url();
+    {
+        const testsupport::FailingReads failing(libraryPath(), offset);
+        app::CoreDataStack stack(folder);
+        app::alertOnLibraryTrouble(stack);
+        platform::ManagedObjectContext& context = stack.persistentContainer().viewContext();
+        app::LibraryViewController library(context.shared_from_this());
+        app::LibraryArrayController& papers = library.libraryArrayController();
+        papers.rearrangeObjects();
+        ASSERT_EQ(papers.arrangedObjects().size(), 300);
+        QList<int> rows;
+        for (int row = 0; row < papers.arrangedObjects().size(); ++row) {
+            const QUrl url = *dynamic_cast<app::Paper*>(papers.arrangedObjects()[row])->url();
+            if (url == kept || url == LibraryReadFailure::url(0)) rows << row;
+        }
+        ASSERT_EQ(rows.size(), 2);
+        papers.setRemovalConfirmation([](QMessageBox&) { return true; });
+        papers.removeObjectsAtArrangedObjectIndexes(rows);
+        EXPECT_FALSE(context.hasChanges());
+        EXPECT_EQ(papers.arrangedObjects().size(), 300);
+
+        app::LumetraMissingMediaManager peer(&context, folder + QStringLiteral("/PDFs"));
+        PeerAnswers answers;
+        peer.receiveData(peerkit::mediamessage::encode(
+                             {{QStringLiteral("UUID"), uuid},
+                              {QStringLiteral("File_Extension"), QStringLiteral("pdf")}}),
+                         answers, platform::peer::PeerID(QStringLiteral("Asker")), [] {});
+        EXPECT_EQ(answers.refusals, 1);
+        EXPECT_TRUE(answers.files.isEmpty());
+
+        EXPECT_GT(testsupport::FailingReads::failures(), 0);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !shownAlerts().isEmpty(); }, 30000));
+        QTest::qWait(100);
+        EXPECT_EQ(shownAlerts(), QStringList{common::texts::libraryUnreadable()});
+        closeAlerts();
+        stack.close();
+    }
+    auto read = readOnly();
+    EXPECT_EQ(read->count(platform::FetchRequest(app::Paper::entityName())), 300);
+    EXPECT_EQ(read->count(platform::FetchRequest(app::PDF::entityName())), 600);
 }
 
 // "Filter to All" and a tag's item, chosen in the papers table's menu while a page of the Tag

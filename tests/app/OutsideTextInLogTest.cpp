@@ -33,8 +33,11 @@ TEST_F(Library, LinesWithOutsideTextWriteItQuotedOnOneLine) {
          },
          "Core Data", "Updated: \""},
         {"a PDF file that cannot be read",
-         [&] { app::addPDFContentsOf(*paper(), missingFile, false); }, "Filing",
-         "Unable to import PDF at URL: \""},
+         [&] {
+             app::AddedFilesLog added;
+             app::addPDFContentsOf(*paper(), missingFile, false, added);
+         },
+         "Filing", "Unable to import PDF at URL: \""},
     };
     for (const auto& c : cases) {
         platform::LogCapture log;

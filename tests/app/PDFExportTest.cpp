@@ -240,12 +240,22 @@ TEST_F(PDFExport, TheTextExportNamesTheFilesNotFoundInOneAlert) {
 }
 
 // 1,000 papers whose files are missing: one alert at the end names the first twenty with their
-// reason, then how many more; the window's loop runs throughout, with no alert holding it.
+// reason, then how many more; the window's loop runs throughout, with no alert holding it. The log
+// names the first few files and counts the rest, as it would for a whole library.
 TEST_F(PDFExport, ThePDFExportNamesTheFailedCopiesInOneAlertAtTheEnd) {
     QList<app::PDF*> records;
     for (int i = 1; i <= 1000; ++i)
         records << record(QStringLiteral("Gone %1").arg(i), std::nullopt);
+    log.clear();
     const QStringList shown = alertsAfter(app::exportPDFs, records);
+    QStringList logged;
+    for (const platform::LogRecord& line : log.records())
+        logged << line.category + ": " + line.text;
+    EXPECT_LT(logged.size(), 50) << logged.join(u'\n').toStdString();
+    EXPECT_EQ(logged.filter(QStringLiteral("UI: Export ")).size(), 10);
+    EXPECT_TRUE(logged.contains(QStringLiteral("UI: Export: 990 more")));
+    EXPECT_EQ(logged.filter(QStringLiteral("Filing: Unable to copy item: \"")).size(), 10);
+    EXPECT_TRUE(logged.contains(QStringLiteral("Filing: Unable to copy item: 990 more")));
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0], "Failed PDF Export");
     QStringList lines = shown[1].split(u'\n');

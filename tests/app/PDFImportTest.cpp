@@ -143,6 +143,30 @@ TEST_F(PDFImport, AWebLinkIsDownloadedImportedAndItsCopyRemoved) {
     expectOneAlertNaming(server.url("/gone.pdf").toString());
 }
 
+// An import of a thousand files, half of them no PDF, moved to the Trash: the log names the first
+// few of each kind of line and counts the rest, a few dozen lines in all.
+TEST_F(PDFImport, AThousandFilesLogAFewDozenLines) {
+    const QByteArray pdf = testsupport::makePdf({{"Title", "(Many)"}}, {"x"});
+    QList<QUrl> urls;
+    for (int i = 0; i < 1000; ++i)
+        urls << (i % 2 == 0 ? file(QStringLiteral("many-%1.pdf").arg(i), pdf)
+                            : file(QStringLiteral("junk-%1.pdf").arg(i), "junk"));
+    log.clear();
+    import(urls, true, true);
+    ASSERT_EQ(queued.size(), 1);
+    EXPECT_EQ(queued.first().size(), 500);
+    QStringList lines;
+    for (const platform::LogRecord& record : log.records())
+        lines << record.category + ": " + record.text;
+    EXPECT_LT(lines.size(), 50) << lines.join(u'\n').toStdString();
+    for (const char* counted : {"Filing: Import: 995 more", "Filing: Unable to parse PDF: 495 more",
+                                "Filing: Add PDF: 495 more", "Filing: Move to trash: 495 more",
+                                "Filing: Move to the Trash: 495 more",
+                                "Core Data: Creating supplementary object via insert: 500 objects"})
+        EXPECT_TRUE(lines.contains(QLatin1String(counted))) << counted;
+    closeAlerts();
+}
+
 TEST(PDFImportKeywords, AListBecomesOneText) {
     const struct {
         QStringList keywords;

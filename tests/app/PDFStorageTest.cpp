@@ -232,7 +232,8 @@ TEST_F(PDFStorage, FailedStoreLeavesNoRecordAndTheSourceInPlace) {
     EXPECT_FALSE(log.texts(QStringLiteral("Filing"))
                      .filter(QStringLiteral("Unable to write data: "))
                      .isEmpty());
-    app::addPDFContentsOf(*owner, source, true);
+    app::AddedFilesLog added;
+    app::addPDFContentsOf(*owner, source, true, added);
 
     EXPECT_TRUE(pdfRecords().isEmpty());
     EXPECT_TRUE(owner->pdfsArray().isEmpty());
@@ -251,21 +252,23 @@ TEST_F(PDFStorage, ContentsOfAFileAreAddedAndTheSourceTrashed) {
     Paper* owner = paper();
     const QString source = writeFile(QStringLiteral("read.pdf"), "");
     platform::LogCapture log;
-    app::addPDFContentsOf(*owner, source, true);
+    app::AddedFilesLog added;
+    app::addPDFContentsOf(*owner, source, true, added);
     ASSERT_EQ(owner->pdfsArray().size(), 1);
     EXPECT_EQ(QFileInfo(owner->pdfsArray().first()->fileURL()->toLocalFile()).size(), 0);
     EXPECT_TRUE(log.contains(QStringLiteral("Add PDF: 0 bytes")));
     EXPECT_FALSE(QFileInfo::exists(source));
 
     const QString missing = testsupport::homeFolder() + QStringLiteral("/missing.pdf");
-    app::addPDFContentsOf(*owner, missing, true);
+    app::addPDFContentsOf(*owner, missing, true, added);
     EXPECT_EQ(owner->pdfsArray().size(), 1);
     const QStringList failures =
         log.texts(QStringLiteral("Filing")).filter(QStringLiteral("Unable to import PDF at URL: "));
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures.first().startsWith(QStringLiteral("Unable to import PDF at URL: \"") +
                                             missing + QStringLiteral("\" (")));
-    EXPECT_TRUE(failures.first().endsWith(u')'));
+    // The paper it was for, on the same line.
+    EXPECT_TRUE(failures.first().contains(QStringLiteral(") for \"")));
 }
 
 TEST_F(PDFStorage, AddingFromTheMainThreadLeavesNothingToUndo) {

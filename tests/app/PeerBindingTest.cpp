@@ -1,11 +1,11 @@
 #include "Library.h"
+#include "PeerAnswers.h"
 
 #include "app/peer/LumetraMissingMediaManager.h"
 
 #include "basekit/DataHelpers.h"
 #include "basekit/StringHelpers.h"
 #include "peerkit/MediaMessage.h"
-#include "peerkit/MultiPeerManager.h"
 #include "platform/log/Logger.h"
 #include "platform/store/SqliteDatabase.h"
 
@@ -18,19 +18,6 @@
 #include <cerrno>
 
 namespace {
-
-// Records the answers a served request gets instead of sending them.
-class Answers : public peerkit::MultiPeerManager {
-public:
-    Answers()
-        : MultiPeerManager(QStringLiteral("Test"), QStringLiteral("lumetra-binding-test")) {}
-    void sendData(const QByteArray&, const platform::peer::PeerID&) override { ++refusals; }
-    void sendFile(const QString& path, const QString&, const platform::peer::PeerID&) override {
-        files << path;
-    }
-    int refusals = 0;
-    QStringList files;
-};
 
 // A PDFs folder on a file system without hard links, as FAT, exFAT or many network shares.
 class WithoutHardLinks : public app::LumetraMissingMediaManager {
@@ -220,7 +207,7 @@ TEST_F(PeerBinding, ServesOnlyTheFilesOfItsPDFRecords) {
     };
     const platform::peer::PeerID asker(QStringLiteral("Asker"));
     for (const auto& c : cases) {
-        Answers answers;
+        PeerAnswers answers;
         manager.receiveData(
             peerkit::mediamessage::encode({{QStringLiteral("UUID"), c.uuid},
                                            {QStringLiteral("File_Extension"), c.extension}}),

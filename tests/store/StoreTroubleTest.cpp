@@ -2,6 +2,8 @@
 #include "LibraryFileFixtures.h"
 #include "LibraryModel.h"
 
+#include "platform/store/ArrayController.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,6 +102,88 @@ TEST(StoreTrouble, AFailedReadIsToldOnceAndNeverAnsweredWithFewerRows) {
     EXPECT_TRUE(told.details[0].contains(file.path())) << told.details[0].toStdString();
     EXPECT_TRUE(told.details[0].contains(QStringLiteral("disk I/O error")))
         << told.details[0].toStdString();
+}
+
+// A paper whose PDF records lie partly on a page that cannot be read: deleting it, alone, with a
+// paper that reads, or through a table's removal, throws the failed read and deletes nothing (no
+// deletion hook runs, nothing is pending, the table keeps its rows); a lookup of one of those
+// records by UUID throws rather than answer "none". A paper that reads is deleted whole, and once
+// the page reads again the other one is still there with every record.
+TEST(StoreTrouble, APaperWhoseRecordsCannotBeReadIsNotDeleted) {
+    LibraryFile file;
+    const QList<QUuid> uuids = makeLibraryWithPDFs(file);
+    const qint64 offset = testsupport::middleLeafOffset(file.path(), QStringLiteral("PDF"));
+    ASSERT_GE(offset, 0);
+    qsizetype unreadable = -1; // the paper's index, in the order made
+    {
+        const testsupport::FailingReads failing(file.path(), offset);
+        auto context = file.open();
+        Told told;
+        told.listen(context->persistentStore());
+        const QList<ManagedObject*> papers = context->fetch(FetchRequest(QStringLiteral("Paper")));
+        ASSERT_EQ(papers.size(), 200);
+        for (qsizetype i = 0; i < papers.size() && unreadable < 0; ++i)
+            if (papers[i]->objects(QStringLiteral("pdfs")).size() < 10) unreadable = i;
+        ASSERT_GT(unreadable, 0);
+        ManagedObject* paper = papers[unreadable];
+        ManagedObject* readable = papers.first();
+        ASSERT_EQ(readable->objects(QStringLiteral("pdfs")).size(), 10);
+        ArrayController table(context);
+        table.setContent(papers);
+        const QList<int> rows{int(table.arrangedObjects().indexOf(readable)),
+                              int(table.arrangedObjects().indexOf(paper))};
+        PDF::trashed.clear();
+        for (const auto& [name, remove] :
+             std::initializer_list<std::pair<const char*, std::function<void()>>>{
+                 {"one paper", [&] { context->deleteObject(paper); }},
+                 {"with a paper that reads",
+                  [&] {
+                      context->deleteObjects({readable, paper});
+                  }},
+                 {"the table's removal",
+                  [&] { table.removeObjectsAtArrangedObjectIndexes(rows); }}}) {
+            SCOPED_TRACE(name);
+            try {
+                remove();
+                ADD_FAILURE() << "deleted past a failed read";
+            } catch (const StoreError& error) {
+                EXPECT_EQ(error.code(), StoreError::Code::FetchFailed)
+                    << error.message().toStdString();
+            }
+            EXPECT_FALSE(context->hasChanges());
+            EXPECT_FALSE(paper->isDeleted());
+            EXPECT_FALSE(readable->isDeleted());
+            EXPECT_TRUE(PDF::trashed.isEmpty());
+            EXPECT_EQ(table.arrangedObjects().size(), 200);
+        }
+        int lookups = 0;
+        for (qsizetype j = 0; j < 10; ++j) {
+            try {
+                const QList<ManagedObject*> found = context->fetch(FetchRequest(
+                    QStringLiteral("PDF"),
+                    Predicate::equal(QStringLiteral("uuid"), uuids[unreadable * 10 + j])));
+                EXPECT_EQ(found.size(), 1);
+            } catch (const StoreError& error) {
+                EXPECT_EQ(error.code(), StoreError::Code::FetchFailed);
+                ++lookups;
+            }
+        }
+        EXPECT_GT(lookups, 0);
+
+        context->deleteObject(readable);
+        EXPECT_EQ(PDF::trashed.size(), 10);
+        context->save();
+        EXPECT_EQ(told.all(),
+                  QList<PersistentStore::Trouble>{PersistentStore::Trouble::ReadFailed});
+    }
+    auto reopened = file.open();
+    EXPECT_EQ(reopened->count(FetchRequest(QStringLiteral("Paper"))), 199);
+    EXPECT_EQ(reopened->count(FetchRequest(QStringLiteral("PDF"))), 1990);
+    const QList<ManagedObject*> kept = reopened->fetch(FetchRequest(
+        QStringLiteral("PDF"), Predicate::equal(QStringLiteral("uuid"), uuids[unreadable * 10])));
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.first()->object(QStringLiteral("paper"))->objects(QStringLiteral("pdfs")).size(),
+              10);
 }
 
 // A read the operating system fails for a cause that may pass (a drive or a share not

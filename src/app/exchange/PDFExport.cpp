@@ -9,6 +9,7 @@
 #include "basekit/URLHelpers.h"
 #include "common/ExchangeTexts.h"
 #include "deskkit/Alerts.h"
+#include "platform/log/LogBatch.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ManagedObjectID.h"
@@ -129,13 +130,18 @@ std::optional<QString> copy(const QString& sourcePath, QSaveFile& destination) {
 
 void copyPDFs(ManagedObjectContext& context, const QList<ManagedObjectID>& ids,
               const QString& folder, const PDFExportHooks& hooks) {
+    // An export of the whole library names its first files and counts the rest.
+    platform::LogBatch exported(basekit::log::ui(), platform::LogLevel::Default, "Export: ");
+    platform::LogBatch uncopied(basekit::log::filing(), platform::LogLevel::Error,
+                                "Unable to copy item: ");
     QList<FailedCopy> failures;
     for (const ManagedObjectID& id : ids) {
         const std::optional<Source> found = source(context, id);
         if (!found) continue;
-        basekit::log::ui().log(
-            "Export " +
-            platform::quotedForLog(basekit::absoluteString(found->path), platform::logQuoteLength));
+        exported.add([&] {
+            return "Export " + platform::quotedForLog(basekit::absoluteString(found->path),
+                                                      platform::logQuoteLength);
+        });
         const QString destination =
             basekit::appendingUniqueFileName(QUrl::fromLocalFile(folder), found->name,
                                              QStringLiteral("pdf"))
@@ -143,8 +149,10 @@ void copyPDFs(ManagedObjectContext& context, const QList<ManagedObjectID>& ids,
         const std::optional<QString> failure =
             writeOnto(destination, [&](QSaveFile& file) { return copy(found->path, file); });
         if (!failure) continue;
-        basekit::log::filing().error("Unable to copy item: " +
-                                     platform::quotedForLog(*failure, platform::logQuoteLength));
+        uncopied.add([&] {
+            return "Unable to copy item: " +
+                   platform::quotedForLog(*failure, platform::logQuoteLength);
+        });
         failures << FailedCopy{found->name, *failure};
     }
     if (!failures.isEmpty())
@@ -154,15 +162,24 @@ void copyPDFs(ManagedObjectContext& context, const QList<ManagedObjectID>& ids,
 
 void writeTexts(ManagedObjectContext& context, const QList<ManagedObjectID>& ids,
                 const QString& folder, const PDFExportHooks&) {
+    // As for the files: the first of each kind of line named, the rest counted.
     const auto& log = basekit::log::filing();
+    platform::LogBatch asked(log, platform::LogLevel::Default, "Export: ");
+    platform::LogBatch read(log, platform::LogLevel::Default, "Export as text: ");
+    platform::LogBatch unwritten(log, platform::LogLevel::Error, "Unable to export text: ");
+    platform::LogBatch written(log, platform::LogLevel::Default, "Exported: ");
     QStringList missing;
     for (const ManagedObjectID& id : ids) {
-        log.log("Export " +
-                platform::quotedForLog(id.uriRepresentation(), platform::logQuoteLength));
+        asked.add([&] {
+            return "Export " +
+                   platform::quotedForLog(id.uriRepresentation(), platform::logQuoteLength);
+        });
         const std::optional<Source> found = source(context, id);
         if (!found) continue;
-        log.log("Export as text: " + platform::quotedForLog(basekit::absoluteString(found->path),
-                                                            platform::logQuoteLength));
+        read.add([&] {
+            return "Export as text: " + platform::quotedForLog(basekit::absoluteString(found->path),
+                                                               platform::logQuoteLength);
+        });
         if (!QFileInfo::exists(found->path)) {
             missing << found->name;
             continue;
@@ -184,12 +201,16 @@ void writeTexts(ManagedObjectContext& context, const QList<ManagedObjectID>& ids
                 return std::nullopt;
             });
         if (failure)
-            log.error("Unable to export text: " +
-                      platform::quotedForLog(*failure, platform::logQuoteLength));
+            unwritten.add([&] {
+                return "Unable to export text: " +
+                       platform::quotedForLog(*failure, platform::logQuoteLength);
+            });
         else
-            log.log(platform::LogMessage("Exported ") + bytes.size() + " bytes to " +
-                    platform::quotedForLog(basekit::absoluteString(destination),
-                                           platform::logQuoteLength));
+            written.add([&] {
+                return platform::LogMessage("Exported ") + bytes.size() + " bytes to " +
+                       platform::quotedForLog(basekit::absoluteString(destination),
+                                              platform::logQuoteLength);
+            });
     }
     if (!missing.isEmpty()) presentOnMainThread(showMissingFilesAlert, missing);
 }

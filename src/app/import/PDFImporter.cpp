@@ -5,6 +5,7 @@
 #include "app/model/Loggers.h"
 #include "app/model/Paper.h"
 #include "app/model/Supplementary.h"
+#include "app/model/SupplementaryInsertTally.h"
 #include "app/stack/CoreDataStack.h"
 #include "app/stack/PDFAdding.h"
 
@@ -13,6 +14,7 @@
 #include "common/NotificationNames.h"
 #include "common/ReferenceText.h"
 #include "deskkit/Alerts.h"
+#include "platform/log/LogBatch.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -110,26 +112,42 @@ void PDFImporter::importPDFs(const QList<QUrl>& urls, bool moveToTrash, bool par
 QList<Paper*> PDFImporter::papersFromFiles(const QList<QUrl>& urls, bool moveToTrash,
                                            platform::ManagedObjectContext& context,
                                            QStringList* failed) {
+    // The user may import thousands of files at once: the first few of each kind of line are
+    // named, the rest counted.
+    const platform::Logger& filing = basekit::log::filing();
+    constexpr qint64 named = AddedFilesLog::named;
+    platform::LogBatch imported(filing, platform::LogLevel::Default, "Import: ", named);
+    platform::LogBatch undownloaded(basekit::log::networking(), platform::LogLevel::Error,
+                                    "Unable to download PDF: ", named);
+    platform::LogBatch unparsed(filing, platform::LogLevel::Error, "Unable to parse PDF: ", named);
+    const auto notAPDF = []() -> platform::LogMessage { return "Unable to parse PDF"; };
+    AddedFilesLog added;
+    const SupplementaryInsertTally tally;
     QList<Paper*> papers;
     for (const QUrl& url : urls) {
         Paper* made = nullptr;
-        basekit::log::filing().log(
-            "Import " + platform::quotedForLog(absoluteString(url), platform::logQuoteLength));
+        imported.add([&] {
+            return "Import " +
+                   platform::quotedForLog(absoluteString(url), platform::logQuoteLength);
+        });
         if (isWebLink(url)) {
             // A PDF on the web is fetched like a download, then imported from its copy.
             try {
                 if (const std::optional<QString> path = PDFDownloader::fetchToTemporaryFile(url)) {
-                    made = paperFromFile(QUrl::fromLocalFile(*path), false, context);
+                    made = paperFromFile(QUrl::fromLocalFile(*path), false, context, added);
                     QFile::remove(*path);
+                    if (!made) unparsed.add(notAPDF);
                 }
             } catch (const std::exception& error) {
-                basekit::log::networking().error(
-                    "Unable to download PDF: " +
-                    platform::quotedForLog(QString::fromUtf8(error.what()),
-                                           platform::logQuoteLength));
+                undownloaded.add([&] {
+                    return "Unable to download PDF: " +
+                           platform::quotedForLog(QString::fromUtf8(error.what()),
+                                                  platform::logQuoteLength);
+                });
             }
         } else {
-            made = paperFromFile(url, moveToTrash, context);
+            made = paperFromFile(url, moveToTrash, context, added);
+            if (!made) unparsed.add(notAPDF);
         }
         if (made)
             papers << made;
@@ -143,15 +161,12 @@ QList<Paper*> PDFImporter::papersFromFiles(const QList<QUrl>& urls, bool moveToT
 }
 
 Paper* PDFImporter::paperFromFile(const QUrl& url, bool moveToTrash,
-                                  platform::ManagedObjectContext& context) {
+                                  platform::ManagedObjectContext& context, AddedFilesLog& log) {
     // A readable PDF without an Info dictionary (PDF 2.0 keeps its metadata elsewhere) still
     // becomes a paper: the user asked for the file, and its text may give the DOI to complete it.
     const std::optional<platform::PdfDocument> document =
         url.isLocalFile() ? platform::PdfDocument::open(url.toLocalFile()) : std::nullopt;
-    if (!document) {
-        basekit::log::filing().error("Unable to parse PDF");
-        return nullptr;
-    }
+    if (!document) return nullptr;
     auto* paper = context.insertObject<Paper>(Paper::entityName());
     if (const auto title = document->info(QStringLiteral("Title"))) paper->setTitle(title);
     if (const auto authors = document->info(QStringLiteral("Author"))) paper->setAuthors(authors);
@@ -170,7 +185,7 @@ Paper* PDFImporter::paperFromFile(const QUrl& url, bool moveToTrash,
         if (!supplementary->doi())
             if (const auto doi = common::doiString(document->text())) supplementary->setDoi(doi);
     }
-    addPDFContentsOf(*paper, url.toLocalFile(), moveToTrash);
+    addPDFContentsOf(*paper, url.toLocalFile(), moveToTrash, log);
     return paper;
 }
 

@@ -16,6 +16,7 @@ class ManagedObjectContext;
 namespace app {
 
 class Paper;
+struct AddedFilesLog;
 
 // Makes papers from PDF files: the document's Info gives the metadata, the subject or else the
 // text gives the DOI, and the file becomes the paper's PDF. Every import goes through one
@@ -47,13 +48,13 @@ public:
     platform::ManagedObjectContext& backgroundContext();
 
     // On the context's queue: the papers made, in order, skipping files that gave none, whose
-    // names go to the failed list; logs each address it imports.
+    // names go to the failed list; logs the first addresses it imports and counts the rest.
     static QList<Paper*> papersFromFiles(const QList<QUrl>& urls, bool moveToTrash,
                                          platform::ManagedObjectContext& context,
                                          QStringList* failed = nullptr);
     // On the context's queue: a new paper from a local PDF file, or nothing when it is no PDF.
     static Paper* paperFromFile(const QUrl& url, bool moveToTrash,
-                                platform::ManagedObjectContext& context);
+                                platform::ManagedObjectContext& context, AddedFilesLog& log);
     // The stored keywords text of a document's keyword list: a single entry is split at its
     // separator (and kept whole when it has none), double quotes are removed, empty entries
     // dropped, and the rest joined with "; ".

@@ -10,6 +10,7 @@
 #include "basekit/StringHelpers.h"
 #include "platform/log/LogBatch.h"
 #include "platform/log/LogText.h"
+#include "platform/store/StoreError.h"
 #include "storagekit/ContextHelpers.h"
 
 #include <QDir>
@@ -93,12 +94,17 @@ bool LumetraMissingMediaManager::holdsMedia(const QString& uuidString,
     if (!mainContext_ || pathExtension != u"pdf") return false;
     const QUuid uuid = QUuid::fromString(uuidString);
     if (uuid.isNull()) return false;
+    platform::FetchRequest request(PDF::entityName(),
+                                   platform::Predicate::equal(QStringLiteral("uuid"), uuid));
+    request.fetchLimit = 1;
     bool found = false;
     mainContext_->performAndWait([&] {
-        found = !storagekit::arrayOfObjects(
-                     *mainContext_, PDF::entityName(),
-                     platform::Predicate::equal(QStringLiteral("uuid"), uuid), {}, 1)
-                     .isEmpty();
+        try {
+            found = mainContext_->count(request) > 0;
+        } catch (const platform::StoreError&) {
+            // Declined (see the header). The store has told the user once; a peer's requests
+            // log nothing more.
+        }
     });
     return found;
 }

@@ -31,6 +31,9 @@ public:
     platform::ManagedObjectContext* mainManagedObjectContext() const { return mainContext_; }
 
     void getMissingMedia(std::function<void()> done) override;
+    // A lookup that cannot read the library declines the request, as a file that cannot be served
+    // does: the protocol has no other answer, and one left unanswered would hold the asker's open
+    // request.
     bool holdsMedia(const QString& uuidString, const QString& pathExtension) const override;
     void receiveResource(const QString& name, const QString& path, std::function<void()> onSuccess,
                          std::function<void()> onFailure) override;

@@ -57,9 +57,15 @@ template <class Body> auto withUndoRule(ManagedObjectContext& context, Body&& bo
     return body();
 }
 
-void moveToTrash(const QString& path) {
-    filing().log("Move to trash " + platform::quotedForLog(path, platform::logQuoteLength));
-    basekit::moveItemToTrash(QUrl::fromLocalFile(path));
+platform::LogMessage trashLine(const QString& path) {
+    return "Move to trash " + platform::quotedForLog(path, platform::logQuoteLength);
+}
+
+// In the paper's own context; nothing without one.
+PDF* addPDFAsOwned(Paper& paper, const QByteArray& data) {
+    ManagedObjectContext* context = paper.managedObjectContext();
+    if (!context) return nullptr;
+    return withUndoRule(*context, [&] { return addPDF(*context, &paper, data); });
 }
 
 } // namespace
@@ -104,20 +110,27 @@ void addPDF(Paper& paper, const QString& sourcePath, bool moveToTrash) {
     withUndoRule(*context, [&] { return addPDF(*context, &paper, sourcePath); });
     if (!moveToTrash) return;
     try {
-        app::moveToTrash(sourcePath);
+        filing().log(trashLine(sourcePath));
+        basekit::moveItemToTrash(QUrl::fromLocalFile(sourcePath));
     } catch (const basekit::FileError&) {
         // The PDF is in the library; a source that stays where it was is no loss.
     }
 }
 
 PDF* addPDF(Paper& paper, const QByteArray& data) {
-    ManagedObjectContext* context = paper.managedObjectContext();
-    if (!context) return nullptr;
+    if (!paper.managedObjectContext()) return nullptr;
     filing().log(platform::LogMessage("Add PDF: ") + data.size() + " bytes");
-    return withUndoRule(*context, [&] { return addPDF(*context, &paper, data); });
+    return addPDFAsOwned(paper, data);
 }
 
-void addPDFContentsOf(Paper& paper, const QString& sourcePath, bool moveToTrash) {
+AddedFilesLog::AddedFilesLog()
+    : added(filing(), platform::LogLevel::Default, "Add PDF: ", named)
+    , trashed(filing(), platform::LogLevel::Default, "Move to trash: ", named)
+    , moved(filing(), platform::LogLevel::Default, "Move to the Trash: ", named)
+    , unimported(filing(), platform::LogLevel::Default, "Unable to import PDF at URL: ", named) {}
+
+void addPDFContentsOf(Paper& paper, const QString& sourcePath, bool moveToTrash,
+                      AddedFilesLog& log) {
     QString failure;
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly)) {
@@ -125,18 +138,23 @@ void addPDFContentsOf(Paper& paper, const QString& sourcePath, bool moveToTrash)
     } else {
         const QByteArray data = source.readAll();
         source.close();
-        if (!addPDF(paper, data) || !moveToTrash) return;
+        if (!paper.managedObjectContext()) return;
+        log.added.add([&] { return platform::LogMessage("Add PDF: ") + data.size() + " bytes"; });
+        if (!addPDFAsOwned(paper, data) || !moveToTrash) return;
         try {
-            app::moveToTrash(sourcePath);
+            log.trashed.add([&] { return trashLine(sourcePath); });
+            basekit::moveItemToTrash(QUrl::fromLocalFile(sourcePath), log.moved);
             return;
         } catch (const basekit::FileError& error) {
             failure = error.localizedDescription();
         }
     }
-    filing().log("Unable to import PDF at URL: " +
-                 platform::quotedForLog(sourcePath, platform::logQuoteLength) + " (" +
-                 platform::quotedForLog(failure, platform::logQuoteLength) + ")");
-    filing().log(platform::quotedForLog(paper.description(), platform::logQuoteLength));
+    log.unimported.add([&] {
+        return "Unable to import PDF at URL: " +
+               platform::quotedForLog(sourcePath, platform::logQuoteLength) + " (" +
+               platform::quotedForLog(failure, platform::logQuoteLength) + ") for " +
+               platform::quotedForLog(paper.description(), platform::logQuoteLength);
+    });
 }
 
 } // namespace app

@@ -105,6 +105,8 @@ public:
     void setRemovalConfirmation(std::function<bool(QMessageBox& alert)> confirm) {
         confirmRemoval_ = std::move(confirm);
     }
+    // Once confirmed, deletes the papers; a record of theirs that cannot be read stops it with
+    // nothing deleted.
     void removeObjectsAtArrangedObjectIndexes(const QList<int>& indexes) override;
 
 protected:

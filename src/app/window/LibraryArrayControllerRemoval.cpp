@@ -12,6 +12,7 @@
 #include "hostkit/Alerts.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "storagekit/ContextHelpers.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -43,26 +44,32 @@ void LibraryArrayController::removeObjectsAtArrangedObjectIndexes(const QList<in
     const bool confirmed = confirmRemoval_ ? confirmRemoval_(*alert) : runRemovalAlert(*alert);
     if (!confirmed) return;
 
-    auto& centre = platform::NotificationCenter::defaultCenter();
     QList<int> ascending = indexes;
     std::sort(ascending.begin(), ascending.end());
     QList<Paper*> removed;
-    for (const int index : ascending) {
-        auto* paper = index >= 0 && index < arrangedObjects().size()
-                          ? dynamic_cast<Paper*>(arrangedObjects().at(index))
-                          : nullptr;
-        if (!paper) continue;
-        removed << paper;
-        // One per paper, queued or not: the import counters never drop below zero.
+    for (const int index : ascending)
+        if (auto* paper = index >= 0 && index < arrangedObjects().size()
+                              ? dynamic_cast<Paper*>(arrangedObjects().at(index))
+                              : nullptr)
+            removed << paper;
+    // The papers go first, all or none: when a record they hold cannot be read (the store has told
+    // the user), nothing else changes either.
+    bool deleted = false;
+    storagekit::stoppedByFailedRead("Removal of papers", [&] {
+        ArrayController::removeObjectsAtArrangedObjectIndexes(indexes);
+        deleted = true;
+    });
+    if (!deleted) return;
+    auto& centre = platform::NotificationCenter::defaultCenter();
+    // One per paper, queued or not: the import counters never drop below zero.
+    for (qsizetype i = 0; i < removed.size(); ++i)
         centre.post(notification::finishedAnHTMLDownload());
-    }
     if (!removed.isEmpty()) {
         if (services_.dequeue) services_.dequeue(removed);
         withChildContext(*context, [&](platform::ManagedObjectContext& child) {
             if (services_.cleanUpDuplicates) services_.cleanUpDuplicates(removed, child);
         });
     }
-    ArrayController::removeObjectsAtArrangedObjectIndexes(indexes);
     context->processPendingChanges();
     // An active tag whose last paper went would go on narrowing the table, and naming itself in
     // the status line, with nothing left to show: it is switched off.

@@ -182,6 +182,7 @@ void PapersTableDrops::attachDroppedPDFs(const QList<QUrl>& files, int row) {
             return;
         }
         background->refreshObject(found, false);
+        AddedFilesLog added;
         for (const QUrl& file : files) {
             if (extension(file) != QLatin1String("pdf")) {
                 basekit::log::filing().log(
@@ -192,7 +193,7 @@ void PapersTableDrops::attachDroppedPDFs(const QList<QUrl>& files, int row) {
             basekit::log::filing().log(
                 "Import " + platform::quotedForLog(file.toString(), platform::logQuoteLength));
             // The file goes to the Trash only once it is stored; failures are logged there.
-            addPDFContentsOf(*found, file.toLocalFile(), trash);
+            addPDFContentsOf(*found, file.toLocalFile(), trash, added);
         }
         try {
             background->save();

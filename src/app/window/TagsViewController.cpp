@@ -429,7 +429,12 @@ void TagsViewController::deleteTag() {
     if (!tag || !tag->managedObjectContext()) return;
     log("Delete tag: " + platform::quotedForLog(labelOrNil(*tag), platform::logQuoteLength));
     platform::ManagedObjectContext& context = *tag->managedObjectContext();
-    context.deleteObject(tag);
+    bool deleted = false;
+    storagekit::stoppedByFailedRead("Delete tag", [&] {
+        context.deleteObject(tag);
+        deleted = true;
+    });
+    if (!deleted) return;
     context.processPendingChanges();
     post(notification::tagToggled());
     post(notification::refreshLibrary());

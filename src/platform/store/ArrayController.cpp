@@ -145,10 +145,14 @@ void ArrayController::removeObjectsAtArrangedObjectIndexes(const QList<int>& ind
     for (int index : indexes)
         if (index >= 0 && index < arranged_.size()) gone.insert(arranged_[index]);
     if (gone.isEmpty()) return;
+    if (context_) {
+        QList<ManagedObject*> live;
+        for (ManagedObject* object : std::as_const(gone))
+            if (!object->isDeleted()) live << object;
+        // All or none, before a row goes: a failed read leaves the table as it was.
+        context_->deleteObjects(live);
+    }
     removeObjects(gone);
-    if (!context_) return;
-    for (ManagedObject* object : std::as_const(gone))
-        if (!object->isDeleted()) context_->deleteObject(object);
 }
 
 void ArrayController::removeObjects(const QSet<ManagedObject*>& gone) {

@@ -68,7 +68,8 @@ public:
     bool setSelectedObjects(const QList<ManagedObject*>& objects);
 
     // Deletes the arranged objects at the indexes from the context and takes them out of
-    // content, arranged objects and selection in one pass. Nothing is saved.
+    // content, arranged objects and selection in one pass. Nothing is saved. Throws StoreError,
+    // having deleted and taken out nothing, when an object the deletion reaches cannot be read.
     virtual void removeObjectsAtArrangedObjectIndexes(const QList<int>& indexes);
 
 signals:

@@ -143,29 +143,32 @@ ManagedObject* ManagedObjectContext::adoptRow(const ManagedObjectID& id, Persist
     return adopt(id, std::move(object));
 }
 
-ManagedObject* ManagedObjectContext::materialize(const ManagedObjectID& id) {
+ManagedObject* ManagedObjectContext::readObject(const ManagedObjectID& id) {
     if (ManagedObject* object = registered(id)) return object;
     if (isRoot()) {
         if (loadedAll_[id.entity()->index()]) return nullptr;
-        std::optional<PersistentStore::Row> row;
-        try {
-            row = store_->load(id);
-        } catch (const StoreError&) {
-            // The store has told of it (damage or a failed read). A fault is met in every
-            // accessor, where an error would end the program: the object reads as absent.
-            return nullptr;
-        }
+        std::optional<PersistentStore::Row> row = store_->load(id);
         if (!row) return nullptr;
         return adoptRow(id, std::move(*row));
     }
     {
         Lock parentLock(parent_->mutex_);
-        ManagedObject* inParent = parent_->materialize(id);
+        ManagedObject* inParent = parent_->readObject(id);
         if (!inParent || inParent->isDeleted()) return nullptr;
     }
     auto object = id.entity()->makeObject();
     object->awake_ = false;
     return adopt(id, std::move(object));
+}
+
+ManagedObject* ManagedObjectContext::materialize(const ManagedObjectID& id) {
+    try {
+        return readObject(id);
+    } catch (const StoreError&) {
+        // The store has told of it (damage or a failed read). A fault is met in every
+        // accessor, where an error would end the program: the object reads as absent.
+        return nullptr;
+    }
 }
 
 // Runs awakeFromFetch once, the first time an object is handed out on its own queue.
@@ -415,10 +418,46 @@ ManagedObject* ManagedObjectContext::insertObject(const QString& entityName) {
 }
 
 void ManagedObjectContext::deleteObject(ManagedObject* object) {
+    if (object) deleteObjects({object});
+}
+
+void ManagedObjectContext::deleteObjects(const QList<ManagedObject*>& objects) {
     assertOnQueue();
-    if (!object) return;
     Lock lock(mutex_);
-    deleteLocked(*object, true);
+    readDeletionReach(objects);
+    for (ManagedObject* object : objects)
+        if (object) deleteLocked(*object, true);
+}
+
+// A related object that cannot be read would be passed over: its own delete rule not applied
+// and its link to the deleted object kept, so its row stays behind, pointing at nothing.
+void ManagedObjectContext::readDeletionReach(const QList<ManagedObject*>& objects) {
+    std::vector<ManagedObject*> pending;
+    for (ManagedObject* object : objects)
+        if (object) pending.push_back(object);
+    QSet<const ManagedObject*> seen;
+    PropertyValue scratch;
+    while (!pending.empty()) {
+        ManagedObject* object = pending.back();
+        pending.pop_back();
+        if (object->isDeleted() || seen.contains(object)) continue;
+        seen.insert(object);
+        const EntityDescription& entity = *object->entity_;
+        for (int slot = entity.attributes().size(); slot < entity.propertyCount(); ++slot) {
+            const bool cascades = entity.relationship(slot).deleteRule == DeleteRule::Cascade;
+            const auto reach = [&](const ManagedObjectID& id) {
+                ManagedObject* other = readObject(id);
+                if (other && cascades) pending.push_back(other);
+            };
+            const PropertyValue& value = peekSlot(*object, slot, scratch);
+            if (const auto* members = std::get_if<ObjectIDSet>(&value)) {
+                for (const ManagedObjectID& id : *members)
+                    reach(id);
+            } else if (const auto& id = std::get<ManagedObjectID>(value); !id.isNull()) {
+                reach(id);
+            }
+        }
+    }
 }
 
 void ManagedObjectContext::deleteLocked(ManagedObject& object, bool runHooks) {

@@ -83,8 +83,11 @@ public:
     template <class T> T* insertObject(const QString& entityName) {
         return dynamic_cast<T*>(insertObject(entityName));
     }
-    // Deletes the object: prepareForDeletion, then the delete rules of its relationships.
+    // Deletes the objects: prepareForDeletion, then the delete rules of their relationships.
+    // Every object the deletions reach (by a delete rule, or to unlink it) is read first: when a
+    // row cannot be read, StoreError is thrown and nothing is deleted.
     void deleteObject(ManagedObject* object);
+    void deleteObjects(const QList<ManagedObject*>& objects);
 
     // The object with the ID in this context, read from the parent or the store when it is not
     // registered; nothing when it is deleted, missing or of another store.
@@ -217,8 +220,10 @@ private:
 
     // All below expect the lock held.
     ManagedObject* registered(const ManagedObjectID& id) const;
-    // The registered object, or the one the store holds; nothing when there is none, or when its
-    // row cannot be read (the store tells of that failure itself).
+    // The registered object, or the one the store holds; nothing when there is none. A row that
+    // cannot be read throws StoreError (the store tells of that failure itself).
+    ManagedObject* readObject(const ManagedObjectID& id);
+    // The same for an accessor: a row that cannot be read answers nothing.
     ManagedObject* materialize(const ManagedObjectID& id);
     ManagedObject* adopt(const ManagedObjectID& id, std::unique_ptr<ManagedObject> object);
     // Registers the object of a stored row, not yet awake.
@@ -239,6 +244,8 @@ private:
     void unlink(ManagedObject& object, int slot, const ManagedObjectID& destination);
     void setToOne(ManagedObject& object, int slot, ManagedObject* destination);
     void deleteLocked(ManagedObject& object, bool runHooks);
+    // Reads every object that deleting these would reach; throws StoreError when a row cannot be.
+    void readDeletionReach(const QList<ManagedObject*>& objects);
     void undelete(ManagedObject* object);
     // Registers every stored object of the entity, or with `only` those whose rows meet it
     // (the entity then still counts as not loaded).

@@ -163,7 +163,7 @@ QList<ManagedObject*> ManagedObjectContext::indexedCandidates(const EntityDescri
                                                               int slot, const QVariant& value) {
     QList<ManagedObject*> objects;
     for (const qint64 key : store_->keysWithValue(entity, slot, value))
-        if (ManagedObject* object = materialize(store_->objectID(entity, key))) objects << object;
+        if (ManagedObject* object = readObject(store_->objectID(entity, key))) objects << object;
     const auto changed = [&](ManagedObject* object) {
         if (object->entity_ == &entity && !objects.contains(object)) objects << object;
     };
