@@ -327,7 +327,7 @@ void MainWindow::exportAsJSON() {
         runJSONExportOptionsSheet,
         chooseJSONExportDestination,
         [](const QString& message, const QString& information) {
-            deskkit::showModalInfoAlert(message, information);
+            deskkit::showFailureAlert(message, information);
         },
         [] { return QDateTime::currentDateTime(); },
     });
