@@ -1,9 +1,11 @@
 // What the library window tells when work the user started comes back, pressed with the keys a
 // user presses: an alert still open from an earlier export tells the latest one's failures, the
-// end of a duplicate detection is told without holding the dialog open meanwhile.
+// end of a duplicate detection is told without holding the dialog open meanwhile, and Ctrl+,
+// opens Settings.
 #include "Library.h"
 #include "ShellFakes.h"
 
+#include "app/settings/SettingsWindow.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/MainWindow.h"
 #include "app/stack/CoreDataStack.h"
@@ -211,4 +213,16 @@ TEST_F(OutcomeAlertsTest, TheEndOfADetectionIsToldWithoutHoldingTheDialogOpen) {
     ASSERT_EQ(told.size(), 1);
     QTest::keyClick(told.first(), Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return alertsSaying(noneFound).isEmpty(); }, patience));
+}
+
+// Ctrl+, opens Settings from the library window, whichever of its fields has the focus.
+TEST_F(OutcomeAlertsTest, CtrlCommaOpensSettings) {
+    QWidget* table = window.controller().libraryViewController()->libraryTableView();
+    table->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->hasFocus(); }, patience));
+    QTest::keyClick(table, Qt::Key_Comma, Qt::ControlModifier);
+    app::SettingsWindow* settings = delegate.preferencesWindowController();
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings->isVisible(); }, patience));
+    settings->close();
 }
