@@ -94,7 +94,7 @@ protected:
         shown->setTitle(title);
         auto* pdf = view.insertObject<app::PDF>(app::PDF::entityName());
         pdf->setPaper(shown);
-        made << shown << pdf;
+        made << pdf << shown; // the record goes first, before its paper would take it along
         return shown;
     }
 
