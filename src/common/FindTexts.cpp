@@ -34,6 +34,7 @@ LUMETRA_TEXT(pdfColumn, "PDF")
 LUMETRA_TEXT(priorityToRead, "Priority to read")
 LUMETRA_TEXT(readMark, "Read")
 LUMETRA_TEXT(openPDF, "Open PDF")
+LUMETRA_TEXT(dateNotRead, "\u201c%1\u201d was not read as a date: the field keeps its date.")
 
 #undef LUMETRA_TEXT
 

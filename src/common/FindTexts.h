@@ -33,6 +33,8 @@ const QString& pdfColumn();               // "PDF"
 const QString& priorityToRead();          // "Priority to read"
 const QString& readMark();                // "Read"
 const QString& openPDF();                 // "Open PDF"
+// "“%1” was not read as a date: the field keeps its date."
+const QString& dateNotRead();
 platform::LogMessage advancedFindFetchFailed(); // "Advanced find fetch failed: "
 
 } // namespace common::texts

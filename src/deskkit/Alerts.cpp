@@ -53,13 +53,18 @@ std::unique_ptr<QMessageBox> makeInfoAlert(const QString& message,
     return alert;
 }
 
-QMessageBox* showFailureAlert(const QString& message, const std::optional<QString>& information) {
+namespace {
+
+QMessageBox* showOutcomeAlert(const QString& message, const std::optional<QString>& information,
+                              QMessageBox::Icon icon) {
     static QList<QPointer<QMessageBox>> shown;
     shown.removeIf([](const QPointer<QMessageBox>& alert) { return !alert; });
     // The one already open comes to the front: left behind another window, it would make the
-    // repeated action look as if it did nothing.
+    // repeated action look as if it did nothing. What it told before is no longer the news.
     for (const QPointer<QMessageBox>& alert : shown)
         if (alert->isVisible() && alert->text() == message) {
+            setAlertTexts(*alert, message, information);
+            keepMinimumWidth(*alert); // new texts lay the box out again
             alert->raise();
             alert->activateWindow();
             return alert;
@@ -67,19 +72,29 @@ QMessageBox* showFailureAlert(const QString& message, const std::optional<QStrin
     QMessageBox* alert = makeInfoAlert(message, information).release();
     // Owned by the window the user works in, and so kept above it: a window manager puts a new
     // window that no click of the user's brought below the one the user is busy in. Never by
-    // another alert, which would take it along when closed.
+    // another alert or a modal dialog (a file chooser), which would take it along when closed.
     QWidget* owner = QApplication::activeWindow();
-    while (qobject_cast<QMessageBox*>(owner))
+    while (owner && (qobject_cast<QMessageBox*>(owner) || owner->isModal()))
         owner = owner->parentWidget();
     if (owner) alert->setParent(owner, alert->windowFlags());
-    alert->setIcon(QMessageBox::Warning);
+    alert->setIcon(icon);
     keepMinimumWidth(*alert);
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    // Not modal: it waits for the user without holding up the work that found the failure.
+    // Not modal: it waits for the user without holding up the work that found the outcome.
     alert->setWindowModality(Qt::NonModal);
     alert->show();
     shown.append(alert);
     return alert;
+}
+
+} // namespace
+
+QMessageBox* showInfoAlert(const QString& message, const std::optional<QString>& information) {
+    return showOutcomeAlert(message, information, QMessageBox::Information);
+}
+
+QMessageBox* showFailureAlert(const QString& message, const std::optional<QString>& information) {
+    return showOutcomeAlert(message, information, QMessageBox::Warning);
 }
 
 void showModalInfoAlert(const QString& message, const std::optional<QString>& information) {

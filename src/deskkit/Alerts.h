@@ -18,12 +18,18 @@ void setAlertTexts(QMessageBox& alert, const QString& message,
 // An alert with the message, the informative text only when one is given, and one button "OK".
 std::unique_ptr<QMessageBox> makeInfoAlert(const QString& message,
                                            const std::optional<QString>& information = {});
-// Shows that alert modally and ignores how it was closed.
+// Shows that alert modally and ignores how it was closed. Only as the direct answer to a click or
+// a key: its loop would hold whatever window is open when queued work ends.
 void showModalInfoAlert(const QString& message, const std::optional<QString>& information = {});
 
-// Tells that an action the user asked for failed, without waiting for the answer. While an alert
-// with the same message is on screen another is not added: a command over many papers, or
-// failures that follow one another, show one alert and never a cascade.
+// Tells the outcome of work the user asked for without waiting for the answer, and without a loop
+// of its own: work that ends on a queued call may find another window's loop running, whose
+// buttons would answer nothing until the alert is closed. While an alert with the same message is
+// on screen another is not added (a command over many papers, or failures that follow one
+// another, show one alert and never a cascade): the one open comes to the front and tells the
+// latest outcome in full.
+QMessageBox* showInfoAlert(const QString& message, const std::optional<QString>& information = {});
+// The same for an action that failed, with a warning icon.
 QMessageBox* showFailureAlert(const QString& message,
                               const std::optional<QString>& information = {});
 

@@ -361,8 +361,8 @@ TEST_F(AdvancedFindWindowTest, BeforeATypedYearFindsThatCenturyAndShowsAbbreviat
 }
 
 // Typed over the date field's whole text, a year or a whole date is taken when the typing ends:
-// Return (the window's search), leaving the field, or the search's commit. Anything else gives
-// the date back.
+// Return (the window's search), leaving the field, or the search's commit. Anything else is
+// refused: the date stays, and the text stays shown for mending until the field is left.
 TEST_F(AdvancedFindWindowTest, AYearOrAWholeDateTypedOverTheSelectedDateIsTaken) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -381,16 +381,18 @@ TEST_F(AdvancedFindWindowTest, AYearOrAWholeDateTypedOverTheSelectedDateIsTaken)
             QString typed;
             End end;
             QDate taken;
+            bool refused = false;
         } cases[] = {
             {"1985", End::returnKey, QDate(1985, 2, 28)}, // no 29 February in 1985
             {"1985", End::focusLeaves, QDate(1985, 2, 28)},
             {"May 6, 1985", End::focusLeaves, QDate(1985, 5, 6)},
             {"Dec 25, 1999", End::commit, QDate(1999, 12, 25)},
-            {"198", End::focusLeaves, QDate(2024, 2, 29)},
-            {"13/45/1985", End::returnKey, QDate(2024, 2, 29)},
-            {"March", End::commit, QDate(2024, 2, 29)},
+            {"12/31/85", End::commit, QDate(1985, 12, 31)},
+            {"198", End::focusLeaves, QDate(2024, 2, 29), true},
+            {"13/45/1985", End::returnKey, QDate(2024, 2, 29), true},
+            {"March", End::commit, QDate(2024, 2, 29), true},
         };
-        for (const auto& [typed, end, taken] : cases) {
+        for (const auto& [typed, end, taken, refused] : cases) {
             picker->setDate(QDate(2024, 2, 29));
             picker->setFocus();
             ASSERT_TRUE(QTest::qWaitFor([&] { return picker->hasFocus(); }, 5000));
@@ -407,7 +409,9 @@ TEST_F(AdvancedFindWindowTest, AYearOrAWholeDateTypedOverTheSelectedDateIsTaken)
                 row->commitValue();
             }
             EXPECT_EQ(std::get<QDateTime>(row->rule()->value).date(), taken) << typed.toStdString();
-            EXPECT_EQ(picker->text(), taken.toString(picker->displayFormat()));
+            EXPECT_EQ(picker->text(), refused && end != End::focusLeaves
+                                          ? typed
+                                          : taken.toString(picker->displayFormat()));
         }
     }
     QLocale::setDefault(saved);

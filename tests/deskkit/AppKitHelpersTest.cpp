@@ -88,6 +88,32 @@ TEST(Alerts, AShortAlertIsWideEnoughForItsTitle) {
     EXPECT_TRUE(QTest::qWaitFor([&failure] { return failure.isNull(); }));
 }
 
+// A second outcome with the same message while the first one's alert is open: the one alert tells
+// the second in full, over an information or a warning icon, and runs no loop of its own.
+TEST(Alerts, AnOpenAlertTellsTheLatestOutcome) {
+    for (const auto& [show, icon] : {std::pair(&showInfoAlert, QMessageBox::Information),
+                                     std::pair(&showFailureAlert, QMessageBox::Warning)}) {
+        QPointer<QMessageBox> first = show("Failed PDF Export", QString("a.pdf\nb.pdf"));
+        ASSERT_TRUE(first);
+        EXPECT_FALSE(first->isModal());
+        EXPECT_EQ(first->icon(), icon);
+        QMessageBox* second = show("Failed PDF Export", QString("<b>c.pdf"));
+        EXPECT_EQ(second, first.data());
+        EXPECT_EQ(second->informativeText(), "<b>c.pdf");
+        for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"})
+            EXPECT_EQ(second->findChild<QLabel*>(name)->textFormat(), Qt::PlainText) << name;
+        // Laid out again on the next turn, as wide as before.
+        EXPECT_TRUE(QTest::qWaitFor([second] { return second->width() >= 360; }))
+            << second->width();
+        QPointer<QMessageBox> other = show("Other", std::nullopt); // another message, another alert
+        EXPECT_NE(other.data(), first.data());
+        EXPECT_EQ(first->informativeText(), "<b>c.pdf");
+        first->close();
+        other->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull() && other.isNull(); }));
+    }
+}
+
 TEST(Alerts, ModalInfoAlertReturnsOnceClosed) {
     QString shown;
     QTimer::singleShot(0, [&] {

@@ -2,6 +2,7 @@
 
 #include "basekit/DateFormatting.h"
 #include "common/FindTexts.h"
+#include "deskkit/PlainText.h"
 #include "platform/text/TextFold.h"
 
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPalette>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -29,6 +31,8 @@ using advancedfind::Operator;
 
 // The kinds of value control; the property names a control so a commit knows what it holds.
 const char* const kindProperty = "advancedFindValueKind";
+// The text colour of a typed date the field refused.
+constexpr QRgb refusedColour = qRgb(0xc0, 0x1c, 0x28);
 enum class ValueKind { Text, Tag, Rating, Days, Date };
 
 ValueKind kindOf(const QWidget* control) {
@@ -55,26 +59,100 @@ QString foldedForCompletion(const QString& text) {
                                                 platform::TextFold::DiacriticInsensitive);
 }
 
+// The day of month, month and year of a date typed in one of the locale's own short forms: its
+// order of them and the marks between them, as its short date format has it ("dd.MM.yy" also
+// reads "5.6.2012"), with a day and a month of one or two digits and a year of two or four. A
+// two-digit year is the one from 80 years before this year to 19 after, as ICU reads one.
+// Nothing for any other text, or for a day the month does not have.
+std::optional<QDate> shortFormDate(const QLocale& locale, const QString& typed) {
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    QString pattern;
+    QString order;
+    QString marks;
+    // The marks after the last number are optional; before it, each stands for itself, and
+    // spaces for any spaces.
+    const auto endMarks = [&](bool last) {
+        const QString mark = marks.trimmed();
+        const QString spaces = marks.isEmpty() ? QString() : QStringLiteral("\\s*");
+        QString read = mark.isEmpty() ? (marks.isEmpty() ? QString() : QStringLiteral("\\s+"))
+                                      : spaces + QRegularExpression::escape(mark) + spaces;
+        if (last && !read.isEmpty()) read = QStringLiteral("(?:") + read + QStringLiteral(")?");
+        pattern += read;
+        marks.clear();
+    };
+    for (qsizetype at = 0; at < format.size();) {
+        const QChar c = format.at(at);
+        if (c == u'\'') { // quoted text is a mark
+            const qsizetype end = format.indexOf(u'\'', at + 1);
+            marks += format.mid(at + 1, (end < 0 ? format.size() : end) - at - 1);
+            at = end < 0 ? format.size() : end + 1;
+            continue;
+        }
+        if (!c.isLetter() || c.unicode() > 0x7f) {
+            marks += c;
+            ++at;
+            continue;
+        }
+        qsizetype run = 1;
+        while (at + run < format.size() && format.at(at + run) == c)
+            ++run;
+        at += run;
+        // Names of months or days, and eras, are not typed as numbers.
+        if ((c != u'd' && c != u'M' && c != u'y') || (c != u'y' && run > 2) || order.contains(c))
+            return std::nullopt;
+        endMarks(false);
+        pattern += c == u'y' ? QStringLiteral("(\\d{4}|\\d{2})") : QStringLiteral("(\\d{1,2})");
+        order += c;
+    }
+    endMarks(true);
+    if (order.size() != 3) return std::nullopt;
+    const QRegularExpression reader(QStringLiteral("^\\s*") + pattern + QStringLiteral("\\s*$"));
+    const QRegularExpressionMatch match = reader.match(typed);
+    if (!match.hasMatch()) return std::nullopt;
+    const auto number = [&](QChar part) { return match.captured(int(order.indexOf(part)) + 1); };
+    int year = number(u'y').toInt();
+    if (number(u'y').size() == 2) {
+        const int now = QDate::currentDate().year();
+        year += now - now % 100;
+        if (year >= now + 20)
+            year -= 100;
+        else if (year < now - 80)
+            year += 100;
+    }
+    const QDate read(year, number(u'M').toInt(), number(u'd').toInt());
+    return read.isValid() ? std::optional(read) : std::nullopt;
+}
+
 // The date picker, which shows a date as the rest of the program does and also takes a date
 // typed over its whole text: its own editing takes one element at a time and drops every key
 // typed over more. A printable key starts the typing however the field was entered (Tab selects
 // one element, a click puts the cursor in one); the arrows still step the element at the cursor.
 // What is typed is read when the typing ends (Return, Tab, leaving the field, the rule's commit):
 // a year alone keeps the month and the day (the month's last day when it is shorter), a whole
-// date is read in the shown format or in the form "3 Mar 2017", a number of one or two digits
-// goes into the day or the month where the typing began, and anything else gives the date back
-// as it was.
+// date is read in the shown format, in the locale's short forms or in the form "3 Mar 2017", and
+// a number of one or two digits goes into the day or the month where the typing began. Anything
+// else is refused whole: the date stays as it was, and the field shows the refusal in red with
+// the refused text in its tooltip; when Return or Tab ended the typing, the text stays in the
+// field to be mended (Ctrl+A drops it for a new typing).
 class DatePicker : public QDateTimeEdit {
 public:
-    using QDateTimeEdit::QDateTimeEdit;
+    explicit DatePicker(QWidget* parent)
+        : QDateTimeEdit(parent) {
+        // A date taken by any means ends the refusal shown.
+        connect(this, &QDateTimeEdit::dateChanged, this, [this] { showRefused({}); });
+    }
 
-    void takeTypedText() {
-        if (!typingOver()) return;
-        const QString typed = std::exchange(typed_, QString());
-        if (const std::optional<QDate> day = typedDate(typed))
+    // Answers whether the typing, if any, was taken.
+    bool takeTypedText() {
+        if (!typingOver()) return true;
+        if (const std::optional<QDate> day = typedDate(typed_)) {
+            typed_.clear();
+            showRefused({});
             setDate(*day);
-        else
-            setDateTime(dateTime()); // shows the date it kept
+            return true;
+        }
+        showRefused(typed_);
+        return false;
     }
 
 protected:
@@ -84,6 +162,7 @@ protected:
                                !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
         if (printable) {
             if (!typingOver()) typedInto_ = currentSection();
+            showRefused({});
             showTyped((typingOver() ? typed_ : QString()) + text);
             return;
         }
@@ -96,25 +175,32 @@ protected:
             if (!typingOver()) QDateTimeEdit::keyPressEvent(event);
             return;
         }
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) takeTypedText();
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !takeTypedText())
+            return;
         // Any other key drops the typing: the field shows its date again before the key acts.
         if (typingOver()) {
             typed_.clear();
+            showRefused({});
             setDateTime(dateTime());
         }
         QDateTimeEdit::keyPressEvent(event);
     }
 
     // Tab and Shift+Tab reach here before any key handler. Over typed text, which has no
-    // sections to move between, they end the typing and leave the field.
+    // sections to move between, they end the typing and leave the field, unless it was refused.
     bool focusNextPrevChild(bool next) override {
         if (!typingOver()) return QDateTimeEdit::focusNextPrevChild(next);
-        takeTypedText();
+        if (!takeTypedText()) return true;
         return QAbstractSpinBox::focusNextPrevChild(next);
     }
 
     void focusOutEvent(QFocusEvent* event) override {
-        takeTypedText();
+        // The field cannot go on showing a text it did not take: it shows its date again, still
+        // marked as refusing the text.
+        if (!takeTypedText()) {
+            typed_.clear();
+            setDateTime(dateTime());
+        }
         QDateTimeEdit::focusOutEvent(event);
     }
 
@@ -124,10 +210,25 @@ private:
 
     void showTyped(const QString& typed) {
         typed_ = typed;
-        // Past the field's own checks, which refuse a partial date and put the date back.
+        // Past the field's own checks, which refuse a partial date and put the date back, and
+        // past its validator, which writes a text it can read as a partial date over in its own
+        // form ("5.6." as "05.06.") and so would end the typing.
         const QSignalBlocker quiet(lineEdit());
+        const QValidator* checks = lineEdit()->validator();
+        lineEdit()->setValidator(nullptr);
         lineEdit()->setText(typed);
+        lineEdit()->setValidator(checks);
         if (typed.isEmpty()) setDateTime(dateTime());
+    }
+
+    // The refused text, or nothing to show the field as usual again.
+    void showRefused(const QString& refused) {
+        QPalette colours;
+        if (!refused.isEmpty()) colours.setColor(QPalette::Text, QColor(refusedColour));
+        lineEdit()->setPalette(colours);
+        setToolTip(refused.isEmpty()
+                       ? QString()
+                       : deskkit::toolTipText(common::texts::dateNotRead().arg(refused)));
     }
 
     std::optional<QDate> typedDate(const QString& typed) const {
@@ -145,9 +246,9 @@ private:
             return std::nullopt;
         }
         const QString whole = typed.trimmed();
-        for (const auto& [reader, format] :
-             {std::pair(locale(), displayFormat()),
-              std::pair(QLocale::c(), QStringLiteral("d MMM yyyy"))})
+        if (const std::optional<QDate> read = shortFormDate(locale(), whole)) return read;
+        for (const auto& [reader, format] : {std::pair(locale(), displayFormat()),
+                                             std::pair(QLocale::c(), QStringLiteral("d MMM yyyy"))})
             if (const QDate read = reader.toDate(whole, format); read.isValid()) return read;
         return std::nullopt;
     }

@@ -53,7 +53,7 @@ ApplicationActions::applicationPorts(std::function<platform::ManagedObjectContex
             return panel.exec() == QDialog::Accepted ? panel.selectedUrls() : QList<QUrl>();
         },
         [](const QList<QUrl>& urls) { PDFImporter::shared().importPDFs(urls, false, true); },
-        [](const QString& message) { deskkit::showModalInfoAlert(message); },
+        [](const QString& message) { deskkit::showInfoAlert(message); },
         [](const QUrl& url) { return deskkit::Workspace::shared().open(url); },
         [] { return hostkit::userGuideURL(); },
         [] { return basekit::supportEmailURL(QString::fromUtf16(basekit::supportEmailAddress)); },

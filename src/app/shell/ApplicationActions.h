@@ -44,6 +44,7 @@ public:
         std::function<QList<QUrl>()> choosePDFs;
         // Hands the files to the PDF importer, to be parsed afterwards.
         std::function<void(const QList<QUrl>&)> importPDFs;
+        // Tells the outcome of background work when it comes back, without a loop of its own.
         std::function<void(const QString& message)> showInfoAlert;
         // Local files and mailto links, to the desktop.
         std::function<bool(const QUrl&)> openURL;

@@ -210,9 +210,10 @@ void MainWindow::buildMenus() {
     library->addSeparator();
     addCommand(*library, texts::libraryIntegrityCommand(), QStringLiteral("checkLibrary"));
     library->addSeparator();
+    // Ctrl+, as Linux desktop applications have it; Qt's standard key for it is empty outside KDE.
     QAction* settings =
         addCommand(*library, texts::settingsCommand(), QStringLiteral("showPreferencesWindow"),
-                   QKeySequence(QKeySequence::Preferences));
+                   QKeySequence(Qt::CTRL | Qt::Key_Comma));
     settings->setMenuRole(QAction::PreferencesRole);
 
     QMenu* windows = menuBar()->addMenu(texts::windowMenu());
@@ -327,7 +328,7 @@ void MainWindow::exportAsJSON() {
         runJSONExportOptionsSheet,
         chooseJSONExportDestination,
         [](const QString& message, const QString& information) {
-            deskkit::showModalInfoAlert(message, information);
+            deskkit::showFailureAlert(message, information);
         },
         [] { return QDateTime::currentDateTime(); },
     });
