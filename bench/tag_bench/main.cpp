@@ -167,8 +167,8 @@ void dropFigures(const std::shared_ptr<platform::ManagedObjectContext>& context)
                 undoneShown ? 1 : 0, qPrintable(before), qPrintable(after),
                 qPrintable(shownCount(sidebar, target)));
 
-    // The drop once more, and the save that writes it, as the window's periodic save does on
-    // the main thread.
+    // The drop once more, and the save that writes it, as the window's timed save does: its
+    // rows written on a thread of their own while the main thread's event loop turns.
     dropAll();
     if (sidebar.arrayController().count(*target) != papers.size()) {
         std::fprintf(stderr, "tag_bench: the second drop did not tag every paper\n");
@@ -177,8 +177,10 @@ void dropFigures(const std::shared_ptr<platform::ManagedObjectContext>& context)
     bool saved = false;
     const Pause save = longestPause(
         [&] {
-            context->save();
-            saved = true;
+            context->saveInBackground([&](std::exception_ptr failure) {
+                saved = true;
+                if (failure) std::fprintf(stderr, "tag_bench: the save failed\n");
+            });
         },
         [&] { return saved; });
     print("tag_drop_save_100k_ms", save.total);
