@@ -37,11 +37,10 @@ void ManagedObjectContext::saveInBackground(std::function<void(std::exception_pt
         return;
     }
     Lock lock(mutex_);
-    background_ = beginRootSave();
-    RootSave& save = *background_;
-    save.number = ++backgroundSaves_;
-    save.finished = std::move(finished);
-    save.writer = std::thread([this, &save, weak = weak_from_this()] {
+    std::unique_ptr<RootSave> save = beginRootSave();
+    save->number = ++backgroundSaves_;
+    save->finished = std::move(finished);
+    save->writer = std::thread([this, &save = *save, weak = weak_from_this()] {
         writeRootSave(save);
         QMetaObject::invokeMethod(
             this,
@@ -50,6 +49,7 @@ void ManagedObjectContext::saveInBackground(std::function<void(std::exception_pt
             },
             Qt::QueuedConnection);
     });
+    background_ = std::move(save);
 }
 
 bool ManagedObjectContext::isSavingInBackground() const {
