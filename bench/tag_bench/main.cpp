@@ -4,7 +4,8 @@
 // per-paper tag indices in the same run. Then, in the library window (offscreen), every paper
 // dropped on a tag of the sidebar and the drop undone: each timed from the drop event (the
 // undo) until the main thread is back in its event loop with nothing left to do and the
-// sidebar shows the new count; then the save of such a drop.
+// sidebar shows the new count; then the save of such a drop, and the longest time the main thread
+// goes without turning its event loop during that save.
 #include "Figures.h"
 #include "LibraryGenerator.h"
 
@@ -35,6 +36,7 @@
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -68,6 +70,33 @@ bool settle(const std::function<bool()>& condition) {
         if (!busy && condition()) return true;
     }
     return false;
+}
+
+// The longest gap between the ticks of a 1 ms timer from `begin` until `done` holds, the time
+// until the first tick and after the last included, and that time.
+struct Pause {
+    double longest = 0;
+    double total = 0;
+};
+Pause longestPause(const std::function<void()>& begin, const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    double last = 0;
+    Pause pause;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const double now = double(clock.nsecsElapsed()) / 1e6;
+        pause.longest = std::max(pause.longest, now - last);
+        last = now;
+    });
+    clock.start();
+    ticks.start(1);
+    begin();
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    pause.total = double(clock.nsecsElapsed()) / 1e6;
+    pause.longest = std::max(pause.longest, pause.total - last);
+    return pause;
 }
 
 // The count the sidebar shows for the tag (its row's count cell); empty when it is not listed.
@@ -138,14 +167,24 @@ void dropFigures(const std::shared_ptr<platform::ManagedObjectContext>& context)
                 undoneShown ? 1 : 0, qPrintable(before), qPrintable(after),
                 qPrintable(shownCount(sidebar, target)));
 
-    // The drop once more, and the save that writes it, as the window's periodic save does on
-    // the main thread.
+    // The drop once more, and the save that writes it, as the window's timed save does: its
+    // rows written on a thread of their own while the main thread's event loop turns.
     dropAll();
     if (sidebar.arrayController().count(*target) != papers.size()) {
         std::fprintf(stderr, "tag_bench: the second drop did not tag every paper\n");
         return;
     }
-    print("tag_drop_save_100k_ms", milliseconds([&] { context->save(); }));
+    bool saved = false;
+    const Pause save = longestPause(
+        [&] {
+            context->saveInBackground([&](std::exception_ptr failure) {
+                saved = true;
+                if (failure) std::fprintf(stderr, "tag_bench: the save failed\n");
+            });
+        },
+        [&] { return saved; });
+    print("tag_drop_save_100k_ms", save.total);
+    print("tag_drop_save_longest_pause_ms", save.longest);
 }
 
 } // namespace

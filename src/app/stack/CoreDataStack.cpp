@@ -242,7 +242,8 @@ void CoreDataStack::tick(Tick tick) {
 }
 
 void CoreDataStack::runWaitingTicks() {
-    if (userIsHeldByModalSession()) {
+    // A tick during a timed save waits for its end, as the save before it has not yet been told.
+    if (userIsHeldByModalSession() || persistentContainer().viewContext().isSavingInBackground()) {
         if (!waitingTicksTimer_->isActive()) waitingTicksTimer_->start();
         return;
     }
@@ -272,9 +273,20 @@ void CoreDataStack::settled() {
     tick(SaveTick);
 }
 
+// The store writes on a thread of its own, so the window answers through the save of a large
+// change (every paper dropped on a tag).
 void CoreDataStack::save() {
+    platform::ManagedObjectContext& context = persistentContainer().viewContext();
+    if (context.hasChanges()) coreData().log("Saving main context");
+    context.saveInBackground([this](std::exception_ptr failure) {
+        // Once the stack closes, its own save tries again and tells the outcome.
+        if (saveTimer_) saved(failure);
+    });
+}
+
+void CoreDataStack::saved(const std::exception_ptr& failure) {
     try {
-        saveMainContext();
+        if (failure) std::rethrow_exception(failure);
         if (std::exchange(saveFailing_, false)) {
             if (retryTimer_) retryTimer_->stop();
             coreData().log("Saved the changes that could not be saved before");

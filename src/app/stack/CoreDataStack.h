@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,8 +34,9 @@ struct StackTimerPeriods {
 // are tried again every few seconds, so the edits reach the file soon after there is room; a save
 // refused for good (a broken constraint) is told once and tried again only by the next timed save.
 // The timers wait while a modal dialog or a menu holds
-// the user: a tick that falls in that time runs once when it is gone. The settling save also
-// waits while the user types.
+// the user, and while a timed save is written: a tick that falls in that time runs once when it is
+// gone. The timed saves are written off the main thread, so the window answers meanwhile. The
+// settling save also waits while the user types.
 class CoreDataStack {
 public:
     using Clock = std::function<QDateTime()>;
@@ -103,6 +105,8 @@ private:
     void tick(Tick tick);
     void runWaitingTicks();
     void save();
+    // The timed save has ended, with the error it met, or none.
+    void saved(const std::exception_ptr& failure);
     // The view context's edits have settled: they are saved unless the user is typing.
     void settled();
 
@@ -117,7 +121,7 @@ private:
     std::unique_ptr<PersistentContainer> container_;
     std::unique_ptr<QTimer> saveTimer_;
     std::unique_ptr<QTimer> housekeepingTimer_;
-    // Looks again for the end of the modal session while ticks wait.
+    // Looks again for the end of the modal session or of the timed save while ticks wait.
     std::unique_ptr<QTimer> waitingTicksTimer_;
     int waitingTicks_ = 0;
     std::unique_ptr<QTimer> settleTimer_;

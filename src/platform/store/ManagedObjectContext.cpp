@@ -1,4 +1,5 @@
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/ManagedObjectContextSave.h"
 #include "platform/store/ObjectOrder.h"
 #include "platform/store/WorkerPool.h"
 
@@ -52,6 +53,11 @@ ManagedObjectContext::ManagedObjectContext(Key, std::shared_ptr<PersistentStore>
 
 ManagedObjectContext::~ManagedObjectContext() {
     stopBackgroundLoad();
+    {
+        // A save in the background reads the objects on its thread: it ends before they go.
+        Lock lock(mutex_);
+        endBackgroundWriting();
+    }
     // The store's thread reads the objects written ahead: it ends before they go.
     if (writingAhead_) store_->abandonWriteAhead();
     // Objects go before the queue; nothing may be queued on a context that is going away,
@@ -216,7 +222,7 @@ const PropertyValue& ManagedObjectContext::peekSlot(const ManagedObject& object,
 
 // Marks the slot as written and answers this context's own copy of it, ready to be changed.
 PropertyValue& ManagedObjectContext::prepareWrite(ManagedObject& object, int slot) {
-    changingWrittenAhead(object);
+    changing(object);
     ObjectState& state = object.state_;
     std::optional<PropertyValue> inherited;
     if (!state.isInserted()) {
@@ -232,7 +238,7 @@ PropertyValue& ManagedObjectContext::prepareWrite(ManagedObject& object, int slo
 
 void ManagedObjectContext::writeSlot(ManagedObject& object, int slot, PropertyValue value) {
     if (quiet_) {
-        changingWrittenAhead(object);
+        changing(object);
         object.state_.writeQuietly(slot, std::move(value), isRoot());
         return;
     }
@@ -254,7 +260,7 @@ void ManagedObjectContext::writeSlot(ManagedObject& object, int slot, PropertyVa
 void ManagedObjectContext::changeMembership(ManagedObject& object, int slot,
                                             const ManagedObjectID& member, bool add) {
     if (quiet_) {
-        changingWrittenAhead(object);
+        changing(object);
         auto& set = std::get<ObjectIDSet>(object.state_.quietValue(slot));
         add ? void(set.insert(member)) : void(set.remove(member));
         return;
@@ -392,6 +398,7 @@ ManagedObject* ManagedObjectContext::insertObject(const QString& entityName) {
     const EntityDescription& entity = entityNamed(entityName);
     const ManagedObjectID id = store_->newObjectID(entity);
     Lock lock(mutex_);
+    endBackgroundWriting();
     auto made = entity.makeObject();
     // Built in place: a restore inserts hundreds of thousands of objects.
     ObjectState::Values initial;
@@ -462,7 +469,7 @@ void ManagedObjectContext::readDeletionReach(const QList<ManagedObject*>& object
 
 void ManagedObjectContext::deleteLocked(ManagedObject& object, bool runHooks) {
     if (object.isDeleted()) return;
-    changingWrittenAhead(object);
+    changing(object);
     if (runHooks) object.prepareForDeletion();
     const EntityDescription& entity = *object.entity_;
     std::vector<ManagedObject*> cascade;
@@ -498,6 +505,7 @@ void ManagedObjectContext::deleteLocked(ManagedObject& object, bool runHooks) {
 void ManagedObjectContext::undelete(ManagedObject* object) {
     Lock lock(mutex_);
     if (!object->isDeleted()) return;
+    endBackgroundWriting();
     object->state_.markUndeleted();
     deleted_.remove(object);
     pendingDeleted_.remove(object);
@@ -632,6 +640,7 @@ void ManagedObjectContext::refreshObject(ManagedObject* object, bool mergeChange
     assertOnQueue();
     if (!object || object->isInserted()) return;
     Lock lock(mutex_);
+    endBackgroundWriting();
     if (!mergeChanges) {
         if (object->isDeleted()) return;
         if (isRoot())

@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -162,7 +163,19 @@ public:
     QList<ManagedObject*> insertedObjects() const;
     QList<ManagedObject*> updatedObjects() const;
     QList<ManagedObject*> deletedObjects() const;
-    void save();     // throws StoreError; see the class comment
+    void save(); // throws StoreError; see the class comment
+    // Root, main queue: the same save, for one too large to hold the window for (the timed save
+    // after a drop of 100,000 papers on a tag). Here, as save() does, the pending changes are
+    // reported, listed and given willSave (whose own errors are thrown here); the store writes
+    // them in one transaction on a thread of this save's own while this thread's event loop
+    // turns; then, in a later turn, they are marked saved, did-save is emitted, merging children
+    // are told, and `finished` gets the StoreError of a failed save (nothing then changed) or
+    // null. Until the rows are written the context takes no change: a write, insert, deletion,
+    // undo, refresh or rollback, a child's push included, waits for the writing and goes on after
+    // the save. A save() or saveInBackground() meanwhile first ends the save under way.
+    void saveInBackground(std::function<void(std::exception_ptr failure)> finished);
+    // A save in the background has begun and not yet told its end.
+    bool isSavingInBackground() const;
     void rollback(); // drops every pending change
     // Drops objects inserted here and not saved, as if they had never been made: a deletion
     // takes their links (cascading as it does), and they leave no pending change of their own.
@@ -278,10 +291,29 @@ private:
     void noteDependentKeys(ManagedObject& object, const DependentKeys& dependent);
     void scheduleFlush();
     ObjectsChange pendingChange() const; // what the next flush reports, under the lock
-    void saveToStore();
-    // A write-ahead object is about to change, so its row may no longer hold its values: the
-    // writing is taken back once done, and the save writes everything anew.
-    void changingWrittenAhead(ManagedObject& object) {
+    struct RootSave;
+    // Root, under the lock: lists the changes, runs willSave on them and makes the store's batch.
+    std::unique_ptr<RootSave> beginRootSave();
+    // Root: has the store write the batch and, once written, lists what the save reports. Reads
+    // the objects only, which take no change meanwhile: without the lock on the save's own
+    // thread. A failure is kept in the save.
+    void writeRootSave(RootSave& save);
+    // Root, under the lock: marks what the store wrote as saved, or forgets what was written
+    // ahead when the save failed. Once per save.
+    void endRootSave(RootSave& save);
+    // Emits did-save and hands the saved IDs to the merging children; without the lock.
+    void announceSave(const ObjectsChange& change);
+    // Under the lock, before any change: a save in the background waits until its rows are
+    // written and ends, so the change comes after it.
+    void endBackgroundWriting();
+    // Main queue: ends the save in the background (when `number` is given, only that one),
+    // announces it and tells its caller.
+    void finishSaveInBackground(std::optional<quint64> number = std::nullopt);
+    // An object is about to change: a save in the background ends first, and when the object
+    // was written ahead its row may no longer hold its values, so the writing is taken back
+    // once done and the save writes everything anew.
+    void changing(ManagedObject& object) {
+        endBackgroundWriting();
         if (object.writtenAhead_) abandonWriteAhead();
     }
     // Takes back what was written ahead, and forgets it.
@@ -328,6 +360,8 @@ private:
     bool writingAhead_ = false; // objects are written ahead of the next save
     bool pushing_ = false;      // a child's push is being applied: nothing goes to the undo manager
     std::atomic<bool> mergesFromParent_ = false;
+    std::unique_ptr<RootSave> background_; // the save in the background until it is told
+    quint64 backgroundSaves_ = 0;          // numbers each, so a late turn finds only its own
     std::unique_ptr<UndoManager> undoManager_;
     std::vector<std::weak_ptr<ManagedObjectContext>> children_;
     QHash<QString, std::shared_ptr<void>> cache_;

@@ -1,6 +1,4 @@
-#include "platform/store/ManagedObjectContext.h"
-
-#include "platform/store/ObjectOrder.h"
+#include "platform/store/ManagedObjectContextSave.h"
 
 #include <utility>
 
@@ -8,89 +6,163 @@ namespace platform {
 
 void ManagedObjectContext::save() {
     assertOnQueue();
+    // The caller told of a save in the background may begin another.
+    while (isSavingInBackground())
+        finishSaveInBackground();
     processPendingChanges();
     if (!hasChanges()) return;
-    if (isRoot())
-        saveToStore();
-    else
+    if (!isRoot()) {
         pushToParent();
-}
-
-void ManagedObjectContext::saveToStore() {
-    ObjectsChange change;
+        return;
+    }
+    std::unique_ptr<RootSave> save;
     {
         Lock lock(mutex_);
-        // Listed once, before willSave: a listing of a restore's objects walks 400,000 of them,
-        // and the batch is made from the listing's copies of their keys, not from the objects
-        // reached again. willSave may change what is saved, if rarely; within it a set only
-        // gains members or passes them to another, so the same sizes after it mean the same
-        // members.
-        std::vector<OrderEntry> inserted = entriesInOrder(inserted_);
-        std::vector<OrderEntry> updated = entriesInOrder(updated_);
-        QList<ManagedObject*> deleting = ordered(deleted_);
-        for (const std::vector<OrderEntry>* entries : {&inserted, &updated})
-            for (const OrderEntry& entry : *entries)
-                if (!entry.object->writtenAhead_) entry.object->willSave();
-        for (ManagedObject* object : deleting)
-            object->willSave();
-        if (inserted.size() != size_t(inserted_.size()) ||
-            updated.size() != size_t(updated_.size()) || deleting.size() != deleted_.size()) {
-            inserted = entriesInOrder(inserted_);
-            updated = entriesInOrder(updated_);
-            deleting = ordered(deleted_);
-        }
-        PersistentStore::Batch batch;
-        QList<ManagedObject*> deleted;
-        for (ManagedObject* object : deleting)
-            if (!object->isInserted()) deleted << object;
-        for (ManagedObject* object : deleted)
-            batch.deletes.push_back(object->id_);
-        // A restore's batch holds hundreds of thousands: grown step by step, it took a tenth
-        // of the save.
-        batch.writes.reserve(inserted.size() + updated.size());
-        const QList<const EntityDescription*>& entities = store_->model().entities();
-        for (const std::vector<OrderEntry>* entries : {&inserted, &updated})
-            for (const OrderEntry& entry : *entries)
-                if (!entry.object->writtenAhead_)
-                    batch.writes.push_back({entities[entry.entity], entry.key,
-                                            &entry.object->state_, entries == &inserted});
-        try {
-            store_->write(batch); // throws, leaving everything as it was
-        } catch (...) {
-            // What was written ahead was taken back with the rest: the next save writes it.
-            forgetWriteAhead();
-            throw;
-        }
-        writingAhead_ = false;
-
-        change.inserted = objectsOf(inserted);
-        change.updated = objectsOf(updated);
-        change.deleted = deleted;
-        // Neighbours mostly share their keys (a drop's papers): a list is held once per run.
-        std::vector<int> listAt;
-        listAt.reserve(size_t(updated.size()));
-        QList<QStringList> lists;
-        for (ManagedObject* object : change.updated) {
-            QStringList keys = object->changedKeys();
-            if (lists.isEmpty() || lists.constLast() != keys) lists.append(std::move(keys));
-            listAt.push_back(int(lists.size() - 1));
-        }
-        change.changedKeys = ChangedKeys(change.updated, std::move(listAt), std::move(lists));
-        for (const QList<ManagedObject*>* saved : {&change.inserted, &change.updated})
-            for (ManagedObject* object : *saved) {
-                object->state_.markSaved();
-                object->writtenAhead_ = false;
-            }
-        for (ManagedObject* object : deleted_)
-            release(object);
-        inserted_.clear();
-        updated_.clear();
-        deleted_.clear();
-        for (const QList<ManagedObject*>* saved :
-             {&change.inserted, &change.updated, &change.deleted})
-            for (ManagedObject* object : *saved)
-                object->didSave();
+        save = beginRootSave();
+        writeRootSave(*save);
+        endRootSave(*save);
     }
+    if (save->failure) std::rethrow_exception(save->failure);
+    announceSave(save->change);
+}
+
+void ManagedObjectContext::saveInBackground(std::function<void(std::exception_ptr)> finished) {
+    assertOnQueue();
+    Q_ASSERT(isRoot() && !queue_);
+    while (isSavingInBackground())
+        finishSaveInBackground();
+    processPendingChanges();
+    if (!hasChanges()) {
+        finished(nullptr);
+        return;
+    }
+    Lock lock(mutex_);
+    std::unique_ptr<RootSave> save = beginRootSave();
+    save->number = ++backgroundSaves_;
+    save->finished = std::move(finished);
+    save->writer = std::thread([this, &save = *save, weak = weak_from_this()] {
+        writeRootSave(save);
+        QMetaObject::invokeMethod(
+            this,
+            [weak, number = save.number] {
+                if (auto self = weak.lock()) self->finishSaveInBackground(number);
+            },
+            Qt::QueuedConnection);
+    });
+    background_ = std::move(save);
+}
+
+bool ManagedObjectContext::isSavingInBackground() const {
+    Lock lock(mutex_);
+    return background_ != nullptr;
+}
+
+void ManagedObjectContext::endBackgroundWriting() {
+    if (!background_ || background_->ended) return;
+    background_->writer.join();
+    endRootSave(*background_);
+}
+
+void ManagedObjectContext::finishSaveInBackground(std::optional<quint64> number) {
+    std::unique_ptr<RootSave> save;
+    {
+        Lock lock(mutex_);
+        if (!background_ || (number && background_->number != *number)) return;
+        endBackgroundWriting();
+        save = std::move(background_);
+    }
+    if (!save->failure) announceSave(save->change);
+    save->finished(save->failure);
+}
+
+std::unique_ptr<ManagedObjectContext::RootSave> ManagedObjectContext::beginRootSave() {
+    auto save = std::make_unique<RootSave>();
+    // Listed once, before willSave: a listing of a restore's objects walks 400,000 of them,
+    // and the batch is made from the listing's copies of their keys, not from the objects
+    // reached again. willSave may change what is saved, if rarely; within it a set only
+    // gains members or passes them to another, so the same sizes after it mean the same
+    // members.
+    std::vector<OrderEntry>& inserted = save->inserted;
+    std::vector<OrderEntry>& updated = save->updated;
+    inserted = entriesInOrder(inserted_);
+    updated = entriesInOrder(updated_);
+    QList<ManagedObject*> deleting = ordered(deleted_);
+    for (const std::vector<OrderEntry>* entries : {&inserted, &updated})
+        for (const OrderEntry& entry : *entries)
+            if (!entry.object->writtenAhead_) entry.object->willSave();
+    for (ManagedObject* object : deleting)
+        object->willSave();
+    if (inserted.size() != size_t(inserted_.size()) || updated.size() != size_t(updated_.size()) ||
+        deleting.size() != deleted_.size()) {
+        inserted = entriesInOrder(inserted_);
+        updated = entriesInOrder(updated_);
+        deleting = ordered(deleted_);
+    }
+    PersistentStore::Batch& batch = save->batch;
+    for (ManagedObject* object : deleting)
+        if (!object->isInserted()) save->deleted << object;
+    for (ManagedObject* object : save->deleted)
+        batch.deletes.push_back(object->id_);
+    // A restore's batch holds hundreds of thousands: grown step by step, it took a tenth
+    // of the save.
+    batch.writes.reserve(inserted.size() + updated.size());
+    const QList<const EntityDescription*>& entities = store_->model().entities();
+    for (const std::vector<OrderEntry>* entries : {&inserted, &updated})
+        for (const OrderEntry& entry : *entries)
+            if (!entry.object->writtenAhead_)
+                batch.writes.push_back({entities[entry.entity], entry.key, &entry.object->state_,
+                                        entries == &inserted});
+    return save;
+}
+
+void ManagedObjectContext::writeRootSave(RootSave& save) {
+    try {
+        store_->write(save.batch); // throws, leaving everything as it was
+    } catch (...) {
+        save.failure = std::current_exception();
+        return;
+    }
+    ObjectsChange& change = save.change;
+    change.inserted = objectsOf(save.inserted);
+    change.updated = objectsOf(save.updated);
+    change.deleted = save.deleted;
+    // Neighbours mostly share their keys (a drop's papers): a list is held once per run.
+    std::vector<int> listAt;
+    listAt.reserve(size_t(change.updated.size()));
+    QList<QStringList> lists;
+    for (ManagedObject* object : change.updated) {
+        QStringList keys = object->changedKeys();
+        if (lists.isEmpty() || lists.constLast() != keys) lists.append(std::move(keys));
+        listAt.push_back(int(lists.size() - 1));
+    }
+    change.changedKeys = ChangedKeys(change.updated, std::move(listAt), std::move(lists));
+}
+
+void ManagedObjectContext::endRootSave(RootSave& save) {
+    save.ended = true;
+    if (save.failure) {
+        // What was written ahead was taken back with the rest: the next save writes it.
+        forgetWriteAhead();
+        return;
+    }
+    writingAhead_ = false;
+    const ObjectsChange& change = save.change;
+    for (const QList<ManagedObject*>* saved : {&change.inserted, &change.updated})
+        for (ManagedObject* object : *saved) {
+            object->state_.markSaved();
+            object->writtenAhead_ = false;
+        }
+    for (ManagedObject* object : deleted_)
+        release(object);
+    inserted_.clear();
+    updated_.clear();
+    deleted_.clear();
+    for (const QList<ManagedObject*>* saved : {&change.inserted, &change.updated, &change.deleted})
+        for (ManagedObject* object : *saved)
+            object->didSave();
+}
+
+void ManagedObjectContext::announceSave(const ObjectsChange& change) {
     emit didSave(change);
 
     std::vector<std::shared_ptr<ManagedObjectContext>> merging;
@@ -122,6 +194,7 @@ void ManagedObjectContext::writeAhead(const QList<ManagedObject*>& objects,
     assertOnQueue();
     if (!isRoot()) return;
     Lock lock(mutex_);
+    endBackgroundWriting();
     PersistentStore::Batch part;
     part.writes.reserve(size_t(objects.size()));
     const QList<const EntityDescription*>& entities = store_->model().entities();
@@ -161,6 +234,7 @@ void ManagedObjectContext::pushToParent() {
     ManagedObjectContext& parent = *parent_;
     {
         Lock parentLock(parent.mutex_);
+        parent.endBackgroundWriting();
         parent.pushing_ = true;
         // A large push (an import) would otherwise grow these sets step by step.
         parent.updated_.reserve(parent.updated_.size() + updated_.size());
@@ -244,6 +318,7 @@ void ManagedObjectContext::rollback() {
     assertOnQueue();
     {
         Lock lock(mutex_);
+        endBackgroundWriting();
         abandonWriteAhead();
         // A new object is in one of the two sets (its deletion moves it), never both.
         const auto unmake = [this](ManagedObject* object) {
@@ -284,6 +359,7 @@ void ManagedObjectContext::discardInserted(const QList<ManagedObject*>& objects)
     assertOnQueue();
     {
         Lock lock(mutex_);
+        endBackgroundWriting();
         abandonWriteAhead();
         // The unlinking goes to no undo record, as during a push.
         const bool wasPushing = std::exchange(pushing_, true);

@@ -1,0 +1,30 @@
+#pragma once
+
+// A root context's save in progress; the context's own, included by its sources only.
+
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/ObjectOrder.h"
+
+#include <exception>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+// What one save of a root context carries from its listing to its end.
+struct ManagedObjectContext::RootSave {
+    std::vector<OrderEntry> inserted;
+    std::vector<OrderEntry> updated;
+    QList<ManagedObject*> deleted; // those the store holds; not those inserted since
+    PersistentStore::Batch batch;
+    std::exception_ptr failure;
+    ObjectsChange change; // once written
+    bool ended = false;
+    // A save in the background's own.
+    quint64 number = 0;
+    std::thread writer;
+    std::function<void(std::exception_ptr)> finished;
+};
+
+} // namespace platform
