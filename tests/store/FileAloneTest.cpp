@@ -360,8 +360,10 @@ TEST(FileAlone, ALogIsReplayedOnlyIntoTheFileItBeganOn) {
         auto context = file.open();
         insertPaper(*context, QStringLiteral("third"));
         context->save();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return papersInFileAlone(file.path()) == u"3"; },
-                                           patience));
+        // The log emptied, not only copied in: the next save then begins a run of its own.
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return QFileInfo(file.path() + QStringLiteral("-wal")).size() == 0; }, patience));
+        ASSERT_EQ(papersInFileAlone(file.path()), QStringLiteral("3"));
         // A reader's snapshot keeps the next save in the log, as a kill before its emptying does.
         sqlite3* reader = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(file.path()).constData(), &reader), SQLITE_OK);
