@@ -165,18 +165,22 @@ TEST(FileAlone, ACopyOverTheOpenLibraryIsToldAndLeftAsCopied) {
 }
 
 // Another library copied over the open one in place while the store copies its log into it
-// after a save: between two pages of the copy, or just after a page was written and before the
-// store looked at what its write left. Told as written over; nothing more of the store reaches
-// the file, which stays byte for byte as copied and whole, and the log, which still holds the
-// save, is set aside and kept.
+// after a save: between two pages of the copy, between the store's look at the file and the
+// write of a page after it, or just after a page was written and before the store looked at what
+// its write left. Told as written over; nothing more of the store reaches the file (but the one
+// page already under way, past the copy's end), which stays as copied and whole, and the log,
+// which still holds the save, is set aside and kept.
 TEST(FileAlone, ACopyOverTheLibraryWhileItsLogIsCopiedInIsToldAndLeftAsCopied) {
     struct Case {
         const char* name;
         const char* file; // beside the library's path
         Moment moment;
+        int nth;
     };
-    for (const Case& c : {Case{"between two pages", "-wal", Moment::BeforeRead},
-                          Case{"just after a page", "", Moment::AfterWrite}}) {
+    for (const Case& c :
+         {Case{"between two pages", "-wal", Moment::BeforeRead, 3},
+          Case{"just before a page beyond the copy, once looked at", "", Moment::BeforeWrite, 34},
+          Case{"just after a page", "", Moment::AfterWrite, 3}}) {
         SCOPED_TRACE(c.name);
         LibraryFile file;
         LibraryFile other;
@@ -189,10 +193,10 @@ TEST(FileAlone, ACopyOverTheLibraryWhileItsLogIsCopiedInIsToldAndLeftAsCopied) {
             auto context = file.open();
             Told told;
             told.listen(context->persistentStore());
-            for (int i = 0; i < 3000; ++i)
+            for (int i = 0; i < 8000; ++i)
                 insertPaper(*context, QStringLiteral("a paper of a large save, number %1").arg(i));
             const testsupport::FileMoment copy(file.path() + QString::fromLatin1(c.file), c.moment,
-                                               3, [&] { write(file.path(), otherBytes); });
+                                               c.nth, [&] { write(file.path(), otherBytes); });
             context->save();
             ASSERT_TRUE(testsupport::waitUntil([&] { return !told.all().isEmpty(); }, patience));
             EXPECT_TRUE(copy.happened());
@@ -200,7 +204,7 @@ TEST(FileAlone, ACopyOverTheLibraryWhileItsLogIsCopiedInIsToldAndLeftAsCopied) {
                       QList<PersistentStore::Trouble>{PersistentStore::Trouble::Replaced});
             EXPECT_TRUE(told.details[0].contains(QStringLiteral("written over")))
                 << told.details[0].toStdString();
-            EXPECT_EQ(testsupport::whatIsAt(file.path()), otherBytes);
+            EXPECT_TRUE(testsupport::holdsTheCopy(testsupport::whatIsAt(file.path()), otherBytes));
             const QStringList aside = setAsideIn(folder);
             ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
             EXPECT_TRUE(told.details[0].contains(aside[0])) << told.details[0].toStdString();
@@ -208,7 +212,9 @@ TEST(FileAlone, ACopyOverTheLibraryWhileItsLogIsCopiedInIsToldAndLeftAsCopied) {
             insertPaper(*context, QStringLiteral("after the copy"));
             EXPECT_THROW(context->save(), StoreError);
         }
-        EXPECT_EQ(testsupport::whatIsAt(file.path()), otherBytes);
+        const QByteArray left = testsupport::whatIsAt(file.path());
+        EXPECT_TRUE(testsupport::holdsTheCopy(left, otherBytes));
+        EXPECT_EQ(left.size() == otherBytes.size(), c.moment != Moment::BeforeWrite);
         EXPECT_EQ(testsupport::sqliteAnswer(file.path(), "PRAGMA integrity_check"),
                   QStringLiteral("ok"));
         EXPECT_EQ(papersIn(file.path()), QStringLiteral("2000"));

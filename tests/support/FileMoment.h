@@ -15,13 +15,13 @@ namespace testsupport {
 
 // A VFS over the default one that does something once, at one moment of SQLite's use of one
 // file, as another program acting at that very instant would: just before the file is opened
-// for writing, just before its nth read, or just after its nth write (counted from the arming,
-// on every connection). Installed once as the default VFS, passing everything through while
+// for writing, just before its nth read or write, or just after its nth write (counted from the
+// arming, on every connection). Installed once as the default VFS, passing everything through while
 // nothing is armed: a test binary whose store connections must meet it (the store's VFSs wrap
 // the default found at their first use) installs it before any store opens.
 class FileMoment {
 public:
-    enum class Moment { BeforeOpenForWriting, BeforeRead, AfterWrite };
+    enum class Moment { BeforeOpenForWriting, BeforeRead, BeforeWrite, AfterWrite };
 
     FileMoment(const QString& path, Moment moment, int nth, std::function<void()> action) {
         install();
@@ -95,6 +95,7 @@ private:
         return real(handle).xRead(file(handle).real, data, size, offset);
     }
     static int write(sqlite3_file* handle, const void* data, int size, sqlite3_int64 offset) {
+        reach(Moment::BeforeWrite, file(handle).name);
         const int result = real(handle).xWrite(file(handle).real, data, size, offset);
         reach(Moment::AfterWrite, file(handle).name);
         return result;

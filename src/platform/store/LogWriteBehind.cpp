@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -38,10 +39,13 @@
 // name another file by then; and by what this connection's own last change left in it (its size
 // and modification time). Each write looks first: a file changed since by another program (a copy
 // over it in place, at any moment of a copy of the log into it) gets nothing more from this
-// connection. After each write the file is looked at again, and a size other than the write's
-// own is another program's change that landed in between: so no change of another program is
-// noted as this connection's own. Left unseen is only a write of the same size landing in the
-// instant between a write and its look.
+// connection. After each write the file is looked at again: a size other than the write's own,
+// or a database header (its first 100 bytes, which name the database's size in pages) other
+// than the one this connection last wrote or read there, is another program's change that
+// landed in between, however long the thread was held there (a copy's truncation leaves no such
+// header; a copy leaves its own). So no change of another program is noted as this connection's
+// own. Left unseen is only an overwrite in place keeping the size and the header, landing
+// between a write and its look.
 
 namespace platform {
 
@@ -168,9 +172,9 @@ private:
 
 // A file of the VFS: the default VFS's file after it, the writer of a log file, and the OS error
 // of the last of its calls that failed, until taken. A writing connection's database file also
-// has SQLite's own descriptor of it (-1 for every other file), its device and inode, and the size
-// and modification time this connection's last change left (size -1: not known, the next look
-// takes the file as it is).
+// has SQLite's own descriptor of it (-1 for every other file), its device and inode, and the size,
+// modification time and header this connection's last change left (size -1: not known, the next
+// look takes the file as it is; the header is read at the first look).
 struct File {
     sqlite3_file base;
     sqlite3_file* real;
@@ -181,7 +185,9 @@ struct File {
     ino_t inode;
     off_t size;
     long long modified; // nanoseconds
-    bool writtenOver;   // by another program: nothing more is written
+    char header[100];
+    int headerLength; // -1 until read
+    bool writtenOver; // by another program: nothing more is written
 };
 
 sqlite3_vfs* defaultVfs(sqlite3_vfs* vfs) {
@@ -217,6 +223,15 @@ void noteAsLeft(File& opened, const struct stat& status) {
     opened.modified = modifiedOf(status);
 }
 
+// The database header as the file holds it now; its length, -1 when it could not be read.
+int readHeader(const File& opened, char (&into)[100]) {
+    ssize_t got = 0;
+    do
+        got = ::pread(opened.descriptor, into, sizeof into, 0);
+    while (got < 0 && errno == EINTR);
+    return int(got);
+}
+
 // Before a write of the database file: SQLITE_OK while the file is as this connection's last
 // change left it; once it is not, never again.
 int lookBeforeWrite(File& opened) {
@@ -227,6 +242,8 @@ int lookBeforeWrite(File& opened) {
         noteAsLeft(opened, now);
     else if (now.st_size != opened.size || modifiedOf(now) != opened.modified)
         opened.writtenOver = true;
+    if (!opened.writtenOver && opened.headerLength < 0)
+        opened.headerLength = readHeader(opened, opened.header);
     return opened.writtenOver ? SQLITE_IOERR_WRITE : SQLITE_OK;
 }
 
@@ -234,16 +251,31 @@ int lookBeforeWrite(File& opened) {
 // a change that failed part-way, whose size cannot be told): what it left is noted.
 int noteAfterWrite(File& opened, off_t size) {
     struct stat now {};
-    if (::fstat(opened.descriptor, &now) != 0) {
+    char header[100];
+    const int headerLength = opened.headerLength < 0 ? -1 : readHeader(opened, header);
+    if (::fstat(opened.descriptor, &now) != 0 || headerLength < 0) {
         opened.size = -1;
+        opened.headerLength = -1;
         return SQLITE_OK;
     }
-    if (size >= 0 && now.st_size != size) {
+    if (size >= 0 && (now.st_size != size || headerLength < opened.headerLength ||
+                      std::memcmp(header, opened.header, size_t(opened.headerLength)) != 0)) {
         opened.writtenOver = true;
         return SQLITE_IOERR_WRITE;
     }
     noteAsLeft(opened, now);
+    std::memcpy(opened.header, header, size_t(headerLength));
+    opened.headerLength = headerLength;
     return SQLITE_OK;
+}
+
+// What a write of this connection's own leaves in the header: the one noted, with the write's
+// bytes in it.
+void noteHeaderWritten(File& opened, const void* data, int size, sqlite3_int64 offset) {
+    if (opened.headerLength < 0 || offset >= sqlite3_int64(sizeof opened.header)) return;
+    const auto end = std::min<sqlite3_int64>(offset + size, sizeof opened.header);
+    std::memcpy(opened.header + offset, data, size_t(end - offset));
+    opened.headerLength = std::max(opened.headerLength, int(end));
 }
 
 // Waits for the writes behind, when the file has them.
@@ -279,6 +311,10 @@ int writeFile(sqlite3_file* handle, const void* data, int size, sqlite3_int64 of
     if (const int look = lookBeforeWrite(opened); look != SQLITE_OK) return look;
     const off_t end = std::max<off_t>(opened.size, offset + size);
     const int result = noted(handle, real(handle).xWrite(opened.real, data, size, offset));
+    if (result == SQLITE_OK)
+        noteHeaderWritten(opened, data, size, offset);
+    else
+        opened.headerLength = -1; // read again at the next look
     const int after = noteAfterWrite(opened, result == SQLITE_OK ? end : -1);
     return result != SQLITE_OK ? result : after;
 }
@@ -291,6 +327,9 @@ int truncateFile(sqlite3_file* handle, sqlite3_int64 size) {
     if (opened.descriptor < 0) return real(handle).xTruncate(opened.real, size);
     if (const int look = lookBeforeWrite(opened); look != SQLITE_OK) return look;
     const int result = real(handle).xTruncate(opened.real, size);
+    opened.headerLength = result == SQLITE_OK && opened.headerLength >= 0
+                              ? int(std::min<sqlite3_int64>(opened.headerLength, size))
+                              : -1;
     const int after = noteAfterWrite(opened, result == SQLITE_OK ? off_t(size) : -1);
     return result != SQLITE_OK ? result : after;
 }
@@ -403,6 +442,7 @@ int openFile(sqlite3_vfs* vfs, const char* name, sqlite3_file* handle, int flags
     opened.writer = nullptr;
     opened.osError = 0;
     opened.descriptor = -1;
+    opened.headerLength = -1;
     opened.writtenOver = false;
     if (vfs == &writerVfs && (flags & SQLITE_OPEN_MAIN_DB) && realFstat) opening = &opened;
     const int result = defaultVfs(vfs)->xOpen(defaultVfs(vfs), name, opened.real, flags, outFlags);
@@ -431,11 +471,11 @@ void registerOnce() {
             vfs->pNext = nullptr;
             sqlite3_vfs_register(vfs, 0);
         }
-        if (sqlite3_vfs* unix = sqlite3_vfs_find("unix"); unix && unix->iVersion >= 3) {
-            realFstat = reinterpret_cast<Fstat>(unix->xGetSystemCall(unix, "fstat"));
+        if (sqlite3_vfs* unixVfs = sqlite3_vfs_find("unix"); unixVfs && unixVfs->iVersion >= 3) {
+            realFstat = reinterpret_cast<Fstat>(unixVfs->xGetSystemCall(unixVfs, "fstat"));
             if (realFstat)
-                unix->xSetSystemCall(unix, "fstat",
-                                     reinterpret_cast<sqlite3_syscall_ptr>(fstatNoting));
+                unixVfs->xSetSystemCall(unixVfs, "fstat",
+                                        reinterpret_cast<sqlite3_syscall_ptr>(fstatNoting));
         }
         return true;
     }();
