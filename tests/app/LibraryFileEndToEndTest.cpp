@@ -7,12 +7,17 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <csignal>
 #include <cstdio>
 #include <functional>
+
+#include <sys/stat.h>
 
 // The library file stands alone while the real program runs: what is renamed, copied or moved
 // over it, or copied out of it, is whole to plain SQLite, and its log never meets another file.
@@ -28,7 +33,8 @@ QString papersIn(const QString& file) {
 // When the paper's PDF was last opened, as a number; SQLite's error or "never" otherwise.
 QString lastOpenedIn(const QString& file) {
     return testsupport::sqliteAnswer(
-        file, "SELECT IFNULL(lastOpened, 'never') FROM Supplementary WHERE doi = '10.1016/S0140-1'");
+        file,
+        "SELECT IFNULL(lastOpened, 'never') FROM Supplementary WHERE doi = '10.1016/S0140-1'");
 }
 // Whether the file holds an opening of the paper's PDF other than `before`.
 bool openedIn(const QString& file, const QString& before = {}) {
@@ -38,8 +44,7 @@ bool openedIn(const QString& file, const QString& before = {}) {
     return isNumber && answer != before;
 }
 QString identifierOf(const QString& file) {
-    return testsupport::sqliteAnswer(file,
-                                     "SELECT value FROM Z_METADATA WHERE name = 'storeUUID'");
+    return testsupport::sqliteAnswer(file, "SELECT value FROM Z_METADATA WHERE name = 'storeUUID'");
 }
 
 // Waits, reading the program's log meanwhile: a full pipe would stop it.
@@ -51,6 +56,18 @@ bool waitWhileLogging(QProcess* process, QByteArray& log, const std::function<bo
             return condition();
         },
         milliseconds);
+}
+
+// Whether a program holds the lock on the file at the path (its flock, as /proc/locks lists it).
+bool isLocked(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return false;
+    const QByteArray inode = ':' + QByteArray::number(quint64(status.st_ino)) + ' ';
+    for (const QByteArray& line : locks.readAll().split('\n'))
+        if (line.contains(" FLOCK ") && line.contains(inode)) return true;
+    return false;
 }
 
 class LibraryFileEndToEndTest : public RunningProgramTest {
@@ -100,9 +117,9 @@ TEST_F(LibraryFileEndToEndTest, ALibraryRenamedOverAnIdleProgramIsWholeWithinSec
     const QByteArray otherBytes = testsupport::whatIsAt(other);
     QByteArray log;
     QProcess* running = launchAndSaveAnEdit(log);
-    ASSERT_EQ(std::rename(QFile::encodeName(other).constData(),
-                          QFile::encodeName(library()).constData()),
-              0);
+    ASSERT_EQ(
+        std::rename(QFile::encodeName(other).constData(), QFile::encodeName(library()).constData()),
+        0);
     const QString wal = library() + QStringLiteral("-wal");
     const auto whole = [&] {
         return testsupport::whatIsAt(library()) == otherBytes &&
@@ -110,8 +127,7 @@ TEST_F(LibraryFileEndToEndTest, ALibraryRenamedOverAnIdleProgramIsWholeWithinSec
                papersIn(library()) == u"20" && QFileInfo(wal).size() == 0;
     };
     EXPECT_TRUE(waitWhileLogging(running, log, whole, 5000))
-        << papersIn(library()).toStdString() << ", log of " << QFileInfo(wal).size()
-        << " bytes\n"
+        << papersIn(library()).toStdString() << ", log of " << QFileInfo(wal).size() << " bytes\n"
         << log.toStdString();
     EXPECT_TRUE(waitWhileLogging(
         running, log, [&] { return log.contains("was replaced or removed"); }, patience))
@@ -137,8 +153,7 @@ TEST_F(LibraryFileEndToEndTest, ACopyOfTheFileAloneHoldsTheEditSavedSecondsBefor
             return QFile::copy(library(), copy) && lastOpenedIn(copy) == saved;
         },
         5000))
-        << lastOpenedIn(copy).toStdString() << " in the copy, " << saved.toStdString()
-        << " saved\n"
+        << lastOpenedIn(copy).toStdString() << " in the copy, " << saved.toStdString() << " saved\n"
         << log.toStdString();
     quit(running, log);
 }
@@ -197,9 +212,9 @@ TEST_F(LibraryFileEndToEndTest, ADamagedLibraryMovedAwayKeepsItsEditsAndANewOneI
     EXPECT_NE(identifierOf(library()), identifier);
     EXPECT_FALSE(identifierOf(library()).isEmpty());
     // A log left beside the path was set aside under a dated name and kept as it was.
-    const QStringList setAside = QDir(path("data/Lumetra"))
-                                     .entryList({QStringLiteral("Lumetra.sqlite-wal.set-aside-*")},
-                                                QDir::Files);
+    const QStringList setAside =
+        QDir(path("data/Lumetra"))
+            .entryList({QStringLiteral("Lumetra.sqlite-wal.set-aside-*")}, QDir::Files);
     if (logLeft != "(missing)") {
         ASSERT_EQ(setAside.size(), 1);
         EXPECT_EQ(testsupport::whatIsAt(path("data/Lumetra/") + setAside[0]), logLeft);
@@ -226,8 +241,7 @@ TEST_F(LibraryFileEndToEndTest, ALibraryCopiedOverTheOpenOneIsToldAndLeftAsCopie
     }
     QDeadlineTimer seconds(15000);
     EXPECT_TRUE(waitWhileLogging(
-        running, log, [&] { return log.contains("written over by another program"); },
-        patience))
+        running, log, [&] { return log.contains("written over by another program"); }, patience))
         << log.toStdString();
     EXPECT_FALSE(seconds.hasExpired()) << "told only after 15 s";
     EXPECT_EQ(papersIn(library()), QStringLiteral("20"));
@@ -276,4 +290,134 @@ TEST_F(LibraryFileEndToEndTest, AFolderThatCannotBeLookedIntoForAMomentIsNoRepla
     EXPECT_FALSE(log.contains("replaced")) << log.toStdString();
     EXPECT_TRUE(openedIn(library(), before)) << lastOpenedIn(library()).toStdString();
     EXPECT_EQ(testsupport::sqliteAnswer(library(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+}
+
+// Another library copied over the library in place while the developer tool copies a restore's
+// log into it, at 15, 45 and 75 % of that copy: told, and left as copied (but a page the tool was
+// already writing as the copy landed, past its end) and whole to SQLite; the restore says it
+// failed, and its log is set aside, not read with the copy.
+TEST_F(LibraryFileEndToEndTest, ALibraryCopiedOverWhileARestoreIsCopiedInIsToldAndLeftAsCopied) {
+    const QByteArray otherBytes = testsupport::whatIsAt(otherLibrary(30));
+    const QString big = path("big.sqlite");
+    const QString backup = path("big.json");
+    ASSERT_TRUE(runDevtool(
+        {QStringLiteral("library"), QStringLiteral("--generate"), QStringLiteral("4000"), big}));
+    ASSERT_TRUE(runDevtool({QStringLiteral("backup"), big, backup}));
+    const QString start = path("start.sqlite");
+    ASSERT_TRUE(QFile::copy(library(), start));
+    const QString folder = path("data/Lumetra");
+    const QString wal = library() + QStringLiteral("-wal");
+    const auto resetLibrary = [&] {
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            QFile::remove(folder + u'/' + name);
+        return QFile::copy(start, library());
+    };
+    const auto restore = [&] {
+        auto* devtool = new QProcess;
+        processes << devtool;
+        devtool->setProcessEnvironment(environment());
+        devtool->start(QStringLiteral(LUMETRA_DEVTOOL),
+                       {QStringLiteral("restore"), library(), backup});
+        return devtool;
+    };
+    // One restore untouched: the size the copy takes the library to.
+    ASSERT_TRUE(resetLibrary());
+    const qint64 startSize = QFileInfo(library()).size();
+    QProcess* untouched = restore();
+    ASSERT_TRUE(untouched->waitForFinished(patience));
+    ASSERT_EQ(untouched->exitCode(), 0) << untouched->readAllStandardError().toStdString();
+    const qint64 endSize = QFileInfo(library()).size();
+    ASSERT_GT(endSize, startSize);
+
+    int duringTheCopy = 0;
+    for (const int percent : {15, 45, 75}) {
+        SCOPED_TRACE(percent);
+        ASSERT_TRUE(resetLibrary());
+        QProcess* devtool = restore();
+        const qint64 at = startSize + (endSize - startSize) * percent / 100;
+        // Looked at often: the copy takes a fraction of a second.
+        QDeadlineTimer deadline(patience);
+        while (QFileInfo(library()).size() < at && devtool->state() != QProcess::NotRunning &&
+               !deadline.hasExpired())
+            QThread::usleep(200);
+        ASSERT_NE(devtool->state(), QProcess::NotRunning) << "ended before the moment";
+        // The log is emptied at the end of the copy.
+        if (QFileInfo(wal).size() > 0) ++duringTheCopy;
+        {
+            QFile file(library());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(otherBytes), otherBytes.size());
+        }
+        ASSERT_TRUE(devtool->waitForFinished(patience));
+        const QString said = QString::fromLocal8Bit(devtool->readAllStandardError());
+        EXPECT_TRUE(said.contains(QStringLiteral("written over by another program")))
+            << said.toStdString();
+        EXPECT_NE(devtool->exitCode(), 0);
+        EXPECT_TRUE(testsupport::holdsTheCopy(testsupport::whatIsAt(library()), otherBytes))
+            << said.toStdString();
+        EXPECT_EQ(QFileInfo(wal).size(), 0);
+        EXPECT_EQ(testsupport::sqliteAnswer(library(), "PRAGMA integrity_check"),
+                  QStringLiteral("ok"));
+        EXPECT_EQ(papersIn(library()), QStringLiteral("30"));
+    }
+    EXPECT_GT(duringTheCopy, 0);
+}
+
+// Another library renamed over the path at the launch, once the program holds the lock on the
+// library there, while a log of that library's last save is still beside it (a program killed
+// after the save): whichever file the program then opens, nothing of the old library or its log is
+// written into the new one, and the saved edit is kept, in the old library moved aside first or
+// in its log set aside.
+TEST_F(LibraryFileEndToEndTest, ALibraryRenamedInAtTheLaunchGetsNothingOfTheOldOne) {
+    const QString other = otherLibrary(20);
+    const QString otherIdentifier = identifierOf(other);
+    {
+        // The edit as a save of the program leaves it: with the metadata page, in the log alone.
+        const QByteArray before = testsupport::whatIsAt(library());
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(library()).constData(), &db), SQLITE_OK);
+        sqlite3_wal_autocheckpoint(db, 0);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "UPDATE Supplementary SET lastOpened = 1000 WHERE doi = "
+                               "'10.1016/S0140-1'; INSERT OR REPLACE INTO Z_METADATA (name, "
+                               "value) VALUES ('nextKey.Paper', 100000)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        const QByteArray log = testsupport::whatIsAt(library() + QStringLiteral("-wal"));
+        sqlite3_close(db);
+        QFile file(library());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(before), before.size());
+        QFile wal(library() + QStringLiteral("-wal"));
+        ASSERT_TRUE(wal.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(wal.write(log), log.size());
+        QFile::remove(library() + QStringLiteral("-shm"));
+    }
+    const QString moved = path("moved.sqlite");
+    QProcess* running = launch();
+    QByteArray log;
+    ASSERT_TRUE(waitWhileLogging(
+        running, log, [&] { return isLocked(library()); }, patience))
+        << log.toStdString();
+    ASSERT_EQ(
+        std::rename(QFile::encodeName(library()).constData(), QFile::encodeName(moved).constData()),
+        0);
+    ASSERT_EQ(
+        std::rename(QFile::encodeName(other).constData(), QFile::encodeName(library()).constData()),
+        0);
+    ASSERT_TRUE(waitWhileLogging(
+        running, log, [&] { return log.contains("Load store at"); }, patience))
+        << log.toStdString();
+    quit(running, log);
+    EXPECT_EQ(testsupport::sqliteAnswer(library(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+    EXPECT_EQ(papersIn(library()), QStringLiteral("20"));
+    EXPECT_EQ(identifierOf(library()), otherIdentifier);
+    EXPECT_FALSE(openedIn(library()));
+    const QStringList setAside =
+        QDir(path("data/Lumetra"))
+            .entryList({QStringLiteral("Lumetra.sqlite-wal.set-aside-*")}, QDir::Files);
+    EXPECT_TRUE(openedIn(moved) || setAside.size() == 1)
+        << setAside.join(u' ').toStdString() << "\n"
+        << log.toStdString();
 }

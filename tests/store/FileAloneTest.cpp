@@ -1,4 +1,5 @@
 #include "FailingReads.h"
+#include "FileMoment.h"
 #include "LibraryFileFixtures.h"
 #include "LibraryModel.h"
 
@@ -27,6 +28,8 @@ namespace {
 
 // Under the store's VFSs, which wrap the default found at their first use.
 [[maybe_unused]] const bool failingReadsInstalled = (testsupport::FailingReads::install(), true);
+[[maybe_unused]] const bool fileMomentInstalled = (testsupport::FileMoment::install(), true);
+using Moment = testsupport::FileMoment::Moment;
 
 constexpr int patience = 30000;
 
@@ -161,6 +164,102 @@ TEST(FileAlone, ACopyOverTheOpenLibraryIsToldAndLeftAsCopied) {
               QStringLiteral("ok"));
 }
 
+// Another library copied over the open one in place while the store copies its log into it
+// after a save: between two pages of the copy, between the store's look at the file and the
+// write of a page after it, or just after a page was written and before the store looked at what
+// its write left. Told as written over; nothing more of the store reaches the file (but the one
+// page already under way, past the copy's end), which stays as copied and whole, and the log,
+// which still holds the save, is set aside and kept.
+TEST(FileAlone, ACopyOverTheLibraryWhileItsLogIsCopiedInIsToldAndLeftAsCopied) {
+    struct Case {
+        const char* name;
+        const char* file; // beside the library's path
+        Moment moment;
+        int nth;
+    };
+    for (const Case& c :
+         {Case{"between two pages", "-wal", Moment::BeforeRead, 3},
+          Case{"just before a page beyond the copy, once looked at", "", Moment::BeforeWrite, 34},
+          Case{"just after a page", "", Moment::AfterWrite, 3}}) {
+        SCOPED_TRACE(c.name);
+        LibraryFile file;
+        LibraryFile other;
+        // Of another size than the library when the copy lands, as a real copy is while under
+        // way: one made whole in the instant between a write and its look is not told apart.
+        makeLibrary(other, 2000);
+        const QByteArray otherBytes = testsupport::whatIsAt(other.path());
+        const QString folder = QFileInfo(file.path()).absolutePath();
+        {
+            auto context = file.open();
+            Told told;
+            told.listen(context->persistentStore());
+            for (int i = 0; i < 8000; ++i)
+                insertPaper(*context, QStringLiteral("a paper of a large save, number %1").arg(i));
+            const testsupport::FileMoment copy(file.path() + QString::fromLatin1(c.file), c.moment,
+                                               c.nth, [&] { write(file.path(), otherBytes); });
+            context->save();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !told.all().isEmpty(); }, patience));
+            EXPECT_TRUE(copy.happened());
+            EXPECT_EQ(told.all(),
+                      QList<PersistentStore::Trouble>{PersistentStore::Trouble::Replaced});
+            EXPECT_TRUE(told.details[0].contains(QStringLiteral("written over")))
+                << told.details[0].toStdString();
+            EXPECT_TRUE(testsupport::holdsTheCopy(testsupport::whatIsAt(file.path()), otherBytes));
+            const QStringList aside = setAsideIn(folder);
+            ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
+            EXPECT_TRUE(told.details[0].contains(aside[0])) << told.details[0].toStdString();
+            EXPECT_GT(QFileInfo(folder + u'/' + aside[0]).size(), 0);
+            insertPaper(*context, QStringLiteral("after the copy"));
+            EXPECT_THROW(context->save(), StoreError);
+        }
+        const QByteArray left = testsupport::whatIsAt(file.path());
+        EXPECT_TRUE(testsupport::holdsTheCopy(left, otherBytes));
+        EXPECT_EQ(left.size() == otherBytes.size(), c.moment != Moment::BeforeWrite);
+        EXPECT_EQ(testsupport::sqliteAnswer(file.path(), "PRAGMA integrity_check"),
+                  QStringLiteral("ok"));
+        EXPECT_EQ(papersIn(file.path()), QStringLiteral("2000"));
+    }
+}
+
+// Another library renamed over the path while a store opens it, after the claim and the look at
+// the log beside it (the claimed file's own, left by a writer killed after a save): the store
+// opens the library the path names then, and nothing of the claimed file's log is written into
+// it; that log is set aside, told and kept, and the claimed file, moved away, is as it was.
+TEST(FileAlone, ALibraryRenamedInWhileTheStoreOpensGetsNothingOfTheOldLog) {
+    LibraryFile file;
+    LibraryFile other;
+    makeLibrary(file, 2);
+    makeLibrary(other, 5);
+    leaveHotLog(file.path(), file.path());
+    const QByteArray bytes = testsupport::whatIsAt(file.path());
+    const QByteArray log = testsupport::whatIsAt(file.path() + QStringLiteral("-wal"));
+    const QString otherIdentifier = identifierOf(other.path());
+    const QString moved = file.path() + QStringLiteral(".moved");
+    const QString folder = QFileInfo(file.path()).absolutePath();
+    {
+        const testsupport::FileMoment rename(file.path(), Moment::BeforeOpenForWriting, 1, [&] {
+            ASSERT_TRUE(QFile::rename(file.path(), moved));
+            ASSERT_TRUE(QFile::rename(other.path(), file.path()));
+        });
+        auto context = file.open();
+        Told told;
+        told.listen(context->persistentStore());
+        EXPECT_TRUE(rename.happened());
+        EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Paper"))), 5);
+        EXPECT_EQ(context->persistentStore().identifier().toString(QUuid::WithoutBraces),
+                  otherIdentifier.toLower());
+        EXPECT_EQ(told.all(),
+                  QList<PersistentStore::Trouble>{PersistentStore::Trouble::LogSetAside});
+        const QStringList aside = setAsideIn(folder);
+        ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
+        EXPECT_EQ(testsupport::whatIsAt(folder + u'/' + aside[0]), log);
+    }
+    EXPECT_EQ(testsupport::sqliteAnswer(file.path(), "PRAGMA integrity_check"),
+              QStringLiteral("ok"));
+    EXPECT_EQ(papersIn(file.path()), QStringLiteral("5"));
+    EXPECT_EQ(testsupport::whatIsAt(moved), bytes);
+}
+
 // The path cannot be looked at for a while (a network home timing out; here a link in the path
 // that loops): saves meanwhile fail as passing, nothing is taken for a replacement, and the edit
 // is saved once the path answers again.
@@ -267,8 +366,10 @@ TEST(FileAlone, ALogIsReplayedOnlyIntoTheFileItBeganOn) {
         auto context = file.open();
         insertPaper(*context, QStringLiteral("third"));
         context->save();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return papersInFileAlone(file.path()) == u"3"; },
-                                           patience));
+        // The log emptied, not only copied in: the next save then begins a run of its own.
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return QFileInfo(file.path() + QStringLiteral("-wal")).size() == 0; }, patience));
+        ASSERT_EQ(papersInFileAlone(file.path()), QStringLiteral("3"));
         // A reader's snapshot keeps the next save in the log, as a kill before its emptying does.
         sqlite3* reader = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(file.path()).constData(), &reader), SQLITE_OK);
@@ -320,6 +421,33 @@ TEST(FileAlone, ALogIsReplayedOnlyIntoTheFileItBeganOn) {
                   QStringLiteral("ok"));
         EXPECT_EQ(papersIn(file.path()), QString::number(c.papers));
     }
+}
+
+// A crash-left log that a reader still needs at opening (its snapshot is older than the log's
+// last save) cannot go into the file then: the store tries again until it is in, without a save.
+TEST(FileAlone, ALogThatAReaderHoldsAtOpeningGoesIntoTheFileOnceTheReaderIsDone) {
+    LibraryFile file;
+    makeLibrary(file, 2);
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file.path()).constData(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM Paper", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    // A writer's save after the reader's snapshot, the writer then gone without a checkpoint.
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file.path()).constData(), &writer), SQLITE_OK);
+    sqlite3_wal_autocheckpoint(writer, 0);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "INSERT INTO Paper (Z_PK, title) SELECT MAX(Z_PK) + 1, 'from the log' "
+                           "FROM Paper",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(writer);
+    auto context = file.open();
+    EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Paper"))), 3);
+    EXPECT_EQ(papersInFileAlone(file.path()), QStringLiteral("2"));
+    sqlite3_close(reader);
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return papersInFileAlone(file.path()) == u"3"; }, patience));
 }
 
 // A library whose reads fail at opening (a share not answering) is not opened, said as a read

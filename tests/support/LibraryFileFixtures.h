@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <sys/stat.h>
@@ -63,18 +64,28 @@ inline QByteArray whatIsAt(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
+// Whether a file copied over a library in place holds the copied bytes as they were, and past
+// their end, at most the one page (16 KB) a writer of the library had already looked at the file
+// for and was writing as the copy landed: no writer can hold off a write it has begun. SQLite
+// reads nothing past the end the copy's header gives.
+inline bool holdsTheCopy(const QByteArray& now, const QByteArray& copied) {
+    if (!now.startsWith(copied)) return false;
+    return std::count_if(now.begin() + copied.size(), now.end(),
+                         [](char byte) { return byte != 0; }) <= 16384;
+}
+
 // The first answer of plain SQLite to the statement over the file (with whatever log lies beside
 // it), as another program reads it; SQLite's error when there is none.
 inline QString sqliteAnswer(const QString& path, const char* sql) {
     sqlite3* db = nullptr;
     QString result = QStringLiteral("(cannot open)");
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
-                        nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW)
-            result = QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            result =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
         else
             result = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(statement);

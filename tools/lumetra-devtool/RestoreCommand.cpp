@@ -30,6 +30,10 @@ int run(const QStringList& arguments) {
     if (!context) return 1;
     try {
         const app::RestoreResult result = app::restoreLibraryBackup(*context, file.readAll());
+        // Closed before the counts: a file written over while the restore's log was copied into
+        // it is told, and holds none of them.
+        context->persistentStore().close();
+        if (context->persistentStore().isReplaced()) return 1;
         out << result.added << " added, " << result.skipped << " skipped, " << result.missingPDFs
             << " PDFs missing\n";
         return 0;

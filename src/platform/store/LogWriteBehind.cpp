@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // A large save appends tens of thousands of frames to the log, one page at a time as SQLite's
@@ -32,6 +34,18 @@
 // Both VFSs (the writer's and the readers') keep the OS error of each file's failed calls: SQLite
 // answers a read that failed with EIO as SQLITE_CORRUPT, and the store must not tell a drive or a
 // share that stopped answering as damage.
+//
+// The writer's database file is known by the descriptor SQLite opened, not by its name, which may
+// name another file by then; and by what this connection's own last change left in it (its size
+// and modification time). Each write looks first: a file changed since by another program (a copy
+// over it in place, at any moment of a copy of the log into it) gets nothing more from this
+// connection. After each write the file is looked at again: a size other than the write's own,
+// or a database header (its first 100 bytes, which name the database's size in pages) other
+// than the one this connection last wrote or read there, is another program's change that
+// landed in between, however long the thread was held there (a copy's truncation leaves no such
+// header; a copy leaves its own). So no change of another program is noted as this connection's
+// own. Left unseen is only an overwrite in place keeping the size and the header, landing
+// between a write and its look.
 
 namespace platform {
 
@@ -157,12 +171,23 @@ private:
 };
 
 // A file of the VFS: the default VFS's file after it, the writer of a log file, and the OS error
-// of the last of its calls that failed, until taken.
+// of the last of its calls that failed, until taken. A writing connection's database file also
+// has SQLite's own descriptor of it (-1 for every other file), its device and inode, and the size,
+// modification time and header this connection's last change left (size -1: not known, the next
+// look takes the file as it is; the header is read at the first look).
 struct File {
     sqlite3_file base;
     sqlite3_file* real;
     LogWriter* writer;
     int osError;
+    int descriptor;
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    long long modified; // nanoseconds
+    char header[100];
+    int headerLength; // -1 until read
+    bool writtenOver; // by another program: nothing more is written
 };
 
 sqlite3_vfs* defaultVfs(sqlite3_vfs* vfs) {
@@ -187,6 +212,70 @@ int noted(sqlite3_file* handle, int result) {
         error != 0)
         file(handle).osError = error;
     return result;
+}
+
+long long modifiedOf(const struct stat& status) {
+    return static_cast<long long>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+}
+
+void noteAsLeft(File& opened, const struct stat& status) {
+    opened.size = status.st_size;
+    opened.modified = modifiedOf(status);
+}
+
+// The database header as the file holds it now; its length, -1 when it could not be read.
+int readHeader(const File& opened, char (&into)[100]) {
+    ssize_t got = 0;
+    do
+        got = ::pread(opened.descriptor, into, sizeof into, 0);
+    while (got < 0 && errno == EINTR);
+    return int(got);
+}
+
+// Before a write of the database file: SQLITE_OK while the file is as this connection's last
+// change left it; once it is not, never again.
+int lookBeforeWrite(File& opened) {
+    if (opened.writtenOver) return SQLITE_IOERR_WRITE;
+    struct stat now {};
+    if (::fstat(opened.descriptor, &now) != 0) return SQLITE_IOERR_FSTAT;
+    if (opened.size < 0)
+        noteAsLeft(opened, now);
+    else if (now.st_size != opened.size || modifiedOf(now) != opened.modified)
+        opened.writtenOver = true;
+    if (!opened.writtenOver && opened.headerLength < 0)
+        opened.headerLength = readHeader(opened, opened.header);
+    return opened.writtenOver ? SQLITE_IOERR_WRITE : SQLITE_OK;
+}
+
+// After this connection's own change of the database file, which leaves it `size` bytes long (-1:
+// a change that failed part-way, whose size cannot be told): what it left is noted.
+int noteAfterWrite(File& opened, off_t size) {
+    struct stat now {};
+    char header[100];
+    const int headerLength = opened.headerLength < 0 ? -1 : readHeader(opened, header);
+    if (::fstat(opened.descriptor, &now) != 0 || headerLength < 0) {
+        opened.size = -1;
+        opened.headerLength = -1;
+        return SQLITE_OK;
+    }
+    if (size >= 0 && (now.st_size != size || headerLength < opened.headerLength ||
+                      std::memcmp(header, opened.header, size_t(opened.headerLength)) != 0)) {
+        opened.writtenOver = true;
+        return SQLITE_IOERR_WRITE;
+    }
+    noteAsLeft(opened, now);
+    std::memcpy(opened.header, header, size_t(headerLength));
+    opened.headerLength = headerLength;
+    return SQLITE_OK;
+}
+
+// What a write of this connection's own leaves in the header: the one noted, with the write's
+// bytes in it.
+void noteHeaderWritten(File& opened, const void* data, int size, sqlite3_int64 offset) {
+    if (opened.headerLength < 0 || offset >= sqlite3_int64(sizeof opened.header)) return;
+    const auto end = std::min<sqlite3_int64>(offset + size, sizeof opened.header);
+    std::memcpy(opened.header + offset, data, size_t(end - offset));
+    opened.headerLength = std::max(opened.headerLength, int(end));
 }
 
 // Waits for the writes behind, when the file has them.
@@ -217,12 +306,32 @@ int writeFile(sqlite3_file* handle, const void* data, int size, sqlite3_int64 of
         if (opened.writer->overlapsPending(offset, size))
             if (const int result = opened.writer->drain(); result != SQLITE_OK) return result;
     }
-    return noted(handle, real(handle).xWrite(opened.real, data, size, offset));
+    if (opened.descriptor < 0)
+        return noted(handle, real(handle).xWrite(opened.real, data, size, offset));
+    if (const int look = lookBeforeWrite(opened); look != SQLITE_OK) return look;
+    const off_t end = std::max<off_t>(opened.size, offset + size);
+    const int result = noted(handle, real(handle).xWrite(opened.real, data, size, offset));
+    if (result == SQLITE_OK)
+        noteHeaderWritten(opened, data, size, offset);
+    else
+        opened.headerLength = -1; // read again at the next look
+    const int after = noteAfterWrite(opened, result == SQLITE_OK ? end : -1);
+    return result != SQLITE_OK ? result : after;
 }
 
+// The store sets no chunk size, so SQLite truncates to the very size asked, and its size hints
+// change nothing.
 int truncateFile(sqlite3_file* handle, sqlite3_int64 size) {
+    File& opened = file(handle);
     if (const int result = drain(handle); result != SQLITE_OK) return result;
-    return real(handle).xTruncate(file(handle).real, size);
+    if (opened.descriptor < 0) return real(handle).xTruncate(opened.real, size);
+    if (const int look = lookBeforeWrite(opened); look != SQLITE_OK) return look;
+    const int result = real(handle).xTruncate(opened.real, size);
+    opened.headerLength = result == SQLITE_OK && opened.headerLength >= 0
+                              ? int(std::min<sqlite3_int64>(opened.headerLength, size))
+                              : -1;
+    const int after = noteAfterWrite(opened, result == SQLITE_OK ? off_t(size) : -1);
+    return result != SQLITE_OK ? result : after;
 }
 
 int syncFile(sqlite3_file* handle, int flags) {
@@ -308,12 +417,36 @@ const sqlite3_io_methods methods = {3,
 sqlite3_vfs writerVfs;
 sqlite3_vfs readerVfs;
 
+// SQLite's unix VFS looks at each database file it opens (an fstat of its new descriptor, or of
+// one it takes up again) before anything is read or written through it: that look, for the file
+// a writing connection opens, gives the descriptor and the file it is.
+using Fstat = int (*)(int, struct stat*);
+Fstat realFstat = nullptr;
+thread_local File* opening = nullptr;
+
+int fstatNoting(int descriptor, struct stat* status) {
+    const int result = realFstat(descriptor, status);
+    if (result == 0 && opening) {
+        opening->descriptor = descriptor;
+        opening->device = status->st_dev;
+        opening->inode = status->st_ino;
+        noteAsLeft(*opening, *status);
+        opening = nullptr;
+    }
+    return result;
+}
+
 int openFile(sqlite3_vfs* vfs, const char* name, sqlite3_file* handle, int flags, int* outFlags) {
     File& opened = file(handle);
     opened.real = reinterpret_cast<sqlite3_file*>(&opened + 1);
     opened.writer = nullptr;
     opened.osError = 0;
+    opened.descriptor = -1;
+    opened.headerLength = -1;
+    opened.writtenOver = false;
+    if (vfs == &writerVfs && (flags & SQLITE_OPEN_MAIN_DB) && realFstat) opening = &opened;
     const int result = defaultVfs(vfs)->xOpen(defaultVfs(vfs), name, opened.real, flags, outFlags);
+    opening = nullptr;
     // SQLite closes a file that failed to open only when it has methods.
     opened.base.pMethods = opened.real->pMethods ? &methods : nullptr;
     if (result != SQLITE_OK) return result;
@@ -338,6 +471,12 @@ void registerOnce() {
             vfs->pNext = nullptr;
             sqlite3_vfs_register(vfs, 0);
         }
+        if (sqlite3_vfs* unixVfs = sqlite3_vfs_find("unix"); unixVfs && unixVfs->iVersion >= 3) {
+            realFstat = reinterpret_cast<Fstat>(unixVfs->xGetSystemCall(unixVfs, "fstat"));
+            if (realFstat)
+                unixVfs->xSetSystemCall(unixVfs, "fstat",
+                                        reinterpret_cast<sqlite3_syscall_ptr>(fstatNoting));
+        }
         return true;
     }();
     (void)registered;
@@ -353,6 +492,29 @@ const char* logWriteBehindVfs() {
 const char* storeReadsVfs() {
     registerOnce();
     return readerVfs.zName;
+}
+
+namespace {
+// A writing connection's database file, when its descriptor is known.
+File* databaseFile(sqlite3* db) {
+    sqlite3_file* handle = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &handle) != SQLITE_OK ||
+        !handle || handle->pMethods != &methods || file(handle).descriptor < 0)
+        return nullptr;
+    return &file(handle);
+}
+} // namespace
+
+bool isDatabaseFile(sqlite3* db, unsigned long long device, unsigned long long inode) {
+    const File* opened = databaseFile(db);
+    return opened && opened->device == dev_t(device) && opened->inode == ino_t(inode);
+}
+
+bool isWrittenByAnother(sqlite3* db) {
+    File* opened = databaseFile(db);
+    if (!opened) return false;
+    lookBeforeWrite(*opened);
+    return opened->writtenOver;
 }
 
 int takeTransientOsError(sqlite3* db) {

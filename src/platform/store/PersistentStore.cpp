@@ -68,28 +68,50 @@ std::shared_ptr<PersistentStore>
 PersistentStore::open(const QString& path, std::shared_ptr<const ManagedObjectModel> model,
                       SqliteDatabase::Mode mode) {
     std::unique_ptr<StoreLock> lock;
-    QString setAside;
-    if (!storeFileExists(path)) {
-        if (mode == SqliteDatabase::Mode::ReadOnly)
+    std::unique_ptr<SqliteDatabase> database;
+    QStringList setAside;
+    // The connection opens the file by its name, after the claim and the look at the log beside
+    // it: a file renamed in meanwhile is not the one claimed and gets nothing of that log. Before
+    // anything is read or written through the connection, the opening starts again on the file
+    // the path names then.
+    for (int attempt = 1; !database; ++attempt) {
+        QString aside;
+        if (!storeFileExists(path)) {
+            if (mode == SqliteDatabase::Mode::ReadOnly)
+                throw StoreError(
+                    StoreError::Code::CannotOpen,
+                    QStringLiteral("Cannot open the store at %1: no such file").arg(path));
+            lock = create(path, model, aside);
+        }
+        // Made by another program meanwhile, or there from the start.
+        if (mode == SqliteDatabase::Mode::ReadWrite && !lock) {
+            lock = std::make_unique<StoreLock>(path, StoreLock::File::Existing);
+            aside = setAsideForeignLog(path, true);
+        }
+        if (!aside.isEmpty()) setAside << aside;
+        // A reader takes no claim, but reads through one name only as a writer does: another
+        // name's log may hold pages this one's would not show.
+        if (struct stat status{}; mode == SqliteDatabase::Mode::ReadOnly &&
+                                  ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
+                                  status.st_nlink > 1)
+            StoreLock::refuseNames(path, quint64(status.st_nlink));
+        database = std::make_unique<SqliteDatabase>(path, mode);
+        if (!lock || database->isOpenOn(lock->device(), lock->inode())) break;
+        database->leaveAsIs();
+        database.reset();
+        lock.reset();
+        if (attempt == 3)
             throw StoreError(StoreError::Code::CannotOpen,
-                             QStringLiteral("Cannot open the store at %1: no such file").arg(path));
-        lock = create(path, model, setAside);
+                             QStringLiteral("Cannot open the store at %1: the file there was "
+                                            "replaced again and again while it was being opened; "
+                                            "nothing was written to it")
+                                 .arg(path),
+                             true);
     }
-    // Made by another program meanwhile, or there from the start.
-    if (mode == SqliteDatabase::Mode::ReadWrite && !lock) {
-        lock = std::make_unique<StoreLock>(path, StoreLock::File::Existing);
-        setAside = setAsideForeignLog(path, true);
-    }
-    // A reader takes no claim, but reads through one name only as a writer does: another name's
-    // log may hold pages this one's would not show.
-    if (struct stat status{}; mode == SqliteDatabase::Mode::ReadOnly &&
-                              ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
-                              status.st_nlink > 1)
-        StoreLock::refuseNames(path, quint64(status.st_nlink));
-    auto database = std::make_unique<SqliteDatabase>(path, mode);
     std::shared_ptr<PersistentStore> store(
         new PersistentStore(std::move(lock), std::move(database), std::move(model)));
-    if (!setAside.isEmpty()) store->tell(Trouble::LogSetAside, store->logSetAside_, setAside);
+    if (!setAside.isEmpty())
+        store->tell(Trouble::LogSetAside, store->logSetAside_, setAside.join(u'\n'));
     try {
         store->checkLayout();
     } catch (const StoreError& error) {
@@ -114,6 +136,12 @@ PersistentStore::PersistentStore(std::unique_ptr<StoreLock> lock,
     , model_(std::move(model)) {}
 
 PersistentStore::~PersistentStore() {
+    // A store left to its end tells nothing at its close: the handler's objects may be going
+    // with it.
+    {
+        std::lock_guard lock(troubleMutex_);
+        troubleHandler_ = nullptr;
+    }
     close();
 }
 
@@ -130,11 +158,19 @@ void PersistentStore::close() {
     // SQLite's own close copies the log into the file and removes the files beside the path:
     // only while the path names the file held, as this store last wrote it.
     if (lock_ && !database_->isLeftAsIs()) {
-        const StoreLock::Presence presence =
-            replaced_ ? StoreLock::Presence::Gone : lock_->presence(path());
+        StoreLock::Presence presence = filePresence();
+        // Copied here rather than by SQLite's close, so a change of the file by another program
+        // during the copy is met and told, as the watch's own copy would.
+        if (presence == StoreLock::Presence::Here) {
+            database_->emptyLog();
+            presence = filePresence();
+        }
         if (presence != StoreLock::Presence::Here) {
-            // A log found replaced was emptied then; a file written over gets none of it.
-            if (!replaced_ && presence != StoreLock::Presence::Overwritten) database_->emptyLog();
+            // The file held keeps the log when it cannot be looked at now.
+            if (presence == StoreLock::Presence::Unknown)
+                database_->emptyLog();
+            else
+                letGoOfPath(presence);
             database_->leaveAsIs();
         }
     }
@@ -260,11 +296,11 @@ void PersistentStore::checkLayout() {
             refuse(error.message(), StoreError::keepingDamage(StoreError::Code::CannotOpen, error));
         }
         updateLayout(version);
-        // What a log replayed at opening (after a crash) held goes into the file now.
-        database_->emptyLog();
+        // What a log replayed at opening (after a crash) held goes into the file now; while a
+        // reader holds part of it, the watch tries again until it is in.
+        logToEmpty_ = !database_->emptyLog();
     }
     readMetadata();
-    if (lock_) lock_->noteOwnWrite();
 }
 
 // A store is made with all its tables: one that lacks any has lost part of itself, and making

@@ -33,14 +33,19 @@ namespace platform {
 //   opening stay true. A read-only store takes no lock.
 // - One name: a file with more than one name (hard link) is refused, read-only or not, since
 //   SQLite keeps the log beside the name it opens and another name's log may hold newer pages.
-// - The file written is the one opened: before each save and before its commit the path must
-//   still name the claimed file, as this store last wrote it (device, inode, size and
-//   modification time), and a watch thread looks again every second while nothing is saved. A
-//   file replaced or removed is written no more (the save under way is taken back, every later
-//   one refused with Replaced) and the trouble handler is told once; the log is emptied into the
-//   file this store holds, so no other file meets its pages. A file written over in place by
-//   another program gets nothing of the log either. An empty log's index (-shm) leaves the path
-//   then, so other programs read the file there as it is.
+// - The file written is the one opened: the connection, which opens the file by its path after
+//   the claim, is shown to be on the claimed file (the device and inode of SQLite's own
+//   descriptor) before anything is read or written through it, or the opening starts again. Before
+//   each save and before its commit the path must still name the claimed file, and a watch thread
+//   looks again every second while nothing is saved. A file replaced or removed is written no
+//   more (the save under way is taken back, every later one refused with Replaced) and the
+//   trouble handler is told once; the log is emptied into the file this store holds, so no other
+//   file meets its pages. A file written over in place by another program is told the same way:
+//   the connection notes what each of its own writes leaves (size and modification time), so
+//   another's change is never taken for its own nor its own for another's, and it writes nothing
+//   more once it meets one, even part-way through copying the log into the file. Such a file gets
+//   nothing of the log, which is set aside with what it still holds. An empty log's index (-shm)
+//   leaves the path then, so other programs read the file there as it is.
 // - The file alone holds every saved edit: after each save (and at opening) the watch thread
 //   empties the log into the file, on the store's own connection, once it has found the file
 //   still its own. No connection reaches the file by its path without proving it is the file
@@ -90,9 +95,9 @@ public:
 
     // What the trouble handler is told of, each once.
     enum class Trouble {
-        Damaged,    // SQLite reported the file damaged
-        ReadFailed, // a read failed otherwise
-        Replaced,   // the path no longer names the file opened: replaced or removed
+        Damaged,     // SQLite reported the file damaged
+        ReadFailed,  // a read failed otherwise
+        Replaced,    // the path no longer names the file opened: replaced or removed
         LogSetAside, // at opening, a log beside the path that was not the file's was set aside
     };
 
@@ -101,14 +106,15 @@ public:
     static std::shared_ptr<PersistentStore>
     open(const QString& path, std::shared_ptr<const ManagedObjectModel> model,
          SqliteDatabase::Mode mode = SqliteDatabase::Mode::ReadWrite);
-    // Closes the store, as its end does.
+    // Closes the store, as its end does, without telling the trouble handler.
     ~PersistentStore();
 
     // Closes the file before the store is gone, for a program at its end while others still hold
-    // the store: waits for a read or save under way (a read aside included), closes the
-    // connection (SQLite copies its log into the file and removes it and the shared-memory file)
-    // and lets go of the lock. Every later read or save throws StoreError saying so. Once is
-    // enough; a second call does nothing.
+    // the store: waits for a read or save under way (a read aside included), copies the log into
+    // the file, closes the connection (SQLite removes the log and the shared-memory file) and
+    // lets go of the lock. A replacement of the file met then (a copy over it while the log is
+    // copied in) is told. Every later read or save throws StoreError saying so. Once is enough; a
+    // second call does nothing.
     void close();
 
     const QUuid& identifier() const { return identifier_; }
@@ -177,9 +183,9 @@ private:
     PersistentStore(std::unique_ptr<StoreLock> lock, std::unique_ptr<SqliteDatabase> database,
                     std::shared_ptr<const ManagedObjectModel> model);
     // The claim on the new store; nothing when another program put one at the path meanwhile.
-    static std::unique_ptr<StoreLock>
-    create(const QString& path, const std::shared_ptr<const ManagedObjectModel>& model,
-           QString& setAside);
+    static std::unique_ptr<StoreLock> create(const QString& path,
+                                             const std::shared_ptr<const ManagedObjectModel>& model,
+                                             QString& setAside);
     // Throws StoreError with the code once the store is closed. Under the store's lock.
     void checkOpen(StoreError::Code code) const;
     [[noreturn]] void refuse(const QString& why,
@@ -192,10 +198,16 @@ private:
     // Refuses the save when the path no longer names the claimed file (Replaced), or, when it
     // `mustKnow`, cannot be looked at (a transient SaveFailed). Under the store's lock.
     void checkStillAtPath(bool mustKnow = true);
+    // What the path names now, or Overwritten once another program changed the file held
+    // (whatever the path names). Under the store's lock.
+    StoreLock::Presence filePresence() const;
     // The path names another file, none, or the claimed one written over: the transaction under
-    // way is taken back, the log emptied into the file held (unless written over) and the
-    // trouble told. Under the store's lock.
+    // way is taken back, the file held left (leaveFileHeld) and the trouble told. Under the
+    // store's lock.
     void letGoOfPath(StoreLock::Presence presence);
+    // The log emptied into the file held, or, when that was written over, set aside (answered:
+    // where to); the log's index removed from beside the path once the log is empty or gone.
+    QString leaveFileHeld(StoreLock::Presence presence);
     // The watch thread: each second, or when a save asks, checks the path and empties the log.
     void startWatch();
     void stopWatch();
@@ -280,10 +292,10 @@ private:
     QUuid identifier_;
     std::vector<qint64> nextKeys_; // by entity index, under keysMutex_
     std::atomic<quint64> saves_ = 0;
-    qint64 dataVersion_ = 0; // SQLite's data_version after this store's last transaction
+    qint64 dataVersion_ = 0;        // SQLite's data_version after this store's last transaction
     bool changedByAnother_ = false; // another connection committed before the save under way
-    QString logBase_; // under mutex_: the run of saves the file held when the log's run began
-    QString logRun_;  // under mutex_: the log's run of saves (see PersistentStoreFile.cpp)
+    QString logBase_;   // under mutex_: the run of saves the file held when the log's run began
+    QString logRun_;    // under mutex_: the log's run of saves (see PersistentStoreFile.cpp)
     std::thread watch_; // under mutex_: the flags below
     std::condition_variable watchWake_;
     bool logToEmpty_ = false;

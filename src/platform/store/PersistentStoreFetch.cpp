@@ -227,7 +227,7 @@ PersistentStore::loadAllAside(const EntityDescription& entity, quint64& saves,
     // descriptor the file the name names (SQLite compares their inodes).
     if (lock_) {
         std::unique_lock lock(mutex_);
-        if (replaced_ || lock_->presence(path()) != StoreLock::Presence::Here || aside.hasMoved()) {
+        if (filePresence() != StoreLock::Presence::Here || aside.hasMoved()) {
             lock.unlock();
             aside.leaveAsIs();
             throw StoreError(

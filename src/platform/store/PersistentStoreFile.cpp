@@ -205,9 +205,15 @@ QString PersistentStore::setAsideForeignLog(const QString& path, bool fileThere)
         .arg(path, logAside);
 }
 
+StoreLock::Presence PersistentStore::filePresence() const {
+    if (replaced_) return StoreLock::Presence::Gone;
+    // Looked at first: a file written over gets nothing of the log, wherever it is.
+    if (database_->isWrittenOver()) return StoreLock::Presence::Overwritten;
+    return lock_->presence(path());
+}
+
 void PersistentStore::checkStillAtPath(bool mustKnow) {
-    const StoreLock::Presence presence =
-        replaced_ ? StoreLock::Presence::Gone : lock_->presence(path());
+    const StoreLock::Presence presence = filePresence();
     if (presence == StoreLock::Presence::Here) return;
     if (presence == StoreLock::Presence::Unknown) {
         if (!mustKnow) return;
@@ -232,25 +238,50 @@ void PersistentStore::letGoOfPath(StoreLock::Presence presence) {
             cached->reset();
         database_->rollback();
     }
+    const QString kept = leaveFileHeld(presence);
+    tell(Trouble::Replaced, replaced_,
+         presence != StoreLock::Presence::Overwritten
+             ? QStringLiteral("The library file %1 was replaced or removed while this program "
+                              "had it open; nothing more is written to it")
+                   .arg(path())
+         : kept.isEmpty()
+             ? QStringLiteral("The library file %1 was written over by another program while "
+                              "this program had it open; nothing more is written to it")
+                   .arg(path())
+             : QStringLiteral("The library file %1 was written over by another program while "
+                              "this program had it open; nothing more is written to it. The "
+                              "saved changes its log still held were set aside as %2.")
+                   .arg(path(), kept));
+}
+
+QString PersistentStore::leaveFileHeld(StoreLock::Presence presence) {
+    const QString log = path() + QStringLiteral("-wal");
+    QString kept;
     // The log is this file's: left with its pages beside the path, the next opening of
     // whatever file is there would take them for its own. Copied into the file held here (no
     // longer at the path, or under another name), it is emptied. A file written over in place
-    // is the file held: its new bytes get nothing of the log.
-    if (presence != StoreLock::Presence::Overwritten) database_->emptyLog();
+    // is the file held, but its new bytes are another's: they get nothing of the log, which is
+    // set aside with what it still holds, so no program reads the two together.
+    if (presence != StoreLock::Presence::Overwritten)
+        database_->emptyLog();
+    else if (struct stat status{};
+             ::stat(QFile::encodeName(log).constData(), &status) == 0 && status.st_size > 0) {
+        try {
+            kept = renameAside(
+                log, log + QStringLiteral(".set-aside-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        } catch (const StoreError&) {
+            // Left where it is: the next opening sets aside a log that is not the file's.
+        }
+    }
     // SQLite's index of the log (-shm) stays in use while this connection lives and tells every
     // other program that opens the path the size of the file held here, so the file now there
     // would read cut short, as damaged. An empty log needs no index: its name is removed, and the
     // next program to open the path makes one of its own.
-    if (struct stat log {};
-        ::stat(QFile::encodeName(path() + QStringLiteral("-wal")).constData(), &log) != 0 ||
-        log.st_size == 0)
+    if (struct stat status{};
+        ::stat(QFile::encodeName(log).constData(), &status) != 0 || status.st_size == 0)
         ::unlink(QFile::encodeName(path() + QStringLiteral("-shm")).constData());
-    tell(Trouble::Replaced, replaced_,
-         QStringLiteral("The library file %1 was %2 while this program had it open; nothing "
-                        "more is written to it")
-             .arg(path(), presence == StoreLock::Presence::Overwritten
-                              ? QStringLiteral("written over by another program")
-                              : QStringLiteral("replaced or removed")));
+    return kept;
 }
 
 namespace {
@@ -280,7 +311,7 @@ void PersistentStore::stopWatch() {
 
 void PersistentStore::watch() {
     std::unique_lock lock(mutex_);
-    bool emptyTheLog = false; // the opening emptied it
+    bool emptyTheLog = false; // the opening asks through logToEmpty_ when it could not
     while (!watchStopping_) {
         // A second between looks, so a rename while nothing is saved is met within a few.
         watchWake_.wait_for(lock, std::chrono::seconds(1),
@@ -295,18 +326,22 @@ void PersistentStore::watch() {
 
 bool PersistentStore::keepFileAlone(bool emptyTheLog) {
     if (replaced_) return true;
-    const StoreLock::Presence presence = lock_->presence(path());
+    StoreLock::Presence presence = filePresence();
+    bool emptied = true;
+    if (presence == StoreLock::Presence::Here && emptyTheLog) {
+        // A reader aside may still need the log: then it is tried again a second later rather
+        // than holding the store's lock while the reader finishes. What was copied meanwhile is
+        // written. A change of the file by another program stops the copy where it is, and is
+        // met by the look after it.
+        emptied = database_->emptyLog(false);
+        presence = filePresence();
+    }
     if (presence == StoreLock::Presence::Unknown) return false; // looked at again
     if (presence != StoreLock::Presence::Here) {
         letGoOfPath(presence);
         return true;
     }
-    if (!emptyTheLog) return true;
-    // A reader aside may still need the log: then it is tried again a second later rather than
-    // holding the store's lock while the reader finishes. What was copied meanwhile is written.
-    const bool emptied = database_->emptyLog(false);
-    lock_->noteOwnWrite();
-    if (emptied) {
+    if (emptyTheLog && emptied) {
         // Left as they were, the next saves still name a run the file holds.
         try {
             startLogRun();

@@ -249,6 +249,14 @@ bool SqliteDatabase::hasMoved() const {
     return sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved;
 }
 
+bool SqliteDatabase::isOpenOn(quint64 device, quint64 inode) const {
+    return isDatabaseFile(db_, device, inode);
+}
+
+bool SqliteDatabase::isWrittenOver() const {
+    return isWrittenByAnother(db_);
+}
+
 bool SqliteDatabase::inTransaction() const {
     return !sqlite3_get_autocommit(db_);
 }

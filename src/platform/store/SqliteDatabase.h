@@ -81,6 +81,14 @@ public:
     bool emptyLog(bool waitForReaders = true) noexcept;
     // Whether the path names another file than the one this connection opened, or none.
     bool hasMoved() const;
+    // Whether a writing connection's file is the one with this device and inode, told from the
+    // descriptor SQLite opened it by, whatever its name names by then.
+    bool isOpenOn(quint64 device, quint64 inode) const;
+    // Whether another program changed a writing connection's file since this connection opened
+    // it or last wrote it (its size or modification time): from then on nothing more is written
+    // into the file (each write fails, a copy of the log into it stops where it is) and the
+    // answer stays true. This connection's own writes are never taken for another's.
+    bool isWrittenOver() const;
     bool inTransaction() const;
     // Nothing is written at close: no checkpoint, and SQLite's own close neither copies the log
     // into the file nor removes the log and shared-memory files beside the path.

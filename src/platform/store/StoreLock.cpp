@@ -58,10 +58,6 @@ FileKey keyOf(const struct stat& status) {
     return {quint64(status.st_dev), quint64(status.st_ino)};
 }
 
-qint64 modifiedOf(const struct stat& status) {
-    return qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
-}
-
 // The files this process claims, each with the descriptors that attempts racing its claim
 // opened: those are closed only with the claim, so they never end the process's fcntl locks.
 struct Claims {
@@ -157,17 +153,7 @@ StoreLock::Presence StoreLock::presence(const QString& path) const {
     struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return errno == ENOENT || errno == ENOTDIR ? Presence::Gone : Presence::Unknown;
-    if (keyOf(status) != FileKey(device_, inode_)) return Presence::Gone;
-    if (size_ >= 0 && (qint64(status.st_size) != size_ || modifiedOf(status) != modified_))
-        return Presence::Overwritten;
-    return Presence::Here;
-}
-
-void StoreLock::noteOwnWrite() {
-    struct stat status {};
-    if (::fstat(descriptor_, &status) != 0) return;
-    size_ = qint64(status.st_size);
-    modified_ = modifiedOf(status);
+    return keyOf(status) == FileKey(device_, inode_) ? Presence::Here : Presence::Gone;
 }
 
 void StoreLock::refuseNames(const QString& path, quint64 names) {

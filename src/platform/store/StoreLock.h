@@ -31,16 +31,18 @@ public:
     StoreLock& operator=(const StoreLock&) = delete;
 
     enum class Presence {
-        Here,        // the path names the claimed file, as this holder last wrote it
+        Here,        // the path names the claimed file
         Gone,        // the path names another file (a rename over it) or none
-        Overwritten, // the claimed file, written by another program (a copy over it)
+        Overwritten, // the claimed file, written by another program (a copy over it): told by
+                     // the writer's own connection, which knows its own writes
+                     // (SqliteDatabase::isWrittenOver), never by presence()
         Unknown,     // the file system did not answer (a network home timing out): ask again
     };
-    // What the path (through any symbolic link) names now. Overwritten is told from the size
-    // and modification time seen at the last noteOwnWrite.
+    // What the path (through any symbolic link) names now.
     Presence presence(const QString& path) const;
-    // Remembers the size and modification time of the claimed file after this holder's write.
-    void noteOwnWrite();
+    // The claimed file.
+    quint64 device() const { return device_; }
+    quint64 inode() const { return inode_; }
 
     // The refusal of a file with more than one name (hard link): SQLite keeps a file's log beside
     // the name it was opened by, so each name could have a log of its own.
@@ -50,8 +52,6 @@ private:
     int descriptor_ = -1;
     quint64 device_ = 0;
     quint64 inode_ = 0;
-    qint64 size_ = -1; // as last written here; -1 until noted
-    qint64 modified_ = 0; // nanoseconds
 };
 
 } // namespace platform
