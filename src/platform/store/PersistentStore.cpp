@@ -297,6 +297,7 @@ void PersistentStore::checkTables() {
 void PersistentStore::updateLayout(qint64 version) {
     database_->execute(QStringLiteral("BEGIN IMMEDIATE"), StoreError::Code::CannotOpen);
     try {
+        const qint64 schemaBefore = database_->pragmaInteger(QStringLiteral("schema_version"));
         database_->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS Z_METADATA "
                                           "(name TEXT PRIMARY KEY, value)"),
                            StoreError::Code::CannotOpen);
@@ -348,6 +349,14 @@ void PersistentStore::updateLayout(qint64 version) {
             insert.bind(1, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
             insert.bind(2, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
             insert.step();
+        } else if (database_->pragmaInteger(QStringLiteral("schema_version")) != schemaBefore) {
+            // A log's saves are told from another's by the Z_METADATA page they rewrite (see
+            // logIsTheFiles): a change of the layout rewrites it too, naming the run the file
+            // holds as both the log's and its base.
+            database_->execute(QStringLiteral("INSERT OR REPLACE INTO Z_METADATA (name, value) "
+                                              "SELECT 'logBase', value FROM Z_METADATA WHERE "
+                                              "name = 'logRun'"),
+                               StoreError::Code::CannotOpen);
         }
         database_->execute(QStringLiteral("COMMIT"), StoreError::Code::CannotOpen);
     } catch (const StoreError& error) {

@@ -226,11 +226,13 @@ SqliteDatabase::~SqliteDatabase() {
     if (mode_ == Mode::ReadOnly && hasLog(QFile::encodeName(path_))) leaveAsIs();
     // SQLite removes the log at the close of the file's last connection only; while another
     // is open (a reader elsewhere) the log of a large save would stay at its full size.
-    if (mode_ == Mode::ReadWrite && !leftAsIs_) emptyLog();
+    // With the disk full, SQLite's own copy at the close would meet it again, for nothing: the
+    // next opening replays the log.
+    if (mode_ == Mode::ReadWrite && !leftAsIs_ && emptyLog() == LogCopy::DiskFull) leaveAsIs();
     sqlite3_close(db_);
 }
 
-bool SqliteDatabase::emptyLog(bool waitForReaders) noexcept {
+SqliteDatabase::LogCopy SqliteDatabase::emptyLog(bool waitForReaders) noexcept {
     // Waits for a read in progress as long as for any lock, and otherwise leaves what a reader
     // still needs. Nothing to do outside WAL mode.
     if (!waitForReaders) sqlite3_busy_timeout(db_, 0);
@@ -240,7 +242,8 @@ bool SqliteDatabase::emptyLog(bool waitForReaders) noexcept {
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied);
     if (!waitForReaders) sqlite3_busy_timeout(db_, busyTimeoutMs);
     if (result != SQLITE_OK) takeTransientOsError(db_); // not a later statement's failure
-    return result == SQLITE_OK && logged == copied;
+    if ((result & 0xff) == SQLITE_FULL) return LogCopy::DiskFull;
+    return result == SQLITE_OK && logged == copied ? LogCopy::Emptied : LogCopy::Kept;
 }
 
 bool SqliteDatabase::hasMoved() const {
