@@ -230,7 +230,11 @@ void PersistentStore::tell(Trouble trouble, std::atomic<bool>& flag, const QStri
 }
 
 void PersistentStore::checkLayout() {
-    if (QFileInfo(path()).size() == 0)
+    struct stat file {};
+    if (::stat(QFile::encodeName(path()).constData(), &file) != 0)
+        refuse(QStringLiteral("the file could not be looked at (%1); nothing was changed")
+                   .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (file.st_size == 0)
         refuse(QStringLiteral("the file is empty, not a library; it was left as it is"));
     qint64 version = 0;
     try {

@@ -318,8 +318,9 @@ void PersistentStore::letGoOfPath(StoreLock::Presence presence) {
     // would read cut short, as damaged. An empty log needs no index: its name is removed, and the
     // next program to open the path makes one of its own.
     if (struct stat log {};
-        ::stat(QFile::encodeName(path() + QStringLiteral("-wal")).constData(), &log) != 0 ||
-        log.st_size == 0)
+        ::stat(QFile::encodeName(path() + QStringLiteral("-wal")).constData(), &log) != 0
+            ? errno == ENOENT
+            : log.st_size == 0)
         ::unlink(QFile::encodeName(path() + QStringLiteral("-shm")).constData());
     tell(Trouble::Replaced, replaced_,
          QStringLiteral("The library file %1 was %2 while this program had it open; nothing "

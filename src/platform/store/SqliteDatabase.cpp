@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -172,10 +173,11 @@ int SqliteStatement::columnCount() const {
 }
 
 namespace {
-// Whether a log with pages in it lies beside the file.
+// Whether a log with pages in it lies beside the file; one that could not be looked at may.
 bool hasLog(const QByteArray& path) {
     struct stat status {};
-    return ::stat((path + "-wal").constData(), &status) == 0 && status.st_size > 0;
+    return ::stat((path + "-wal").constData(), &status) == 0 ? status.st_size > 0
+                                                              : errno != ENOENT;
 }
 } // namespace
 
