@@ -438,7 +438,9 @@ TEST_F(RestoreInTheWindowTest, AFullDiskWhileTheLogIsCopiedIsToldOnceAndCtrlQSti
     ASSERT_TRUE(watchUntil([&] { return log.contains("is full"); })) << log.toStdString();
 
     // The alerts up (the restore's, the full disk's) closed first, as a user would: a modal one
-    // keeps the keys from the library window.
+    // keeps the keys from the library window. Closed until the library window has been alone for
+    // two seconds, so none comes up after.
+    QElapsedTimer alone;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const std::optional<QByteArray> windows = screen.xdotool(
@@ -446,7 +448,11 @@ TEST_F(RestoreInTheWindowTest, AFullDiskWhileTheLogIsCopiedIsToldOnceAndCtrlQSti
                  QString::number(program.processId())});
             const QList<QByteArray> shown =
                 windows ? windows->trimmed().split('\n') : QList<QByteArray>();
-            if (shown.size() <= 1) return true;
+            if (shown.size() <= 1) {
+                if (!alone.isValid()) alone.start();
+                return alone.elapsed() >= 2000;
+            }
+            alone.invalidate();
             for (const QByteArray& window : shown)
                 if (screen.focus(window))
                     screen.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
