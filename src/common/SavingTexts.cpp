@@ -39,10 +39,17 @@ LUMETRA_TEXT(libraryReplacedInformation,
              "and open it again.")
 LUMETRA_TEXT(libraryLogSetAside, "A leftover file was set aside")
 LUMETRA_TEXT(libraryLogSetAsideInformation,
-             "Beside the library file %1 lay the log of another library file (one moved, "
-             "replaced or removed while Lumetra had it open). Lumetra did not use it, so the "
-             "library is as it was saved, and kept it under the name below in the same folder: "
-             "it may still hold changes of the file it belonged to.")
+             "Beside the library file %1 lay a log that was not its own (another library "
+             "file's, one moved, replaced or removed while Lumetra had it open, or another "
+             "program's). Lumetra did not use it, so the library is as it was saved, and kept it "
+             "under the name below in the same folder: it may still hold changes of the file it "
+             "belonged to.")
+LUMETRA_TEXT(libraryDiskFull, "The library's disk is full")
+LUMETRA_TEXT(libraryDiskFullInformation,
+             "The disk that holds the library file %1 has no room left. Nothing saved is lost: "
+             "the last changes are kept in the log file beside the library, and Lumetra copies "
+             "them into the library file once there is room. Make room on the disk; until then, "
+             "a copy of the library file alone lacks them.")
 LUMETRA_TEXT(libraryNotOpened, "Lumetra cannot open the library")
 LUMETRA_TEXT(libraryNotOpenedDamaged,
              "The library file %1 is damaged. Lumetra left it as it is. To go on: move the file "

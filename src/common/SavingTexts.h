@@ -25,6 +25,9 @@ const QString& libraryReplacedInformation(); // what is kept and what to do; %1 
 // At launch, a log file beside the library that was not its own was set aside.
 const QString& libraryLogSetAside();            // "A leftover file was set aside"
 const QString& libraryLogSetAsideInformation(); // what it means; the store's words follow
+// The library's log could not be copied into its file: the disk is full.
+const QString& libraryDiskFull();            // "The library's disk is full"
+const QString& libraryDiskFullInformation(); // what is kept and what to do; %1 is the file
 // The library could not be opened at launch (the store's reason follows the information).
 const QString& libraryNotOpened();                 // "Lumetra cannot open the library"
 const QString& libraryNotOpenedDamaged();          // what to do; %1 is the file

@@ -1,8 +1,8 @@
 // A full disk for one folder, for tests of a real process, loaded into it with LD_PRELOAD. While
 // the file named by LUMETRA_FULL_DISK_WHILE exists, a write that would make a file under the
-// folder LUMETRA_FULL_DISK_UNDER larger fails with ENOSPC, as a disk with no free block refuses
-// it; a write within a file's size goes through, as it does there. Every other write is left
-// alone.
+// folder LUMETRA_FULL_DISK_UNDER (or that one file) larger fails with ENOSPC, as a disk with no
+// free block refuses it; a write within a file's size goes through, as it does there. Every other
+// write is left alone.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -28,7 +28,7 @@ static int diskFullFor(int fd, off_t offset, size_t count) {
     if (length < 0) return 0;
     target[length] = '\0';
     const size_t prefix = strlen(folder);
-    return strncmp(target, folder, prefix) == 0 && target[prefix] == '/';
+    return strncmp(target, folder, prefix) == 0 && (target[prefix] == '/' || !target[prefix]);
 }
 
 #define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))

@@ -16,6 +16,9 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <iostream>
+
+#include <sys/stat.h>
 
 #include <sys/stat.h>
 
@@ -45,6 +48,31 @@ bool openedIn(const QString& file, const QString& before = {}) {
 }
 QString identifierOf(const QString& file) {
     return testsupport::sqliteAnswer(file, "SELECT value FROM Z_METADATA WHERE name = 'storeUUID'");
+}
+
+// What the next launch finds, opening the library read-write as the program does: its papers
+// (-1 when it was refused) and what it was told at the opening.
+struct Opened {
+    qsizetype papers = -1;
+    QStringList told;
+};
+Opened openTheLibrary(const QString& file) {
+    Opened opened;
+    try {
+        auto store = platform::PersistentStore::open(file, app::libraryModel());
+        store->setTroubleHandler([&opened](platform::PersistentStore::Trouble,
+                                           const QString& details) { opened.told << details; });
+        const auto context = platform::ManagedObjectContext::create(std::move(store));
+        opened.papers = context->count(platform::FetchRequest(app::Paper::entityName()));
+    } catch (const platform::StoreError& error) {
+        opened.told << error.message();
+    }
+    return opened;
+}
+
+qint64 sizeOf(const QString& file) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(file).constData(), &status) == 0 ? qint64(status.st_size) : -1;
 }
 
 // Waits, reading the program's log meanwhile: a full pipe would stop it.
@@ -97,6 +125,22 @@ protected:
         QProcess* later = launch({openLink});
         EXPECT_TRUE(later->waitForFinished(patience));
         EXPECT_EQ(later->exitCode(), 0) << later->readAll().toStdString();
+    }
+
+    QStringList setAside() const {
+        return QDir(path("data/Lumetra"))
+            .entryList({QStringLiteral("Lumetra.sqlite-wal.set-aside-*")}, QDir::Files);
+    }
+
+    // The developer tool restoring the backup into the library, started.
+    QProcess* startRestore(const QString& backup, const QProcessEnvironment& env) {
+        auto* devtool = new QProcess;
+        processes << devtool;
+        devtool->setProcessEnvironment(env);
+        devtool->start(QStringLiteral(LUMETRA_DEVTOOL),
+                       {QStringLiteral("restore"), library(), backup});
+        EXPECT_TRUE(devtool->waitForStarted(patience));
+        return devtool;
     }
 
     void quit(QProcess* running, QByteArray& log) {
@@ -420,4 +464,138 @@ TEST_F(LibraryFileEndToEndTest, ALibraryRenamedInAtTheLaunchGetsNothingOfTheOldO
     EXPECT_TRUE(openedIn(moved) || setAside.size() == 1)
         << setAside.join(u' ').toStdString() << "\n"
         << log.toStdString();
+// The developer tool killed (kill -9) while it copies the log of a restore into the library file,
+// at moments from its first pages to its last: the next opening, read-only (plain SQLite) or
+// read-write, holds the whole restore, with no log set aside and nothing told.
+TEST_F(LibraryFileEndToEndTest, AKillWhileTheLogIsCopiedIntoTheFileLosesNothing) {
+    constexpr int restored = 10000;
+    const QString backup = path("backup.json");
+    ASSERT_TRUE(runDevtool({QStringLiteral("backup"), otherLibrary(restored), backup}));
+    const QString start = path("start.sqlite");
+    ASSERT_TRUE(QFile::copy(library(), start));
+    const qint64 startSize = sizeOf(start);
+    const int whole = papersIn(start).toInt() + restored;
+    const auto restoreFromTheStart = [&] {
+        for (const char* leftover : {"", "-wal", "-shm"})
+            QFile::remove(library() + QLatin1String(leftover));
+        EXPECT_TRUE(QFile::copy(start, library()));
+        return startRestore(backup, environment());
+    };
+    // One restore left alone: the size the copy brings the file to.
+    QProcess* untouched = restoreFromTheStart();
+    ASSERT_TRUE(untouched->waitForFinished(patience));
+    ASSERT_EQ(untouched->exitCode(), 0) << untouched->readAllStandardError().toStdString();
+    const qint64 fullSize = sizeOf(library());
+    ASSERT_GT(fullSize, 2 * startSize);
+
+    int inside = 0;
+    for (const int percent : {1, 10, 20, 30, 40, 50, 60, 70, 80, 90}) {
+        SCOPED_TRACE(percent);
+        QProcess* devtool = restoreFromTheStart();
+        // Only the copy makes the file grow (a save writes the log). Looked at without a pause:
+        // the copy takes a fraction of a second.
+        const qint64 mark = startSize + (fullSize - startSize) * percent / 100;
+        const QDeadlineTimer deadline(patience);
+        qint64 size = startSize;
+        while ((size = sizeOf(library())) < mark && !deadline.hasExpired()) {
+        }
+        ASSERT_EQ(::kill(pid_t(devtool->processId()), SIGKILL), 0);
+        ASSERT_TRUE(devtool->waitForFinished(patience));
+        const qint64 copied = (size - startSize) * 100 / (fullSize - startSize);
+        std::cout << "killed at " << copied << " % of the copy\n";
+        if (size < fullSize) ++inside;
+
+        EXPECT_EQ(papersIn(library()), QString::number(whole));
+        const Opened opened = openTheLibrary(library());
+        EXPECT_EQ(opened.papers, whole);
+        EXPECT_EQ(opened.told, QStringList());
+        EXPECT_EQ(setAside(), QStringList());
+        EXPECT_EQ(testsupport::sqliteAnswer(library(), "PRAGMA integrity_check"),
+                  QStringLiteral("ok"));
+    }
+    EXPECT_GE(inside, 3) << "too few kills landed while the file was still growing";
+}
+
+// A disk that holds the restore's log but has no room for the library file to grow (a shim
+// refuses the file's growth): the developer tool says the restore is done (the log holds it),
+// tells the full disk once and ends, leaving the log; once there is room, the next opening holds
+// the whole restore, with no log set aside.
+TEST_F(LibraryFileEndToEndTest, AFullDiskWhileTheLogIsCopiedKeepsTheLogForTheNextOpening) {
+    constexpr int restored = 2000;
+    const QString backup = path("backup.json");
+    ASSERT_TRUE(runDevtool({QStringLiteral("backup"), otherLibrary(restored), backup}));
+    const int whole = papersIn(library()).toInt() + restored;
+    const QString full = path("disk-full");
+    ASSERT_TRUE(QFile(full).open(QIODevice::WriteOnly));
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LUMETRA_FULL_DISK_SHIM));
+    env.insert(QStringLiteral("LUMETRA_FULL_DISK_UNDER"), QFileInfo(library()).canonicalFilePath());
+    env.insert(QStringLiteral("LUMETRA_FULL_DISK_WHILE"), full);
+    // The sanitizer's run-time would refuse to start behind a library loaded before it.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                   QStringLiteral(":verify_asan_link_order=0"));
+
+    QProcess* devtool = startRestore(backup, env);
+    ASSERT_TRUE(devtool->waitForFinished(patience));
+    const QByteArray said = devtool->readAllStandardOutput();
+    const QByteArray told = devtool->readAllStandardError();
+    EXPECT_EQ(devtool->exitCode(), 0) << told.toStdString();
+    EXPECT_TRUE(said.contains(QByteArray::number(restored) + " added")) << said.toStdString();
+    EXPECT_EQ(told.count("is full"), 1) << told.toStdString();
+    EXPECT_GT(sizeOf(library() + QStringLiteral("-wal")), 0);
+    EXPECT_EQ(papersIn(library()), QString::number(whole));
+
+    ASSERT_TRUE(QFile::remove(full));
+    const Opened opened = openTheLibrary(library());
+    EXPECT_EQ(opened.papers, whole);
+    EXPECT_EQ(opened.told, QStringList());
+    EXPECT_EQ(setAside(), QStringList());
+    EXPECT_LE(sizeOf(library() + QStringLiteral("-wal")), 0);
+    EXPECT_EQ(testsupport::sqliteAnswer(library(), "PRAGMA integrity_check"), QStringLiteral("ok"));
+}
+
+// A log another program (the sqlite3 shell) wrote for a copy of the library, put beside the
+// library: the program sets it aside, keeps it byte for byte, says so, and opens the library as
+// it was saved.
+TEST_F(LibraryFileEndToEndTest, AnotherProgramsLogBesideTheLibraryIsSetAsideAndTold) {
+    const QString papers = papersIn(library());
+    const QString copy = path("copy.sqlite");
+    ASSERT_TRUE(QFile::copy(library(), copy));
+    QByteArray foreignLog;
+    {
+        sqlite3* reader = nullptr; // its snapshot keeps the shell's edit in the copy's log
+        sqlite3* shell = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(copy).constData(), &reader), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(reader, "PRAGMA journal_mode=WAL; BEGIN; SELECT COUNT(*) FROM Paper",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(copy).constData(), &shell), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(shell, "UPDATE Paper SET title = 'edited in a copy'", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        foreignLog = testsupport::whatIsAt(copy + QStringLiteral("-wal"));
+        sqlite3_close(shell);
+        sqlite3_close(reader);
+    }
+    ASSERT_GT(foreignLog.size(), 32);
+    {
+        QFile log(library() + QStringLiteral("-wal"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        ASSERT_EQ(log.write(foreignLog), foreignLog.size());
+    }
+
+    QByteArray log;
+    QProcess* running = launch();
+    EXPECT_TRUE(waitWhileLogging(
+        running, log, [&] { return log.contains("was not that file's own"); }, patience))
+        << log.toStdString();
+    quit(running, log);
+    const QStringList aside = setAside();
+    ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
+    EXPECT_EQ(testsupport::whatIsAt(path("data/Lumetra/") + aside[0]), foreignLog);
+    EXPECT_EQ(papersIn(library()), papers);
+    EXPECT_EQ(testsupport::sqliteAnswer(
+                  library(), "SELECT COUNT(*) FROM Paper WHERE title = 'edited in a copy'"),
+              QStringLiteral("0"));
+    EXPECT_EQ(testsupport::sqliteAnswer(library(), "PRAGMA integrity_check"), QStringLiteral("ok"));
 }

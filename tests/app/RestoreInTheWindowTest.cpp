@@ -359,3 +359,130 @@ TEST_F(RestoreInTheWindowTest, AFullDiskDuringARestoreIsToldAsSuchAndLosesNothin
         EXPECT_EQ(changedRows(before, libraryRows(library)), QStringList());
     }
 }
+
+// The program killed (kill -9) while it copies the log of a restore into the library file, at
+// moments from the first pages to the last: the next launch opens the whole restore, sets no log
+// aside and tells nothing.
+TEST_F(RestoreInTheWindowTest, AKillWhileTheLogIsCopiedIntoTheFileLosesNothing) {
+    ASSERT_TRUE(generatedBackup(10000, "backup.json"));
+    ASSERT_TRUE(generated(5, "start.sqlite"));
+    const QString library = at("data/Lumetra/Lumetra.sqlite");
+    const qint64 startSize = QFileInfo(at("start.sqlite")).size();
+    const auto restoreFromTheStart = [&] {
+        for (const char* leftover : {"", "-wal", "-shm"})
+            QFile::remove(library + QLatin1String(leftover));
+        return QFile::copy(at("start.sqlite"), library) && launch(environment()) &&
+               restore("backup.json");
+    };
+    // One restore left alone: the size the copy brings the file to.
+    ASSERT_TRUE(restoreFromTheStart()) << log.toStdString();
+    ASSERT_TRUE(watchUntil([&] { return restoreEnded(); })) << log.toStdString();
+    quit();
+    const qint64 fullSize = QFileInfo(library).size();
+    ASSERT_GT(fullSize, 2 * startSize);
+
+    int inside = 0;
+    for (const int percent : {15, 45, 75}) {
+        SCOPED_TRACE(percent);
+        ASSERT_TRUE(restoreFromTheStart()) << log.toStdString();
+        // Only the copy makes the file grow. Looked at without a pause: it takes a fraction of a
+        // second.
+        const qint64 mark = startSize + (fullSize - startSize) * percent / 100;
+        const QDeadlineTimer deadline(patience);
+        qint64 size = startSize;
+        while ((size = QFileInfo(library).size()) < mark && !deadline.hasExpired()) {
+        }
+        ASSERT_EQ(::kill(pid_t(program.processId()), SIGKILL), 0);
+        ASSERT_TRUE(program.waitForFinished(patience));
+        std::cout << "killed at " << (size - startSize) * 100 / (fullSize - startSize)
+                  << " % of the copy\n";
+        if (size < fullSize) ++inside;
+
+        ASSERT_TRUE(launch(environment())) << log.toStdString();
+        quit();
+        EXPECT_FALSE(log.contains("was not that file's own")) << log.toStdString();
+        EXPECT_FALSE(log.contains("damaged")) << log.toStdString();
+        EXPECT_EQ(
+            QDir(at("data/Lumetra")).entryList({QStringLiteral("*.set-aside-*")}, QDir::Files),
+            QStringList());
+        EXPECT_EQ(testsupport::sqliteAnswer(library, "SELECT COUNT(*) FROM Paper"),
+                  QStringLiteral("10005"));
+        EXPECT_EQ(testsupport::sqliteAnswer(library, "PRAGMA integrity_check"),
+                  QStringLiteral("ok"));
+    }
+    EXPECT_GE(inside, 1) << "no kill landed while the file was still growing";
+}
+
+// The library's file cannot grow (a shim refuses it, as a disk that held the restore's log and has
+// no room left) while the log of a restore is copied into it: the restore is complete (its log
+// holds it), the full disk is told once, and Ctrl+Q still ends the program at once, leaving the
+// log. Once there is room, the next launch opens the whole restore and sets nothing aside.
+TEST_F(RestoreInTheWindowTest, AFullDiskWhileTheLogIsCopiedIsToldOnceAndCtrlQStillQuits) {
+    ASSERT_TRUE(generatedBackup(2000, "backup.json"));
+    ASSERT_TRUE(generated(5, "start.sqlite"));
+    const QString library = at("data/Lumetra/Lumetra.sqlite");
+    ASSERT_TRUE(QFile::copy(at("start.sqlite"), library));
+    const QString full = at("disk-full");
+    ASSERT_TRUE(QFile(full).open(QIODevice::WriteOnly));
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LUMETRA_FULL_DISK_SHIM));
+    env.insert(QStringLiteral("LUMETRA_FULL_DISK_UNDER"), QFileInfo(library).canonicalFilePath());
+    env.insert(QStringLiteral("LUMETRA_FULL_DISK_WHILE"), full);
+    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                   QStringLiteral(":verify_asan_link_order=0"));
+
+    ASSERT_TRUE(launch(env)) << log.toStdString();
+    ASSERT_TRUE(restore("backup.json")) << log.toStdString();
+    ASSERT_TRUE(watchUntil([&] { return restoreEnded(); })) << log.toStdString();
+    EXPECT_TRUE(failure().isEmpty()) << log.toStdString();
+    ASSERT_TRUE(watchUntil([&] { return log.contains("is full"); })) << log.toStdString();
+
+    // The alerts up (the restore's, the full disk's) closed first, as a user would: a modal one
+    // keeps the keys from the library window. Closed until the library window has been alone for
+    // two seconds, so none comes up after.
+    QElapsedTimer alone;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::optional<QByteArray> windows = screen.xdotool(
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                 QString::number(program.processId())});
+            const QList<QByteArray> shown =
+                windows ? windows->trimmed().split('\n') : QList<QByteArray>();
+            if (shown.size() <= 1) {
+                if (!alone.isValid()) alone.start();
+                return alone.elapsed() >= 2000;
+            }
+            alone.invalidate();
+            for (const QByteArray& window : shown)
+                if (screen.focus(window))
+                    screen.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            return false;
+        },
+        patience));
+    QElapsedTimer quitting;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return screen.focusWindowOf(program.processId()) &&
+                   screen.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+        },
+        patience));
+    quitting.start();
+    ASSERT_TRUE(program.waitForFinished(patience)) << "still running";
+    const qint64 took = quitting.elapsed();
+    log += program.readAll();
+    std::cout << "ended " << took << " ms after Ctrl+Q\n";
+    EXPECT_LT(took, 10000) << log.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << log.toStdString();
+    EXPECT_EQ(log.count("is full"), 1) << log.toStdString();
+    EXPECT_GT(QFileInfo(library + QStringLiteral("-wal")).size(), 0);
+
+    ASSERT_TRUE(QFile::remove(full));
+    ASSERT_TRUE(launch(environment())) << log.toStdString();
+    quit();
+    EXPECT_FALSE(log.contains("was not that file's own")) << log.toStdString();
+    EXPECT_EQ(QDir(at("data/Lumetra")).entryList({QStringLiteral("*.set-aside-*")}, QDir::Files),
+              QStringList());
+    EXPECT_EQ(testsupport::sqliteAnswer(library, "SELECT COUNT(*) FROM Paper"),
+              QStringLiteral("2005"));
+    EXPECT_EQ(testsupport::sqliteAnswer(library, "PRAGMA integrity_check"), QStringLiteral("ok"));
+}

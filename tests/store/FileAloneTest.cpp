@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QThread>
 #include <QUuid>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,30 @@ void leaveHotLog(const QString& path, const QString& besidePath) {
 
 QStringList setAsideIn(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.set-aside-*")}, QDir::Files, QDir::Name);
+}
+
+// A connection of plain SQLite to the file, as another program holds one: with a transaction
+// that has read, it keeps the store from copying the log into the file.
+struct Reader {
+    explicit Reader(const QString& path) {
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "BEGIN; SELECT COUNT(*) FROM Paper", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    ~Reader() { sqlite3_close(db); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    sqlite3* db = nullptr;
+};
+
+// The last copy of each page the log holds, by page number: what SQLite copies into the file,
+// in that order. The log is of one run, every frame committed.
+QMap<quint32, QByteArray> pagesOfLog(const QByteArray& log) {
+    const quint32 pageSize = qFromBigEndian<quint32>(log.constData() + 8);
+    QMap<quint32, QByteArray> pages;
+    for (qsizetype at = 32; at + 24 + pageSize <= quint32(log.size()); at += 24 + pageSize)
+        pages[qFromBigEndian<quint32>(log.constData() + at)] = log.mid(at + 24, pageSize);
+    return pages;
 }
 
 } // namespace
@@ -448,10 +474,160 @@ TEST(FileAlone, ALogThatAReaderHoldsAtOpeningGoesIntoTheFileOnceTheReaderIsDone)
     sqlite3_close(reader);
     EXPECT_TRUE(
         testsupport::waitUntil([&] { return papersInFileAlone(file.path()) == u"3"; }, patience));
+// A copy of the log into the file cut short (a kill, a power cut or a full disk while the store
+// keeps the file alone) leaves the file with the log's first pages, in page order: its first page
+// already names the whole size, so the file alone reads as damaged. The log is still the file's:
+// replayed whole, nothing set aside, nothing told, from the first page copied to the last.
+TEST(FileAlone, ALogCopiedIntoTheFileInPartIsReplayedWhole) {
+    LibraryFile file;
+    makeLibrary(file, 2);
+    QByteArray before;
+    QByteArray log;
+    {
+        auto context = file.open();
+        const Reader reader(file.path());
+        for (int i = 0; i < 1500; ++i)
+            insertPaper(*context, QStringLiteral("restored paper %1 ").arg(i) + QString(300, u'x'));
+        context->save();
+        before = testsupport::whatIsAt(file.path());
+        log = testsupport::whatIsAt(file.path() + QStringLiteral("-wal"));
+    }
+    const QMap<quint32, QByteArray> pages = pagesOfLog(log);
+    const qsizetype pageSize = pages.first().size();
+    ASSERT_GT(pages.lastKey() * pageSize, before.size() + 10 * pageSize) << "the file grows";
+    const QString folder = QFileInfo(file.path()).absolutePath();
+    for (const double share : {0.0, 0.15, 0.45, 0.75, 1.0}) {
+        SCOPED_TRACE(share);
+        QByteArray partly = before;
+        const qsizetype copied = std::max<qsizetype>(1, qsizetype(share * double(pages.size())));
+        for (auto page = pages.begin(); page != pages.begin() + copied; ++page) {
+            const qsizetype at = qsizetype(page.key() - 1) * pageSize;
+            if (partly.size() < at + pageSize) partly.resize(at + pageSize);
+            partly.replace(at, pageSize, page.value());
+        }
+        write(file.path(), partly);
+        write(file.path() + QStringLiteral("-wal"), log);
+        QFile::remove(file.path() + QStringLiteral("-shm"));
+        {
+            auto context = file.open();
+            Told told;
+            told.listen(context->persistentStore());
+            EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Paper"))), 1502);
+            EXPECT_TRUE(told.all().isEmpty()) << told.details.join(u' ').toStdString();
+            EXPECT_TRUE(setAsideIn(folder).isEmpty());
+        }
+        EXPECT_EQ(testsupport::sqliteAnswer(file.path(), "PRAGMA integrity_check"),
+                  QStringLiteral("ok"));
+        EXPECT_EQ(papersIn(file.path()), QStringLiteral("1502"));
+        for (const QString& aside : setAsideIn(folder))
+            QFile::remove(folder + u'/' + aside);
+    }
+}
+
+// A log another program (the sqlite3 shell) wrote for a copy of the library names no library:
+// put beside the library, it is set aside, kept and told, and the library opens as it was saved.
+// The log of such a program still connected to the library itself is its live log: left to
+// SQLite, which reads it.
+TEST(FileAlone, AnotherProgramsLogIsSetAsideUnlessItIsStillOpen) {
+    LibraryFile file;
+    makeLibrary(file, 2);
+    const QString copy = file.path() + QStringLiteral(".copy");
+    ASSERT_TRUE(QFile::copy(file.path(), copy));
+    QByteArray foreignLog;
+    {
+        const Reader held(copy); // keeps the shell's edit in its log
+        sqlite3* shell = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(copy).constData(), &shell), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(shell, "UPDATE Paper SET title = 'edited in the copy'", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        foreignLog = testsupport::whatIsAt(copy + QStringLiteral("-wal"));
+        sqlite3_close(shell);
+    }
+    ASSERT_GT(foreignLog.size(), 32);
+    {
+        auto context = file.open();
+        insertPaper(*context, QStringLiteral("saved since the copy"));
+        context->save();
+    }
+    const QString folder = QFileInfo(file.path()).absolutePath();
+    write(file.path() + QStringLiteral("-wal"), foreignLog);
+    QFile::remove(file.path() + QStringLiteral("-shm"));
+    {
+        auto context = file.open();
+        Told told;
+        told.listen(context->persistentStore());
+        EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Paper"))), 3);
+        EXPECT_EQ(told.all(),
+                  QList<PersistentStore::Trouble>{PersistentStore::Trouble::LogSetAside});
+        const QStringList aside = setAsideIn(folder);
+        ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
+        EXPECT_EQ(testsupport::whatIsAt(folder + u'/' + aside[0]), foreignLog);
+        QFile::remove(folder + u'/' + aside[0]);
+    }
+    EXPECT_EQ(testsupport::sqliteAnswer(file.path(), "PRAGMA integrity_check"),
+              QStringLiteral("ok"));
+    EXPECT_EQ(testsupport::sqliteAnswer(
+                  file.path(), "SELECT COUNT(*) FROM Paper WHERE title = 'edited in the copy'"),
+              QStringLiteral("0"));
+
+    sqlite3* live = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file.path()).constData(), &live), SQLITE_OK);
+    sqlite3_wal_autocheckpoint(live, 0);
+    ASSERT_EQ(
+        sqlite3_exec(live, "UPDATE Paper SET title = 'edited live'", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    ASSERT_GT(QFileInfo(file.path() + QStringLiteral("-wal")).size(), 0);
+    {
+        auto context = file.open();
+        Told told;
+        told.listen(context->persistentStore());
+        EXPECT_TRUE(told.all().isEmpty()) << told.details.join(u' ').toStdString();
+        EXPECT_TRUE(setAsideIn(folder).isEmpty());
+    }
+    sqlite3_close(live);
+    EXPECT_EQ(testsupport::sqliteAnswer(file.path(),
+                                        "SELECT COUNT(*) FROM Paper WHERE title = 'edited live'"),
+              QStringLiteral("3"));
+}
+
+// A change of the layout at opening (an index the model has and the file lacks), held only in
+// the log as a kill before the log is emptied leaves it, is the file's own: replayed, not set
+// aside.
+TEST(FileAlone, ALogHoldingOnlyAChangeOfTheLayoutIsTheFilesOwn) {
+    LibraryFile file;
+    makeLibrary(file, 2);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file.path()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "DROP INDEX PDF_uuid_index", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    QByteArray before;
+    QByteArray log;
+    {
+        const Reader reader(file.path());
+        auto context = file.open();
+        before = testsupport::whatIsAt(file.path());
+        log = testsupport::whatIsAt(file.path() + QStringLiteral("-wal"));
+    }
+    ASSERT_GT(log.size(), 32);
+    write(file.path(), before);
+    write(file.path() + QStringLiteral("-wal"), log);
+    QFile::remove(file.path() + QStringLiteral("-shm"));
+    {
+        auto context = file.open();
+        Told told;
+        told.listen(context->persistentStore());
+        EXPECT_TRUE(told.all().isEmpty()) << told.details.join(u' ').toStdString();
+    }
+    EXPECT_TRUE(setAsideIn(QFileInfo(file.path()).absolutePath()).isEmpty());
+    EXPECT_EQ(testsupport::sqliteAnswer(
+                  file.path(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'PDF_uuid_index'"),
+              QStringLiteral("1"));
 }
 
 // A library whose reads fail at opening (a share not answering) is not opened, said as a read
-// that failed, and its own log is neither set aside nor replayed: the next opening, with the
+// that failed, and its own log is neither set aside nor copied in: the next opening, with the
 // reads answering again, replays it.
 TEST(FileAlone, AFileThatCannotBeReadAtOpeningKeepsItsLog) {
     LibraryFile file;
@@ -468,7 +644,7 @@ TEST(FileAlone, AFileThatCannotBeReadAtOpeningKeepsItsLog) {
             ADD_FAILURE() << "opened";
         } catch (const StoreError& refused) {
             EXPECT_EQ(refused.code(), StoreError::Code::CannotOpen);
-            EXPECT_TRUE(refused.message().contains(QStringLiteral("could not be read")))
+            EXPECT_TRUE(refused.message().contains(QStringLiteral("disk I/O error")))
                 << refused.message().toStdString();
         }
         EXPECT_TRUE(setAsideIn(QFileInfo(file.path()).absolutePath()).isEmpty());

@@ -78,6 +78,10 @@ void alertOnLibraryTrouble(CoreDataStack& stack) {
                             common::texts::libraryLogSetAsideInformation().arg(path) +
                                 QStringLiteral("\n\n") + details);
                 return;
+            case platform::PersistentStore::Trouble::DiskFull:
+                showWarning(common::texts::libraryDiskFull(),
+                            common::texts::libraryDiskFullInformation().arg(path));
+                return;
             }
         });
 }

@@ -266,7 +266,11 @@ void PersistentStore::tell(Trouble trouble, std::atomic<bool>& flag, const QStri
 }
 
 void PersistentStore::checkLayout() {
-    if (QFileInfo(path()).size() == 0)
+    struct stat file {};
+    if (::stat(QFile::encodeName(path()).constData(), &file) != 0)
+        refuse(QStringLiteral("the file could not be looked at (%1); nothing was changed")
+                   .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (file.st_size == 0)
         refuse(QStringLiteral("the file is empty, not a library; it was left as it is"));
     qint64 version = 0;
     try {
@@ -298,7 +302,7 @@ void PersistentStore::checkLayout() {
         updateLayout(version);
         // What a log replayed at opening (after a crash) held goes into the file now; while a
         // reader holds part of it, the watch tries again until it is in.
-        logToEmpty_ = !database_->emptyLog();
+        logToEmpty_ = database_->emptyLog() != SqliteDatabase::LogCopy::Emptied;
     }
     readMetadata();
 }
@@ -333,6 +337,7 @@ void PersistentStore::checkTables() {
 void PersistentStore::updateLayout(qint64 version) {
     database_->execute(QStringLiteral("BEGIN IMMEDIATE"), StoreError::Code::CannotOpen);
     try {
+        const qint64 schemaBefore = database_->pragmaInteger(QStringLiteral("schema_version"));
         database_->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS Z_METADATA "
                                           "(name TEXT PRIMARY KEY, value)"),
                            StoreError::Code::CannotOpen);
@@ -384,6 +389,14 @@ void PersistentStore::updateLayout(qint64 version) {
             insert.bind(1, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
             insert.bind(2, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
             insert.step();
+        } else if (database_->pragmaInteger(QStringLiteral("schema_version")) != schemaBefore) {
+            // A log's saves are told from another's by the Z_METADATA page they rewrite (see
+            // logIsTheFiles): a change of the layout rewrites it too, naming the run the file
+            // holds as both the log's and its base.
+            database_->execute(QStringLiteral("INSERT OR REPLACE INTO Z_METADATA (name, value) "
+                                              "SELECT 'logBase', value FROM Z_METADATA WHERE "
+                                              "name = 'logRun'"),
+                               StoreError::Code::CannotOpen);
         }
         database_->execute(QStringLiteral("COMMIT"), StoreError::Code::CannotOpen);
     } catch (const StoreError& error) {

@@ -49,11 +49,16 @@ namespace platform {
 // - The file alone holds every saved edit: after each save (and at opening) the watch thread
 //   empties the log into the file, on the store's own connection, once it has found the file
 //   still its own. No connection reaches the file by its path without proving it is the file
-//   claimed.
-// - A log beside the path that is not the file's (the file missing, empty, the log's pages naming
-//   another storeUUID, or a run of saves that did not begin on the file: a copy of the same
-//   library from before or after) is set aside at opening under a dated name, never replayed
-//   into the file nor deleted, and told once (Trouble::LogSetAside).
+//   claimed. That copy can be cut at any moment (a kill, a power cut, a full disk): the log stays
+//   whole until the file holds all of it, and the next opening replays it. A full disk is told
+//   once (Trouble::DiskFull), and the close then leaves the log for the next opening.
+// - A log beside the path that is not the file's (the file missing, empty or not a library, the
+//   log's pages naming another storeUUID or none, or a run of saves that did not begin on the
+//   file: a copy of the same library from before or after) is set aside at opening under a dated
+//   name, never replayed into the file nor deleted, and told once (Trouble::LogSetAside). It is
+//   judged only on reads that succeeded: a read that failed refuses the opening, and a file whose
+//   pages cannot be made out (partly written by a copy cut short) keeps its log. The log of a
+//   connection still open (another program's) is left to SQLite.
 // - Only a file this program made is written: a missing file is made whole under another name
 //   and renamed into place; an existing file that is not a store (empty, foreign) is refused and
 //   left as it is.
@@ -99,6 +104,7 @@ public:
         ReadFailed,  // a read failed otherwise
         Replaced,    // the path no longer names the file opened: replaced or removed
         LogSetAside, // at opening, a log beside the path that was not the file's was set aside
+        DiskFull,    // the log could not be copied into the file for want of room: it keeps it
     };
 
     // Opens or creates the store; throws StoreError (Locked, CannotOpen, NewerVersion, Damaged).
@@ -307,6 +313,7 @@ private:
     std::function<void(Trouble, const QString&)> troubleHandler_;
     std::vector<std::pair<Trouble, QString>> untold_; // met before a handler was set
     std::atomic<bool> logSetAside_ = false;
+    std::atomic<bool> diskFull_ = false;
     QHash<QString, std::shared_ptr<SqliteStatement>> statements_;
     std::vector<std::unique_ptr<RowWriter>> rowWriters_; // by entity index, made on first write
     std::mutex keysMutex_; // over nextKeys_: keys are handed out while a part is written ahead

@@ -1,17 +1,14 @@
 // The store's hold on its one file: the path checked before and during saves and while idle,
 // the log emptied into the file held, and a log that is not the file's set aside at opening.
 
-#include "platform/store/LogWriteBehind.h"
 #include "platform/store/PersistentStore.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
-#include <QUrl>
+#include <QSet>
 #include <QtEndian>
-
-#include <sqlite3.h>
 
 #include <cerrno>
 #include <chrono>
@@ -26,8 +23,8 @@ namespace platform {
 
 namespace {
 
-quint32 bigEndian32(const QByteArray& bytes, int at) {
-    return qFromBigEndian<quint32>(bytes.constData() + at);
+quint32 bigEndian32(QByteArrayView bytes, qsizetype at) {
+    return qFromBigEndian<quint32>(bytes.data() + at);
 }
 
 // The names of Z_METADATA that tie a log to its file: the library's, the run of saves a log holds
@@ -36,38 +33,13 @@ const QByteArray identifierName = QByteArrayLiteral("storeUUID");
 const QByteArray runName = QByteArrayLiteral("logRun");
 const QByteArray baseName = QByteArrayLiteral("logBase");
 
-// A log is never set aside for a read of its file that failed.
+// A log is never set aside for a read that failed.
 [[noreturn]] void refuseUnread(const QString& path, const QString& reason) {
     throw StoreError(StoreError::Code::CannotOpen,
                      QStringLiteral("Cannot open the store at %1: the file could not be read "
                                     "(%2); nothing was changed")
                          .arg(path, reason),
                      true);
-}
-
-// Z_METADATA's rows as the file alone holds them, its log not read (SQLite's immutable open reads
-// neither the log nor the shared-memory file, and makes neither); empty when it holds none (not a
-// library, damaged). Throws CannotOpen when the file could not be read.
-QHash<QByteArray, QByteArray> metadataOfFileAlone(const QString& path) {
-    const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
-    sqlite3* db = nullptr;
-    sqlite3_stmt* read = nullptr;
-    QHash<QByteArray, QByteArray> rows;
-    int result = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                                 storeReadsVfs());
-    if (result == SQLITE_OK)
-        result = sqlite3_prepare_v2(db, "SELECT name, value FROM Z_METADATA", -1, &read, nullptr);
-    if (result == SQLITE_OK)
-        while ((result = sqlite3_step(read)) == SQLITE_ROW)
-            rows.insert(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(read, 0))),
-                        QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(read, 1))));
-    sqlite3_finalize(read);
-    const int osError = db ? takeTransientOsError(db) : 0;
-    sqlite3_close(db);
-    if (osError != 0 || (result & 0xff) == SQLITE_IOERR || (result & 0xff) == SQLITE_CANTOPEN)
-        refuseUnread(path, osError != 0 ? QString::fromLocal8Bit(std::strerror(osError))
-                                        : QString::fromUtf8(sqlite3_errstr(result)));
-    return rows;
 }
 
 // SQLite's variable-length integer at `at`, which it moves past it; -1 past the end.
@@ -114,52 +86,164 @@ QHash<QByteArray, QByteArray> textPairs(QByteArrayView page) {
     return pairs;
 }
 
-// Whether the log is the file's own. SQLite ties a log to its file by name only, so the log's
-// pages are looked at: every save of this program rewrites the Z_METADATA page, so the first
-// copy of it in the log's current run holds the library's storeUUID, the run of saves the log
-// holds and the run the file held when the log began. The log is the file's when the file alone
-// holds that storeUUID, and as its run either the one the log began on or, once part of the log
-// was copied into it (a crash during that copy), the log's own: a copy of the same library from
-// before or after holds another. A log with a page size other than the file's, or beside a file
-// with no page of its own (empty, cut short), is not the file's either. A log SQLite would replay
-// nothing of (no log header, no page of its current run), one that names no library (another
-// program's, or one still being written by a live connection), or a log or file from before runs
-// were named, is left to SQLite's own pairing.
+// SQLite's running checksum of a log's header and frames, over 32-bit words in the byte order
+// the log's magic number names.
+void addToChecksum(QByteArrayView bytes, bool bigEndian, quint32 (&sums)[2]) {
+    for (qsizetype at = 0; at + 8 <= bytes.size(); at += 8) {
+        const char* words = bytes.data() + at;
+        sums[0] +=
+            (bigEndian ? qFromBigEndian<quint32>(words) : qFromLittleEndian<quint32>(words)) +
+            sums[1];
+        sums[1] += (bigEndian ? qFromBigEndian<quint32>(words + 4)
+                              : qFromLittleEndian<quint32>(words + 4)) +
+                   sums[0];
+    }
+}
+
+// What a log says of the file it belongs to, from the frames SQLite would replay: those of its
+// current run (the header's salts) whose checksums hold, up to the last that ends a transaction.
+struct LoggedSaves {
+    quint32 pageSize = 0;
+    bool replayed = false; // SQLite replays at least one transaction of it
+    // From the copies of Z_METADATA's page among those frames: every save of this program, and
+    // every change of the layout, rewrites it.
+    QSet<QByteArray> identifiers;
+    QSet<QByteArray> runs; // the runs they name (logRun and logBase)
+    quint32 metadataPage = 0;
+};
+
+// Throws CannotOpen when the log could not be read to its end.
+LoggedSaves readLog(QFile& log) {
+    LoggedSaves saves;
+    const auto readOrRefuse = [&log](qint64 length) {
+        const QByteArray bytes = log.read(length);
+        if (log.error() != QFileDevice::NoError) refuseUnread(log.fileName(), log.errorString());
+        return bytes;
+    };
+    const QByteArray header = readOrRefuse(32);
+    if (header.size() < 32) return saves;
+    const quint32 magic = bigEndian32(header, 0);
+    saves.pageSize = bigEndian32(header, 8);
+    const bool bigEndian = magic & 1;
+    quint32 sums[2] = {0, 0};
+    addToChecksum(QByteArrayView(header).first(24), bigEndian, sums);
+    if ((magic & ~1u) != 0x377f0682 || bigEndian32(header, 4) != 3007000 || saves.pageSize < 512 ||
+        saves.pageSize > 65536 || (saves.pageSize & (saves.pageSize - 1)) != 0 ||
+        sums[0] != bigEndian32(header, 24) || sums[1] != bigEndian32(header, 28))
+        return saves; // SQLite takes it for an empty log
+    const QByteArrayView salts = QByteArrayView(header).sliced(16, 8);
+    QSet<QByteArray> identifiers;
+    QSet<QByteArray> runs;
+    quint32 metadataPage = 0;
+    for (;;) {
+        const QByteArray frame = readOrRefuse(24 + qint64(saves.pageSize));
+        if (frame.size() < 24 + qsizetype(saves.pageSize)) break;
+        const quint32 page = bigEndian32(frame, 0);
+        addToChecksum(QByteArrayView(frame).first(8), bigEndian, sums);
+        const QByteArrayView content = QByteArrayView(frame).sliced(24);
+        addToChecksum(content, bigEndian, sums);
+        if (page == 0 || QByteArrayView(frame).sliced(8, 8) != salts ||
+            sums[0] != bigEndian32(frame, 16) || sums[1] != bigEndian32(frame, 20))
+            break;
+        // Page 1 is the schema's, never Z_METADATA's.
+        if (const QHash<QByteArray, QByteArray> rows =
+                page > 1 ? textPairs(content) : QHash<QByteArray, QByteArray>();
+            rows.contains(identifierName)) {
+            identifiers.insert(rows.value(identifierName));
+            for (const QByteArray& name : {runName, baseName})
+                if (rows.contains(name)) runs.insert(rows.value(name));
+            metadataPage = page;
+        }
+        // A transaction's last frame names the file's size after it.
+        if (bigEndian32(frame, 4) != 0) {
+            saves.replayed = true;
+            saves.identifiers += identifiers;
+            saves.runs += runs;
+            if (metadataPage != 0) saves.metadataPage = metadataPage;
+        }
+    }
+    return saves;
+}
+
+// Whether a connection has the log open now (another program's, as the sqlite3 shell): each one
+// holds a lock on the byte of the shared-memory file that SQLite keeps for that. Looked up in the
+// kernel's list of locks, since a descriptor of the file opened and closed here would end this
+// process's own connections' locks on it.
+bool logInUse(const QString& sharedPath) {
+    struct stat shared {};
+    if (::stat(QFile::encodeName(sharedPath).constData(), &shared) != 0) return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return false;
+    constexpr qint64 liveByte = 128; // SQLite's "dead man switch"
+    // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128"; a waiting lock's line has "->".
+    const QByteArray inode = ':' + QByteArray::number(quint64(shared.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 8 || fields[1] == "->" || !fields[5].endsWith(inode)) continue;
+        const qint64 first = fields[6].toLongLong();
+        const bool toEnd = fields[7] == "EOF";
+        if (first <= liveByte && (toEnd || fields[7].toLongLong() >= liveByte)) return true;
+    }
+    return false;
+}
+
+// Whether the log is the file's own, judged only on what could be read: a read that failed
+// refuses the opening (CannotOpen), and a file whose pages could not be made out (partly written
+// by a copy of the log cut short, by a crash or a full disk) leaves the log the file's, to be
+// replayed. SQLite ties a log to its file by name only, so the log's pages are looked at: every
+// save of this program rewrites the Z_METADATA page, which names the library's storeUUID, the run
+// of saves the log holds and the run the file held when the log began. The log is the file's when
+// the file's own copy of that page names the same storeUUID and, as its run, one the log names:
+// the one the log began on, or, once part of the log was copied in, the log's own. A copy of the
+// same library from before or after holds another. A log with a page size other than the file's,
+// beside a file with no page of its own (empty, cut short) or one that is not a library, or one
+// whose saves name no library (another program's), is not the file's. A log SQLite would replay
+// nothing of, and one another connection has open, are left to SQLite.
 bool logIsTheFiles(const QString& path, const QString& logPath) {
+    if (logInUse(path + QStringLiteral("-shm"))) return true;
     QFile log(logPath);
     QFile file(path);
     if (!log.open(QIODevice::ReadOnly) || !file.open(QIODevice::ReadOnly)) return true;
-    const QByteArray header = log.read(32);
-    if (header.size() < 32 ||
-        (bigEndian32(header, 0) != 0x377f0682 && bigEndian32(header, 0) != 0x377f0683))
-        return true;
-    const QByteArray first = file.read(100);
-    if (file.error() != QFileDevice::NoError) refuseUnread(path, file.errorString());
+    const LoggedSaves logged = readLog(log);
+    if (!logged.replayed) return true;
+    const auto readOrRefuse = [&file, &path](qint64 length) {
+        const QByteArray bytes = file.read(length);
+        if (file.error() != QFileDevice::NoError) refuseUnread(path, file.errorString());
+        return bytes;
+    };
+    const QByteArray first = readOrRefuse(100);
     if (first.size() < 100) return false;
     const quint32 filePageSize = qFromBigEndian<quint16>(first.constData() + 16);
-    const quint32 pageSize = bigEndian32(header, 8);
-    if ((filePageSize == 1 ? 65536 : filePageSize) != pageSize) return false;
-    const QByteArray salts = header.mid(16, 8);
-    QHash<QByteArray, QByteArray> logged;
-    while (!logged.contains(identifierName)) {
-        const QByteArray frame = log.read(24);
-        // A frame of an earlier run (other salts) ends what SQLite reads.
-        if (frame.size() < 24 || frame.mid(8, 8) != salts) break;
-        const QByteArray page = log.read(qint64(pageSize));
-        if (page.size() < qsizetype(pageSize)) break;
-        logged = textPairs(page);
-    }
-    if (!logged.contains(identifierName)) return true;
-    const QHash<QByteArray, QByteArray> alone = metadataOfFileAlone(path);
-    if (logged.value(identifierName) != alone.value(identifierName)) return false;
+    if ((filePageSize == 1 ? 65536 : filePageSize) != logged.pageSize) return false;
+    // Every library has its layout's version from the start (PRAGMA user_version).
+    if (!first.startsWith(QByteArrayView("SQLite format 3\0", 16)) || bigEndian32(first, 60) == 0)
+        return false;
+    if (logged.identifiers.isEmpty()) return false;
+    if (!file.seek(qint64(logged.metadataPage - 1) * logged.pageSize)) return true;
+    const QHash<QByteArray, QByteArray> alone = textPairs(readOrRefuse(logged.pageSize));
+    if (!alone.contains(identifierName)) return true;
+    if (logged.identifiers != QSet<QByteArray>{alone.value(identifierName)}) return false;
     const QByteArray run = alone.value(runName);
-    return run.isEmpty() || !logged.contains(baseName) || run == logged.value(baseName) ||
-           run == logged.value(runName);
+    return run.isEmpty() || logged.runs.isEmpty() || logged.runs.contains(run);
+}
+
+// The size of what is at the path, -1 when nothing is; throws CannotOpen when the folder could
+// not be looked into.
+qint64 sizeAt(const QString& path) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0) return status.st_size;
+    if (errno != ENOENT) refuseUnread(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return -1;
 }
 
 bool exists(const QString& path) {
-    struct stat status {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+    return sizeAt(path) >= 0;
+}
+
+// What a file set aside beside the library is named after: the time it was set aside.
+QString setAsideSuffix() {
+    return QStringLiteral(".set-aside-") +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
 // Renames without replacing anything: the first of `base`, `base-2`, `base-3`… not taken.
@@ -183,13 +267,10 @@ QString renameAside(const QString& name, const QString& base) {
 QString PersistentStore::setAsideForeignLog(const QString& path, bool fileThere) {
     const QString log = path + QStringLiteral("-wal");
     const QString shared = path + QStringLiteral("-shm");
-    struct stat status {};
-    const bool logHasPages =
-        ::lstat(QFile::encodeName(log).constData(), &status) == 0 && status.st_size > 0;
+    const bool logHasPages = sizeAt(log) > 0;
     if (fileThere ? !logHasPages || logIsTheFiles(path, log) : !exists(log) && !exists(shared))
         return {};
-    const QString suffix = QStringLiteral(".set-aside-") +
-                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString suffix = setAsideSuffix();
     QString logAside;
     for (const QString& name : {log, shared})
         if (exists(name)) {
@@ -198,10 +279,10 @@ QString PersistentStore::setAsideForeignLog(const QString& path, bool fileThere)
         }
     // An empty log and shared-memory file held nothing: set aside without a word.
     if (!logHasPages) return {};
-    return QStringLiteral("The log file beside the library %1 was not that file's own (the "
-                          "library file was moved, replaced or removed while it held saved "
-                          "changes). It was set aside as %2 and nothing of it was written into "
-                          "the library.")
+    return QStringLiteral("The log file beside the library %1 was not that file's own (it was "
+                          "written for another file or by another program, or the library file "
+                          "was moved, replaced or removed while it held saved changes). It was "
+                          "set aside as %2 and nothing of it was written into the library.")
         .arg(path, logAside);
 }
 
@@ -267,9 +348,7 @@ QString PersistentStore::leaveFileHeld(StoreLock::Presence presence) {
     else if (struct stat status{};
              ::stat(QFile::encodeName(log).constData(), &status) == 0 && status.st_size > 0) {
         try {
-            kept = renameAside(
-                log, log + QStringLiteral(".set-aside-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+            kept = renameAside(log, log + setAsideSuffix());
         } catch (const StoreError&) {
             // Left where it is: the next opening sets aside a log that is not the file's.
         }
@@ -278,8 +357,9 @@ QString PersistentStore::leaveFileHeld(StoreLock::Presence presence) {
     // other program that opens the path the size of the file held here, so the file now there
     // would read cut short, as damaged. An empty log needs no index: its name is removed, and the
     // next program to open the path makes one of its own.
-    if (struct stat status{};
-        ::stat(QFile::encodeName(log).constData(), &status) != 0 || status.st_size == 0)
+    if (struct stat status {};
+        ::stat(QFile::encodeName(log).constData(), &status) != 0 ? errno == ENOENT
+                                                                 : status.st_size == 0)
         ::unlink(QFile::encodeName(path() + QStringLiteral("-shm")).constData());
     return kept;
 }
@@ -327,13 +407,13 @@ void PersistentStore::watch() {
 bool PersistentStore::keepFileAlone(bool emptyTheLog) {
     if (replaced_) return true;
     StoreLock::Presence presence = filePresence();
-    bool emptied = true;
+    SqliteDatabase::LogCopy copy = SqliteDatabase::LogCopy::Emptied;
     if (presence == StoreLock::Presence::Here && emptyTheLog) {
         // A reader aside may still need the log: then it is tried again a second later rather
         // than holding the store's lock while the reader finishes. What was copied meanwhile is
         // written. A change of the file by another program stops the copy where it is, and is
         // met by the look after it.
-        emptied = database_->emptyLog(false);
+        copy = database_->emptyLog(false);
         presence = filePresence();
     }
     if (presence == StoreLock::Presence::Unknown) return false; // looked at again
@@ -341,6 +421,14 @@ bool PersistentStore::keepFileAlone(bool emptyTheLog) {
         letGoOfPath(presence);
         return true;
     }
+    if (copy == SqliteDatabase::LogCopy::DiskFull)
+        tell(Trouble::DiskFull, diskFull_,
+             QStringLiteral("The disk of the library %1 is full: the changes saved last are kept "
+                            "in its log file beside it, not yet in the library file itself. They "
+                            "are copied into it once there is room, or when the library is next "
+                            "opened.")
+                 .arg(path()));
+    const bool emptied = copy == SqliteDatabase::LogCopy::Emptied;
     if (emptyTheLog && emptied) {
         // Left as they were, the next saves still name a run the file holds.
         try {

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -172,10 +173,11 @@ int SqliteStatement::columnCount() const {
 }
 
 namespace {
-// Whether a log with pages in it lies beside the file.
+// Whether a log with pages in it lies beside the file; one that could not be looked at may.
 bool hasLog(const QByteArray& path) {
     struct stat status {};
-    return ::stat((path + "-wal").constData(), &status) == 0 && status.st_size > 0;
+    return ::stat((path + "-wal").constData(), &status) == 0 ? status.st_size > 0
+                                                              : errno != ENOENT;
 }
 } // namespace
 
@@ -226,11 +228,13 @@ SqliteDatabase::~SqliteDatabase() {
     if (mode_ == Mode::ReadOnly && hasLog(QFile::encodeName(path_))) leaveAsIs();
     // SQLite removes the log at the close of the file's last connection only; while another
     // is open (a reader elsewhere) the log of a large save would stay at its full size.
-    if (mode_ == Mode::ReadWrite && !leftAsIs_) emptyLog();
+    // With the disk full, SQLite's own copy at the close would meet it again, for nothing: the
+    // next opening replays the log.
+    if (mode_ == Mode::ReadWrite && !leftAsIs_ && emptyLog() == LogCopy::DiskFull) leaveAsIs();
     sqlite3_close(db_);
 }
 
-bool SqliteDatabase::emptyLog(bool waitForReaders) noexcept {
+SqliteDatabase::LogCopy SqliteDatabase::emptyLog(bool waitForReaders) noexcept {
     // Waits for a read in progress as long as for any lock, and otherwise leaves what a reader
     // still needs. Nothing to do outside WAL mode.
     if (!waitForReaders) sqlite3_busy_timeout(db_, 0);
@@ -240,7 +244,8 @@ bool SqliteDatabase::emptyLog(bool waitForReaders) noexcept {
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied);
     if (!waitForReaders) sqlite3_busy_timeout(db_, busyTimeoutMs);
     if (result != SQLITE_OK) takeTransientOsError(db_); // not a later statement's failure
-    return result == SQLITE_OK && logged == copied;
+    if ((result & 0xff) == SQLITE_FULL) return LogCopy::DiskFull;
+    return result == SQLITE_OK && logged == copied ? LogCopy::Emptied : LogCopy::Kept;
 }
 
 bool SqliteDatabase::hasMoved() const {

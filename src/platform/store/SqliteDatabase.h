@@ -74,11 +74,17 @@ public:
     // Ends the open transaction, if any; never throws (it runs while another error is handled).
     void rollback() noexcept;
     QString lastError() const;
+    // What a copy of the log into the file came to. Cut short, it leaves the log whole: the file
+    // may then hold part of it, and SQLite replays the log over that.
+    enum class LogCopy {
+        Emptied, // the file holds every save, the log is empty
+        Kept,    // not all of it (a reader still needs part, a transaction is open, a write failed)
+        DiskFull, // the file could not grow for want of room
+    };
     // Copies the log into this connection's file and empties it, as the close does; never
-    // throws. False when the log could not be emptied (a reader still needs part of it, a
-    // transaction is open, a write failed). Without `waitForReaders`, a reader's hold on the log
-    // fails it at once instead of after the busy timeout.
-    bool emptyLog(bool waitForReaders = true) noexcept;
+    // throws. Without `waitForReaders`, a reader's hold on the log fails it at once instead of
+    // after the busy timeout. A close after a copy that met a full disk leaves the log as it is.
+    LogCopy emptyLog(bool waitForReaders = true) noexcept;
     // Whether the path names another file than the one this connection opened, or none.
     bool hasMoved() const;
     // Whether a writing connection's file is the one with this device and inode, told from the
