@@ -464,6 +464,8 @@ TEST_F(LibraryFileEndToEndTest, ALibraryRenamedInAtTheLaunchGetsNothingOfTheOldO
     EXPECT_TRUE(openedIn(moved) || setAside.size() == 1)
         << setAside.join(u' ').toStdString() << "\n"
         << log.toStdString();
+}
+
 // The developer tool killed (kill -9) while it copies the log of a restore into the library file,
 // at moments from its first pages to its last: the next opening, read-only (plain SQLite) or
 // read-write, holds the whole restore, with no log set aside and nothing told.

@@ -474,6 +474,8 @@ TEST(FileAlone, ALogThatAReaderHoldsAtOpeningGoesIntoTheFileOnceTheReaderIsDone)
     sqlite3_close(reader);
     EXPECT_TRUE(
         testsupport::waitUntil([&] { return papersInFileAlone(file.path()) == u"3"; }, patience));
+}
+
 // A copy of the log into the file cut short (a kill, a power cut or a full disk while the store
 // keeps the file alone) leaves the file with the log's first pages, in page order: its first page
 // already names the whole size, so the file alone reads as damaged. The log is still the file's:
