@@ -23,6 +23,7 @@
 #include "app/exchange/LibraryRestore.h"
 #include "app/model/LibraryModel.h"
 #include "app/model/SupplementaryInsertTally.h"
+#include "app/stack/CoreDataStack.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -156,6 +157,9 @@ void restore(const QString& libraryPath, const QString& file, const QString& kin
 
 // The Restore command of the window over the file, then its Undo, each until saved.
 void restoreInTheWindow(const QString& libraryPath, const QString& file) {
+    // The files of deleted PDF records are trashed on the stack's queue, off the main thread, as
+    // in the window.
+    app::CoreDataStack::shared();
     auto context = library(libraryPath);
     context->setUndoManager(std::make_unique<UndoManager>());
     const auto progress = [](const QString& title) {
