@@ -27,8 +27,8 @@ namespace {
 constexpr int patience = 300000; // a sanitised build restoring thousands of papers on a busy machine
 
 // Every row of every table of a library, to compare before and after, but for the next keys of
-// each kind (keys given to papers a failed restore took back stay spent) and the names of the
-// log's runs, which each save writes.
+// each kind (compared on their own where they matter) and the names of the log's runs, which each
+// save writes.
 QStringList libraryRows(const QString& path) {
     QStringList rows;
     sqlite3* db = nullptr;
