@@ -56,8 +56,8 @@ namespace platform {
 // - A save is one transaction (WAL, synchronous FULL): after a crash the file holds the state
 //   before or after each save, never a mix. A failed save rolls back and changes nothing.
 // - Keys come from a per-entity high-water mark that only grows and is written with every save,
-//   so a deleted object's key is never given to another object. Only keys at its top that no
-//   saved or living object ever held come back (returnKeys: a restore taken back).
+//   so a deleted object's key is never given to another object. Only keys at its top whose
+//   objects were never saved and are gone come back (returnKeys: a restore taken back).
 // - A file SQLite reports as damaged (a read or a write met a malformed page or a header that is
 // not
 //   a database's, at opening or later, on any path) is written no more: every later save is
