@@ -6,17 +6,26 @@
 // memory over a restore, the file's bytes included, over the file's size;
 // `restore_late_fault_peak_rss_ratio` the same for a copy of the file with a fault in its last
 // record, which the restore finds after inserting every other record.
+// `restore_window_*` are the Restore command's, as the window runs it (the file read in parts,
+// the view context with its undo manager, the progress window); `restore_undo_100k_ms` is the
+// Undo of that restore until saved, `restore_undo_ratio` it over restore_window_ms, and
+// `restore_undo_longest_pause_ms` the longest time the main thread did not turn meanwhile.
 #include "LibraryGenerator.h"
 #include "ResidentMemory.h"
 
+#include "app/exchange/BackupCommands.h"
 #include "app/exchange/ExchangeError.h"
+#include "app/exchange/UndoStep.h"
+#include "app/exchange/WorkProgress.h"
 
 #include "app/exchange/LibraryBackupReader.h"
 #include "app/exchange/LibraryBackupWriter.h"
 #include "app/exchange/LibraryRestore.h"
 #include "app/model/LibraryModel.h"
 #include "app/model/SupplementaryInsertTally.h"
+#include "app/stack/CoreDataStack.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +34,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -145,6 +155,67 @@ void restore(const QString& libraryPath, const QString& file, const QString& kin
     print(name + "_peak_rss_ratio", growth * 1024 * 1024 / double(bytes.size()));
 }
 
+// The Restore command of the window over the file, then its Undo, each until saved.
+void restoreInTheWindow(const QString& libraryPath, const QString& file) {
+    // The files of deleted PDF records are trashed on the stack's queue, off the main thread, as
+    // in the window.
+    app::CoreDataStack::shared();
+    auto context = library(libraryPath);
+    context->setUndoManager(std::make_unique<UndoManager>());
+    const auto progress = [](const QString& title) {
+        return std::make_unique<app::WorkProgress>(title);
+    };
+    app::BackupCommands commands(app::BackupEnvironment{
+        [&]() -> ManagedObjectContext& { return *context; },
+        {},
+        {},
+        [&] { return std::optional<QString>(file); },
+        [](const QString& message, const QString& information) {
+            std::printf("restore_window_alert: %s %s\n", qPrintable(message),
+                        qPrintable(QString(information).replace(u'\n', u' ')));
+        },
+        [] { return QDateTime::currentDateTime(); },
+        {},
+        progress,
+        {},
+    });
+    benchsupport::resetPeakRss();
+    const double before = benchsupport::residentMB();
+    QElapsedTimer timer;
+    timer.start();
+    commands.restoreLibrary();
+    const double restored = timer.nsecsElapsed() / 1e6;
+    print("restore_window_ms", restored);
+    const double growth = benchsupport::peakRssSinceResetMB() - before;
+    print("restore_window_peak_rss_mb", growth);
+    print("restore_window_peak_rss_ratio", growth * 1024 * 1024 / double(QFileInfo(file).size()));
+
+    // The turns of the main thread: a timer that fires whenever the event loop runs.
+    QElapsedTimer sinceTurn;
+    qint64 longestPause = 0;
+    QTimer turns;
+    turns.callOnTimeout([&] { longestPause = std::max(longestPause, sinceTurn.restart()); });
+    turns.start(0);
+    sinceTurn.start();
+    timer.restart();
+    double saved = 0;
+    app::runUndoStep(*context, true, progress, [&] {
+        QElapsedTimer saving;
+        saving.start();
+        context->save();
+        saved = saving.nsecsElapsed() / 1e6;
+    });
+    const double undone = timer.nsecsElapsed() / 1e6;
+    longestPause = std::max(longestPause, sinceTurn.elapsed());
+    turns.stop();
+    print("restore_undo_100k_ms", undone);
+    print("restore_undo_ratio", undone / restored);
+    print("restore_undo_longest_pause_ms", double(longestPause));
+    print("restore_undo_save_ms", saved);
+    std::printf("restore_undo_papers_left: %lld\n",
+                qint64(context->count(FetchRequest(QStringLiteral("Paper")))));
+}
+
 // A copy of the backup whose last record's `read` is 0, not true or false.
 void writeLateFault(const QString& file, const QString& faulty) {
     QByteArray bytes = readAll(file);
@@ -182,7 +253,9 @@ double phase(const QStringList& arguments, const QString& home, const char* name
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
+    // The window's phase draws its progress window, on no screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     const auto option = [&](const char* name, int values) -> QStringList {
         const qsizetype at = arguments.indexOf(QString::fromLatin1(name));
@@ -208,6 +281,10 @@ int main(int argc, char** argv) {
         decode(a[0]);
         return 0;
     }
+    if (const QStringList a = option("--restore-window", 2); !a.isEmpty()) {
+        restoreInTheWindow(a[0], a[1]);
+        return 0;
+    }
     if (const QStringList a = option("--restore", 3); !a.isEmpty()) {
         restore(a[0], a[1], a[2]);
         return 0;
@@ -229,6 +306,9 @@ int main(int argc, char** argv) {
               home, "restore_ms");
     phase({QStringLiteral("--restore"), path, file, QStringLiteral("existing")}, home,
           "restore_existing_ms");
+    phase({QStringLiteral("--restore-window"), folder.filePath(QStringLiteral("Window.sqlite")),
+           file},
+          home, "restore_window_ms");
     const QString faulty = folder.filePath(QStringLiteral("Fault.json"));
     writeLateFault(file, faulty);
     phase({QStringLiteral("--restore"), folder.filePath(QStringLiteral("Fault.sqlite")), faulty,

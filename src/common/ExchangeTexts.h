@@ -40,9 +40,16 @@ const QString& backupProgressTitle();  // "Backup Library"
 const QString& writingBackup();        // "Writing the backup… %1"
 const QString& restoreProgressTitle(); // "Restore Library"
 const QString& readingBackup();        // "Reading the backup…"
+const QString& readingBackupSize();    // "Reading the backup… %1 of %2" (sizes)
 const QString& addingBackupPapers();   // "Adding the backup's papers to the library… %1"
 const QString& savingRestoredPapers(); // "Saving the restored papers…"
 const QString& countOf();              // "%1 of %2 papers": the count the texts above take
+// The progress window of a large step undone or redone (a restore's).
+const QString& undoProgressTitle(); // "Undo"
+const QString& redoProgressTitle(); // "Redo"
+const QString& undoingChange();     // "Undoing the last change…"
+const QString& redoingChange();     // "Redoing the last change…"
+const QString& savingLibrary();     // "Saving the library…"
 platform::LogMessage unableToCommitEditingBeforeRestore();
 platform::LogMessage skippingExistingPaper(); // "Skipping existing paper: "
 platform::LogMessage untitledPaper();         // "untitled"

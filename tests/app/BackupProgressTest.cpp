@@ -2,6 +2,7 @@
 #include "LibraryGenerator.h"
 
 #include "app/exchange/BackupCommands.h"
+#include "app/exchange/UndoStep.h"
 #include "app/exchange/WorkProgress.h"
 #include "app/stack/CoreDataStack.h"
 
@@ -104,6 +105,46 @@ TEST_F(BackupProgress, TheWindowIsPaintedAndItsCountMovesWhileTheWorkRuns) {
     EXPECT_TRUE(watch.seenByTheEventLoop.contains("Reading the backup\u2026"));
     EXPECT_TRUE(countsIn(watch.seenByTheEventLoop).isEmpty())
         << watch.seenByTheEventLoop.join('\n').toStdString();
+}
+
+// Undoing a large restore, and redoing it, runs as the restore did: under a progress window
+// painted while the main thread turns its event loop between parts, then saved, so the file
+// holds the step at its end.
+TEST_F(BackupProgress, UndoingAndRedoingALargeRestoreShowsItsProgressTurningTheLoopAndSaves) {
+    constexpr int papers = 5000;
+    generate(*context, papers);
+    const QByteArray bytes = backupBytes(*context, QDateTime::currentDateTimeUtc());
+    auto library = emptyLibrary();
+    library->setUndoManager(std::make_unique<platform::UndoManager>());
+    ASSERT_EQ(app::restoreLibraryBackup(*library, bytes).added, papers);
+    library->processPendingChanges();
+    const int tags = count(*library, app::Tag::entityName());
+    ASSERT_GT(tags, 0);
+
+    Watch watch;
+    int saves = 0;
+    for (const bool undoing : {true, false}) {
+        SCOPED_TRACE(undoing ? "undone" : "redone");
+        watch.seenByTheEventLoop.clear();
+        app::runUndoStep(
+            *library, undoing, [&](const QString& title) { return watch.show(title); },
+            [&] {
+                ++saves;
+                library->save();
+            });
+        EXPECT_EQ(saves, undoing ? 1 : 2);
+        EXPECT_FALSE(library->hasChanges());
+        for (const auto& [entity, made] : {std::pair{app::Paper::entityName(), papers},
+                                           std::pair{app::Tag::entityName(), tags}}) {
+            platform::FetchRequest saved(entity);
+            saved.includesPendingChanges = false;
+            EXPECT_EQ(library->count(saved), undoing ? 0 : made) << entity.toStdString();
+        }
+        const QString doing =
+            undoing ? "Undoing the last change\u2026" : "Redoing the last change\u2026";
+        EXPECT_GE(watch.seenByTheEventLoop.count(doing), 2)
+            << watch.seenByTheEventLoop.join('\n').toStdString();
+    }
 }
 
 // A restore's log takes as many lines for a large backup as for a small one: the first few

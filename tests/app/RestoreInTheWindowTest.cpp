@@ -27,8 +27,8 @@ namespace {
 constexpr int patience = 300000; // a sanitised build restoring thousands of papers on a busy machine
 
 // Every row of every table of a library, to compare before and after, but for the next keys of
-// each kind (keys given to papers a failed restore took back stay spent) and the names of the
-// log's runs, which each save writes.
+// each kind (compared on their own where they matter) and the names of the log's runs, which each
+// save writes.
 QStringList libraryRows(const QString& path) {
     QStringList rows;
     sqlite3* db = nullptr;
@@ -296,6 +296,80 @@ TEST_F(RestoreInTheWindowTest, ALibraryRenamedOverAtAnyMomentOfTheRestoreIsNever
                   QStringLiteral("ok"));
         EXPECT_EQ(testsupport::sqliteAnswer(library, "SELECT COUNT(*) FROM Paper"),
                   QStringLiteral("20"));
+    }
+}
+
+// A termination signal (the session's end) at eight moments of a restore, from the read of its
+// file to the last of its save: the program ends soon, and a restore it cut short left nothing
+// in the library, its next keys included. The time each end took is printed; the test's bound
+// only catches a quit that waits for the restore's end on a loaded machine.
+TEST_F(RestoreInTheWindowTest, ATerminationSignalAtAnyMomentEndsTheRestoreSoonWithNothingAdded) {
+    ASSERT_TRUE(generated(5, "start.sqlite"));
+    ASSERT_TRUE(generatedBackup(10000, "backup.json"));
+    const QString library = at("data/Lumetra/Lumetra.sqlite");
+    const QString wal = library + QStringLiteral("-wal");
+    const auto nextKeys = [&] {
+        return testsupport::sqliteAnswer(library, "SELECT group_concat(name || '=' || value) "
+                                                  "FROM Z_METADATA WHERE name LIKE 'nextKey.%'");
+    };
+    const auto begin = [&] {
+        for (const char* leftover : {"", "-wal", "-shm"})
+            QFile::remove(library + QLatin1String(leftover));
+        return QFile::copy(at("start.sqlite"), library) && launch(environment()) &&
+               restore("backup.json");
+    };
+    ASSERT_TRUE(QFile::copy(at("start.sqlite"), library));
+    const QStringList before = libraryRows(library);
+    const QString keysBefore = nextKeys();
+    ASSERT_TRUE(keysBefore.contains(QStringLiteral("nextKey.Paper="))) << keysBefore.toStdString();
+
+    // The papers are all inserted once the inserts' tally is logged; the save writes from then.
+    const auto saving = [&] { return log.contains("Creating supplementary object via insert: "); };
+    // One restore untouched, to time the moments by: from the menu to its save, and to its end.
+    qint64 inserted = 0;
+    qint64 ended = 0;
+    {
+        ASSERT_TRUE(begin()) << log.toStdString();
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(watchUntil([&] { return restoreEnded() || saving(); })) << log.toStdString();
+        inserted = clock.elapsed();
+        ASSERT_TRUE(watchUntil([&] { return restoreEnded(); })) << log.toStdString();
+        ended = clock.elapsed();
+        ASSERT_TRUE(log.contains("Restore complete: ")) << log.toStdString();
+        quit();
+    }
+    std::cout << "papers inserted " << inserted << " ms in, restore ended at " << ended << " ms\n";
+
+    for (const double part : {0.0, 0.1, 0.3, 0.5, 0.7, 0.9, 0.95, 0.99}) {
+        SCOPED_TRACE(testing::Message() << "at " << part << " of the restore");
+        ASSERT_TRUE(begin()) << log.toStdString();
+        QTest::qSleep(int(double(ended) * part));
+        readLog();
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+        ASSERT_TRUE(program.waitForFinished(patience)) << "still running";
+        const qint64 took = clock.elapsed();
+        log += program.readAll();
+        const bool complete = log.contains("Restore complete: ");
+        std::cout << "terminated at " << part << " of the restore ("
+                  << (complete   ? "complete"
+                      : saving() ? "saving"
+                                 : "inserting")
+                  << "): ended in " << took << " ms\n";
+        EXPECT_LT(took, 20000) << log.toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << log.toStdString();
+        EXPECT_EQ(program.exitCode(), 0) << log.toStdString();
+        EXPECT_EQ(testsupport::sqliteAnswer(library, "PRAGMA integrity_check"),
+                  QStringLiteral("ok"));
+        if (complete) {
+            EXPECT_EQ(testsupport::sqliteAnswer(library, "SELECT COUNT(*) FROM Paper"),
+                      QStringLiteral("10005"));
+        } else {
+            EXPECT_EQ(changedRows(before, libraryRows(library)), QStringList());
+            EXPECT_EQ(nextKeys(), keysBefore);
+        }
     }
 }
 

@@ -195,3 +195,45 @@ TEST_F(WriteAheadTest, AReplacementMetWhileWritingAheadEndsTheSaveAndWritesNeith
         EXPECT_EQ(storedTitles(moved), list({"kept"}));
     }
 }
+
+// Objects written ahead and then discarded (a restore ended by a quit) leave no row and give
+// their keys back, so the next save writes the next keys as they were; a key still held by
+// another new object stays spent, with every key under it.
+TEST_F(WriteAheadTest, ADiscardTakesBackTheRowsAndGivesBackTheKeysAtTheTop) {
+    const auto nextPaperKey = [this] {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(file.path()).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr);
+        sqlite3_stmt* query = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM Z_METADATA WHERE name = 'nextKey.Paper'", -1,
+                           &query, nullptr);
+        const qint64 key = sqlite3_step(query) == SQLITE_ROW ? sqlite3_column_int64(query, 0) : -1;
+        sqlite3_finalize(query);
+        sqlite3_close(db);
+        return key;
+    };
+    for (const bool keptFirst : {true, false}) {
+        SCOPED_TRACE(keptFirst ? "another paper made before" : "another paper made after");
+        const qint64 before = nextPaperKey();
+        ASSERT_GT(before, 0);
+        auto context = file.open();
+        ManagedObject* other = keptFirst ? insertPaper(*context, QStringLiteral("other")) : nullptr;
+        QList<ManagedObject*> made;
+        for (int part = 0; part < 3; ++part) {
+            const QList<ManagedObject*> papers =
+                insertPapers(*context, QStringLiteral("p%1 ").arg(part), 3000);
+            made += papers;
+            context->writeAhead(papers, 9000);
+        }
+        while (!context->waitForWriteAhead(std::chrono::milliseconds(50))) {
+        }
+        if (!other) other = insertPaper(*context, QStringLiteral("other"));
+        context->discardInserted(made);
+        EXPECT_TRUE(context->hasChanges()); // the other paper
+        context->save();
+        EXPECT_EQ(storedTitles(file.path()), list({"kept", "other"}));
+        EXPECT_EQ(nextPaperKey(), keptFirst ? before + 1 : before + 9001);
+        context->deleteObject(other);
+        context->save();
+    }
+}

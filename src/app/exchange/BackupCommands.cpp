@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -67,7 +68,8 @@ qint64 usableMemory() {
 
 // A restore holds the file's bytes (which the restored texts keep), the records decoded from
 // them and the objects made from those at once: its memory grows by up to two and a half times
-// the file's size, fault or not (backup_bench's restore_peak_rss_ratio). A file whose restore
+// the file's size, fault or not (backup_bench's restore_peak_rss_ratio, and for this command
+// restore_window_peak_rss_ratio). A file whose restore
 // would need more than the memory is refused before a byte is read.
 void refuseWhenTooLarge(qint64 size) {
     const qint64 memory = usableMemory();
@@ -79,17 +81,27 @@ void refuseWhenTooLarge(qint64 size) {
 
 // From this size on a file is read in parts.
 constexpr qint64 readInPartsFrom = 8 * 1024 * 1024;
+// Each read asks for at most this much, so that the count of what was read moves.
+constexpr qint64 bytesPerRead = 4 * 1024 * 1024;
+
+// How far the read of a backup has come, for the progress window: set by the reading threads,
+// read by the main thread, which may stop waiting for them (the application's quit).
+struct ReadCount {
+    std::atomic<qint64> total = 0; // the file's size once it is known; 0 before, or read whole
+    std::atomic<qint64> done = 0;
+};
 
 // The file's `size` bytes, read in parts by several threads at once; nothing when a part comes
 // short or fails (the file changed while it was read). The buffer's pages are fresh memory, and
 // in this kind of virtual machine their first touch is what makes reading dear: one thread took
 // 1.15–1.44 s for a backup of 100,000 papers (370 MB), eight threads 0.23–0.32 s.
-std::optional<QByteArray> readInParts(int descriptor, qint64 size) {
+std::optional<QByteArray> readInParts(int descriptor, qint64 size, ReadCount& count) {
     QByteArray data(size, Qt::Uninitialized);
     char* const bytes = data.data();
     const qint64 threads = std::max(1U, std::thread::hardware_concurrency());
     const qint64 share = (size + threads - 1) / threads;
     std::atomic<bool> whole = true;
+    count.total = size;
     {
         std::vector<std::jthread> readers;
         for (qint64 t = 0; t < threads; ++t)
@@ -97,13 +109,15 @@ std::optional<QByteArray> readInParts(int descriptor, qint64 size) {
                 for (qint64 at = std::min(size, t * share), end = std::min(size, at + share);
                      at < end;) {
                     const ssize_t read =
-                        ::pread(descriptor, bytes + at, size_t(end - at), off_t(at));
+                        ::pread(descriptor, bytes + at, size_t(std::min(end - at, bytesPerRead)),
+                                off_t(at));
                     if (read < 0 && errno == EINTR) continue;
                     if (read <= 0) {
                         whole = false;
                         return;
                     }
                     at += read;
+                    count.done += read;
                 }
             });
     }
@@ -111,15 +125,16 @@ std::optional<QByteArray> readInParts(int descriptor, qint64 size) {
     return data;
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray readFile(const QString& path, ReadCount& count) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw ExchangeError(file.errorString());
     if (!file.isSequential()) refuseWhenTooLarge(file.size());
     if (const qint64 size = file.size(); size >= readInPartsFrom && !file.isSequential())
-        if (std::optional<QByteArray> data = readInParts(file.handle(), size))
+        if (std::optional<QByteArray> data = readInParts(file.handle(), size, count))
             return *std::move(data);
     // A small file, or one that changed while it was read in parts: read in one go from the
     // start (reading in parts does not move the file's position).
+    count.total = 0;
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) throw ExchangeError(file.errorString());
     return data;
@@ -216,25 +231,41 @@ void BackupCommands::restoreLibrary() {
         }
         try {
             // The file is read off the main thread; its records are decoded on threads of their
-            // own while this one inserts them.
+            // own while this one inserts them. The window shows how much is read meanwhile.
+            const auto count = std::make_shared<ReadCount>();
+            QTimer reading;
+            reading.callOnTimeout([&step, &count] {
+                const QLocale locale;
+                if (const qint64 total = count->total, done = count->done; total > 0)
+                    step(common::texts::readingBackupSize().arg(locale.formattedDataSize(done),
+                                                                locale.formattedDataSize(total)),
+                         done, total);
+            });
+            reading.start(100);
             const std::optional<QByteArray> bytes =
-                runAside<QByteArray>([file = *path] { return readFile(file); });
+                runAside<QByteArray>([file = *path, count] { return readFile(file, *count); });
+            reading.stop();
             // The application quits meanwhile: the read is not waited for.
             if (!bytes) throw QuitAsked();
-            result = restoreLibraryBackup(context, *bytes, [&](qint64 done, qint64 total) {
-                // The event loop waits for the restore's end, and so would a quit asked now:
-                // the restore ends here instead, taking back its inserts as for a fault.
-                if (environment_.quitAsked && environment_.quitAsked()) throw QuitAsked();
-                if (done < total)
-                    step(common::texts::addingBackupPapers().arg(countOf(done, total)), done,
-                         total);
-                else
-                    step(common::texts::savingRestoredPapers(), done, total);
-            });
+            result = restoreLibraryBackup(
+                context, *bytes,
+                [&](qint64 done, qint64 total) {
+                    // The event loop waits for the restore's end, and so would a quit asked now:
+                    // the restore ends here instead, taking back its inserts as for a fault.
+                    if (environment_.quitAsked && environment_.quitAsked()) throw QuitAsked();
+                    if (done < total)
+                        step(common::texts::addingBackupPapers().arg(countOf(done, total)), done,
+                             total);
+                    else
+                        step(common::texts::savingRestoredPapers(), done, total);
+                },
+                environment_.quitAsked);
         } catch (const QuitAsked&) {
             quitting = true;
         }
     });
+    // A save ended by the quit fails as the quit's doing, not as a fault to tell.
+    quitting = quitting || (failure && environment_.quitAsked && environment_.quitAsked());
     progress.reset();
     if (quitting) {
         log::backup().log(common::texts::restoreEndedByQuitLog());

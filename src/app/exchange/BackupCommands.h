@@ -37,7 +37,7 @@ struct BackupEnvironment {
     std::function<std::unique_ptr<WorkProgress>(const QString& title)> showProgress;
     // Whether a quit was asked that the event loop has not taken up yet (a termination signal):
     // the restore, which keeps the event loop from running while it inserts, asks it between its
-    // parts. May be empty (never).
+    // parts, and from another thread while it saves. May be empty (never).
     std::function<bool()> quitAsked;
 };
 
@@ -56,7 +56,8 @@ public:
     // failure shows "Restore Failed" with its reason, and whatever the restore had inserted is
     // rolled back first. A refused commit of editing ends the command with a log line only, and
     // so does the application's quit during the read (the read is left behind) or a quit asked
-    // while the papers are inserted (they are rolled back as for a failure): nothing added.
+    // while the papers are inserted or saved (they are rolled back as for a failure, the save
+    // ended where it was): nothing added, and the store's next keys as they were.
     void restoreLibrary();
 
     // "Lumetra Library Backup yyyy-MM-dd.json", the date taken in UTC.

@@ -16,12 +16,15 @@
 #include "platform/store/KeyPath.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreError.h"
+#include "platform/store/UndoManager.h"
 
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace app {
@@ -275,7 +278,8 @@ std::optional<QString> backupPlace(const QList<ManagedObject*>& made,
 } // namespace
 
 RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArray& data,
-                                   const RestoreProgress& progress) {
+                                   const RestoreProgress& progress,
+                                   const std::function<bool()>& stopAsked) {
     const SavedIdentities saved = savedIdentities(context);
     // The papers and tags this restore makes: a failure takes back these and nothing else, as
     // a background import may push its own objects into the context meanwhile.
@@ -293,8 +297,10 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
                                common::texts::pdfFileAbsentOnDisk());
     QList<qsizetype> skippedRecords;
     QList<ManagedObject*> complete; // papers inserted with their own objects, not yet written
+    qsizetype records = 0;
     const auto insert = [&](const QList<PaperBackup>& papers, qsizetype from, qsizetype to) {
         const qsizetype total = papers.size();
+        records = total;
         if (from == 0) {
             made.reserve(total);
             if (progress) progress(0, total);
@@ -327,10 +333,17 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
             if (progress) progress(end, total);
         }
     };
+    platform::UndoManager* const undo = context.undoManager();
     try {
         LibraryBackup backup;
         {
             const SupplementaryInsertTally tally;
+            // A record of each value written would be some two million, a fifth of the
+            // restore's memory: the restore is undone by deleting what it made (below).
+            if (undo) undo->disableUndoRegistration();
+            const auto registering = qScopeGuard([undo] {
+                if (undo) undo->enableUndoRegistration();
+            });
             // Each part of the records is inserted as soon as it is decoded, while the later
             // ones are decoded on other threads.
             backup = readLibraryBackup(data, insert);
@@ -338,6 +351,19 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
         // The records are done with once their objects exist: freeing them runs beside the
         // save rather than after it. What the objects took from them is shared, not owned.
         const std::jthread release([papers = std::move(backup.papers)]() mutable { papers = {}; });
+        // The save would wait for the rows still being written ahead without a word: the caller
+        // is told meanwhile, and may end the restore.
+        while (!context.waitForWriteAhead(std::chrono::milliseconds(50)))
+            if (progress) progress(records, records);
+        const std::jthread watch([&context, &stopAsked](std::stop_token saved) {
+            while (stopAsked && !saved.stop_requested()) {
+                if (stopAsked()) {
+                    context.persistentStore().interrupt();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
         context.save();
     } catch (const platform::StoreError& error) {
         // A value the store refused is named as the backup holds it, as a fault of the document
@@ -351,6 +377,14 @@ RestoreResult restoreLibraryBackup(ManagedObjectContext& context, const QByteArr
     } catch (...) {
         context.discardInserted(made);
         throw;
+    }
+    // One undo step: the papers and the tags made, papers last so that they go first, from the
+    // last made, each leaving the end of its tags' sets. Their own objects go with them.
+    if (undo) {
+        for (const bool papers : {false, true})
+            for (ManagedObject* object : made)
+                if ((dynamic_cast<Paper*>(object) != nullptr) == papers)
+                    undo->registerUndo([&context, object] { context.deleteObject(object); });
     }
     result.skipped = skipped.count();
     result.missingPDFs = missing.count();

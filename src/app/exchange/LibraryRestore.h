@@ -21,7 +21,9 @@ struct RestoreResult {
 };
 
 // Told how many of the backup's records are done, between parts of the work, with the context
-// free of the restore's lock; told done == total once every record is done, before the save.
+// free of the restore's lock; told done == total once every record is done, and again every
+// 50 ms while the rows written ahead are still being written, before the save. It may throw to
+// end the restore, which then takes back what it made as for a failure.
 using RestoreProgress = std::function<void(qint64 done, qint64 total)>;
 
 // Adds the papers of a backup document to the library of the context and saves once. It only
@@ -45,10 +47,19 @@ using RestoreProgress = std::function<void(qint64 done, qint64 total)>;
 // - Any failure after the first insert (a fault of the document, the save) discards the papers,
 //   supplementary data, PDF records and tags the restore made, so that nothing of it stays
 //   pending for a later save; other pending changes (a background import's push) stay. The
-//   undo history goes with them (ManagedObjectContext::discardInserted).
+//   undo history goes with them (ManagedObjectContext::discardInserted), and so do the keys
+//   they were given, so the store's next keys are as before.
+// - With an undo manager, the restore is one undo step that deletes the papers and tags it
+//   made (their supplementary data and PDF records with them); its writes are not recorded
+//   one by one.
 // - The log takes a bounded number of lines whatever the backup's size: the first few skipped
 //   papers and absent PDF files by name, then counts.
+//
+// `stopAsked` is asked from another thread every 20 ms while the restore saves: once it answers
+// true the save is ended (PersistentStore::interrupt) and taken back with the rest, and the
+// store's error thrown, so a quit need not wait for the save's end.
 RestoreResult restoreLibraryBackup(platform::ManagedObjectContext& context, const QByteArray& data,
-                                   const RestoreProgress& progress = {});
+                                   const RestoreProgress& progress = {},
+                                   const std::function<bool()>& stopAsked = {});
 
 } // namespace app

@@ -10,6 +10,8 @@
 
 #include "app/exchange/ExchangeCommands.h"
 #include "app/exchange/JSONExportCommand.h"
+#include "app/exchange/UndoStep.h"
+#include "app/exchange/WorkProgress.h"
 #include "app/import/PDFDownloader.h"
 #include "app/import/PubMedImportCommand.h"
 #include "app/window/JournalButtonDelegate.h"
@@ -26,8 +28,11 @@
 #include "app/window/LibraryWindowController.h"
 #include "app/window/PapersTableView.h"
 #include "app/window/TagsViewController.h"
+#include "platform/log/LogText.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreError.h"
 #include "platform/store/UndoManager.h"
+#include "storagekit/Loggers.h"
 
 #include "basekit/Loggers.h"
 #include "common/DetailTexts.h"
@@ -172,16 +177,23 @@ void MainWindow::buildMenus() {
         undo->setEnabled(manager && manager->canUndo());
         redo->setEnabled(manager && manager->canRedo());
     });
-    connect(undo, &QAction::triggered, this, [] {
-        platform::UndoManager* manager =
-            CoreDataStack::shared().persistentContainer().viewContext().undoManager();
-        if (manager && manager->canUndo()) manager->undo();
-    });
-    connect(redo, &QAction::triggered, this, [] {
-        platform::UndoManager* manager =
-            CoreDataStack::shared().persistentContainer().viewContext().undoManager();
-        if (manager && manager->canRedo()) manager->redo();
-    });
+    const auto undoStep = [this](bool undoing) {
+        runUndoStep(
+            CoreDataStack::shared().persistentContainer().viewContext(), undoing,
+            [this](const QString& title) { return std::make_unique<WorkProgress>(title, this); },
+            [] {
+                // A save that fails is left to the timed one, which tries again and tells.
+                try {
+                    CoreDataStack::shared().saveMainContext();
+                } catch (const platform::StoreError& error) {
+                    storagekit::log::coreData().error(
+                        "Unable to save the undone step: " +
+                        platform::quotedForLog(error.message(), platform::logQuoteLength));
+                }
+            });
+    };
+    connect(undo, &QAction::triggered, this, [undoStep] { undoStep(true); });
+    connect(redo, &QAction::triggered, this, [undoStep] { undoStep(false); });
     edit->addSeparator();
     // The window's own Ctrl+F shortcut does the work; the item shows the key.
     QAction* find = edit->addAction(texts::findCommand());

@@ -510,14 +510,9 @@ void ManagedObjectContext::undelete(ManagedObject* object) {
     deleted_.remove(object);
     pendingDeleted_.remove(object);
     // An object whose deletion was already saved comes back as a new row with its old key.
-    for (auto released = released_.begin(); released != released_.end(); ++released) {
-        if (released->get() == object) {
-            std::unique_ptr<ManagedObject> back = std::move(*released);
-            released_.erase(released);
-            registry_[object->entity_->index()].insert(object->id_.key(), std::move(back));
-            object->state_.markReinserted();
-            break;
-        }
+    if (auto released = released_.extract(object)) {
+        registry_[object->entity_->index()].insert(object->id_.key(), std::move(released.mapped()));
+        object->state_.markReinserted();
     }
     if (object->isInserted()) {
         inserted_.insert(object);

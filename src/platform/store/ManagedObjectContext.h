@@ -16,12 +16,14 @@
 #include <QSet>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 namespace platform {
 
@@ -180,7 +182,8 @@ public:
     // Drops objects inserted here and not saved, as if they had never been made: a deletion
     // takes their links (cascading as it does), and they leave no pending change of their own.
     // Every other pending change stays, those a child pushed meanwhile included. The undo
-    // stack is cleared, as its records may name them.
+    // stack is cleared, as its records may name them. Their keys go back to the store
+    // (PersistentStore::returnKeys).
     void discardInserted(const QList<ManagedObject*>& objects);
     // For a save too large to wait for its end (a restore): new objects whose values are
     // complete are written now, on a queue of the store's, into the transaction the next
@@ -191,6 +194,9 @@ public:
     // first, chooses how the indexes are kept (PersistentStore::writeAhead). A root context's
     // only; rollback and discardInserted take back what was written.
     void writeAhead(const QList<ManagedObject*>& objects, qsizetype expectedInserts);
+    // Whether what was handed to writeAhead is written, waiting at most that long
+    // (PersistentStore::waitForWriteAhead).
+    bool waitForWriteAhead(std::chrono::milliseconds wait);
 
     // Emits the pending objects-did-change now and closes the open undo group.
     void processPendingChanges();
@@ -336,7 +342,9 @@ private:
     std::shared_ptr<BackgroundLoad> backgroundLoad_; // root only
     void stopBackgroundLoad();
     void release(ManagedObject* object);
-    std::vector<std::unique_ptr<ManagedObject>> released_; // deleted and saved; kept for pointers
+    // Deleted and saved; kept for pointers, by themselves: an undone restore's redo brings back
+    // hundreds of thousands, each found here.
+    std::unordered_map<const ManagedObject*, std::unique_ptr<ManagedObject>> released_;
     PlacedObjects<&ManagedObject::insertedAt_> inserted_;
     PlacedObjects<&ManagedObject::updatedAt_> updated_;
     QSet<ManagedObject*> deleted_;

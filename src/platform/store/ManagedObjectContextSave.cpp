@@ -215,6 +215,11 @@ void ManagedObjectContext::writeAhead(const QList<ManagedObject*>& objects,
     }
 }
 
+bool ManagedObjectContext::waitForWriteAhead(std::chrono::milliseconds wait) {
+    assertOnQueue();
+    return !writingAhead_ || store_->waitForWriteAhead(wait);
+}
+
 void ManagedObjectContext::abandonWriteAhead() {
     if (!writingAhead_) return;
     store_->abandonWriteAhead(); // its queue is drained first: it reads the objects' values
@@ -308,7 +313,8 @@ void ManagedObjectContext::mergeParentSave(const ObjectIDSet& inserted, const Ob
             object->state_.markDeleted();
             updated_.remove(object);
             pendingDeleted_.insert(object);
-            released_.push_back(registry_[id.entity()->index()].take(id.key()));
+            if (auto taken = registry_[id.entity()->index()].take(id.key()))
+                released_.emplace(taken.get(), std::move(taken));
         }
     }
     processPendingChanges();
@@ -357,14 +363,17 @@ void ManagedObjectContext::rollback() {
 
 void ManagedObjectContext::discardInserted(const QList<ManagedObject*>& objects) {
     assertOnQueue();
+    QList<ManagedObjectID> gone;
     {
         Lock lock(mutex_);
         endBackgroundWriting();
         abandonWriteAhead();
         // The unlinking goes to no undo record, as during a push.
         const bool wasPushing = std::exchange(pushing_, true);
-        for (ManagedObject* object : objects)
-            if (object && object->isInserted()) deleteLocked(*object, false);
+        // Last made first: each leaves the end of the sets it was added to, which a restore's
+        // tags gained in that order, instead of moving every later member of them.
+        for (auto object = objects.crbegin(); object != objects.crend(); ++object)
+            if (*object && (*object)->isInserted()) deleteLocked(**object, false);
         pushing_ = wasPushing;
         // New and deleted, they are nothing for a save to write (the cascade's objects too).
         for (auto it = deleted_.begin(); it != deleted_.end();) {
@@ -372,10 +381,12 @@ void ManagedObjectContext::discardInserted(const QList<ManagedObject*>& objects)
                 ++it;
                 continue;
             }
+            gone << (*it)->id_;
             release(*it);
             it = deleted_.erase(it);
         }
     }
+    store_->returnKeys(gone);
     if (undoManager_) undoManager_->removeAllActions();
     processPendingChanges();
 }
@@ -385,7 +396,7 @@ void ManagedObjectContext::discardInserted(const QList<ManagedObject*>& objects)
 void ManagedObjectContext::release(ManagedObject* object) {
     ObjectRegistry& objects = registry_[object->entity_->index()];
     if (objects.find(object->id_.key()) == object)
-        released_.push_back(objects.take(object->id_.key()));
+        released_.emplace(object, objects.take(object->id_.key()));
 }
 
 } // namespace platform

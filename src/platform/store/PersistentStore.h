@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -65,7 +66,8 @@ namespace platform {
 // - A save is one transaction (WAL, synchronous FULL): after a crash the file holds the state
 //   before or after each save, never a mix. A failed save rolls back and changes nothing.
 // - Keys come from a per-entity high-water mark that only grows and is written with every save,
-//   so a deleted object's key is never given to another object.
+//   so a deleted object's key is never given to another object. Only keys at its top whose
+//   objects were never saved and are gone come back (returnKeys: a restore taken back).
 // - A file SQLite reports as damaged (a read or a write met a malformed page or a header that is
 // not
 //   a database's, at opening or later, on any path) is written no more: every later save is
@@ -168,7 +170,23 @@ public:
     // commit rather than kept up row by row, as in a large write(). Throws StoreError as write()
     // does, for this part or an earlier one; everything written ahead is then taken back.
     void writeAhead(Batch part, qsizetype expectedInserts);
+    // Whether every part handed over so far is written (or one failed: the next write() or
+    // writeAhead() throws it), waiting at most that long: a caller that must stay able to give
+    // up waits in steps before the write() that would wait for them all.
+    bool waitForWriteAhead(std::chrono::milliseconds wait);
+    // Skips the parts not yet written, stops the one being written at its next slice, and takes
+    // back everything written ahead.
     void abandonWriteAhead() noexcept;
+    // Ends the statement under way on the store's connection with an error, from any thread: a
+    // save under way fails and is taken back as for any failure, a read fails. For a long save
+    // that must end at once (a restore's when the program is asked to quit); with no statement
+    // under way it does nothing.
+    void interrupt();
+    // The objects were never saved and are gone (a restore taken back): each entity's next key
+    // comes back down over the keys at its top that they held, so the next save writes the
+    // next keys as they were. A key still held by anything else stays spent, as does each key
+    // under it.
+    void returnKeys(const QList<ManagedObjectID>& ids);
 
     // True once SQLite has reported the file damaged.
     bool isDamaged() const { return damaged_.load(); }

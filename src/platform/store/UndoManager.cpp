@@ -60,8 +60,13 @@ void UndoManager::run(std::vector<Group>& from, bool undoing) {
     from.pop_back();
     (undoing ? undoing_ : redoing_) = true;
     beginUndoGrouping();
-    for (auto action = group.rbegin(); action != group.rend(); ++action)
+    const std::size_t total = group.size();
+    const bool telling = progress_ && total >= 1000;
+    std::size_t done = 0;
+    for (auto action = group.rbegin(); action != group.rend(); ++action) {
         (*action)();
+        if (telling && (++done % 1000 == 0 || done == total)) progress_(done, total);
+    }
     endUndoGrouping();
     (undoing ? undoing_ : redoing_) = false;
     emit stacksChanged();

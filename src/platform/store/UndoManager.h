@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -32,6 +33,12 @@ public:
     bool isRedoing() const { return redoing_; }
     void removeAllActions();
 
+    // Told, while a group is undone or redone, how many of its actions have run, after every
+    // thousand and once more at the end (done == total): the owner of a large one (a restore's)
+    // may show it and let the main thread turn. Empty: not told.
+    using Progress = std::function<void(std::size_t done, std::size_t total)>;
+    void setProgress(Progress progress) { progress_ = std::move(progress); }
+
     // Nesting-safe: registration is on only when every disable has been matched by an enable.
     void disableUndoRegistration() { ++disabled_; }
     void enableUndoRegistration();
@@ -56,6 +63,7 @@ private:
     std::vector<Group> undoStack_;
     std::vector<Group> redoStack_;
     Group open_;
+    Progress progress_;
     int level_ = 0;
     int disabled_ = 0;
     bool undoing_ = false;
