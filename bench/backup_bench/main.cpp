@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -199,10 +200,17 @@ void restoreInTheWindow(const QString& libraryPath, const QString& file) {
     sinceTurn.start();
     timer.restart();
     double saved = 0;
+    // As the window saves it: in the background, the main thread turning until the save ends.
     app::runUndoStep(*context, true, progress, [&] {
         QElapsedTimer saving;
         saving.start();
-        context->save();
+        QEventLoop waiting;
+        bool done = false;
+        context->saveInBackground([&](const std::exception_ptr&) {
+            done = true;
+            waiting.quit();
+        });
+        if (!done) waiting.exec();
         saved = saving.nsecsElapsed() / 1e6;
     });
     const double undone = timer.nsecsElapsed() / 1e6;

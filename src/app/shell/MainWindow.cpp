@@ -30,9 +30,7 @@
 #include "app/window/TagsViewController.h"
 #include "platform/log/LogText.h"
 #include "platform/store/ManagedObjectContext.h"
-#include "platform/store/StoreError.h"
 #include "platform/store/UndoManager.h"
-#include "storagekit/Loggers.h"
 
 #include "basekit/Loggers.h"
 #include "common/DetailTexts.h"
@@ -181,16 +179,7 @@ void MainWindow::buildMenus() {
         runUndoStep(
             CoreDataStack::shared().persistentContainer().viewContext(), undoing,
             [this](const QString& title) { return std::make_unique<WorkProgress>(title, this); },
-            [] {
-                // A save that fails is left to the timed one, which tries again and tells.
-                try {
-                    CoreDataStack::shared().saveMainContext();
-                } catch (const platform::StoreError& error) {
-                    storagekit::log::coreData().error(
-                        "Unable to save the undone step: " +
-                        platform::quotedForLog(error.message(), platform::logQuoteLength));
-                }
-            });
+            [] { CoreDataStack::shared().saveInBackground(); });
     };
     connect(undo, &QAction::triggered, this, [undoStep] { undoStep(true); });
     connect(redo, &QAction::triggered, this, [undoStep] { undoStep(false); });

@@ -249,7 +249,7 @@ void CoreDataStack::runWaitingTicks() {
     }
     waitingTicksTimer_->stop();
     const int ticks = std::exchange(waitingTicks_, 0);
-    if (ticks & SaveTick) save();
+    if (ticks & SaveTick) saveInBackground();
     if (ticks & HousekeepingTick) performHousekeeping();
 }
 
@@ -275,7 +275,7 @@ void CoreDataStack::settled() {
 
 // The store writes on a thread of its own, so the window answers through the save of a large
 // change (every paper dropped on a tag).
-void CoreDataStack::save() {
+void CoreDataStack::saveInBackground() {
     platform::ManagedObjectContext& context = persistentContainer().viewContext();
     if (context.hasChanges()) coreData().log("Saving main context");
     context.saveInBackground([this](std::exception_ptr failure) {

@@ -80,6 +80,9 @@ public:
 
     // Saves the view context when it has changes; throws StoreError.
     void saveMainContext();
+    // Saves the view context's changes as the timed save does: the rows are written in the
+    // background while the window answers, and a failure is told and tried again as that save's.
+    void saveInBackground();
 
     // `failed` is told once when the timed saves start failing, with the reason; the changes stay
     // in the view context and every later save tries them again. `savedAgain` is told when a save
@@ -104,7 +107,6 @@ private:
     // Runs the tick's action, or keeps it for when no modal dialog or menu holds the user.
     void tick(Tick tick);
     void runWaitingTicks();
-    void save();
     // The timed save has ended, with the error it met, or none.
     void saved(const std::exception_ptr& failure);
     // The view context's edits have settled: they are saved unless the user is typing.
