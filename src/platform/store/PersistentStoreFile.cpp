@@ -168,16 +168,19 @@ LoggedSaves readLog(QFile& log) {
 // Whether a connection has the log open now (another program's, as the sqlite3 shell): each one
 // holds a lock on the byte of the shared-memory file that SQLite keeps for that. Looked up in the
 // kernel's list of locks, since a descriptor of the file opened and closed here would end this
-// process's own connections' locks on it.
+// process's own connections' locks on it. A look that failed answers "in use": the log is then
+// left to SQLite, as the file's own, never set aside on a read that did not happen.
 bool logInUse(const QString& sharedPath) {
     struct stat shared {};
-    if (::stat(QFile::encodeName(sharedPath).constData(), &shared) != 0) return false;
+    if (::stat(QFile::encodeName(sharedPath).constData(), &shared) != 0) return errno != ENOENT;
     QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly)) return false;
+    if (!locks.open(QIODevice::ReadOnly)) return true;
+    const QByteArray list = locks.readAll();
+    if (locks.error() != QFileDevice::NoError) return true;
     constexpr qint64 liveByte = 128; // SQLite's "dead man switch"
     // "1: POSIX  ADVISORY  READ 1234 08:01:5678 128 128"; a waiting lock's line has "->".
     const QByteArray inode = ':' + QByteArray::number(quint64(shared.st_ino));
-    for (const QByteArray& line : locks.readAll().split('\n')) {
+    for (const QByteArray& line : list.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 8 || fields[1] == "->" || !fields[5].endsWith(inode)) continue;
         const qint64 first = fields[6].toLongLong();
