@@ -13,14 +13,8 @@ namespace {
 // shown again with its rules as they were.
 TEST_F(Library, AdvancedFindWindowIsMadeOnceAndSurvivesClosing) {
     QStringList journal;
-    app::AppDelegate delegate(app::AppDelegate::Ports{
-        [this]() -> platform::ManagedObjectContext& { return *context; },
-        std::make_shared<shelltest::ScriptedAlerts>(&journal),
-        std::make_shared<shelltest::RecordingOpener>(&journal),
-        std::make_shared<shelltest::RecordingImporter>(&journal),
-        [&journal] { journal << QStringLiteral("quit"); },
-        std::nullopt,
-    });
+    app::AppDelegate delegate(shelltest::recordingPorts(
+        [this]() -> platform::ManagedObjectContext& { return *context; }, &journal));
     EXPECT_EQ(delegate.advancedFindWindowController(), nullptr);
     delegate.showAdvancedFindWindow();
     app::AdvancedFindWindowController* window = delegate.advancedFindWindowController();

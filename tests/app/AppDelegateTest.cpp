@@ -33,14 +33,9 @@ namespace {
 class AppDelegateTest : public Library {
 protected:
     std::unique_ptr<app::AppDelegate> makeDelegate(std::optional<QString> version = std::nullopt) {
-        return std::make_unique<app::AppDelegate>(app::AppDelegate::Ports{
-            [this]() -> platform::ManagedObjectContext& { return *context; },
-            std::make_shared<ScriptedAlerts>(&journal),
-            std::make_shared<RecordingOpener>(&journal),
-            std::make_shared<RecordingImporter>(&journal),
-            [this] { journal << QStringLiteral("quit"); },
-            std::move(version),
-        });
+        return std::make_unique<app::AppDelegate>(shelltest::recordingPorts(
+            [this]() -> platform::ManagedObjectContext& { return *context; }, &journal,
+            std::move(version)));
     }
 
     QStringList journal;

@@ -61,14 +61,8 @@ protected:
         settings.set(u"PDF_Location"_s, path("pdfs"));
         settings.sync();
 
-        {
-            QUdpSocket probe;
-            ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
-            beaconPort = probe.localPort();
-        }
-        ASSERT_TRUE(
-            beacons.bind(loopbackBroadcast, beaconPort,
-                         QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+        beaconPort = peertest::listenToLoopbackBeacons(beacons);
+        ASSERT_NE(beaconPort, 0);
 
         QProcessEnvironment env = environment();
         if (!sanitizerKeepsMemory)

@@ -1,5 +1,7 @@
 // The developer tool's fetching side against a stranger that copies the serving side's identity
 // before the fetch starts: no connection reaches the stranger.
+#include "PeerTestSupport.h"
+
 #include "platform/peer/Beacon.h"
 
 #include <QNetworkDatagram>
@@ -25,12 +27,8 @@ class PeerFetchContest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(work.isValid());
-        QUdpSocket probe;
-        ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
-        beaconPort = probe.localPort();
-        ASSERT_TRUE(
-            beacons.bind(loopbackBroadcast, beaconPort,
-                         QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+        beaconPort = peertest::listenToLoopbackBeacons(beacons);
+        ASSERT_NE(beaconPort, 0);
         QProcess pair;
         pair.setProcessEnvironment(environment(work.path()));
         pair.start(QStringLiteral(LUMETRA_DEVTOOL),

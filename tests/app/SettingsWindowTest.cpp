@@ -23,14 +23,8 @@ protected:
     }
 
     std::unique_ptr<app::AppDelegate> makeDelegate() {
-        return std::make_unique<app::AppDelegate>(app::AppDelegate::Ports{
-            [this]() -> platform::ManagedObjectContext& { return *context; },
-            std::make_shared<shelltest::ScriptedAlerts>(&journal),
-            std::make_shared<shelltest::RecordingOpener>(&journal),
-            std::make_shared<shelltest::RecordingImporter>(&journal),
-            [this] { journal << QStringLiteral("quit"); },
-            std::nullopt,
-        });
+        return std::make_unique<app::AppDelegate>(shelltest::recordingPorts(
+            [this]() -> platform::ManagedObjectContext& { return *context; }, &journal));
     }
 
     static int settingsWindows() {

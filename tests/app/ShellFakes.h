@@ -6,6 +6,7 @@
 
 #include "app/import/HandOverImporter.h"
 #include "app/model/Paper.h"
+#include "app/shell/AppDelegate.h"
 #include "app/shell/LibraryWindowPort.h"
 #include "app/shell/Opener.h"
 #include "app/shell/PapersTablePort.h"
@@ -116,5 +117,19 @@ public:
 private:
     QStringList* journal_;
 };
+
+// The shell's ports with every stand-in above writing to one journal, the quit included.
+inline app::AppDelegate::Ports recordingPorts(app::QuitDecision::ContextLookup viewContext,
+                                              QStringList* journal,
+                                              std::optional<QString> version = std::nullopt) {
+    return app::AppDelegate::Ports{
+        std::move(viewContext),
+        std::make_shared<ScriptedAlerts>(journal),
+        std::make_shared<RecordingOpener>(journal),
+        std::make_shared<RecordingImporter>(journal),
+        [journal] { *journal << QStringLiteral("quit"); },
+        std::move(version),
+    };
+}
 
 } // namespace shelltest

@@ -47,14 +47,8 @@ protected:
     }
 
     QStringList journal;
-    app::AppDelegate delegate{app::AppDelegate::Ports{
-        [this]() -> platform::ManagedObjectContext& { return *context; },
-        std::make_shared<shelltest::ScriptedAlerts>(&journal),
-        std::make_shared<shelltest::RecordingOpener>(&journal),
-        std::make_shared<shelltest::RecordingImporter>(&journal),
-        [this] { journal << QStringLiteral("quit"); },
-        std::nullopt,
-    }};
+    app::AppDelegate delegate{shelltest::recordingPorts(
+        [this]() -> platform::ManagedObjectContext& { return *context; }, &journal)};
     app::MainWindow window;
 };
 

@@ -36,6 +36,21 @@ inline void useLoopbackNetwork() {
     qputenv("LUMETRA_PEER_PORT", QByteArray::number(port));
 }
 
+// Binds the socket to hear the beacons sent to the loopback broadcast address, on a free port of
+// the test's own: that port, or 0 when it could not bind.
+inline quint16 listenToLoopbackBeacons(QUdpSocket& beacons) {
+    quint16 port = 0;
+    {
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress::LocalHost, 0)) return 0;
+        port = probe.localPort();
+    }
+    return beacons.bind(QHostAddress(QStringLiteral("127.255.255.255")), port,
+                        QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)
+               ? port
+               : 0;
+}
+
 // A beacon as anyone on the network may send it, from the socket's address, to the loopback
 // broadcast address at the beacon port (the environment's unless given).
 inline void beacon(QUdpSocket& from, const QUuid& instance, const QString& name, quint16 port,
