@@ -387,38 +387,65 @@ TEST_F(RestoreInTheWindowTest, AFullDiskDuringARestoreIsToldAsSuchAndLosesNothin
     }
 }
 
-// The program killed (kill -9) while it copies the log of a restore into the library file, at
-// moments from the first pages to the last: the next launch opens the whole restore, sets no log
-// aside and tells nothing.
+// The program killed (kill -9) while it copies the log of a restore into the library file, at ten
+// moments from the first pages to the last: each next launch opens the whole restore, sets no log
+// aside and tells nothing. The library's disk is a slow one (a shim waits before each write into
+// the file), so that the copy of a backup small enough to be restored eleven times lasts long
+// enough to be cut where the test means to.
 TEST_F(RestoreInTheWindowTest, AKillWhileTheLogIsCopiedIntoTheFileLosesNothing) {
-    ASSERT_TRUE(generatedBackup(10000, "backup.json"));
+    constexpr int restored = 2000;
+    ASSERT_TRUE(generatedBackup(restored, "backup.json"));
     ASSERT_TRUE(generated(5, "start.sqlite"));
     const QString library = at("data/Lumetra/Lumetra.sqlite");
     const qint64 startSize = QFileInfo(at("start.sqlite")).size();
+    QProcessEnvironment slowDisk = environment();
+    slowDisk.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LUMETRA_SLOW_DISK_SHIM));
+    slowDisk.insert(QStringLiteral("LUMETRA_SLOW_DISK_FILE"), library);
+    slowDisk.insert(QStringLiteral("LUMETRA_SLOW_DISK_MICROSECONDS"), QStringLiteral("3000"));
+    // The sanitizer's run-time would refuse to start behind a library loaded before it.
+    slowDisk.insert(QStringLiteral("ASAN_OPTIONS"),
+                    slowDisk.value(QStringLiteral("ASAN_OPTIONS")) +
+                        QStringLiteral(":verify_asan_link_order=0"));
     const auto restoreFromTheStart = [&] {
         for (const char* leftover : {"", "-wal", "-shm"})
             QFile::remove(library + QLatin1String(leftover));
-        return QFile::copy(at("start.sqlite"), library) && launch(environment()) &&
+        return QFile::copy(at("start.sqlite"), library) && launch(slowDisk) &&
                restore("backup.json");
     };
-    // One restore left alone: the size the copy brings the file to.
+    // Only the copy makes the file grow (a save writes the log). Looked at without a pause but
+    // to read what the program prints, which it would otherwise wait to write.
+    const auto growsTo = [&](qint64 size) {
+        const QDeadlineTimer deadline(patience);
+        qint64 now = startSize;
+        while ((now = QFileInfo(library).size()) < size && !deadline.hasExpired() &&
+               program.state() == QProcess::Running)
+            readLog();
+        return now;
+    };
+    // One restore left alone: the size the copy brings the file to, and how long it lasts.
     ASSERT_TRUE(restoreFromTheStart()) << log.toStdString();
-    ASSERT_TRUE(watchUntil([&] { return restoreEnded(); })) << log.toStdString();
+    growsTo(startSize + 1);
+    QElapsedTimer copying;
+    copying.start();
+    qint64 seen = startSize;
+    qint64 grewLast = 0;
+    ASSERT_TRUE(watchUntil([&] {
+        if (const qint64 now = QFileInfo(library).size(); now != seen) {
+            seen = now;
+            grewLast = copying.elapsed();
+        }
+        return restoreEnded() && copying.elapsed() > grewLast + 2000;
+    })) << log.toStdString();
     quit();
     const qint64 fullSize = QFileInfo(library).size();
     ASSERT_GT(fullSize, 2 * startSize);
+    std::cout << "the copy into the file lasted " << grewLast << " ms\n";
 
     int inside = 0;
-    for (const int percent : {15, 45, 75}) {
+    for (int percent = 5; percent < 100; percent += 10) {
         SCOPED_TRACE(percent);
         ASSERT_TRUE(restoreFromTheStart()) << log.toStdString();
-        // Only the copy makes the file grow. Looked at without a pause: it takes a fraction of a
-        // second.
-        const qint64 mark = startSize + (fullSize - startSize) * percent / 100;
-        const QDeadlineTimer deadline(patience);
-        qint64 size = startSize;
-        while ((size = QFileInfo(library).size()) < mark && !deadline.hasExpired()) {
-        }
+        const qint64 size = growsTo(startSize + (fullSize - startSize) * percent / 100);
         ASSERT_EQ(::kill(pid_t(program.processId()), SIGKILL), 0);
         ASSERT_TRUE(program.waitForFinished(patience));
         std::cout << "killed at " << (size - startSize) * 100 / (fullSize - startSize)
@@ -433,11 +460,12 @@ TEST_F(RestoreInTheWindowTest, AKillWhileTheLogIsCopiedIntoTheFileLosesNothing) 
             QDir(at("data/Lumetra")).entryList({QStringLiteral("*.set-aside-*")}, QDir::Files),
             QStringList());
         EXPECT_EQ(testsupport::sqliteAnswer(library, "SELECT COUNT(*) FROM Paper"),
-                  QStringLiteral("10005"));
+                  QString::number(restored + 5));
         EXPECT_EQ(testsupport::sqliteAnswer(library, "PRAGMA integrity_check"),
                   QStringLiteral("ok"));
     }
-    EXPECT_GE(inside, 1) << "no kill landed while the file was still growing";
+    std::cout << inside << " of 10 kills landed while the file was still growing\n";
+    EXPECT_GE(inside, 8);
 }
 
 // The library's file cannot grow (a shim refuses it, as a disk that held the restore's log and has
