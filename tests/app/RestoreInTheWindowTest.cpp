@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <string>
 
 // File › Restore Library… in the real program on a display of the test's own, pressed with real
 // keys, while the library's file is renamed over or its disk fills.
@@ -390,10 +391,14 @@ TEST_F(RestoreInTheWindowTest, AFullDiskDuringARestoreIsToldAsSuchAndLosesNothin
 // The program killed (kill -9) while it copies the log of a restore into the library file, at ten
 // moments from the first pages to the last: each next launch opens the whole restore, sets no log
 // aside and tells nothing. The library's disk is a slow one (a shim waits before each write into
-// the file), so that the copy of a backup small enough to be restored eleven times lasts long
-// enough to be cut where the test means to.
-TEST_F(RestoreInTheWindowTest, AKillWhileTheLogIsCopiedIntoTheFileLosesNothing) {
-    constexpr int restored = 2000;
+// the file), so that the copy of a backup small enough to be restored many times lasts long
+// enough to be cut where the test means to. The moments are run as two tests, every 20 % of the
+// copy from 5 % and from 15 %, which gtest's shards run apart.
+class RestoreInTheWindowKillTest : public RestoreInTheWindowTest,
+                                   public testing::WithParamInterface<int> {};
+
+TEST_P(RestoreInTheWindowKillTest, AKillWhileTheLogIsCopiedIntoTheFileLosesNothing) {
+    constexpr int restored = 1000;
     ASSERT_TRUE(generatedBackup(restored, "backup.json"));
     ASSERT_TRUE(generated(5, "start.sqlite"));
     const QString library = at("data/Lumetra/Lumetra.sqlite");
@@ -401,7 +406,7 @@ TEST_F(RestoreInTheWindowTest, AKillWhileTheLogIsCopiedIntoTheFileLosesNothing) 
     QProcessEnvironment slowDisk = environment();
     slowDisk.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LUMETRA_SLOW_DISK_SHIM));
     slowDisk.insert(QStringLiteral("LUMETRA_SLOW_DISK_FILE"), library);
-    slowDisk.insert(QStringLiteral("LUMETRA_SLOW_DISK_MICROSECONDS"), QStringLiteral("3000"));
+    slowDisk.insert(QStringLiteral("LUMETRA_SLOW_DISK_MICROSECONDS"), QStringLiteral("6000"));
     // The sanitizer's run-time would refuse to start behind a library loaded before it.
     slowDisk.insert(QStringLiteral("ASAN_OPTIONS"),
                     slowDisk.value(QStringLiteral("ASAN_OPTIONS")) +
@@ -442,7 +447,7 @@ TEST_F(RestoreInTheWindowTest, AKillWhileTheLogIsCopiedIntoTheFileLosesNothing) 
     std::cout << "the copy into the file lasted " << grewLast << " ms\n";
 
     int inside = 0;
-    for (int percent = 5; percent < 100; percent += 10) {
+    for (int percent = GetParam(); percent < 100; percent += 20) {
         SCOPED_TRACE(percent);
         ASSERT_TRUE(restoreFromTheStart()) << log.toStdString();
         const qint64 size = growsTo(startSize + (fullSize - startSize) * percent / 100);
@@ -464,9 +469,14 @@ TEST_F(RestoreInTheWindowTest, AKillWhileTheLogIsCopiedIntoTheFileLosesNothing) 
         EXPECT_EQ(testsupport::sqliteAnswer(library, "PRAGMA integrity_check"),
                   QStringLiteral("ok"));
     }
-    std::cout << inside << " of 10 kills landed while the file was still growing\n";
-    EXPECT_GE(inside, 8);
+    std::cout << inside << " of 5 kills landed while the file was still growing\n";
+    EXPECT_GE(inside, 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryTwentyPercent, RestoreInTheWindowKillTest, testing::Values(5, 15),
+                         [](const testing::TestParamInfo<int>& moment) {
+                             return "From" + std::to_string(moment.param) + "Percent";
+                         });
 
 // The library's file cannot grow (a shim refuses it, as a disk that held the restore's log and has
 // no room left) while the log of a restore is copied into it: the restore is complete (its log
