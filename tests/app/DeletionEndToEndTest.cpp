@@ -89,8 +89,9 @@ protected:
 // a network share that stopped answering) is deleted with the Delete key and the alert's Delete
 // button: the deletion stops before it changes anything, the user is told, the program goes on,
 // and after a clean quit the file holds every row it held, the paper's included. The page fails
-// from the launch on: the program holds every record it read in memory, so a page that failed
-// only later would never be read again. The launch and the table's first load do not need it.
+// from the launch on, as a bad sector does; the launch and the table's first load do not need it
+// (the first paper's records lie elsewhere). The paper's details read its records when it is
+// chosen, and may tell the failure then; the deletion reads them again and meets it itself.
 TEST_F(DeletionEndToEndTest, APaperWhoseRecordCannotBeReadIsKeptWholeAndTheUserIsTold) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
