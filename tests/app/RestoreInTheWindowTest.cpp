@@ -12,67 +12,21 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <string>
 
 // File › Restore Library… in the real program on a display of the test's own, pressed with real
 // keys, while the library's file is renamed over or its disk fills.
 
 namespace {
 
+using testsupport::changedRows;
+using testsupport::libraryRows;
+
 constexpr int patience = 300000; // a sanitised build restoring thousands of papers on a busy machine
-
-// Every row of every table of a library, to compare before and after, but for the next keys of
-// each kind (compared on their own where they matter) and the names of the log's runs, which each
-// save writes.
-QStringList libraryRows(const QString& path) {
-    QStringList rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
-                        nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return {QStringLiteral("(cannot open)")};
-    }
-    const auto each = [&](const QByteArray& sql, const std::function<void(sqlite3_stmt*)>& row) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
-            rows << QString::fromUtf8(sqlite3_errmsg(db));
-        while (statement && sqlite3_step(statement) == SQLITE_ROW)
-            row(statement);
-        sqlite3_finalize(statement);
-    };
-    QStringList tables;
-    each("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", [&](auto* row) {
-        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)));
-    });
-    for (const QString& table : tables)
-        each("SELECT * FROM \"" + table.toUtf8() + "\"", [&](sqlite3_stmt* row) {
-            QString line = table;
-            for (int column = 0; column < sqlite3_column_count(row); ++column)
-                line += u'|' + QString::fromUtf8(reinterpret_cast<const char*>(
-                                   sqlite3_column_text(row, column)));
-            if (!line.startsWith(QLatin1String("Z_METADATA|nextKey.")) &&
-                !line.startsWith(QLatin1String("Z_METADATA|logBase|")) &&
-                !line.startsWith(QLatin1String("Z_METADATA|logRun|")))
-                rows << line;
-        });
-    sqlite3_close(db);
-    return rows;
-}
-
-// The rows only one of the two holds, marked "-" and "+".
-QStringList changedRows(const QStringList& before, const QStringList& after) {
-    QStringList changed;
-    for (const QString& row : before)
-        if (!after.contains(row)) changed << u'-' + row;
-    for (const QString& row : after)
-        if (!before.contains(row)) changed << u'+' + row;
-    return changed;
-}
 
 // The real program in a home of its own, on a display of its own.
 class RestoreInTheWindowTest : public testing::Test {
@@ -434,38 +388,69 @@ TEST_F(RestoreInTheWindowTest, AFullDiskDuringARestoreIsToldAsSuchAndLosesNothin
     }
 }
 
-// The program killed (kill -9) while it copies the log of a restore into the library file, at
-// moments from the first pages to the last: the next launch opens the whole restore, sets no log
-// aside and tells nothing.
-TEST_F(RestoreInTheWindowTest, AKillWhileTheLogIsCopiedIntoTheFileLosesNothing) {
-    ASSERT_TRUE(generatedBackup(10000, "backup.json"));
+// The program killed (kill -9) while it copies the log of a restore into the library file, at ten
+// moments from the first pages to the last: each next launch opens the whole restore, sets no log
+// aside and tells nothing. The library's disk is a slow one (a shim waits before each write into
+// the file), so that the copy of a backup small enough to be restored many times lasts long
+// enough to be cut where the test means to. The moments are run as two tests, every 20 % of the
+// copy from 5 % and from 15 %, which gtest's shards run apart.
+class RestoreInTheWindowKillTest : public RestoreInTheWindowTest,
+                                   public testing::WithParamInterface<int> {};
+
+TEST_P(RestoreInTheWindowKillTest, AKillWhileTheLogIsCopiedIntoTheFileLosesNothing) {
+    constexpr int restored = 1000;
+    ASSERT_TRUE(generatedBackup(restored, "backup.json"));
     ASSERT_TRUE(generated(5, "start.sqlite"));
     const QString library = at("data/Lumetra/Lumetra.sqlite");
     const qint64 startSize = QFileInfo(at("start.sqlite")).size();
+    QProcessEnvironment slowDisk = environment();
+    slowDisk.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LUMETRA_SLOW_DISK_SHIM));
+    slowDisk.insert(QStringLiteral("LUMETRA_SLOW_DISK_FILE"), library);
+    slowDisk.insert(QStringLiteral("LUMETRA_SLOW_DISK_MICROSECONDS"), QStringLiteral("6000"));
+    // The sanitizer's run-time would refuse to start behind a library loaded before it.
+    slowDisk.insert(QStringLiteral("ASAN_OPTIONS"),
+                    slowDisk.value(QStringLiteral("ASAN_OPTIONS")) +
+                        QStringLiteral(":verify_asan_link_order=0"));
     const auto restoreFromTheStart = [&] {
         for (const char* leftover : {"", "-wal", "-shm"})
             QFile::remove(library + QLatin1String(leftover));
-        return QFile::copy(at("start.sqlite"), library) && launch(environment()) &&
+        return QFile::copy(at("start.sqlite"), library) && launch(slowDisk) &&
                restore("backup.json");
     };
-    // One restore left alone: the size the copy brings the file to.
+    // Only the copy makes the file grow (a save writes the log). Looked at without a pause but
+    // to read what the program prints, which it would otherwise wait to write.
+    const auto growsTo = [&](qint64 size) {
+        const QDeadlineTimer deadline(patience);
+        qint64 now = startSize;
+        while ((now = QFileInfo(library).size()) < size && !deadline.hasExpired() &&
+               program.state() == QProcess::Running)
+            readLog();
+        return now;
+    };
+    // One restore left alone: the size the copy brings the file to, and how long it lasts.
     ASSERT_TRUE(restoreFromTheStart()) << log.toStdString();
-    ASSERT_TRUE(watchUntil([&] { return restoreEnded(); })) << log.toStdString();
+    growsTo(startSize + 1);
+    QElapsedTimer copying;
+    copying.start();
+    qint64 seen = startSize;
+    qint64 grewLast = 0;
+    ASSERT_TRUE(watchUntil([&] {
+        if (const qint64 now = QFileInfo(library).size(); now != seen) {
+            seen = now;
+            grewLast = copying.elapsed();
+        }
+        return restoreEnded() && copying.elapsed() > grewLast + 2000;
+    })) << log.toStdString();
     quit();
     const qint64 fullSize = QFileInfo(library).size();
     ASSERT_GT(fullSize, 2 * startSize);
+    std::cout << "the copy into the file lasted " << grewLast << " ms\n";
 
     int inside = 0;
-    for (const int percent : {15, 45, 75}) {
+    for (int percent = GetParam(); percent < 100; percent += 20) {
         SCOPED_TRACE(percent);
         ASSERT_TRUE(restoreFromTheStart()) << log.toStdString();
-        // Only the copy makes the file grow. Looked at without a pause: it takes a fraction of a
-        // second.
-        const qint64 mark = startSize + (fullSize - startSize) * percent / 100;
-        const QDeadlineTimer deadline(patience);
-        qint64 size = startSize;
-        while ((size = QFileInfo(library).size()) < mark && !deadline.hasExpired()) {
-        }
+        const qint64 size = growsTo(startSize + (fullSize - startSize) * percent / 100);
         ASSERT_EQ(::kill(pid_t(program.processId()), SIGKILL), 0);
         ASSERT_TRUE(program.waitForFinished(patience));
         std::cout << "killed at " << (size - startSize) * 100 / (fullSize - startSize)
@@ -480,12 +465,18 @@ TEST_F(RestoreInTheWindowTest, AKillWhileTheLogIsCopiedIntoTheFileLosesNothing) 
             QDir(at("data/Lumetra")).entryList({QStringLiteral("*.set-aside-*")}, QDir::Files),
             QStringList());
         EXPECT_EQ(testsupport::sqliteAnswer(library, "SELECT COUNT(*) FROM Paper"),
-                  QStringLiteral("10005"));
+                  QString::number(restored + 5));
         EXPECT_EQ(testsupport::sqliteAnswer(library, "PRAGMA integrity_check"),
                   QStringLiteral("ok"));
     }
-    EXPECT_GE(inside, 1) << "no kill landed while the file was still growing";
+    std::cout << inside << " of 5 kills landed while the file was still growing\n";
+    EXPECT_GE(inside, 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryTwentyPercent, RestoreInTheWindowKillTest, testing::Values(5, 15),
+                         [](const testing::TestParamInfo<int>& moment) {
+                             return "From" + std::to_string(moment.param) + "Percent";
+                         });
 
 // The library's file cannot grow (a shim refuses it, as a disk that held the restore's log and has
 // no room left) while the log of a restore is copied into it: the restore is complete (its log

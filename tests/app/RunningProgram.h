@@ -134,10 +134,15 @@ protected:
 
     // The program as the instance of that name: another name runs beside it.
     QProcess* launch(const QStringList& arguments = {}, const QString& instance = instanceName) {
-        auto* process = new QProcess;
-        processes << process;
         QProcessEnvironment env = environment();
         env.insert(QStringLiteral("LUMETRA_INSTANCE_NAME"), instance);
+        return launchWith(env, arguments);
+    }
+
+    // The program with that environment (one with a shim preloaded, say).
+    QProcess* launchWith(const QProcessEnvironment& env, const QStringList& arguments = {}) {
+        auto* process = new QProcess;
+        processes << process;
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::MergedChannels);
         // Its signals as a desktop starts it, whatever started this test run (nohup ignores

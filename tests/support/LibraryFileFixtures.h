@@ -9,6 +9,7 @@
 #include <QList>
 #include <QRandomGenerator>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -92,6 +93,54 @@ inline QString sqliteAnswer(const QString& path, const char* sql) {
     }
     sqlite3_close(db);
     return result;
+}
+
+// Every row of every table of a library, to compare before and after, but for the next keys of
+// each kind (compared on their own where they matter) and the names of the log's runs, which each
+// save writes.
+inline QStringList libraryRows(const QString& path) {
+    QStringList rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {QStringLiteral("(cannot open)")};
+    }
+    const auto each = [&](const QByteArray& sql, const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
+            rows << QString::fromUtf8(sqlite3_errmsg(db));
+        while (statement && sqlite3_step(statement) == SQLITE_ROW)
+            row(statement);
+        sqlite3_finalize(statement);
+    };
+    QStringList tables;
+    each("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", [&](auto* row) {
+        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)));
+    });
+    for (const QString& table : tables)
+        each("SELECT * FROM \"" + table.toUtf8() + "\"", [&](sqlite3_stmt* row) {
+            QString line = table;
+            for (int column = 0; column < sqlite3_column_count(row); ++column)
+                line += u'|' + QString::fromUtf8(reinterpret_cast<const char*>(
+                                   sqlite3_column_text(row, column)));
+            if (!line.startsWith(QLatin1String("Z_METADATA|nextKey.")) &&
+                !line.startsWith(QLatin1String("Z_METADATA|logBase|")) &&
+                !line.startsWith(QLatin1String("Z_METADATA|logRun|")))
+                rows << line;
+        });
+    sqlite3_close(db);
+    return rows;
+}
+
+// The rows only one of the two holds, marked "-" and "+".
+inline QStringList changedRows(const QStringList& before, const QStringList& after) {
+    QStringList changed;
+    for (const QString& row : before)
+        if (!after.contains(row)) changed << u'-' + row;
+    for (const QString& row : after)
+        if (!before.contains(row)) changed << u'+' + row;
+    return changed;
 }
 
 // Polls until the condition holds; false once `milliseconds` passed without it.
