@@ -272,13 +272,26 @@ TEST_F(WriteAheadTest, ADiscardLeavesTheObjectsThatStayWithTheirOwnLinks) {
     for (ManagedObject* object : context->insertedObjects())
         EXPECT_FALSE(object->isDeleted());
     context->save();
-
     EXPECT_EQ(storedTitles(file.path()), list({"kept", "other"}));
+
+    // Links to them were all that changed the saved tag: nothing is left for a save.
+    QList<ManagedObject*> more;
+    for (int i = 0; i < 50; ++i) {
+        more << insertPaper(*context, QStringLiteral("more %1").arg(i));
+        more.back()->addObject(QStringLiteral("tags"), tag);
+    }
+    context->discardInserted(more);
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(texts(tag->objects(QStringLiteral("papers")), QStringLiteral("title")),
+              list({"other"}));
+    const int supplementaryMade = other->object(QStringLiteral("supplementaryData")) ? 1 : 0;
+    context.reset();
+
     auto reopened = file.open();
     const auto tags = reopened->fetch(FetchRequest(QStringLiteral("Tag")));
     EXPECT_EQ(texts(tags, QStringLiteral("label")), list({"saved tag"}));
     EXPECT_EQ(texts(tags.value(0)->objects(QStringLiteral("papers")), QStringLiteral("title")),
               list({"other"}));
     EXPECT_EQ(reopened->count(FetchRequest(QStringLiteral("Supplementary"))),
-              supplementaryBefore + (other->object(QStringLiteral("supplementaryData")) ? 1 : 0));
+              supplementaryBefore + supplementaryMade);
 }

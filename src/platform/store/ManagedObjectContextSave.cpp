@@ -375,6 +375,7 @@ void ManagedObjectContext::discardInserted(const QList<ManagedObject*>& objects)
         // deleted as they are found, each is found once.
         std::vector<ManagedObject*> going;
         std::vector<ManagedObject*> savedOwned; // saved objects a cascade reaches: deleted as such
+        std::vector<ManagedObject*> staying; // those that lost a link to them
         const auto take = [&going](ManagedObject* object) {
             if (!object || !object->isInserted() || object->isDeleted()) return;
             object->state_.markDeleted();
@@ -399,6 +400,7 @@ void ManagedObjectContext::discardInserted(const QList<ManagedObject*>& objects)
                     } else {
                         if (owns) savedOwned.push_back(other);
                         unlinkFrom(*other, entity.inverseSlot(slot), object.id_);
+                        staying.push_back(other);
                     }
                 };
                 PropertyValue scratch;
@@ -416,6 +418,17 @@ void ManagedObjectContext::discardInserted(const QList<ManagedObject*>& objects)
         for (ManagedObject* object : savedOwned)
             deleteLocked(*object, false);
         pushing_ = wasPushing;
+        // A saved object changed by nothing but links to them is as saved again: nothing for a
+        // save to write (the quit that ended a restore saves at once).
+        std::sort(staying.begin(), staying.end());
+        staying.erase(std::unique(staying.begin(), staying.end()), staying.end());
+        for (ManagedObject* object : staying) {
+            if (isRoot() && !object->isInserted() && !object->isDeleted() &&
+                object->state_.holdsValuesBeforeWrites()) {
+                object->state_.revertWrites();
+                updated_.remove(object);
+            }
+        }
         // New and gone, they are nothing for a save to write; one already told of as inserted
         // is told of as deleted.
         for (ManagedObject* object : going) {
