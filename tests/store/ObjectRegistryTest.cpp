@@ -28,6 +28,22 @@ TEST(ObjectRegistryTest, FindsEachObjectUnderItsKeyHoweverTheKeysCame) {
     ManagedObject* replacement = registry.insert(3, std::make_unique<ManagedObject>());
     EXPECT_EQ(registry.find(3), replacement);
 
+    // Taken together in key order: runs, a gap, keys not held, one beyond the index.
+    const std::vector<qint64> together{0,   1,    2,    4,    5,    6,     998,
+                                       999, 1000, 1499, 2000, 2001, 40'000};
+    std::vector<ManagedObject*> expected;
+    for (const qint64 key : together)
+        if (key != 2 && key != 2001) expected.push_back(held[key]);
+    std::vector<ManagedObject*> taken;
+    for (const std::unique_ptr<ManagedObject>& object : registry.take(together))
+        taken.push_back(object.get());
+    EXPECT_EQ(taken, expected);
+    for (const qint64 key : together)
+        EXPECT_EQ(registry.find(key), nullptr) << key;
+    EXPECT_EQ(registry.find(3), replacement);
+    EXPECT_EQ(registry.find(997), held[997]);
+    EXPECT_EQ(registry.find(1498), held[1498]);
+
     qint64 previous = -1;
     for (const auto& [key, object] : registry) { // key order for loops
         EXPECT_LT(previous, key);

@@ -237,3 +237,61 @@ TEST_F(WriteAheadTest, ADiscardTakesBackTheRowsAndGivesBackTheKeysAtTheTop) {
         context->save();
     }
 }
+
+// A discard takes out the new objects given and those they own, and from the objects that stay,
+// saved or new, only the links to them: the other new paper keeps its saved tag and loses the
+// discarded one, and the save writes nothing of what went.
+TEST_F(WriteAheadTest, ADiscardLeavesTheObjectsThatStayWithTheirOwnLinks) {
+    auto context = file.open();
+    const int supplementaryBefore = context->count(FetchRequest(QStringLiteral("Supplementary")));
+    ManagedObject* tag = context->fetch(FetchRequest(QStringLiteral("Tag"))).value(0);
+    ASSERT_TRUE(tag);
+    ManagedObject* newTag = insertTag(*context, QStringLiteral("new tag"));
+    QList<ManagedObject*> made{newTag};
+    ManagedObject* other = nullptr;
+    for (int i = 0; i < 600; ++i) {
+        ManagedObject* paper = insertPaper(*context, QStringLiteral("p%1").arg(i));
+        paper->addObject(QStringLiteral("tags"), tag);
+        paper->addObject(QStringLiteral("tags"), newTag);
+        made << paper; // its supplementary record goes with it, by the cascade
+        if (i == 300) {
+            other = insertPaper(*context, QStringLiteral("other"));
+            other->addObject(QStringLiteral("tags"), newTag);
+            other->addObject(QStringLiteral("tags"), tag);
+        }
+    }
+    context->writeAhead(made.mid(0, 200), 600);
+    context->discardInserted(made);
+
+    for (ManagedObject* object : made)
+        EXPECT_TRUE(object->isDeleted());
+    EXPECT_EQ(texts(tag->objects(QStringLiteral("papers")), QStringLiteral("title")),
+              list({"other"}));
+    EXPECT_EQ(texts(other->objects(QStringLiteral("tags")), QStringLiteral("label")),
+              list({"saved tag"}));
+    for (ManagedObject* object : context->insertedObjects())
+        EXPECT_FALSE(object->isDeleted());
+    context->save();
+    EXPECT_EQ(storedTitles(file.path()), list({"kept", "other"}));
+
+    // Links to them were all that changed the saved tag: nothing is left for a save.
+    QList<ManagedObject*> more;
+    for (int i = 0; i < 50; ++i) {
+        more << insertPaper(*context, QStringLiteral("more %1").arg(i));
+        more.back()->addObject(QStringLiteral("tags"), tag);
+    }
+    context->discardInserted(more);
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(texts(tag->objects(QStringLiteral("papers")), QStringLiteral("title")),
+              list({"other"}));
+    const int supplementaryMade = other->object(QStringLiteral("supplementaryData")) ? 1 : 0;
+    context.reset();
+
+    auto reopened = file.open();
+    const auto tags = reopened->fetch(FetchRequest(QStringLiteral("Tag")));
+    EXPECT_EQ(texts(tags, QStringLiteral("label")), list({"saved tag"}));
+    EXPECT_EQ(texts(tags.value(0)->objects(QStringLiteral("papers")), QStringLiteral("title")),
+              list({"other"}));
+    EXPECT_EQ(reopened->count(FetchRequest(QStringLiteral("Supplementary"))),
+              supplementaryBefore + supplementaryMade);
+}

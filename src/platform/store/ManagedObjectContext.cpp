@@ -360,20 +360,22 @@ void ManagedObjectContext::link(ManagedObject& object, int slot,
     add(*other, inverse, object.id_);
 }
 
+void ManagedObjectContext::unlinkFrom(ManagedObject& object, int slot,
+                                      const ManagedObjectID& member) {
+    PropertyValue scratch;
+    if (isToMany(*object.entity_, slot)) {
+        if (std::get<ObjectIDSet>(peekSlot(object, slot, scratch)).contains(member))
+            changeMembership(object, slot, member, false);
+    } else if (std::get<ManagedObjectID>(peekSlot(object, slot, scratch)) == member) {
+        writeSlot(object, slot, ManagedObjectID());
+    }
+}
+
 void ManagedObjectContext::unlink(ManagedObject& object, int slot,
                                   const ManagedObjectID& destination) {
-    const auto remove = [this](ManagedObject& target, int targetSlot, const ManagedObjectID& id) {
-        PropertyValue scratch;
-        if (isToMany(*target.entity_, targetSlot)) {
-            if (std::get<ObjectIDSet>(peekSlot(target, targetSlot, scratch)).contains(id))
-                changeMembership(target, targetSlot, id, false);
-        } else if (std::get<ManagedObjectID>(peekSlot(target, targetSlot, scratch)) == id) {
-            writeSlot(target, targetSlot, ManagedObjectID());
-        }
-    };
-    remove(object, slot, destination);
+    unlinkFrom(object, slot, destination);
     if (ManagedObject* other = materialize(destination))
-        remove(*other, object.entity_->inverseSlot(slot), object.id_);
+        unlinkFrom(*other, object.entity_->inverseSlot(slot), object.id_);
 }
 
 void ManagedObjectContext::setToOne(ManagedObject& object, int slot, ManagedObject* destination) {

@@ -179,8 +179,9 @@ public:
     // A save in the background has begun and not yet told its end.
     bool isSavingInBackground() const;
     void rollback(); // drops every pending change
-    // Drops objects inserted here and not saved, as if they had never been made: a deletion
-    // takes their links (cascading as it does), and they leave no pending change of their own.
+    // Drops objects inserted here and not saved, as if they had never been made, with the new
+    // objects they own through a cascade: objects that stay lose their links to them (a saved
+    // object a cascade reaches is deleted), and they leave no pending change of their own.
     // Every other pending change stays, those a child pushed meanwhile included. The undo
     // stack is cleared, as its records may name them. Their keys go back to the store
     // (PersistentStore::returnKeys).
@@ -261,6 +262,8 @@ private:
     void changeMembership(ManagedObject& object, int slot, const ManagedObjectID& member, bool add);
     void link(ManagedObject& object, int slot, const ManagedObjectID& destination);
     void unlink(ManagedObject& object, int slot, const ManagedObjectID& destination);
+    // Takes the member out of the object's slot alone (the other side is left as it is).
+    void unlinkFrom(ManagedObject& object, int slot, const ManagedObjectID& member);
     void setToOne(ManagedObject& object, int slot, ManagedObject* destination);
     void deleteLocked(ManagedObject& object, bool runHooks);
     // Reads every object that deleting these would reach; throws StoreError when a row cannot be.
@@ -342,6 +345,7 @@ private:
     std::shared_ptr<BackgroundLoad> backgroundLoad_; // root only
     void stopBackgroundLoad();
     void release(ManagedObject* object);
+    void releaseAll(const std::vector<ManagedObject*>& objects); // each as release does
     // Deleted and saved; kept for pointers, by themselves: an undone restore's redo brings back
     // hundreds of thousands, each found here.
     std::unordered_map<const ManagedObject*, std::unique_ptr<ManagedObject>> released_;

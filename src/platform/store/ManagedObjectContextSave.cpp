@@ -1,5 +1,6 @@
 #include "platform/store/ManagedObjectContextSave.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -368,23 +369,85 @@ void ManagedObjectContext::discardInserted(const QList<ManagedObject*>& objects)
         Lock lock(mutex_);
         endBackgroundWriting();
         abandonWriteAhead();
-        // The unlinking goes to no undo record, as during a push.
-        const bool wasPushing = std::exchange(pushing_, true);
+        // The given objects and the new ones they own through a cascade go all at once: only
+        // their links to objects that stay are taken apart, not those among themselves (a
+        // restore's hundreds of thousands, one by one, kept a quit waiting for seconds). Marked
+        // deleted as they are found, each is found once.
+        std::vector<ManagedObject*> going;
+        std::vector<ManagedObject*> savedOwned; // saved objects a cascade reaches: deleted as such
+        std::vector<ManagedObject*> staying; // those that lost a link to them
+        const auto take = [&going](ManagedObject* object) {
+            if (!object || !object->isInserted() || object->isDeleted()) return;
+            object->state_.markDeleted();
+            going.push_back(object);
+        };
         // Last made first: each leaves the end of the sets it was added to, which a restore's
         // tags gained in that order, instead of moving every later member of them.
         for (auto object = objects.crbegin(); object != objects.crend(); ++object)
-            if (*object && (*object)->isInserted()) deleteLocked(**object, false);
+            take(*object);
+        // The unlinking goes to no undo record, as during a push.
+        const bool wasPushing = std::exchange(pushing_, true);
+        for (size_t at = 0; at < going.size(); ++at) {
+            ManagedObject& object = *going[at];
+            const EntityDescription& entity = *object.entity_;
+            for (int slot = entity.attributes().size(); slot < entity.propertyCount(); ++slot) {
+                const bool owns = entity.relationship(slot).deleteRule == DeleteRule::Cascade;
+                const auto follow = [&](const ManagedObjectID& member) {
+                    ManagedObject* other = materialize(member);
+                    if (!other || (other->isInserted() && other->isDeleted())) return;
+                    if (owns && other->isInserted()) {
+                        take(other);
+                    } else {
+                        if (owns) savedOwned.push_back(other);
+                        unlinkFrom(*other, entity.inverseSlot(slot), object.id_);
+                        staying.push_back(other);
+                    }
+                };
+                PropertyValue scratch;
+                const PropertyValue& value = peekSlot(object, slot, scratch);
+                if (const auto* set = std::get_if<ObjectIDSet>(&value)) {
+                    QList<ManagedObjectID> members(set->begin(), set->end());
+                    std::sort(members.begin(), members.end());
+                    for (const ManagedObjectID& member : members)
+                        follow(member);
+                } else if (const auto& member = std::get<ManagedObjectID>(value); !member.isNull()) {
+                    follow(member);
+                }
+            }
+        }
+        for (ManagedObject* object : savedOwned)
+            deleteLocked(*object, false);
         pushing_ = wasPushing;
-        // New and deleted, they are nothing for a save to write (the cascade's objects too).
+        // A saved object changed by nothing but links to them is as saved again: nothing for a
+        // save to write (the quit that ended a restore saves at once).
+        std::sort(staying.begin(), staying.end());
+        staying.erase(std::unique(staying.begin(), staying.end()), staying.end());
+        for (ManagedObject* object : staying) {
+            if (isRoot() && !object->isInserted() && !object->isDeleted() &&
+                object->state_.holdsValuesBeforeWrites()) {
+                object->state_.revertWrites();
+                updated_.remove(object);
+            }
+        }
+        // New and gone, they are nothing for a save to write; one already told of as inserted
+        // is told of as deleted.
+        for (ManagedObject* object : going) {
+            inserted_.remove(object);
+            pendingUpdated_.remove(object);
+            if (!pendingInserted_.remove(object)) pendingDeleted_.insert(object);
+            gone << object->id_;
+        }
+        // So are new objects deleted before.
         for (auto it = deleted_.begin(); it != deleted_.end();) {
             if (!(*it)->isInserted()) {
                 ++it;
                 continue;
             }
             gone << (*it)->id_;
-            release(*it);
+            going.push_back(*it);
             it = deleted_.erase(it);
         }
+        releaseAll(going);
     }
     store_->returnKeys(gone);
     if (undoManager_) undoManager_->removeAllActions();
@@ -397,6 +460,20 @@ void ManagedObjectContext::release(ManagedObject* object) {
     ObjectRegistry& objects = registry_[object->entity_->index()];
     if (objects.find(object->id_.key()) == object)
         released_.emplace(object, objects.take(object->id_.key()));
+}
+
+void ManagedObjectContext::releaseAll(const std::vector<ManagedObject*>& objects) {
+    // By entity and in key order, so that the registry takes a run of keys in a step each.
+    std::vector<std::vector<qint64>> keys(registry_.size());
+    for (const ManagedObject* object : objects)
+        if (registry_[object->entity_->index()].find(object->id_.key()) == object)
+            keys[object->entity_->index()].push_back(object->id_.key());
+    released_.reserve(released_.size() + objects.size());
+    for (size_t entity = 0; entity < keys.size(); ++entity) {
+        std::sort(keys[entity].begin(), keys[entity].end());
+        for (std::unique_ptr<ManagedObject>& object : registry_[entity].take(keys[entity]))
+            released_.emplace(object.get(), std::move(object));
+    }
 }
 
 } // namespace platform

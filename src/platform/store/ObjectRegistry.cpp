@@ -36,6 +36,21 @@ std::unique_ptr<ManagedObject> ObjectRegistry::take(qint64 key) {
     return object;
 }
 
+std::vector<std::unique_ptr<ManagedObject>>
+ObjectRegistry::take(const std::vector<qint64>& ascendingKeys) {
+    std::vector<std::unique_ptr<ManagedObject>> taken;
+    taken.reserve(ascendingKeys.size());
+    auto at = objects_.end();
+    for (const qint64 key : ascendingKeys) {
+        if (at == objects_.end() || at->first != key) at = objects_.lower_bound(key);
+        if (at == objects_.end() || at->first != key) continue;
+        taken.push_back(std::move(at->second));
+        at = objects_.erase(at);
+        if (key >= 0 && key < qint64(index_.size())) index_[size_t(key)] = nullptr;
+    }
+    return taken;
+}
+
 void ObjectRegistry::clear() {
     objects_.clear();
     index_.clear();

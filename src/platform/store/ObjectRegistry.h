@@ -31,6 +31,9 @@ public:
     ManagedObject* insert(qint64 key, std::unique_ptr<ManagedObject> object);
     // Gives up the object under the key (null when none).
     std::unique_ptr<ManagedObject> take(qint64 key);
+    // Gives up the objects under the keys, given in ascending order; each key of a run (a
+    // restore's objects) costs a step rather than a search.
+    std::vector<std::unique_ptr<ManagedObject>> take(const std::vector<qint64>& ascendingKeys);
     void clear();
 
     // Appends every object in key order: a scan of the dense index when it holds them all.

@@ -75,6 +75,15 @@ void ObjectState::revertWrites() {
     clearChanges();
 }
 
+bool ObjectState::holdsValuesBeforeWrites() const {
+    for (size_t slot = 0; slot < changed_.size(); ++slot) {
+        if (!changed_[slot]) continue;
+        const PropertyValue* before = beforeWrites(int(slot));
+        if (!before || !(*before == values_[slot])) return false;
+    }
+    return true;
+}
+
 void ObjectState::resetToParent() {
     // A child reads the slots it has not written through its parent: only the written ones
     // (every one of an insert) hold a value of their own.

@@ -74,6 +74,8 @@ public:
     void markSaved() { clearChanges(); }
     // Root: the values go back to what they were before the first write; nothing is changed.
     void revertWrites();
+    // Whether every slot written holds the value it had before the writes again (a root's).
+    bool holdsValuesBeforeWrites() const;
     // Child: its own copies are emptied, so its reads go through the parent again (after a
     // push, a rollback or a refresh).
     void resetToParent();
