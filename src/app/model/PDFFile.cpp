@@ -156,17 +156,19 @@ void PDF::willSave() {
     if (!isDeleted()) return;
     std::shared_ptr<DeletionRun> run = currentDeletionRun();
     const std::optional<QUuid> id = uuidOfFile(*this);
-    const std::optional<QUrl> url = fileURLOf(id);
     const auto absent = [id] {
         return "Unable to find pdf file to delete: " +
                platform::quotedForLog(descriptionOf(id), platform::logQuoteLength);
     };
-    if (!url) {
+    if (!id) {
         run->absent.add(absent);
         return;
     }
     // Tied neither to this save's outcome nor to a later undo: the file simply goes to the Trash.
-    fileDeletionQueue::async([file = *url, root = defaultPDFsURL(), run = std::move(run), absent] {
+    // Its path is made on the queue: the save of an undone restore runs this on the main thread
+    // for 150,000 records, and making their paths was most of that.
+    fileDeletionQueue::async([id, root = defaultPDFsURL(), run = std::move(run), absent] {
+        const QUrl file = *fileURLOf(id);
         const QString text = basekit::absoluteString(file);
         run->trashed.add([&] {
             return "Move to trash: " + platform::quotedForLog(text, platform::logQuoteLength);

@@ -27,6 +27,8 @@
 
 namespace platform {
 
+struct OrderEntry;
+
 // A scratch pad of objects over a store (a root context) or over another context (a child).
 //
 // Queues: a MainQueue context belongs to the main thread; a PrivateQueue context has its own
@@ -342,6 +344,8 @@ private:
     std::shared_ptr<BackgroundLoad> backgroundLoad_; // root only
     void stopBackgroundLoad();
     void release(ManagedObject* object);
+    // release() for each of the entries' objects, in ID order (a save's deletions).
+    void releaseAll(const std::vector<OrderEntry>& entries);
     // Deleted and saved; kept for pointers, by themselves: an undone restore's redo brings back
     // hundreds of thousands, each found here.
     std::unordered_map<const ManagedObject*, std::unique_ptr<ManagedObject>> released_;

@@ -84,27 +84,24 @@ std::unique_ptr<ManagedObjectContext::RootSave> ManagedObjectContext::beginRootS
     // members.
     std::vector<OrderEntry>& inserted = save->inserted;
     std::vector<OrderEntry>& updated = save->updated;
+    std::vector<OrderEntry>& deleting = save->deleting;
     inserted = entriesInOrder(inserted_);
     updated = entriesInOrder(updated_);
-    QList<ManagedObject*> deleting = ordered(deleted_);
+    deleting = entriesInOrder(deleted_);
     for (const std::vector<OrderEntry>* entries : {&inserted, &updated})
         for (const OrderEntry& entry : *entries)
             if (!entry.object->writtenAhead_) entry.object->willSave();
-    for (ManagedObject* object : deleting)
-        object->willSave();
+    for (const OrderEntry& entry : deleting)
+        entry.object->willSave();
     if (inserted.size() != size_t(inserted_.size()) || updated.size() != size_t(updated_.size()) ||
-        deleting.size() != deleted_.size()) {
+        deleting.size() != size_t(deleted_.size())) {
         inserted = entriesInOrder(inserted_);
         updated = entriesInOrder(updated_);
-        deleting = ordered(deleted_);
+        deleting = entriesInOrder(deleted_);
     }
-    PersistentStore::Batch& batch = save->batch;
-    for (ManagedObject* object : deleting)
-        if (!object->isInserted()) save->deleted << object;
-    for (ManagedObject* object : save->deleted)
-        batch.deletes.push_back(object->id_);
     // A restore's batch holds hundreds of thousands: grown step by step, it took a tenth
     // of the save.
+    PersistentStore::Batch& batch = save->batch;
     batch.writes.reserve(inserted.size() + updated.size());
     const QList<const EntityDescription*>& entities = store_->model().entities();
     for (const std::vector<OrderEntry>* entries : {&inserted, &updated})
@@ -116,6 +113,13 @@ std::unique_ptr<ManagedObjectContext::RootSave> ManagedObjectContext::beginRootS
 }
 
 void ManagedObjectContext::writeRootSave(RootSave& save) {
+    // The deletions are listed here, on the save's own thread when it has one: an undone
+    // restore deletes 400,000 objects, each of them one more read of memory far away.
+    for (const OrderEntry& entry : save.deleting)
+        if (!entry.object->isInserted()) save.deleted << entry.object;
+    save.batch.deletes.reserve(size_t(save.deleted.size()));
+    for (const ManagedObject* object : std::as_const(save.deleted))
+        save.batch.deletes.push_back(object->id_);
     try {
         store_->write(save.batch); // throws, leaving everything as it was
     } catch (...) {
@@ -152,8 +156,7 @@ void ManagedObjectContext::endRootSave(RootSave& save) {
             object->state_.markSaved();
             object->writtenAhead_ = false;
         }
-    for (ManagedObject* object : deleted_)
-        release(object);
+    releaseAll(save.deleting);
     inserted_.clear();
     updated_.clear();
     deleted_.clear();
@@ -397,6 +400,23 @@ void ManagedObjectContext::release(ManagedObject* object) {
     ObjectRegistry& objects = registry_[object->entity_->index()];
     if (objects.find(object->id_.key()) == object)
         released_.emplace(object, objects.take(object->id_.key()));
+}
+
+void ManagedObjectContext::releaseAll(const std::vector<OrderEntry>& entries) {
+    released_.reserve(released_.size() + entries.size());
+    // Each entity's run of entries, taken from its registry in one walk.
+    for (size_t first = 0; first < entries.size();) {
+        size_t last = first + 1;
+        while (last < entries.size() && entries[last].entity == entries[first].entity)
+            ++last;
+        registry_[size_t(entries[first].entity)].takeAscending(
+            entries.data() + first, entries.data() + last,
+            [this](std::unique_ptr<ManagedObject> object) {
+                ManagedObject* const raw = object.get();
+                released_.emplace(raw, std::move(object));
+            });
+        first = last;
+    }
 }
 
 } // namespace platform

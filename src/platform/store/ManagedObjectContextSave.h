@@ -16,7 +16,8 @@ namespace platform {
 struct ManagedObjectContext::RootSave {
     std::vector<OrderEntry> inserted;
     std::vector<OrderEntry> updated;
-    QList<ManagedObject*> deleted; // those the store holds; not those inserted since
+    std::vector<OrderEntry> deleting; // every deleted object, those inserted since too
+    QList<ManagedObject*> deleted;    // those the store holds: listed with the writing
     PersistentStore::Batch batch;
     std::exception_ptr failure;
     ObjectsChange change; // once written

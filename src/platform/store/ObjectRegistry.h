@@ -31,6 +31,25 @@ public:
     ManagedObject* insert(qint64 key, std::unique_ptr<ManagedObject> object);
     // Gives up the object under the key (null when none).
     std::unique_ptr<ManagedObject> take(qint64 key);
+    // Gives up each object of the entries (with its `key` and `object`, keys ascending) that it
+    // holds under that key, to `taken`: a saved deletion of hundreds of thousands walks the map
+    // once instead of searching it for each.
+    template <class Entry, class Taken>
+    void takeAscending(const Entry* first, const Entry* last, Taken&& taken) {
+        auto at = objects_.begin();
+        for (const Entry* entry = first; entry != last; ++entry) {
+            // Mostly the one after the last taken; past a gap it is searched for.
+            if (at == objects_.end() || at->first != entry->key)
+                at = objects_.lower_bound(entry->key);
+            if (at == objects_.end() || at->first != entry->key ||
+                at->second.get() != entry->object)
+                continue;
+            if (entry->key >= 0 && entry->key < qint64(index_.size()))
+                index_[size_t(entry->key)] = nullptr;
+            taken(std::move(at->second));
+            at = objects_.erase(at);
+        }
+    }
     void clear();
 
     // Appends every object in key order: a scan of the dense index when it holds them all.
