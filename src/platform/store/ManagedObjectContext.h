@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -172,11 +173,13 @@ public:
     // after a drop of 100,000 papers on a tag). Here, as save() does, the pending changes are
     // reported, listed and given willSave (whose own errors are thrown here); the store writes
     // them in one transaction on a thread of this save's own while this thread's event loop
-    // turns; then, in a later turn, they are marked saved, did-save is emitted, merging children
-    // are told, and `finished` gets the StoreError of a failed save (nothing then changed) or
-    // null. Until the rows are written the context takes no change: a write, insert, deletion,
-    // undo, refresh or rollback, a child's push included, waits for the writing and goes on after
-    // the save. A save() or saveInBackground() meanwhile first ends the save under way.
+    // turns; then, in a later turn, they are marked saved (the deletions of a large save over
+    // several turns, staying listed as pending until the last), did-save is emitted, merging
+    // children are told, and `finished` gets the StoreError of a failed save (nothing then
+    // changed) or null. Until then the context takes no change: a write, insert, deletion,
+    // undo, refresh or rollback, a child's push included, waits for the writing, ends the save
+    // at once and goes on after it. A save() or saveInBackground() meanwhile first ends the save
+    // under way.
     void saveInBackground(std::function<void(std::exception_ptr failure)> finished);
     // A save in the background has begun and not yet told its end.
     bool isSavingInBackground() const;
@@ -307,8 +310,9 @@ private:
     // thread. A failure is kept in the save.
     void writeRootSave(RootSave& save);
     // Root, under the lock: marks what the store wrote as saved, or forgets what was written
-    // ahead when the save failed. Once per save.
-    void endRootSave(RootSave& save);
+    // ahead when the save failed. Called until it answers true, at most `mostReleased` saved
+    // deletions leaving the registry in each call; until then the deletions stay pending.
+    bool endRootSave(RootSave& save, size_t mostReleased = SIZE_MAX);
     // Emits did-save and hands the saved IDs to the merging children; without the lock.
     void announceSave(const ObjectsChange& change);
     // Under the lock, before any change: a save in the background waits until its rows are
@@ -344,8 +348,9 @@ private:
     std::shared_ptr<BackgroundLoad> backgroundLoad_; // root only
     void stopBackgroundLoad();
     void release(ManagedObject* object);
-    // release() for each of the entries' objects, in ID order (a save's deletions).
-    void releaseAll(const std::vector<OrderEntry>& entries);
+    // release() for each of the entries' objects from `from` to `to`, in ID order (a save's
+    // deletions).
+    void releaseAll(const std::vector<OrderEntry>& entries, size_t from, size_t to);
     // Deleted and saved; kept for pointers, by themselves: an undone restore's redo brings back
     // hundreds of thousands, each found here.
     std::unordered_map<const ManagedObject*, std::unique_ptr<ManagedObject>> released_;

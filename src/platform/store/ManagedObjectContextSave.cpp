@@ -59,16 +59,33 @@ bool ManagedObjectContext::isSavingInBackground() const {
 
 void ManagedObjectContext::endBackgroundWriting() {
     if (!background_ || background_->ended) return;
-    background_->writer.join();
+    if (background_->writer.joinable()) background_->writer.join();
     endRootSave(*background_);
 }
 
 void ManagedObjectContext::finishSaveInBackground(std::optional<quint64> number) {
+    // Told by the save's thread, the end goes a part of the deletions at a time, the event loop
+    // turning between parts: an undone restore's 400,000 objects leaving the registry held the
+    // main thread a third of a second and more.
+    constexpr size_t releasedPerTurn = 20000;
     std::unique_ptr<RootSave> save;
     {
         Lock lock(mutex_);
         if (!background_ || (number && background_->number != *number)) return;
-        endBackgroundWriting();
+        if (!number) {
+            endBackgroundWriting();
+        } else {
+            if (background_->writer.joinable()) background_->writer.join();
+            if (!endRootSave(*background_, releasedPerTurn)) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [weak = weak_from_this(), number] {
+                        if (auto self = weak.lock()) self->finishSaveInBackground(number);
+                    },
+                    Qt::QueuedConnection);
+                return;
+            }
+        }
         save = std::move(background_);
     }
     if (!save->failure) announceSave(save->change);
@@ -142,27 +159,37 @@ void ManagedObjectContext::writeRootSave(RootSave& save) {
     change.changedKeys = ChangedKeys(change.updated, std::move(listAt), std::move(lists));
 }
 
-void ManagedObjectContext::endRootSave(RootSave& save) {
-    save.ended = true;
+bool ManagedObjectContext::endRootSave(RootSave& save, size_t mostReleased) {
+    if (save.ended) return true;
     if (save.failure) {
+        save.ended = true;
         // What was written ahead was taken back with the rest: the next save writes it.
         forgetWriteAhead();
-        return;
+        return true;
     }
-    writingAhead_ = false;
     const ObjectsChange& change = save.change;
-    for (const QList<ManagedObject*>* saved : {&change.inserted, &change.updated})
-        for (ManagedObject* object : *saved) {
-            object->state_.markSaved();
-            object->writtenAhead_ = false;
-        }
-    releaseAll(save.deleting);
-    inserted_.clear();
-    updated_.clear();
+    if (!save.marked) {
+        save.marked = true;
+        writingAhead_ = false;
+        for (const QList<ManagedObject*>* saved : {&change.inserted, &change.updated})
+            for (ManagedObject* object : *saved) {
+                object->state_.markSaved();
+                object->writtenAhead_ = false;
+            }
+        inserted_.clear();
+        updated_.clear();
+    }
+    const size_t left = save.deleting.size() - save.released;
+    const size_t end = save.released + std::min(left, mostReleased);
+    releaseAll(save.deleting, save.released, end);
+    save.released = end;
+    if (end < save.deleting.size()) return false;
     deleted_.clear();
+    save.ended = true;
     for (const QList<ManagedObject*>* saved : {&change.inserted, &change.updated, &change.deleted})
         for (ManagedObject* object : *saved)
             object->didSave();
+    return true;
 }
 
 void ManagedObjectContext::announceSave(const ObjectsChange& change) {
@@ -402,12 +429,13 @@ void ManagedObjectContext::release(ManagedObject* object) {
         released_.emplace(object, objects.take(object->id_.key()));
 }
 
-void ManagedObjectContext::releaseAll(const std::vector<OrderEntry>& entries) {
-    released_.reserve(released_.size() + entries.size());
+void ManagedObjectContext::releaseAll(const std::vector<OrderEntry>& entries, size_t from,
+                                      size_t to) {
+    if (from == 0) released_.reserve(released_.size() + entries.size());
     // Each entity's run of entries, taken from its registry in one walk.
-    for (size_t first = 0; first < entries.size();) {
+    for (size_t first = from; first < to;) {
         size_t last = first + 1;
-        while (last < entries.size() && entries[last].entity == entries[first].entity)
+        while (last < to && entries[last].entity == entries[first].entity)
             ++last;
         registry_[size_t(entries[first].entity)].takeAscending(
             entries.data() + first, entries.data() + last,

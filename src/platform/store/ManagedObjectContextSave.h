@@ -21,7 +21,9 @@ struct ManagedObjectContext::RootSave {
     PersistentStore::Batch batch;
     std::exception_ptr failure;
     ObjectsChange change; // once written
-    bool ended = false;
+    bool marked = false;  // what the store wrote is marked saved
+    size_t released = 0;  // the first of `deleting` have left the registry
+    bool ended = false;   // all of it is done
     // A save in the background's own.
     quint64 number = 0;
     std::thread writer;
