@@ -84,7 +84,8 @@ QString descriptionOf(const std::optional<QUuid>& id) {
 // them, and then deletes it; its file is still the saved uuid's. A record never saved has only
 // its own.
 std::optional<QUuid> uuidOfFile(const PDF& pdf) {
-    const QVariant saved = platform::KeyPath::value(pdf, {QStringLiteral("uuid")}, true);
+    static const QStringList path{QStringLiteral("uuid")}; // made once: asked 150,000 times
+    const QVariant saved = platform::KeyPath::value(pdf, path, true);
     if (saved.isValid() && !saved.isNull()) return saved.toUuid();
     return pdf.uuid();
 }
