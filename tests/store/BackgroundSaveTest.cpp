@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace platform;
@@ -231,4 +233,49 @@ TEST(BackgroundSave, AContextThatGoesMeanwhileLeavesTheSaveWhole) {
     QCoreApplication::processEvents();
     EXPECT_EQ(ends.told, 0);
     EXPECT_EQ(differences(file.path(), RenamedLibrary::titled("r")), QStringList());
+}
+
+// The saved deletions of a large save leave the context over several turns; until the last they
+// stay pending, and a change meanwhile ends the save at once. Either way each object is released
+// whole: undone, every paper comes back as a row again.
+TEST(BackgroundSave, ALargeDeletionEndsOverSeveralTurnsAndUndoesWhole) {
+    constexpr int count = 45000; // some parts of the end's
+    for (const bool changedMeanwhile : {false, true}) {
+        SCOPED_TRACE(changedMeanwhile ? "an insert once the rows are gone" : "left to end");
+        LibraryFile file;
+        const auto context = file.open();
+        QList<ManagedObject*> papers;
+        for (int i = 0; i < count; ++i)
+            papers << insertPaper(*context, QStringLiteral("p%1").arg(i));
+        context->save();
+        context->setUndoManager(std::make_unique<UndoManager>());
+        UndoManager& undo = *context->undoManager();
+        context->deleteObjects(papers);
+        context->processPendingChanges();
+        SaveEnds ends(*context);
+        ends.begin(*context);
+        if (changedMeanwhile) {
+            const QDeadlineTimer deadline(60'000);
+            while (!storedTitles(file.path()).isEmpty() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            insertPaper(*context, QStringLiteral("later"));
+            EXPECT_EQ(ends.told, 1);
+        }
+        ASSERT_TRUE(ends.wait());
+        EXPECT_FALSE(ends.failure);
+        ASSERT_EQ(ends.reports.size(), 1u);
+        const QList<ManagedObject*>& deleted = ends.reports[0].deleted;
+        EXPECT_EQ(std::count_if(deleted.cbegin(), deleted.cend(),
+                                [](const ManagedObject* object) {
+                                    return object->entity().name() == QStringLiteral("Paper");
+                                }),
+                  count);
+        EXPECT_EQ(context->deletedObjects().size(), 0);
+        EXPECT_EQ(storedTitles(file.path()), QStringList());
+        if (changedMeanwhile) undo.undo(); // the insert
+        undo.undo();
+        context->save();
+        EXPECT_EQ(storedTitles(file.path()).size(), count);
+        EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Paper"))), count);
+    }
 }

@@ -84,7 +84,8 @@ QString descriptionOf(const std::optional<QUuid>& id) {
 // them, and then deletes it; its file is still the saved uuid's. A record never saved has only
 // its own.
 std::optional<QUuid> uuidOfFile(const PDF& pdf) {
-    const QVariant saved = platform::KeyPath::value(pdf, {QStringLiteral("uuid")}, true);
+    static const QStringList path{QStringLiteral("uuid")}; // made once: asked 150,000 times
+    const QVariant saved = platform::KeyPath::value(pdf, path, true);
     if (saved.isValid() && !saved.isNull()) return saved.toUuid();
     return pdf.uuid();
 }
@@ -156,17 +157,19 @@ void PDF::willSave() {
     if (!isDeleted()) return;
     std::shared_ptr<DeletionRun> run = currentDeletionRun();
     const std::optional<QUuid> id = uuidOfFile(*this);
-    const std::optional<QUrl> url = fileURLOf(id);
     const auto absent = [id] {
         return "Unable to find pdf file to delete: " +
                platform::quotedForLog(descriptionOf(id), platform::logQuoteLength);
     };
-    if (!url) {
+    if (!id) {
         run->absent.add(absent);
         return;
     }
     // Tied neither to this save's outcome nor to a later undo: the file simply goes to the Trash.
-    fileDeletionQueue::async([file = *url, root = defaultPDFsURL(), run = std::move(run), absent] {
+    // Its path is made on the queue: the save of an undone restore runs this on the main thread
+    // for 150,000 records, and making their paths was most of that.
+    fileDeletionQueue::async([id, root = defaultPDFsURL(), run = std::move(run), absent] {
+        const QUrl file = *fileURLOf(id);
         const QString text = basekit::absoluteString(file);
         run->trashed.add([&] {
             return "Move to trash: " + platform::quotedForLog(text, platform::logQuoteLength);

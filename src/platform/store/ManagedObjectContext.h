@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -26,6 +27,8 @@
 #include <unordered_map>
 
 namespace platform {
+
+struct OrderEntry;
 
 // A scratch pad of objects over a store (a root context) or over another context (a child).
 //
@@ -170,11 +173,13 @@ public:
     // after a drop of 100,000 papers on a tag). Here, as save() does, the pending changes are
     // reported, listed and given willSave (whose own errors are thrown here); the store writes
     // them in one transaction on a thread of this save's own while this thread's event loop
-    // turns; then, in a later turn, they are marked saved, did-save is emitted, merging children
-    // are told, and `finished` gets the StoreError of a failed save (nothing then changed) or
-    // null. Until the rows are written the context takes no change: a write, insert, deletion,
-    // undo, refresh or rollback, a child's push included, waits for the writing and goes on after
-    // the save. A save() or saveInBackground() meanwhile first ends the save under way.
+    // turns; then, in a later turn, they are marked saved (the deletions of a large save over
+    // several turns, staying listed as pending until the last), did-save is emitted, merging
+    // children are told, and `finished` gets the StoreError of a failed save (nothing then
+    // changed) or null. Until then the context takes no change: a write, insert, deletion,
+    // undo, refresh or rollback, a child's push included, waits for the writing, ends the save
+    // at once and goes on after it. A save() or saveInBackground() meanwhile first ends the save
+    // under way.
     void saveInBackground(std::function<void(std::exception_ptr failure)> finished);
     // A save in the background has begun and not yet told its end.
     bool isSavingInBackground() const;
@@ -308,8 +313,9 @@ private:
     // thread. A failure is kept in the save.
     void writeRootSave(RootSave& save);
     // Root, under the lock: marks what the store wrote as saved, or forgets what was written
-    // ahead when the save failed. Once per save.
-    void endRootSave(RootSave& save);
+    // ahead when the save failed. Called until it answers true, at most `mostReleased` saved
+    // deletions leaving the registry in each call; until then the deletions stay pending.
+    bool endRootSave(RootSave& save, size_t mostReleased = SIZE_MAX);
     // Emits did-save and hands the saved IDs to the merging children; without the lock.
     void announceSave(const ObjectsChange& change);
     // Under the lock, before any change: a save in the background waits until its rows are

@@ -60,16 +60,33 @@ bool ManagedObjectContext::isSavingInBackground() const {
 
 void ManagedObjectContext::endBackgroundWriting() {
     if (!background_ || background_->ended) return;
-    background_->writer.join();
+    if (background_->writer.joinable()) background_->writer.join();
     endRootSave(*background_);
 }
 
 void ManagedObjectContext::finishSaveInBackground(std::optional<quint64> number) {
+    // Told by the save's thread, the end goes a part of the deletions at a time, the event loop
+    // turning between parts: an undone restore's 400,000 objects leaving the registry held the
+    // main thread a third of a second and more.
+    constexpr size_t releasedPerTurn = 20000;
     std::unique_ptr<RootSave> save;
     {
         Lock lock(mutex_);
         if (!background_ || (number && background_->number != *number)) return;
-        endBackgroundWriting();
+        if (!number) {
+            endBackgroundWriting();
+        } else {
+            if (background_->writer.joinable()) background_->writer.join();
+            if (!endRootSave(*background_, releasedPerTurn)) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [weak = weak_from_this(), number] {
+                        if (auto self = weak.lock()) self->finishSaveInBackground(number);
+                    },
+                    Qt::QueuedConnection);
+                return;
+            }
+        }
         save = std::move(background_);
     }
     if (!save->failure) announceSave(save->change);
@@ -85,27 +102,24 @@ std::unique_ptr<ManagedObjectContext::RootSave> ManagedObjectContext::beginRootS
     // members.
     std::vector<OrderEntry>& inserted = save->inserted;
     std::vector<OrderEntry>& updated = save->updated;
+    std::vector<OrderEntry>& deleting = save->deleting;
     inserted = entriesInOrder(inserted_);
     updated = entriesInOrder(updated_);
-    QList<ManagedObject*> deleting = ordered(deleted_);
+    deleting = entriesInOrder(deleted_);
     for (const std::vector<OrderEntry>* entries : {&inserted, &updated})
         for (const OrderEntry& entry : *entries)
             if (!entry.object->writtenAhead_) entry.object->willSave();
-    for (ManagedObject* object : deleting)
-        object->willSave();
+    for (const OrderEntry& entry : deleting)
+        entry.object->willSave();
     if (inserted.size() != size_t(inserted_.size()) || updated.size() != size_t(updated_.size()) ||
-        deleting.size() != deleted_.size()) {
+        deleting.size() != size_t(deleted_.size())) {
         inserted = entriesInOrder(inserted_);
         updated = entriesInOrder(updated_);
-        deleting = ordered(deleted_);
+        deleting = entriesInOrder(deleted_);
     }
-    PersistentStore::Batch& batch = save->batch;
-    for (ManagedObject* object : deleting)
-        if (!object->isInserted()) save->deleted << object;
-    for (ManagedObject* object : save->deleted)
-        batch.deletes.push_back(object->id_);
     // A restore's batch holds hundreds of thousands: grown step by step, it took a tenth
     // of the save.
+    PersistentStore::Batch& batch = save->batch;
     batch.writes.reserve(inserted.size() + updated.size());
     const QList<const EntityDescription*>& entities = store_->model().entities();
     for (const std::vector<OrderEntry>* entries : {&inserted, &updated})
@@ -117,6 +131,13 @@ std::unique_ptr<ManagedObjectContext::RootSave> ManagedObjectContext::beginRootS
 }
 
 void ManagedObjectContext::writeRootSave(RootSave& save) {
+    // The deletions are listed here, on the save's own thread when it has one: an undone
+    // restore deletes 400,000 objects, each of them one more read of memory far away.
+    for (const OrderEntry& entry : save.deleting)
+        if (!entry.object->isInserted()) save.deleted << entry.object;
+    save.batch.deletes.reserve(size_t(save.deleted.size()));
+    for (const ManagedObject* object : std::as_const(save.deleted))
+        save.batch.deletes.push_back(object->id_);
     try {
         store_->write(save.batch); // throws, leaving everything as it was
     } catch (...) {
@@ -139,28 +160,43 @@ void ManagedObjectContext::writeRootSave(RootSave& save) {
     change.changedKeys = ChangedKeys(change.updated, std::move(listAt), std::move(lists));
 }
 
-void ManagedObjectContext::endRootSave(RootSave& save) {
-    save.ended = true;
+bool ManagedObjectContext::endRootSave(RootSave& save, size_t mostReleased) {
+    if (save.ended) return true;
     if (save.failure) {
+        save.ended = true;
         // What was written ahead was taken back with the rest: the next save writes it.
         forgetWriteAhead();
-        return;
+        return true;
     }
-    writingAhead_ = false;
     const ObjectsChange& change = save.change;
-    for (const QList<ManagedObject*>* saved : {&change.inserted, &change.updated})
-        for (ManagedObject* object : *saved) {
-            object->state_.markSaved();
-            object->writtenAhead_ = false;
-        }
-    for (ManagedObject* object : deleted_)
-        release(object);
-    inserted_.clear();
-    updated_.clear();
+    if (!save.marked) {
+        save.marked = true;
+        writingAhead_ = false;
+        for (const QList<ManagedObject*>* saved : {&change.inserted, &change.updated})
+            for (ManagedObject* object : *saved) {
+                object->state_.markSaved();
+                object->writtenAhead_ = false;
+            }
+        inserted_.clear();
+        updated_.clear();
+    }
+    const size_t left = save.deleting.size() - save.released;
+    const size_t end = save.released + std::min(left, mostReleased);
+    // Reserved once: a reserve for each part would rehash the set each time.
+    if (save.released == 0) released_.reserve(released_.size() + save.deleting.size());
+    std::vector<ManagedObject*> part;
+    part.reserve(end - save.released);
+    for (size_t at = save.released; at < end; ++at)
+        part.push_back(save.deleting[at].object);
+    releaseAll(part);
+    save.released = end;
+    if (end < save.deleting.size()) return false;
     deleted_.clear();
+    save.ended = true;
     for (const QList<ManagedObject*>* saved : {&change.inserted, &change.updated, &change.deleted})
         for (ManagedObject* object : *saved)
             object->didSave();
+    return true;
 }
 
 void ManagedObjectContext::announceSave(const ObjectsChange& change) {
@@ -447,6 +483,7 @@ void ManagedObjectContext::discardInserted(const QList<ManagedObject*>& objects)
             going.push_back(*it);
             it = deleted_.erase(it);
         }
+        released_.reserve(released_.size() + going.size());
         releaseAll(going);
     }
     store_->returnKeys(gone);
@@ -468,7 +505,6 @@ void ManagedObjectContext::releaseAll(const std::vector<ManagedObject*>& objects
     for (const ManagedObject* object : objects)
         if (registry_[object->entity_->index()].find(object->id_.key()) == object)
             keys[object->entity_->index()].push_back(object->id_.key());
-    released_.reserve(released_.size() + objects.size());
     for (size_t entity = 0; entity < keys.size(); ++entity) {
         std::sort(keys[entity].begin(), keys[entity].end());
         for (std::unique_ptr<ManagedObject>& object : registry_[entity].take(keys[entity]))

@@ -16,11 +16,14 @@ namespace platform {
 struct ManagedObjectContext::RootSave {
     std::vector<OrderEntry> inserted;
     std::vector<OrderEntry> updated;
-    QList<ManagedObject*> deleted; // those the store holds; not those inserted since
+    std::vector<OrderEntry> deleting; // every deleted object, those inserted since too
+    QList<ManagedObject*> deleted;    // those the store holds: listed with the writing
     PersistentStore::Batch batch;
     std::exception_ptr failure;
     ObjectsChange change; // once written
-    bool ended = false;
+    bool marked = false;  // what the store wrote is marked saved
+    size_t released = 0;  // the first of `deleting` have left the registry
+    bool ended = false;   // all of it is done
     // A save in the background's own.
     quint64 number = 0;
     std::thread writer;

@@ -63,6 +63,7 @@ public:
     }
     // Sorts one entity's entries.
     template <class Iterator> static void sortRun(Iterator first, Iterator last) {
+        if (placeByKey(first, last)) return;
         std::sort(first, last, [](const OrderEntry& left, const OrderEntry& right) {
             if (left.key != right.key) return left.key < right.key;
             return left.object->objectID() < right.object->objectID(); // other stores
@@ -70,6 +71,29 @@ public:
     }
 
 private:
+    // A long run whose keys are distinct and fill most of their range (a restore's objects,
+    // deleted in a set's order when it is undone) is put in order by placing each entry at its
+    // key, without comparing: sorting 400,000 such entries held the main thread a tenth of a
+    // second and more. Answers false, the run untouched, for any other.
+    template <class Iterator> static bool placeByKey(Iterator first, Iterator last) {
+        const auto count = size_t(last - first);
+        if (count < 4096) return false;
+        const auto [low, high] = std::minmax_element(
+            first, last, [](const OrderEntry& a, const OrderEntry& b) { return a.key < b.key; });
+        const qint64 lowest = low->key;
+        if (quint64(high->key - lowest) >= 2 * quint64(count)) return false;
+        std::vector<OrderEntry> places(size_t(high->key - lowest) + 1, OrderEntry{0, 0, 0, nullptr});
+        for (Iterator entry = first; entry != last; ++entry) {
+            OrderEntry& place = places[size_t(entry->key - lowest)];
+            if (place.object) return false; // the same key twice: objects of other stores
+            place = *entry;
+        }
+        Iterator to = first;
+        for (const OrderEntry& place : places)
+            if (place.object) *to++ = place;
+        return true;
+    }
+
     std::vector<size_t> starts_; // by entity index: where each entity's run begins; the end last
     std::vector<size_t> next_;   // by entity index: where its next entry goes
 };

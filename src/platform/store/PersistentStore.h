@@ -290,6 +290,10 @@ private:
     // Drops the indexes a save inserting this many rows of each entity makes again after its
     // rows (with `joins`, its join tables' too); answers the statements that make them.
     QStringList dropIndexesFor(const std::vector<qsizetype>& inserts, bool joins);
+    // By entity index: the rows a save inserts, with the rows it deletes where as many go as
+    // stay, which dropIndexesFor weighs as inserts.
+    std::vector<qsizetype> bulkRows(std::vector<qsizetype> inserts,
+                                    const std::vector<ManagedObjectID>& deletes);
     // Under the store's lock: refuses a save the store cannot take (read-only, damaged, closed,
     // replaced); begins its transaction; takes it back (the statements reset first).
     void checkWritable();

@@ -85,7 +85,10 @@ namespace {
 // rows out of the page cache again and again (a restore of 100,000 papers, some 150,000 PDF
 // records, took a fifth longer with the index kept up row by row). Made again, the index is
 // sorted once. Both happen inside the save's transaction, so a failed save keeps the index. A
-// join table's index on its destinations (a tag's papers) is treated the same way.
+// join table's index on its destinations (a tag's papers) is treated the same way. So are an
+// entity's declared indexes for as many rows deleted, when no more rows stay than go: each
+// row's entry was sought on a random page as well (an undone restore), and the index is made
+// again from the few rows left.
 constexpr qsizetype rebuildIndexesFrom = 20000;
 
 // The value's own T, read in place, or null: a copy through QVariant's converter (a text per
@@ -548,6 +551,20 @@ QStringList PersistentStore::dropIndexesFor(const std::vector<qsizetype>& insert
     return remade;
 }
 
+std::vector<qsizetype> PersistentStore::bulkRows(std::vector<qsizetype> inserts,
+                                                const std::vector<ManagedObjectID>& deletes) {
+    std::vector<qsizetype> deleted(inserts.size());
+    for (const ManagedObjectID& id : deletes)
+        ++deleted[size_t(id.entity()->index())];
+    const std::lock_guard keysLock(keysMutex_);
+    for (size_t entity = 0; entity < deleted.size(); ++entity)
+        // The rows left are at most the keys handed out less those deleted.
+        if (deleted[entity] >= rebuildIndexesFrom &&
+            nextKeys_[entity] - 1 - deleted[entity] <= deleted[entity])
+            inserts[entity] += deleted[entity];
+    return inserts;
+}
+
 StoreError PersistentStore::saveFailure(const StoreError& error) {
     if (error.code() == StoreError::Code::Replaced) return error;
     return StoreError(StoreError::keepingDamage(StoreError::Code::SaveFailed, error),
@@ -615,12 +632,12 @@ void PersistentStore::write(const Batch& batch) {
     }
     if (!ahead) begin();
     try {
-        for (const ManagedObjectID& id : batch.deletes)
-            deleteRow(id);
         std::vector<qsizetype> inserts(model_->entities().size());
         for (const Write& write : batch.writes)
             if (write.isInsert) ++inserts[size_t(write.entity->index())];
-        QStringList remade = dropIndexesFor(inserts, false);
+        QStringList remade = dropIndexesFor(bulkRows(inserts, batch.deletes), false);
+        for (const ManagedObjectID& id : batch.deletes)
+            deleteRow(id);
         writeRows(batch);
         if (ahead) remade += ahead->remade;
         for (const QString& create : remade)

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -56,7 +57,10 @@ signals:
     void stacksChanged();
 
 private:
-    using Group = std::vector<Action>;
+    // In blocks, not one array: an undone restore's redo group gathers a million actions, and
+    // moving them all to a larger array each time it filled held the main thread for a fifth of
+    // a second.
+    using Group = std::deque<Action>;
     void closeOpenGroup();
     void run(std::vector<Group>& from, bool undoing);
 
