@@ -259,7 +259,9 @@ TEST(BackgroundSave, ALargeDeletionEndsOverSeveralTurnsAndUndoesWhole) {
             while (!storedTitles(file.path()).isEmpty() && !deadline.hasExpired())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             insertPaper(*context, QStringLiteral("later"));
-            EXPECT_EQ(ends.told, 1);
+            // The change ended the save at once: no deletion is pending. Its caller is told in
+            // a later turn, as ever.
+            EXPECT_EQ(context->deletedObjects().size(), 0);
         }
         ASSERT_TRUE(ends.wait());
         EXPECT_FALSE(ends.failure);
