@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace app {
 
@@ -41,6 +42,11 @@ struct DeletionRun {
     platform::LogBatch moved{filing, normal, "Move to the Trash: ", named};
     platform::LogBatch emptiedFolders{filing, normal, "Recursively delete empty folders: ", named};
     platform::LogBatch failed{coreData, platform::LogLevel::Error, "Error deleting URL: ", named};
+
+    // The records whose files wait for the queue: one job takes all that gathered meanwhile,
+    // as the save of an undone restore hands over 150,000 on the main thread.
+    std::mutex waitingMutex;
+    std::vector<QUuid> waiting;
 };
 
 std::shared_ptr<DeletionRun> currentDeletionRun() {
@@ -88,6 +94,32 @@ std::optional<QUuid> uuidOfFile(const PDF& pdf) {
     const QVariant saved = platform::KeyPath::value(pdf, path, true);
     if (saved.isValid() && !saved.isNull()) return saved.toUuid();
     return pdf.uuid();
+}
+
+// Moves the record's file to the Trash, on the deletion queue.
+void trashFileOf(const QUuid& id, const QUrl& root, DeletionRun& run) {
+    const QUrl file = *fileURLOf(id);
+    const QString text = basekit::absoluteString(file);
+    run.trashed.add(
+        [&] { return "Move to trash: " + platform::quotedForLog(text, platform::logQuoteLength); });
+    try {
+        // A file already gone (never fetched, or trashed by an earlier save of the same
+        // deletion through a child context) is no error.
+        if (const QFileInfo info(file.toLocalFile()); info.exists() || info.isSymLink())
+            basekit::moveItemToTrash(file, run.moved);
+        else
+            run.absent.add([&] {
+                return "Unable to find pdf file to delete: " +
+                       platform::quotedForLog(descriptionOf(id), platform::logQuoteLength);
+            });
+        basekit::recursivelyDeleteEmptyParentFolders(file, root, run.emptiedFolders);
+    } catch (const basekit::FileError& error) {
+        run.failed.add([&] {
+            return "Error deleting URL: " + platform::quotedForLog(text, platform::logQuoteLength) +
+                   " " + platform::quotedForLog(error.localizedDescription(),
+                                                platform::logQuoteLength);
+        });
+    }
 }
 
 } // namespace
@@ -157,39 +189,29 @@ void PDF::willSave() {
     if (!isDeleted()) return;
     std::shared_ptr<DeletionRun> run = currentDeletionRun();
     const std::optional<QUuid> id = uuidOfFile(*this);
-    const auto absent = [id] {
-        return "Unable to find pdf file to delete: " +
-               platform::quotedForLog(descriptionOf(id), platform::logQuoteLength);
-    };
     if (!id) {
-        run->absent.add(absent);
+        run->absent.add([] {
+            return "Unable to find pdf file to delete: " +
+                   platform::quotedForLog(descriptionOf(std::nullopt), platform::logQuoteLength);
+        });
         return;
     }
     // Tied neither to this save's outcome nor to a later undo: the file simply goes to the Trash.
-    // Its path is made on the queue: the save of an undone restore runs this on the main thread
-    // for 150,000 records, and making their paths was most of that.
-    fileDeletionQueue::async([id, root = defaultPDFsURL(), run = std::move(run), absent] {
-        const QUrl file = *fileURLOf(id);
-        const QString text = basekit::absoluteString(file);
-        run->trashed.add([&] {
-            return "Move to trash: " + platform::quotedForLog(text, platform::logQuoteLength);
-        });
-        try {
-            // A file already gone (never fetched, or trashed by an earlier save of the same
-            // deletion through a child context) is no error.
-            if (const QFileInfo info(file.toLocalFile()); info.exists() || info.isSymLink())
-                basekit::moveItemToTrash(file, run->moved);
-            else
-                run->absent.add(absent);
-            basekit::recursivelyDeleteEmptyParentFolders(file, root, run->emptiedFolders);
-        } catch (const basekit::FileError& error) {
-            run->failed.add([&] {
-                return "Error deleting URL: " +
-                       platform::quotedForLog(text, platform::logQuoteLength) + " " +
-                       platform::quotedForLog(error.localizedDescription(),
-                                              platform::logQuoteLength);
-            });
+    // Its path is made on the queue, and one job takes the files gathered meanwhile: the save of
+    // an undone restore runs this on the main thread for 150,000 records.
+    {
+        const std::lock_guard lock(run->waitingMutex);
+        run->waiting.push_back(*id);
+        if (run->waiting.size() > 1) return; // a job already waits for it
+    }
+    fileDeletionQueue::async([root = defaultPDFsURL(), run = std::move(run)] {
+        std::vector<QUuid> ids;
+        {
+            const std::lock_guard lock(run->waitingMutex);
+            ids.swap(run->waiting);
         }
+        for (const QUuid& id : ids)
+            trashFileOf(id, root, *run);
     });
 }
 
