@@ -1,10 +1,10 @@
 // A save in the background: the rows and reports of save(), its end told in a later turn, and no
 // change taken while its rows are written.
+#include "LibraryFileFixtures.h"
 #include "LibraryModel.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -47,18 +47,9 @@ struct SaveEnds {
     std::vector<ObjectsChange> reports;
 };
 
-// The titles the file lacks ("-title") and those it holds beyond them ("+title"): short to print
-// when a thousand are compared.
+// The titles the file lacks ("-title") and those it holds beyond them ("+title").
 QStringList differences(const QString& path, const QStringList& expected) {
-    const QStringList stored = storedTitles(path);
-    const QSet<QString> storedSet(stored.begin(), stored.end());
-    const QSet<QString> expectedSet(expected.begin(), expected.end());
-    QStringList found;
-    for (const QString& title : expected)
-        if (!storedSet.contains(title)) found << u'-' + title;
-    for (const QString& title : stored)
-        if (!expectedSet.contains(title)) found << u'+' + title;
-    return found;
+    return testsupport::changedRows(expected, storedTitles(path));
 }
 
 // Papers titled "p0", "p1"… saved, then every one renamed "r0", "r1"…: a batch the save's thread

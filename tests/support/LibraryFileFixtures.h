@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -133,13 +134,16 @@ inline QStringList libraryRows(const QString& path) {
     return rows;
 }
 
-// The rows only one of the two holds, marked "-" and "+".
+// The rows only one of the two holds, marked "-" and "+": short to print when thousands are
+// compared.
 inline QStringList changedRows(const QStringList& before, const QStringList& after) {
+    const QSet<QString> beforeSet(before.begin(), before.end());
+    const QSet<QString> afterSet(after.begin(), after.end());
     QStringList changed;
     for (const QString& row : before)
-        if (!after.contains(row)) changed << u'-' + row;
+        if (!afterSet.contains(row)) changed << u'-' + row;
     for (const QString& row : after)
-        if (!before.contains(row)) changed << u'+' + row;
+        if (!beforeSet.contains(row)) changed << u'+' + row;
     return changed;
 }
 
