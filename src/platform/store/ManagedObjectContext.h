@@ -28,8 +28,6 @@
 
 namespace platform {
 
-struct OrderEntry;
-
 // A scratch pad of objects over a store (a root context) or over another context (a child).
 //
 // Queues: a MainQueue context belongs to the main thread; a PrivateQueue context has its own
