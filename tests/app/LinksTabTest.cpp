@@ -10,6 +10,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/stack/PDFAdding.h"
 #include "app/window/LibrarySplitViewController.h"
+#include "app/window/LibraryViewController.h"
 #include "app/window/LibraryWindowController.h"
 #include "common/NotificationNames.h"
 #include "deskkit/Colors.h"
@@ -239,7 +240,12 @@ TEST_F(LinksTabTest, EachButtonOpensThePageOfItsRow) {
     app::MainWindow window;
     window.setOpener(opener);
     window.resize(1400, 900);
+    // The window selects its first row a moment after it opens, which covers the pane of its
+    // empty library; the paper goes in after that, or the pane it is pushed into goes blank.
+    QSignalSpy firstSelection(window.controller().libraryViewController(),
+                              &app::LibraryViewController::selectionFollowUp);
     window.show();
+    ASSERT_TRUE(firstSelection.wait(10000));
     app::DetailTabViewController& detail = *window.controller().splitViewController()->detailView();
     detail.setRepresentedObject(item);
     detail.selectTab(app::DetailTabViewController::DetailTabIndex::links);
