@@ -51,6 +51,7 @@ VerbistoFixture::VerbistoFixture(const QString& parentFolder, bool version4, Jou
     , version4_(version4)
     , wal_(journal == Journal::WAL) {
     QDir().mkpath(folder_);
+    QFile(storePath()).open(QIODevice::ReadWrite); // the connection opens files that exist only
     database_ = std::make_unique<platform::SqliteDatabase>(
         storePath(), platform::SqliteDatabase::Mode::ReadWrite);
     if (journal == Journal::WAL) {

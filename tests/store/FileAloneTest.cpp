@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <QThread>
 #include <QUuid>
 #include <QtEndian>
@@ -17,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -286,6 +288,48 @@ TEST(FileAlone, ALibraryRenamedInWhileTheStoreOpensGetsNothingOfTheOldLog) {
     EXPECT_EQ(testsupport::whatIsAt(moved), bytes);
 }
 
+// The library moved away while a store opens it, its name then naming nothing, at the open for
+// writing and at each read of the file on the way (SQLite opens the log by that name at the first
+// read): the opening never fails on it and never makes a file of nothing. The store holds either
+// the moved library, had before its name went, with the log's edit; or a new library, the moved
+// one's log set aside and kept, and the moved one as it was.
+TEST(FileAlone, ALibraryMovedAwayAtAnyMomentOfTheOpeningIsHeldWholeOrLeftAsItWas) {
+    QSet<bool> held;
+    for (int nth = 0; nth < 100; ++nth) {
+        SCOPED_TRACE(nth);
+        LibraryFile file;
+        makeLibrary(file, 2);
+        const QString identifier = identifierOf(file.path());
+        leaveHotLog(file.path(), file.path());
+        const QByteArray bytes = testsupport::whatIsAt(file.path());
+        const QByteArray log = testsupport::whatIsAt(file.path() + QStringLiteral("-wal"));
+        const QString moved = file.path() + QStringLiteral(".moved");
+        const QString folder = QFileInfo(file.path()).absolutePath();
+        const testsupport::FileMoment move(
+            file.path(), nth == 0 ? Moment::BeforeOpenForWriting : Moment::BeforeRead,
+            std::max(nth, 1), [&] { ASSERT_TRUE(QFile::rename(file.path(), moved)); });
+        std::shared_ptr<ManagedObjectContext> context;
+        ASSERT_NO_THROW(context = file.open());
+        if (!move.happened()) break; // every read of the opening was a moment
+        const bool holdsMoved =
+            context->persistentStore().identifier().toString(QUuid::WithoutBraces) ==
+            identifier.toLower();
+        held << holdsMoved;
+        const QStringList aside = setAsideIn(folder).filter(QStringLiteral("-wal."));
+        if (holdsMoved) {
+            EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Paper"))), 3);
+            EXPECT_TRUE(aside.isEmpty()) << aside.join(u' ').toStdString();
+        } else {
+            EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Paper"))), 0);
+            ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
+            EXPECT_EQ(testsupport::whatIsAt(folder + u'/' + aside[0]), log);
+            context.reset();
+            EXPECT_EQ(testsupport::whatIsAt(moved), bytes);
+        }
+    }
+    EXPECT_EQ(held, (QSet<bool>{false, true})) << "moments both before and after the log's opening";
+}
+
 // The path cannot be looked at for a while (a network home timing out; here a link in the path
 // that loops): saves meanwhile fail as passing, nothing is taken for a replacement, and the edit
 // is saved once the path answers again.
@@ -502,7 +546,7 @@ TEST(FileAlone, ALogCopiedIntoTheFileInPartIsReplayedWhole) {
         SCOPED_TRACE(share);
         QByteArray partly = before;
         const qsizetype copied = std::max<qsizetype>(1, qsizetype(share * double(pages.size())));
-        for (auto page = pages.begin(); page != pages.begin() + copied; ++page) {
+        for (auto page = pages.begin(); page != std::next(pages.begin(), copied); ++page) {
             const qsizetype at = qsizetype(page.key() - 1) * pageSize;
             if (partly.size() < at + pageSize) partly.resize(at + pageSize);
             partly.replace(at, pageSize, page.value());

@@ -62,6 +62,19 @@ bool storeFileExists(const QString& path) {
     return true;
 }
 
+// Whether the connection holds the claimed file with that file's log. SQLite opens the log by the
+// path's name at the first read (and fails it while the name names nothing), so the path must
+// still name the claimed file once that read is done.
+bool holdsClaimedFile(SqliteDatabase& database, const StoreLock& lock, const QString& path) {
+    if (!database.isOpenOn(lock.device(), lock.inode())) return false;
+    try {
+        database.pragmaInteger(QStringLiteral("user_version"));
+    } catch (const StoreError&) {
+        // The layout check tells it, unless the file was moved away meanwhile.
+    }
+    return lock.presence(path) != StoreLock::Presence::Gone;
+}
+
 } // namespace
 
 std::shared_ptr<PersistentStore>
@@ -71,9 +84,9 @@ PersistentStore::open(const QString& path, std::shared_ptr<const ManagedObjectMo
     std::unique_ptr<SqliteDatabase> database;
     QStringList setAside;
     // The connection opens the file by its name, after the claim and the look at the log beside
-    // it: a file renamed in meanwhile is not the one claimed and gets nothing of that log. Before
-    // anything is read or written through the connection, the opening starts again on the file
-    // the path names then.
+    // it: a file renamed in meanwhile is not the one claimed and gets nothing of that log. When
+    // the path names another file (or none) by the end of the connection's first read, before
+    // anything is written through it, the opening starts again on the file the path names then.
     for (int attempt = 1; !database; ++attempt) {
         QString aside;
         if (!storeFileExists(path)) {
@@ -95,9 +108,15 @@ PersistentStore::open(const QString& path, std::shared_ptr<const ManagedObjectMo
                                   ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
                                   status.st_nlink > 1)
             StoreLock::refuseNames(path, quint64(status.st_nlink));
-        database = std::make_unique<SqliteDatabase>(path, mode);
-        if (!lock || database->isOpenOn(lock->device(), lock->inode())) break;
-        database->leaveAsIs();
+        try {
+            database = std::make_unique<SqliteDatabase>(path, mode);
+        } catch (const StoreError&) {
+            // Moved away before SQLite opened it by name (nothing is made in its place): start
+            // again on what the path names now.
+            if (!lock || lock->presence(path) != StoreLock::Presence::Gone) throw;
+        }
+        if (!lock || (database && holdsClaimedFile(*database, *lock, path))) break;
+        if (database) database->leaveAsIs();
         database.reset();
         lock.reset();
         if (attempt == 3)
@@ -266,11 +285,12 @@ void PersistentStore::tell(Trouble trouble, std::atomic<bool>& flag, const QStri
 }
 
 void PersistentStore::checkLayout() {
-    struct stat file {};
-    if (::stat(QFile::encodeName(path()).constData(), &file) != 0)
+    // The file the connection holds: its name may be another's by now (renamed at the launch).
+    const std::variant<qint64, int> size = database_->fileSize();
+    if (const int* error = std::get_if<int>(&size))
         refuse(QStringLiteral("the file could not be looked at (%1); nothing was changed")
-                   .arg(QString::fromLocal8Bit(std::strerror(errno))));
-    if (file.st_size == 0)
+                   .arg(QString::fromLocal8Bit(std::strerror(*error))));
+    if (std::get<qint64>(size) == 0)
         refuse(QStringLiteral("the file is empty, not a library; it was left as it is"));
     qint64 version = 0;
     try {

@@ -203,10 +203,11 @@ SqliteDatabase::SqliteDatabase(const QString& path, Mode mode)
     };
     // Every connection goes through a VFS of the store's, which keeps the OS errors its files meet
     // (see errorFor); a writing connection's also appends to its log through a thread (see
-    // LogWriteBehind.cpp).
+    // LogWriteBehind.cpp). Nothing opens a file that is not there: a library moved away while it
+    // is being opened would otherwise be replaced by an empty file under its name.
     const bool opened =
         mode == Mode::ReadWrite
-            ? openAs(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, logWriteBehindVfs())
+            ? openAs(SQLITE_OPEN_READWRITE, logWriteBehindVfs())
             : (tidyReader && openAs(SQLITE_OPEN_READWRITE, storeReadsVfs())) ||
                   openAs(SQLITE_OPEN_READONLY, storeReadsVfs());
     if (!opened)
@@ -252,6 +253,17 @@ bool SqliteDatabase::hasMoved() const {
     // SQLite compares the inode its descriptor was opened on with the one the name has now.
     int moved = 1;
     return sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved;
+}
+
+std::variant<qint64, int> SqliteDatabase::fileSize() const {
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 size = 0;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+        file->pMethods && file->pMethods->xFileSize(file, &size) == SQLITE_OK)
+        return qint64(size);
+    int error = EIO;
+    if (file && file->pMethods) file->pMethods->xFileControl(file, SQLITE_FCNTL_LAST_ERRNO, &error);
+    return error ? error : EIO;
 }
 
 bool SqliteDatabase::isOpenOn(quint64 device, quint64 inode) const {

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <variant>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -87,6 +88,9 @@ public:
     LogCopy emptyLog(bool waitForReaders = true) noexcept;
     // Whether the path names another file than the one this connection opened, or none.
     bool hasMoved() const;
+    // The size of the file this connection opened, whatever its name names by then; or the OS
+    // error (errno) that kept it from being told.
+    std::variant<qint64, int> fileSize() const;
     // Whether a writing connection's file is the one with this device and inode, told from the
     // descriptor SQLite opened it by, whatever its name names by then.
     bool isOpenOn(quint64 device, quint64 inode) const;
