@@ -62,32 +62,21 @@ bool storeFileExists(const QString& path) {
     return true;
 }
 
-// Whether the connection holds the claimed file with that file's log. SQLite opens the log by the
-// path's name at the first read (and fails it while the name names nothing), so the path must
-// still name the claimed file once that read is done.
-bool holdsClaimedFile(SqliteDatabase& database, const StoreLock& lock, const QString& path) {
-    if (!database.isOpenOn(lock.device(), lock.inode())) return false;
-    try {
-        database.pragmaInteger(QStringLiteral("user_version"));
-    } catch (const StoreError&) {
-        // The layout check tells it, unless the file was moved away meanwhile.
-    }
-    return lock.presence(path) != StoreLock::Presence::Gone;
-}
-
 } // namespace
 
 std::shared_ptr<PersistentStore>
 PersistentStore::open(const QString& path, std::shared_ptr<const ManagedObjectModel> model,
                       SqliteDatabase::Mode mode) {
-    std::unique_ptr<StoreLock> lock;
-    std::unique_ptr<SqliteDatabase> database;
+    std::shared_ptr<PersistentStore> store;
     QStringList setAside;
     // The connection opens the file by its name, after the claim and the look at the log beside
-    // it: a file renamed in meanwhile is not the one claimed and gets nothing of that log. When
-    // the path names another file (or none) by the end of the connection's first read, before
-    // anything is written through it, the opening starts again on the file the path names then.
-    for (int attempt = 1; !database; ++attempt) {
+    // it: a file renamed in meanwhile is not the one claimed and gets nothing of that log. Before
+    // anything is read or written through the connection, the opening starts again on the file
+    // the path names then; and again when its first read fails because the claimed file's name
+    // named nothing by then (SQLite opens the log by that name at the first read).
+    for (int attempt = 1; !store; ++attempt) {
+        std::unique_ptr<StoreLock> lock;
+        std::unique_ptr<SqliteDatabase> database;
         QString aside;
         if (!storeFileExists(path)) {
             if (mode == SqliteDatabase::Mode::ReadOnly)
@@ -111,15 +100,28 @@ PersistentStore::open(const QString& path, std::shared_ptr<const ManagedObjectMo
         try {
             database = std::make_unique<SqliteDatabase>(path, mode);
         } catch (const StoreError&) {
-            // Moved away before SQLite opened it by name (nothing is made in its place): start
-            // again on what the path names now.
+            // Moved away before SQLite opened it by name (nothing is made in its place).
             if (!lock || lock->presence(path) != StoreLock::Presence::Gone) throw;
         }
-        if (!lock || (database && holdsClaimedFile(*database, *lock, path))) break;
-        if (database) database->leaveAsIs();
-        database.reset();
-        lock.reset();
-        if (attempt == 3)
+        if (database && (!lock || database->isOpenOn(lock->device(), lock->inode()))) {
+            store.reset(new PersistentStore(std::move(lock), std::move(database), model));
+            try {
+                store->checkLayout();
+            } catch (const StoreError& error) {
+                const bool gone = store->lock_ && store->lock_->presence(path) ==
+                                                      StoreLock::Presence::Gone;
+                // Refused: left as it was found. A damaged file of this program's keeps what its
+                // log holds, so the file the user moves away has every saved edit.
+                if (!gone && error.code() == StoreError::Code::Damaged && store->lock_)
+                    store->database_->emptyLog();
+                store->database_->leaveAsIs();
+                if (!gone) throw;
+                store.reset();
+            }
+        } else if (database) {
+            database->leaveAsIs();
+        }
+        if (!store && attempt == 3)
             throw StoreError(StoreError::Code::CannotOpen,
                              QStringLiteral("Cannot open the store at %1: the file there was "
                                             "replaced again and again while it was being opened; "
@@ -127,19 +129,8 @@ PersistentStore::open(const QString& path, std::shared_ptr<const ManagedObjectMo
                                  .arg(path),
                              true);
     }
-    std::shared_ptr<PersistentStore> store(
-        new PersistentStore(std::move(lock), std::move(database), std::move(model)));
     if (!setAside.isEmpty())
         store->tell(Trouble::LogSetAside, store->logSetAside_, setAside.join(u'\n'));
-    try {
-        store->checkLayout();
-    } catch (const StoreError& error) {
-        // Refused: left as it was found. A damaged file of this program's keeps what its log
-        // holds, so the file the user moves away has every saved edit.
-        if (error.code() == StoreError::Code::Damaged && store->lock_) store->database_->emptyLog();
-        store->database_->leaveAsIs();
-        throw;
-    }
     if (!store->readOnly_) store->startWatch();
     HugePageBlocks::prepare(); // a fetch of everything usually follows
     return store;
