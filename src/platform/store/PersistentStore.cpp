@@ -108,6 +108,7 @@ PersistentStore::open(const QString& path, std::shared_ptr<const ManagedObjectMo
             try {
                 store->checkLayout();
             } catch (const StoreError& error) {
+                // Gone from its name meanwhile: the opening starts again on what the name names.
                 const bool gone = store->lock_ && store->lock_->presence(path) ==
                                                       StoreLock::Presence::Gone;
                 // Refused: left as it was found. A damaged file of this program's keeps what its
