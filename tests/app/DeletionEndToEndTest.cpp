@@ -140,30 +140,37 @@ TEST_F(DeletionEndToEndTest, APaperWhoseRecordCannotBeReadIsKeptWholeAndTheUserI
     QProcess* later = launch({QStringLiteral("lumetra://?doi=") + doi});
     ASSERT_TRUE(later->waitForFinished(patience));
     ASSERT_TRUE(waitForLog(running, log, "Select paper: ")) << log.toStdString();
-    // The paper's details read its PDF records: the failure may be told now, in an alert of its
-    // own, before the deletion meets it again.
-    QTest::qWait(2000);
+    // The paper's details read its PDF records and may tell the failure in an alert of its own,
+    // at a moment a busy machine decides. So every window that shows from now on is answered
+    // with Return: that alert (OK) and the removal alert (its default deletes), whichever comes
+    // when; Delete is pressed in the papers table (it has the keyboard in the library window)
+    // whenever no new window shows, as a key pressed early on a busy machine can be lost.
     const QList<QByteArray> shownBefore = windowsOf(*running);
-    const auto removalAlert = [&]() -> QByteArray {
+    const auto newWindow = [&]() -> QByteArray {
         for (const QByteArray& window : windowsOf(*running))
             if (!shownBefore.contains(window)) return window;
         return {};
     };
-    // Delete, pressed in the papers table (it has the keyboard in the library window) until the
-    // alert that asks shows: a key pressed early on a busy machine can be lost.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             log += running->readAll();
-            if (!removalAlert().isEmpty()) return true;
-            if (screen.focus(libraryWindow))
+            if (log.contains("Removal of papers stopped")) return true;
+            if (const QByteArray alert = newWindow(); !alert.isEmpty()) {
+                if (screen.focus(alert))
+                    screen.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            } else if (screen.focus(libraryWindow)) {
                 screen.xdotool({QStringLiteral("key"), QStringLiteral("Delete")});
-            return QTest::qWaitFor([&] { return !removalAlert().isEmpty(); }, 5000);
+            }
+            return QTest::qWaitFor(
+                [&] {
+                    log += running->readAll();
+                    return log.contains("Removal of papers stopped") || !newWindow().isEmpty();
+                },
+                5000) &&
+                   log.contains("Removal of papers stopped");
         },
         patience))
         << log.toStdString();
-    ASSERT_TRUE(screen.focus(removalAlert()));
-    ASSERT_TRUE(screen.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-    ASSERT_TRUE(waitForLog(running, log, "Removal of papers stopped")) << log.toStdString();
     EXPECT_TRUE(log.contains("Cannot read the library")) << log.toStdString();
 
     QTest::qWait(2000);
