@@ -153,8 +153,10 @@ void Browser::heardAt(const PeerID& peer, const Place& place, bool bye) {
         if (seen.contested) return;
         seen.places.erase(same);
         if (seen.heard() > std::chrono::milliseconds(0)) return;
+        // The entry goes with the removal: tell the delegate with a copy of its peer.
+        const PeerID gone = seen.peer;
         seen_.remove(peer.instance());
-        if (delegate_) delegate_->lostPeer(*this, seen.peer);
+        if (delegate_) delegate_->lostPeer(*this, gone);
         return;
     }
     if (bye) return;
