@@ -124,6 +124,9 @@ public:
     }
     bool isTransferring() const { return connectionStatus_ == ConnectionStatus::Transferring; }
     bool remoteIsConnected(const RemoteMediaLibrary& remote) const override;
+    bool remoteIsHeard(const RemoteMediaLibrary& remote) const override {
+        return multiPeerManager_->hears(remote.id);
+    }
     bool isSendingMedia(const RemoteMediaLibrary& remote) const;
     bool isReceivingMedia(const RemoteMediaLibrary& remote) const;
     // "1.5 MB of 12.0 MB" (megabytes of 1,000,000 bytes, the current locale's digits); absent
@@ -219,6 +222,8 @@ private:
     // Events' helpers.
     // The listed record of the peer; a new one, appended, when it is not listed.
     RemoteMediaLibrary recordOf(const platform::peer::PeerID& peer);
+    // A row lives while its peer is heard or connected: it goes when the later of the two ends.
+    void dropRowOfGonePeer(const platform::peer::PeerID& peer);
     void updateResourceProgress(const platform::peer::Progress& progress);
     void scheduleResourceStallCheck(const QString& name, qint64 completedUnitCount);
     void scheduleResourceProgressClear();

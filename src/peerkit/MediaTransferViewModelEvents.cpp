@@ -92,10 +92,15 @@ void MediaTransferViewModel::lostPeer(MultiPeerManager&, const PeerID& peer) {
         loggedLost_.current.insert(peer.instance());
     // A connected peer's row stays while its link lives, whatever its beacons do.
     if (connectedPeers_.contains(peer)) return;
+    dropRowOfGonePeer(peer);
+    if (connectedRemote_ && connectedRemote_->id == peer) setConnectedRemote(std::nullopt);
+}
+
+void MediaTransferViewModel::dropRowOfGonePeer(const PeerID& peer) {
+    if (connectedPeers_.contains(peer) || multiPeerManager_->hears(peer)) return;
     const qsizetype removed = remoteLibraries_.removeIf(
         [&](const RemoteMediaLibrary& library) { return library.id == peer; });
     if (removed > 0) emit remoteLibrariesChanged();
-    if (connectedRemote_ && connectedRemote_->id == peer) setConnectedRemote(std::nullopt);
 }
 
 void MediaTransferViewModel::peerContestChanged(MultiPeerManager&, const PeerID& peer,
@@ -168,6 +173,7 @@ void MediaTransferViewModel::didDisconnect(const PeerID& peer) {
     trafficLog().write(log::multipeer(), LogLevel::Default,
                        "Peer disconnected from: " + quotedForLog(peer.displayName()));
     connectedPeers_.removeOne(peer);
+    dropRowOfGonePeer(peer);
     const bool requesting = missingMediaManager_->openRequest().has_value();
     // A request the peer was asked ends with its session.
     missingMediaManager_->peerLeft(peer);

@@ -122,6 +122,10 @@ bool MultiPeerManager::isContested(const PeerID& peer) const {
     return browser_ && browser_->isContested(peer);
 }
 
+bool MultiPeerManager::hears(const PeerID& peer) const {
+    return browser_ && browser_->hears(peer);
+}
+
 bool MultiPeerManager::invite(const PeerID& peer, double timeoutSeconds) {
     if (!browser_) return false;
     inviting_ = peer;

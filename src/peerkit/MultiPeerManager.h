@@ -69,6 +69,8 @@ public:
     // Restarts browsing on fresh sockets; the peers heard keep their places.
     void restartBrowsing();
     bool isContested(const platform::peer::PeerID& peer) const;
+    // Whether the browser hears the peer: found and not lost since.
+    bool hears(const platform::peer::PeerID& peer) const;
 
     static constexpr std::chrono::milliseconds declineMemory{60'000};
 

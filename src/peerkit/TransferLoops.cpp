@@ -39,10 +39,15 @@ void TransferLoops::prunePass() {
 }
 
 void TransferLoops::pruneZombies() {
-    const QDateTime cutoff = clock_->now().addSecs(-pruneAgeSeconds);
+    // Discovery reports a remote once, when it is found, and keeps it across its restarts: a
+    // remote it still hears was seen now.
+    const QDateTime now = clock_->now();
+    const QDateTime cutoff = now.addSecs(-pruneAgeSeconds);
     QList<RemoteMediaLibrary> kept;
-    for (const RemoteMediaLibrary& library : host_.remoteLibraries())
+    for (RemoteMediaLibrary library : host_.remoteLibraries()) {
+        if (host_.remoteIsHeard(library)) library.lastSeen = now;
         if (!(library.lastSeen < cutoff) || host_.remoteIsConnected(library)) kept << library;
+    }
     host_.replaceRemoteLibraries(kept);
 }
 

@@ -143,14 +143,20 @@ protected:
 };
 
 // A stranger elsewhere beacons the real identity at its own port, 20 times a second: before the
-// real peer is heard, across the window's restart of browsing, or after 70 fresh identities from
-// its address. The row stays the real peer's and says the identity is claimed by two devices,
-// and Connect reaches nobody; once the stranger fell silent, Connect reaches the real peer.
+// real peer is heard, across the window's restart of browsing, after 70 fresh identities from
+// its address, or for 70 s (past the age at which the window prunes a row). The row stays the
+// real peer's and says the identity is claimed by two devices, and Connect reaches nobody; once
+// the stranger fell silent, Connect reaches the real peer.
 TEST_F(ContestedIdentity, ACopiedIdentityIsContestedAndConnectReachesNobody) {
     ASSERT_NE(port, 0);
-    enum class When { BeforeTheRealPeer, AcrossABrowseRestart, AfterAFloodFromItsAddress };
-    for (const When when :
-         {When::BeforeTheRealPeer, When::AcrossABrowseRestart, When::AfterAFloodFromItsAddress}) {
+    enum class When {
+        BeforeTheRealPeer,
+        AcrossABrowseRestart,
+        AfterAFloodFromItsAddress,
+        ForSeventySeconds
+    };
+    for (const When when : {When::BeforeTheRealPeer, When::AcrossABrowseRestart,
+                            When::AfterAFloodFromItsAddress, When::ForSeventySeconds}) {
         SCOPED_TRACE(int(when));
         Beacons strangerBeacons(elsewhere);
         const auto stranger = [&] {
@@ -170,6 +176,7 @@ TEST_F(ContestedIdentity, ACopiedIdentityIsContestedAndConnectReachesNobody) {
                                      service);
                 peertest::pumpFor(*clock, 10ms);
             }
+        if (when == When::ForSeventySeconds) run(67s, stranger);
         run(3s, stranger);
         ASSERT_TRUE(row(real));
         EXPECT_TRUE(row(real)->contested);

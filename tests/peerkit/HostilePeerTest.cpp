@@ -374,6 +374,39 @@ TEST_F(HostilePeer, APeerLeavingEndsOnlyItsOwnPart) {
     EXPECT_TRUE(pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Standby; }));
 }
 
+// A row lives while its peer is heard or linked: a connected peer lost by its goodbye keeps its
+// row until its link ends and then loses it; one still beaconing keeps it after its link.
+TEST_F(HostilePeer, AConnectedPeersRowGoesOnlyWhenNeitherItsBeaconsNorItsLinkAreLeft) {
+    ASSERT_NE(port, 0);
+    QUdpSocket beacons;
+    ASSERT_TRUE(beacons.bind(QHostAddress::LocalHost));
+    const QString service = model->multiPeerManager().serviceType();
+    for (const bool saysGoodbye : {true, false}) {
+        SCOPED_TRACE(saysGoodbye);
+        peertest::RawLink peer;
+        const auto beacon = [&](bool bye) {
+            peertest::beacon(beacons, peer.me.instance(), peer.me.displayName(), 1, bye, service);
+        };
+        beacon(false);
+        ASSERT_TRUE(pumpUntil([&] { return row(peer.me).has_value(); }));
+        ASSERT_EQ(invite(peer), true);
+        ASSERT_TRUE(
+            pumpUntil([&] { return row(peer.me) && model->remoteIsConnected(*row(peer.me)); }));
+        if (saysGoodbye) {
+            beacon(true);
+            ASSERT_TRUE(pumpUntil([&] { return !model->multiPeerManager().hears(peer.me); }));
+            peertest::pumpFor(*clock, 200ms); // the loss reaches the window
+            EXPECT_TRUE(row(peer.me));
+        }
+        peer.send(Frame::of(Frame::Type::Bye));
+        ASSERT_TRUE(pumpUntil([&] {
+            if (!saysGoodbye) beacon(false);
+            return model->connectionStatus() == ConnectionStatus::Standby;
+        }));
+        EXPECT_EQ(row(peer.me).has_value(), !saysGoodbye);
+    }
+}
+
 // Seven strangers at seven addresses invite and flood pings of about the most items a frame may
 // hold, never reading the answers, and invite again from a new link each time theirs is closed:
 // what they make this side keep stays small.

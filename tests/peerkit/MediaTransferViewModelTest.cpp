@@ -406,7 +406,8 @@ TEST_F(ViewModel, APeerLeavingEndsOnlyItsOwnPartOfTheRun) {
     EXPECT_EQ(model->statusString(), QStringLiteral("0 of 2 remaining"));
     EXPECT_EQ(model->connectedRemote()->id, remote);
     EXPECT_TRUE(model->remoteIsConnected(listed(remote)));
-    EXPECT_FALSE(model->remoteIsConnected(listed(other)));
+    // Not heard by discovery, the peer that left is listed no more.
+    EXPECT_FALSE(model->remoteLibraries().contains(RemoteMediaLibrary{other, {}, {}, {}}));
     fake->sessionPeers = {remote};
     arrive();
     EXPECT_EQ(fake->stored.size(), 1);

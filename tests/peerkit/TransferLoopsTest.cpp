@@ -18,6 +18,9 @@ public:
     bool remoteIsConnected(const RemoteMediaLibrary& remote) const override {
         return connected == remote;
     }
+    bool remoteIsHeard(const RemoteMediaLibrary& remote) const override {
+        return heard.contains(remote);
+    }
     QList<RemoteMediaLibrary> remoteLibraries() const override { return libraries; }
     void replaceRemoteLibraries(const QList<RemoteMediaLibrary>& value) override {
         libraries = value;
@@ -33,6 +36,7 @@ public:
         platform::peer::VirtualClock::create(QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC));
     ConnectionStatus status = ConnectionStatus::Standby;
     std::optional<RemoteMediaLibrary> connected;
+    QList<RemoteMediaLibrary> heard;
     QList<RemoteMediaLibrary> libraries;
     int announcements = 0;
     std::optional<QDateTime> idle;
@@ -89,6 +93,23 @@ TEST_F(Loops, PrunesRemotesUnseenForMoreThanSixtyTwoSeconds) {
     loops.pruneZombies();
     EXPECT_EQ(host.announcements, 2);
     EXPECT_EQ(labels().size(), 3);
+}
+
+// Discovery reports a remote once and then hears it for as long as it beacons: a pass dates a
+// remote still heard now, so its row outlives the age, and goes 62 s after its beacons stopped.
+TEST_F(Loops, ARemoteStillHeardIsSeenAtEachPass) {
+    host.libraries = {remote("beaconing", 500), remote("stale", 63)};
+    host.heard = {host.libraries.first()};
+    loops.pruneZombies();
+    ASSERT_EQ(labels(), QStringList{"beaconing"});
+    EXPECT_EQ(host.libraries.first().lastSeen, host.clock->now());
+    host.heard.clear();
+    host.clock->advance(62s);
+    loops.pruneZombies();
+    EXPECT_EQ(labels(), QStringList{"beaconing"});
+    host.clock->advance(1s);
+    loops.pruneZombies();
+    EXPECT_TRUE(labels().isEmpty());
 }
 
 TEST_F(Loops, PruneLoopRunsEveryFiveSecondsInEveryStatus) {

@@ -80,6 +80,11 @@ bool Browser::isContested(const PeerID& peer) const {
     return found != seen_.cend() && found->contested;
 }
 
+bool Browser::hears(const PeerID& peer) const {
+    const auto found = seen_.constFind(peer.instance());
+    return found != seen_.cend() && clock_->uptime() - found->heard() < lostAfter;
+}
+
 bool Browser::heardHello(const PeerID& peer, const QHostAddress& address) {
     const auto found = seen_.find(peer.instance());
     if (found == seen_.end()) return false;

@@ -69,6 +69,9 @@ public:
     std::function<bool(const PeerID&)> keeps;
 
     bool isContested(const PeerID& peer) const;
+    // Whether the peer is heard: found and not lost since (a stopped browser goes by the time
+    // of the last beacon it read).
+    bool hears(const PeerID& peer) const;
     // A peer said hello from that address: a claimant elsewhere than the peer's places makes it
     // contested. Whether it is contested now; false for an identity never heard.
     bool heardHello(const PeerID& peer, const QHostAddress& address);
