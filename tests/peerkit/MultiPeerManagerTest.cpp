@@ -160,6 +160,21 @@ TEST_F(TwoManagers, FindEachOtherAndLoseAPeerThatStops) {
     ASSERT_TRUE(pumpUntil([&] { return ra.found.size() == 2; }));
 }
 
+// A window that keeps no row of a peer (pruned, or never listed) leaves the browser's record of
+// it the only one: the goodbye loses the peer at once and reads nothing the loss let go.
+TEST_F(TwoManagers, LoseAPeerAtItsGoodbyeWhenNothingElseHoldsIt) {
+    a.setDelegate(nullptr);
+    b.startAdvertising();
+    a.startBrowsing();
+    ASSERT_TRUE(pumpUntil([&] { return a.hears(b.peerID()); }));
+    peertest::pumpFor(*clock, 1500ms); // its found event gone by, and a beacon more heard
+    ASSERT_TRUE(a.hears(b.peerID()));
+    const auto said = clock->uptime();
+    b.stopAdvertising();
+    ASSERT_TRUE(pumpUntil([&] { return !a.hears(b.peerID()); }));
+    EXPECT_LT(clock->uptime() - said, 3500ms); // the goodbye, not the silence after it
+}
+
 TEST_F(TwoManagers, LoseAPeerAfterSilence) {
     discover();
     // A peer whose beacons stop without a goodbye: on a clock that never moves, it sends one.
