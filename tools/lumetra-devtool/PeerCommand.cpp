@@ -4,6 +4,7 @@
 #include "app/model/PDF.h"
 #include "app/model/Paper.h"
 #include "app/peer/LumetraMissingMediaManager.h"
+#include "app/shell/TerminationSignals.h"
 #include "app/stack/CoreDataStack.h"
 #include "basekit/StringHelpers.h"
 #include "common/PeerTexts.h"
@@ -73,16 +74,20 @@ int makeHome(const QString& home, int filesHeld, QTextStream& err) {
 // One side of a transfer, driven from the command line through the window's view model:
 // `serve` answers every invitation through the view model's answer (accepting, or declining with
 // --decline) and then serves the peer's requests; `fetch` connects to the first library it finds
-// whose identity no second device claims, fetches and reports what was stored, what the peer
-// refused and the final status.
+// whose identity no second device claims (not before --after seconds), fetches and reports what
+// was stored, what the peer refused and the final status. Both tell each row of the window's list
+// as it comes and goes, and end at SIGTERM or SIGINT as at their deadline.
 class PeerRun : public QObject {
 public:
-    PeerRun(bool fetching, bool decline)
+    PeerRun(bool fetching, bool decline, int after)
         : fetching_(fetching)
         , decline_(decline)
         , model_(common::peer::peerName(), common::peer::serviceType(),
                  std::make_unique<app::LumetraMissingMediaManager>()) {
         using VM = peerkit::MediaTransferViewModel;
+        QObject::connect(&model_, &VM::remoteLibrariesChanged, this, [this] { reportRows(); });
+        QObject::connect(&signals_, &app::TerminationSignals::received, this,
+                         [this] { finish(1); });
         QObject::connect(&model_, &VM::showingIncomingInvitationChanged, this, [this] {
             if (!model_.showingIncomingInvitation()) return;
             QTextStream(stdout) << (decline_ ? "declining " : "accepting ")
@@ -95,9 +100,10 @@ public:
         // identity heard may be a copy, which the real one's beacons then contest.
         settling_.setSingleShot(true);
         settling_.setInterval(2500);
-        QObject::connect(&model_, &VM::remoteLibrariesChanged, this, [this] {
-            if (!invited_ && !model_.remoteLibraries().isEmpty() && !settling_.isActive())
-                settling_.start();
+        QObject::connect(&model_, &VM::remoteLibrariesChanged, this, [this] { settle(); });
+        QTimer::singleShot(after * 1000, this, [this] {
+            choosing_ = true;
+            settle();
         });
         QObject::connect(&settling_, &QTimer::timeout, this, [this] {
             for (const peerkit::RemoteMediaLibrary& library : model_.remoteLibraries()) {
@@ -115,13 +121,32 @@ public:
     int run(int seconds) {
         QTimer::singleShot(seconds * 1000, this, [this] { finish(1); });
         model_.startMultipeer();
-        if (!fetching_)
-            QTextStream(stdout) << "serving as " << model_.localDisplayName() << Qt::endl;
+        QTextStream(stdout) << (fetching_ ? "fetching as " : "serving as ")
+                            << model_.localDisplayName() << Qt::endl;
         return QCoreApplication::exec();
     }
 
 private:
     using Status = peerkit::ConnectionStatus;
+
+    void settle() {
+        if (choosing_ && !invited_ && !model_.remoteLibraries().isEmpty() && !settling_.isActive())
+            settling_.start();
+    }
+
+    // "listed NAME" and "unlisted NAME" as the list changes, so a long run shows each peer's row
+    // living as long as the peer.
+    void reportRows() {
+        QHash<QUuid, QString> rows;
+        for (const peerkit::RemoteMediaLibrary& library : model_.remoteLibraries())
+            rows.insert(library.id.instance(), library.label);
+        QTextStream out(stdout);
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+            if (!listed_.contains(it.key())) out << "listed " << it.value() << Qt::endl;
+        for (auto it = listed_.cbegin(); it != listed_.cend(); ++it)
+            if (!rows.contains(it.key())) out << "unlisted " << it.value() << Qt::endl;
+        listed_ = std::move(rows);
+    }
 
     void statusChanged() {
         const Status status = model_.connectionStatus();
@@ -183,7 +208,10 @@ private:
     bool fetching_;
     bool decline_;
     peerkit::MediaTransferViewModel model_;
+    app::TerminationSignals signals_;
+    QHash<QUuid, QString> listed_;
     QTimer settling_;
+    bool choosing_ = false;
     bool invited_ = false;
     bool started_ = false;
     bool finished_ = false;
@@ -205,26 +233,32 @@ int run(const QStringList& arguments) {
     if (!arguments.isEmpty() && (arguments[0] == u"serve" || arguments[0] == u"fetch")) {
         const bool fetching = arguments[0] == u"fetch";
         int seconds = fetching ? 25 : 60;
+        int after = 0;
         bool decline = false;
+        bool numbers = true;
         for (int i = 1; i < arguments.size(); ++i) {
             if (arguments[i] == u"--seconds" && i + 1 < arguments.size())
-                seconds = arguments[++i].toInt();
+                seconds = arguments[++i].toInt(&numbers);
+            else if (arguments[i] == u"--after" && fetching && i + 1 < arguments.size())
+                after = arguments[++i].toInt(&numbers);
             else if (arguments[i] == u"--decline" && !fetching)
                 decline = true;
             else
-                seconds = 0;
+                numbers = false;
+            if (!numbers) break;
         }
-        if (seconds <= 0) {
-            err << "--seconds wants a positive number\n";
+        if (!numbers || seconds <= 0 || seconds > 86400 || after < 0 || after >= seconds) {
+            err << "--seconds wants 1 to 86400, --after fewer seconds than that\n";
             return 2;
         }
-        PeerRun peer(fetching, decline);
+        PeerRun peer(fetching, decline, after);
         return peer.run(seconds);
     }
     err << "usage: lumetra-devtool peer make-pair HOME_A HOME_B\n"
            "       lumetra-devtool peer serve [--seconds N] [--decline]   (library and PDFs of "
            "$HOME)\n"
-           "       lumetra-devtool peer fetch [--seconds N]\n";
+           "       lumetra-devtool peer fetch [--seconds N] [--after S]\n"
+           "serve and fetch end at SIGTERM or SIGINT as at their deadline.\n";
     return 2;
 }
 
