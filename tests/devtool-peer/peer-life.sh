@@ -6,9 +6,8 @@
 # 1. A (fetch, waiting 80 s) and B (serve) find each other and keep each other's row past two
 #    restarts and the prune; then A fetches from B and quits with a goodbye, still connected;
 # 2. B lives on: it unlists A (gone with its link), lists C (a new peer in A's home), unlists C
-#    while C is stopped
-#    (kill -STOP: silent, no goodbye) and lists it again when C goes on (kill -CONT), unlists C
-#    killed (kill -9), and ends with 0 at SIGTERM.
+#    while C is stopped (kill -STOP: silent, no goodbye) and lists it again when C goes on
+#    (kill -CONT), unlists C killed (kill -9), and ends with 0 at SIGTERM.
 # Each step waits for the line that shows it, with a generous deadline.
 set -eu
 tool=$1
