@@ -50,6 +50,11 @@ const QString& redoProgressTitle(); // "Redo"
 const QString& undoingChange();     // "Undoing the last change…"
 const QString& redoingChange();     // "Redoing the last change…"
 const QString& savingLibrary();     // "Saving the library…"
+// A progress window's text once a quit is asked, and what the log says of the work it ended.
+const QString& quittingAfterWork(); // "Quitting…"
+platform::LogMessage undoEndedByQuitLog();
+platform::LogMessage redoEndedByQuitLog();
+platform::LogMessage backupEndedByQuitLog();
 platform::LogMessage unableToCommitEditingBeforeRestore();
 platform::LogMessage skippingExistingPaper(); // "Skipping existing paper: "
 platform::LogMessage untitledPaper();         // "untitled"

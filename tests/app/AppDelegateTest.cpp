@@ -2,6 +2,7 @@
 #include "ShellFakes.h"
 
 #include "app/detail/NotesLinks.h"
+#include "app/exchange/WorkProgress.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/Debugging.h"
 
@@ -167,10 +168,21 @@ TEST_F(AppDelegateTest, ReopeningShowsTheWindowOnlyWhenNoneIsVisible) {
     EXPECT_EQ(journal, QStringList{QStringLiteral("show")});
 }
 
-TEST_F(AppDelegateTest, LosingFocusSavesTheLibrary) {
+// Losing the focus saves the library in the background, as the timed saves do, so the window
+// answers through the save of a large change; not while long work shows its progress, which
+// saves at its end.
+TEST_F(AppDelegateTest, LosingFocusSavesTheLibraryInTheBackground) {
     const auto delegate = makeDelegate();
     paper(QStringLiteral("unsaved"));
+    {
+        app::WorkProgress working(QStringLiteral("Undo"));
+        delegate->applicationWillResignActive();
+        EXPECT_FALSE(context->isSavingInBackground());
+        EXPECT_TRUE(context->hasChanges());
+    }
     delegate->applicationWillResignActive();
+    EXPECT_TRUE(context->isSavingInBackground());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !context->isSavingInBackground(); }, 30000));
     EXPECT_FALSE(context->hasChanges());
     EXPECT_EQ(read()->fetch(app::Paper::fetchRequest()).size(), 1);
 }

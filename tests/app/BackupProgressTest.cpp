@@ -147,6 +147,54 @@ TEST_F(BackupProgress, UndoingAndRedoingALargeRestoreShowsItsProgressTurningTheL
     }
 }
 
+// While a large undo turns the event loop, an edit lands (a lookup's answer): it is no part of
+// the undo, so the redo leaves it, and it can be undone on its own. A quit asked during the
+// undo ends it there and takes it back: the library is as it was before it, saved.
+TEST_F(BackupProgress, AnEditDuringALargeUndoSurvivesItsRedoAndAQuitTakesTheUndoBack) {
+    constexpr int papers = 5000;
+    generate(*context, papers);
+    const QByteArray bytes = backupBytes(*context, QDateTime::currentDateTimeUtc());
+    auto library = emptyLibrary();
+    library->setUndoManager(std::make_unique<platform::UndoManager>());
+    auto* own = library->insertObject<app::Paper>(app::Paper::entityName());
+    own->setTitle(QStringLiteral("Before the restore"));
+    library->save();
+    ASSERT_EQ(app::restoreLibraryBackup(*library, bytes).added, papers);
+    library->processPendingChanges();
+    platform::FetchRequest savedPapers(app::Paper::entityName());
+    savedPapers.includesPendingChanges = false;
+    const auto step = [&](bool undoing, const std::function<bool()>& quitAsked = {}) {
+        Watch watch;
+        app::runUndoStep(
+            *library, undoing, [&](const QString& title) { return watch.show(title); },
+            [&] { library->save(); }, quitAsked);
+        return watch.painted;
+    };
+
+    QTimer::singleShot(0, [own] { own->setTitle(QStringLiteral("Looked up during the undo")); });
+    step(true);
+    EXPECT_EQ(library->count(savedPapers), 1);
+    EXPECT_EQ(own->title(), QStringLiteral("Looked up during the undo"));
+    step(false);
+    EXPECT_EQ(library->count(savedPapers), papers + 1);
+    EXPECT_EQ(own->title(), QStringLiteral("Looked up during the undo"));
+    const QStringList painted = [&] {
+        platform::LogCapture log;
+        int asked = 0;
+        const QStringList shown = step(true, [&] { return ++asked >= 2; });
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(log.texts("Core Data"),
+                  QStringList{"Undo ended by the quit: the library is as before it"});
+        return shown;
+    }();
+    EXPECT_TRUE(painted.contains("Undoing the last change\u2026"))
+        << painted.join('\n').toStdString();
+    EXPECT_FALSE(library->hasChanges());
+    EXPECT_EQ(library->count(savedPapers), papers + 1);
+    EXPECT_EQ(own->title(), QStringLiteral("Looked up during the undo"));
+    EXPECT_FALSE(library->undoManager()->canUndo());
+}
+
 // A restore's log takes as many lines for a large backup as for a small one: the first few
 // skipped papers and absent PDF files by name, then counts; one line for the supplementary
 // objects the papers' insertion made.

@@ -2,7 +2,8 @@
 // the file named by LUMETRA_FULL_DISK_WHILE exists, a write that would make a file under the
 // folder LUMETRA_FULL_DISK_UNDER (or that one file) larger fails with ENOSPC, as a disk with no
 // free block refuses it; a write within a file's size goes through, as it does there. Every other
-// write is left alone.
+// write is left alone. With LUMETRA_FULL_DISK_EIO set, those writes fail with EIO instead, as on a
+// disk that fails every write it is given beyond what the files hold.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -12,6 +13,10 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+static int failure(void) {
+    return getenv("LUMETRA_FULL_DISK_EIO") ? EIO : ENOSPC;
+}
 
 static int diskFullFor(int fd, off_t offset, size_t count) {
     const char* folder = getenv("LUMETRA_FULL_DISK_UNDER");
@@ -35,7 +40,7 @@ static int diskFullFor(int fd, off_t offset, size_t count) {
 
 ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) {
     if (diskFullFor(fd, offset, count)) {
-        errno = ENOSPC;
+        errno = failure();
         return -1;
     }
     return NEXT(pwrite64)(fd, buffer, count, offset);
@@ -43,7 +48,7 @@ ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) {
 
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
     if (diskFullFor(fd, offset, count)) {
-        errno = ENOSPC;
+        errno = failure();
         return -1;
     }
     return NEXT(pwrite)(fd, buffer, count, offset);
@@ -54,7 +59,7 @@ ssize_t write(int fd, const void* buffer, size_t count) {
     const off_t offset =
         (fcntl(fd, F_GETFL) & O_APPEND) ? (off_t)-1 : lseek(fd, 0, SEEK_CUR);
     if (diskFullFor(fd, offset, count)) {
-        errno = ENOSPC;
+        errno = failure();
         return -1;
     }
     return NEXT(write)(fd, buffer, count);

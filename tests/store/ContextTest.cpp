@@ -562,6 +562,75 @@ TEST_F(ContextTest, EditsOutsideRegistrationAndChildPushesCannotBeUndone) {
     EXPECT_FALSE(undo.canUndo());
 }
 
+// A large step tells its progress and its owner turns the event loop there: an edit that lands
+// then (a lookup's answer) is a step of its own, after the undone one, and the redo stays. The
+// redo takes back only what the undo did, and the edit can still be undone on its own.
+TEST_F(ContextTest, AnEditDuringALargeStepIsAStepOfItsOwnThatRedoLeaves) {
+    view->setUndoManager(std::make_unique<UndoManager>());
+    UndoManager& undo = *view->undoManager();
+    undo.removeAllActions();
+    QList<ManagedObject*> added;
+    for (int i = 0; i < 2500; ++i)
+        added << insertPaper(*view, QStringLiteral("added %1").arg(i));
+    spinTurns();
+    view->save();
+    ASSERT_GE(undo.nextStepSize(true), 2500u);
+    int told = 0;
+    undo.setProgress([&](std::size_t, std::size_t) {
+        if (++told == 2) paper->setText(QStringLiteral("journal"), QStringLiteral("looked up"));
+        return true;
+    });
+    undo.undo();
+    spinTurns();
+    EXPECT_GE(told, 2);
+    EXPECT_TRUE(added.first()->isDeleted());
+    EXPECT_EQ(paper->text(QStringLiteral("journal")), QStringLiteral("looked up"));
+    ASSERT_TRUE(undo.canRedo());
+
+    undo.redo();
+    spinTurns();
+    EXPECT_FALSE(added.first()->isDeleted());
+    EXPECT_EQ(view->count(FetchRequest(Paper_)), 2501);
+    EXPECT_EQ(paper->text(QStringLiteral("journal")), QStringLiteral("looked up"));
+    undo.setProgress({});
+    undo.undo(); // the redone papers
+    EXPECT_EQ(view->count(FetchRequest(Paper_)), 1);
+    undo.undo(); // the edit made during the first undo
+    EXPECT_EQ(paper->text(QStringLiteral("journal")), std::nullopt);
+}
+
+// A step stopped part way (a quit asked during it) forgets every action, the step's included:
+// its owner rolls back what the step did, and the library is as it was before the step.
+TEST_F(ContextTest, AStepStoppedPartWayIsForgottenAndRolledBack) {
+    view->setUndoManager(std::make_unique<UndoManager>());
+    UndoManager& undo = *view->undoManager();
+    undo.removeAllActions();
+    for (int i = 0; i < 3000; ++i)
+        insertPaper(*view, QStringLiteral("added %1").arg(i));
+    spinTurns();
+    view->save();
+    std::size_t stoppedAt = 0;
+    undo.setProgress([&](std::size_t done, std::size_t) {
+        stoppedAt = done;
+        return done < 2000;
+    });
+    undo.undo();
+    EXPECT_EQ(stoppedAt, 2000u);
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_FALSE(undo.canRedo());
+    EXPECT_FALSE(undo.isUndoing());
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    EXPECT_TRUE(view->hasChanges());
+    view->rollback();
+    EXPECT_EQ(view->count(FetchRequest(Paper_)), 3001);
+    EXPECT_FALSE(view->hasChanges());
+    // The manager goes on as before.
+    paper->setText(title_, QStringLiteral("after"));
+    spinTurns();
+    undo.undo();
+    EXPECT_EQ(paper->text(title_), QStringLiteral("saved"));
+}
+
 TEST_F(ContextTest, EditorsAreAskedToCommitAndMayRefuse) {
     struct Field : Editor {
         bool accept;

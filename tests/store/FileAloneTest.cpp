@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include <unistd.h>
 
@@ -567,6 +568,51 @@ TEST(FileAlone, ALogCopiedIntoTheFileInPartIsReplayedWhole) {
         EXPECT_EQ(papersIn(file.path()), QStringLiteral("1502"));
         for (const QString& aside : setAsideIn(folder))
             QFile::remove(folder + u'/' + aside);
+    }
+}
+
+// A program that must end soon (a signal) closes the library without copying a log of hundreds of
+// megabytes into the file: the log is left beside it, and the next opening copies it in, holding
+// every save, setting nothing aside and telling nothing. A small log is copied in as ever.
+TEST(FileAlone, AHurriedCloseLeavesALargeLogThatTheNextOpeningCopiesIn) {
+    LibraryFile file;
+    makeLibrary(file, 2);
+    const QString log = file.path() + QStringLiteral("-wal");
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large log" : "small log");
+        sqlite3* reader = nullptr; // read-only: its close copies nothing
+        {
+            auto context = file.open();
+            // A reader's snapshot keeps the store from copying the log in meanwhile.
+            ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file.path()).constData(), &reader,
+                                      SQLITE_OPEN_READONLY, nullptr),
+                      SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM Paper", nullptr, nullptr,
+                                   nullptr),
+                      SQLITE_OK);
+            const int papers = large ? 72 : 3;
+            for (int i = 0; i < papers; ++i)
+                insertPaper(*context, QStringLiteral("paper %1 ").arg(i) + QString(1 << 20, u'x'));
+            context->save();
+            ASSERT_EQ(QFileInfo(log).size() > PersistentStore::hurriedLogBytes, large);
+            sqlite3_close(std::exchange(reader, nullptr));
+            context->persistentStore().close(PersistentStore::Closing::Hurried);
+        }
+        EXPECT_EQ(QFileInfo::exists(log), large);
+        const QString expected = QString::number(large ? 77 : 5);
+        {
+            auto context = file.open();
+            Told told;
+            told.listen(context->persistentStore());
+            EXPECT_EQ(QString::number(context->count(FetchRequest(QStringLiteral("Paper")))),
+                      expected);
+            EXPECT_TRUE(told.all().isEmpty()) << told.details.join(u' ').toStdString();
+            EXPECT_TRUE(setAsideIn(QFileInfo(file.path()).absolutePath()).isEmpty());
+        }
+        EXPECT_FALSE(QFileInfo::exists(log));
+        EXPECT_EQ(papersIn(file.path()), expected);
+        EXPECT_EQ(testsupport::sqliteAnswer(file.path(), "PRAGMA integrity_check"),
+                  QStringLiteral("ok"));
     }
 }
 

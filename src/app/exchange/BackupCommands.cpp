@@ -175,17 +175,26 @@ void BackupCommands::backupLibrary() {
                                   : nullptr;
     // The work stays on the main thread, with the view context, and comes back to the event
     // loop between papers as the progress window asks: the window is drawn and its count moves.
-    // The window is modal and input waits, so the papers are not edited meanwhile.
+    // The window is modal and input waits, so the papers are not edited meanwhile. A quit asked
+    // meanwhile ends it, the file left as it was.
     qint64 count = 0;
-    const std::optional<QString> failure = failureOf([&] {
-        if (progress) progress->step(common::texts::writingBackup().arg(QString()));
-        count = writeLibraryBackup(
-            environment_.viewContext(), *path, environment_.now(), [&](qint64 done, qint64 total) {
-                if (progress && progress->due())
-                    progress->step(common::texts::writingBackup().arg(countOf(done, total)), done,
-                                   total);
-            });
-    });
+    std::optional<QString> failure;
+    try {
+        failure = failureOf([&] {
+            if (progress) progress->step(common::texts::writingBackup().arg(QString()));
+            count = writeLibraryBackup(
+                environment_.viewContext(), *path, environment_.now(),
+                [&](qint64 done, qint64 total) {
+                    if (environment_.quitAsked && environment_.quitAsked()) throw QuitAsked();
+                    if (progress && progress->due())
+                        progress->step(common::texts::writingBackup().arg(countOf(done, total)),
+                                       done, total);
+                });
+        });
+    } catch (const QuitAsked&) {
+        log::backup().log(common::texts::backupEndedByQuitLog());
+        return;
+    }
     progress.reset();
     if (failure) {
         log::backup().error(common::texts::backupFailedLog() +

@@ -35,9 +35,10 @@ struct BackupEnvironment {
     std::function<void()> clearFocus;
     // The window that shows the work's progress under the title; may be empty (nothing shown).
     std::function<std::unique_ptr<WorkProgress>(const QString& title)> showProgress;
-    // Whether a quit was asked that the event loop has not taken up yet (a termination signal):
-    // the restore, which keeps the event loop from running while it inserts, asks it between its
-    // parts, and from another thread while it saves. May be empty (never).
+    // Whether a quit was asked that the work must end for (a termination signal the event loop
+    // has not taken up yet, a quit asked during the work): the backup asks it between papers, the
+    // restore, which keeps the event loop from running while it inserts, between its parts, and
+    // from another thread while it saves. May be empty (never).
     std::function<bool()> quitAsked;
 };
 
@@ -50,7 +51,8 @@ public:
 
     // Writes every paper of the view context, unsaved changes included, into the chosen file.
     // The file is replaced only by a complete document: a failed read or write shows
-    // "Backup Failed" and leaves it as it was.
+    // "Backup Failed" and leaves it as it was, and a quit asked meanwhile (quitAsked) ends the
+    // command there with a log line, the file as it was.
     void backupLibrary();
     // Ends editing, saves the view context, then adds the chosen backup's papers and saves. A
     // failure shows "Restore Failed" with its reason, and whatever the restore had inserted is

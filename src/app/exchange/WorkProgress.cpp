@@ -1,5 +1,8 @@
 #include "app/exchange/WorkProgress.h"
 
+#include "common/ExchangeTexts.h"
+#include "deskkit/QuitKeyWatch.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -9,6 +12,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 
 namespace app {
 
@@ -20,7 +25,38 @@ constexpr qint64 drawEveryMs = 40;
 // The bar's steps: a QProgressBar counts in int, a library's papers need not fit.
 constexpr int barSteps = 1000;
 
+// The work under way, and the quit asked meanwhile (main thread but for the flag).
+int windowsShown = 0;
+std::atomic<bool> quitWasAsked = false;
+std::function<void()> quitAfterWork;
+std::function<void()> quitCommand;
+
+void runSoon(std::function<void()> quit) {
+    if (quit) QMetaObject::invokeMethod(qApp, std::move(quit), Qt::QueuedConnection);
+}
+
 } // namespace
+
+bool WorkProgress::isShowing() {
+    return windowsShown > 0;
+}
+
+void WorkProgress::askToQuit(std::function<void()> quit) {
+    if (windowsShown == 0) {
+        runSoon(std::move(quit));
+        return;
+    }
+    quitWasAsked = true;
+    if (!quitAfterWork) quitAfterWork = std::move(quit);
+}
+
+bool WorkProgress::quitAsked() {
+    return quitWasAsked.load();
+}
+
+void WorkProgress::setQuitCommand(std::function<void()> quit) {
+    quitCommand = std::move(quit);
+}
 
 WorkProgress::WorkProgress(const QString& title, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -39,10 +75,18 @@ WorkProgress::WorkProgress(const QString& title, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label_);
     layout->addWidget(bar_);
+    ++windowsShown;
+}
+
+WorkProgress::~WorkProgress() {
+    quitKey_.reset(); // no press is heard once the work is over
+    if (--windowsShown > 0) return;
+    quitWasAsked = false;
+    runSoon(std::exchange(quitAfterWork, {}));
 }
 
 void WorkProgress::step(const QString& text, qint64 done, qint64 total, Drawing drawing) {
-    label_->setText(text);
+    label_->setText(quitAsked() ? common::texts::quittingAfterWork() : text);
     if (total > 0) {
         bar_->setRange(0, barSteps);
         bar_->setValue(int(std::clamp(done, qint64(0), total) * barSteps / total));
@@ -59,6 +103,13 @@ void WorkProgress::step(const QString& text, qint64 done, qint64 total, Drawing 
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             QThread::msleep(5);
         }
+        // Heard on its own thread, the press ends the work at its next step; the quit itself is
+        // asked on the main thread, once the event loop turns.
+        quitKey_ = std::make_unique<deskkit::QuitKeyWatch>(winId(), [] {
+            quitWasAsked = true;
+            QMetaObject::invokeMethod(
+                qApp, [] { askToQuit(quitCommand); }, Qt::QueuedConnection);
+        });
         draw(Drawing::EventLoop);
     } else if (due()) {
         draw(drawing);

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <exception>
 #include <functional>
@@ -15,16 +16,39 @@
 class QLabel;
 class QProgressBar;
 
+namespace deskkit {
+class QuitKeyWatch;
+}
+
 namespace app {
 
 // A small window that says what long work over the library is doing now. It is application-modal
 // and the main thread takes no input while the work runs, so nothing else is asked of the
 // library meanwhile (the store's timers wait for it too); it has no close button: it goes when
 // its owner destroys it.
+//
+// A quit asked while such work runs is never dropped: the quit key pressed in the window is heard
+// on a thread of its own (deskkit::QuitKeyWatch), and the application's other ways of quitting
+// (the Quit command, the session's end, a signal) ask through askToQuit while isShowing. The
+// work asks quitAsked between its steps and ends soon, taking back what it did; the window says
+// the program is quitting; once the last progress window is gone, the quit goes on from the event
+// loop.
 class WorkProgress : public QDialog {
     Q_OBJECT
 public:
     explicit WorkProgress(const QString& title, QWidget* parent = nullptr);
+    ~WorkProgress() override;
+
+    // Whether long work runs under a progress window now. Main thread.
+    static bool isShowing();
+    // A quit asked now: while work runs, `quit` is kept (the first one asked) and runs from the
+    // event loop once the last progress window is gone; with no work, it runs from the event loop
+    // at once. Main thread.
+    static void askToQuit(std::function<void()> quit);
+    // Whether a quit was asked during the work under way. Any thread.
+    static bool quitAsked();
+    // What the quit key pressed in a progress window asks: the application's Quit command.
+    static void setQuitCommand(std::function<void()> quit);
 
     // How a later step is drawn: by a turn of the event loop (input excluded), which draws every
     // window, or by painting this window alone, for work whose pending changes must not be
@@ -48,12 +72,14 @@ private:
     QLabel* label_;
     QProgressBar* bar_;
     QElapsedTimer sinceDrawn_;
+    std::unique_ptr<deskkit::QuitKeyWatch> quitKey_; // from the first step on
 };
 
 // Runs the work on a thread of its own while the main thread goes on drawing the windows (input
 // waits), and gives its result or throws its exception here. The application's quit ends every
-// event loop, this wait's too: then it gives nothing at once, and the work is left to end on its
-// own (a read of a stalled file may never end), owning all it touches.
+// event loop, this wait's too, and so does a quit asked meanwhile (WorkProgress::quitAsked): then
+// it gives nothing at once, and the work is left to end on its own (a read of a stalled file may
+// never end), owning all it touches.
 template <class T> std::optional<T> runAside(std::function<T()> work) {
     struct Shared {
         std::function<T()> work;
@@ -83,6 +109,11 @@ template <class T> std::optional<T> runAside(std::function<T()> work) {
                 },
                 Qt::QueuedConnection);
     }).detach();
+    QTimer quitWatch;
+    quitWatch.callOnTimeout([&loop] {
+        if (WorkProgress::quitAsked()) loop.quit();
+    });
+    quitWatch.start(50);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     {
         const std::lock_guard lock(shared->mutex);

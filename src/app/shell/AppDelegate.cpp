@@ -5,6 +5,7 @@
 #include "app/exchange/BackupCommands.h"
 #include "app/exchange/ExchangeCommands.h"
 #include "app/exchange/VerbistoChooser.h"
+#include "app/exchange/WorkProgress.h"
 #include "app/find/AdvancedFindWindowController.h"
 #include "app/import/LibraryHandOverImporter.h"
 #include "app/settings/SettingsWindow.h"
@@ -36,13 +37,17 @@
 #include "hostkit/PDFHandlers.h"
 #include "hostkit/ValueTransformers.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/log/LogText.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreError.h"
 #include "platform/text/ValueTransformer.h"
-#include "storagekit/ContextHelpers.h"
+#include "storagekit/Loggers.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QWidget>
+
+#include <exception>
 
 namespace app {
 
@@ -59,6 +64,10 @@ void registerValueTransformers() {
 }
 
 } // namespace
+
+bool quitAskedDuringWork() {
+    return TerminationSignals::pending() || WorkProgress::quitAsked();
+}
 
 AppDelegate::Ports AppDelegate::applicationPorts() {
     return Ports{
@@ -85,7 +94,7 @@ BackupCommands AppDelegate::backupCommands() const {
             if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
         },
         showBackupProgress,
-        &TerminationSignals::pending,
+        &quitAskedDuringWork,
     });
 }
 
@@ -149,9 +158,13 @@ AppDelegate::AppDelegate(Ports ports, QObject* parent)
     NotesLinks::setTargets({[this](const QUrl& url) { opener().openWebPage(url); },
                             [this](const QUrl& url) { openURLs({url}); }});
     notesLinkTargets_ = std::shared_ptr<void>(nullptr, [](void*) { NotesLinks::setTargets({}); });
+    // The quit key pressed in a progress window quits as the Quit command, once the work is over.
+    WorkProgress::setQuitCommand([this] { terminate(); });
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    WorkProgress::setQuitCommand({});
+}
 
 void AppDelegate::showNotesWindow(const QList<Paper*>& papers, Tag* tag) {
     applicationActions().showNotesWindow(papers, tag);
@@ -281,22 +294,52 @@ void AppDelegate::showLibraryWindow() {
 }
 
 void AppDelegate::applicationWillResignActive() {
-    storagekit::save(viewContext(), true);
+    platform::ManagedObjectContext& context = viewContext();
+    // Long work saves at its end (a save now would write it half done), and a save in the
+    // background under way would first have to end here: both leave the changes to the saves that
+    // follow. Otherwise the changes are written on a thread of their own, as the timed saves are,
+    // so the window answers through a large change's save.
+    if (WorkProgress::isShowing() || context.isSavingInBackground() || !context.hasChanges())
+        return;
+    const auto& coreData = storagekit::log::coreData();
+    coreData.log("Saving main context");
+    context.saveInBackground([&coreData](const std::exception_ptr& failure) {
+        try {
+            if (failure) std::rethrow_exception(failure);
+        } catch (const platform::StoreError& error) {
+            coreData.error("Failed to save context: " +
+                           platform::quotedForLog(error.message(), platform::logQuoteLength));
+        }
+    });
 }
 
 bool AppDelegate::applicationShouldTerminate() {
     return decision_.shouldTerminate();
 }
 
+bool AppDelegate::quitAfterWork(std::function<void()> quit) {
+    if (!WorkProgress::isShowing()) return false;
+    WorkProgress::askToQuit(std::move(quit));
+    return true;
+}
+
 void AppDelegate::terminate() {
+    if (quitAfterWork([this] { terminate(); })) return;
     decideAndQuit(true);
 }
 
 bool AppDelegate::libraryWindowShouldClose() {
+    if (quitAfterWork([this] { terminate(); })) return false;
     return decideAndQuit(true);
 }
 
 bool AppDelegate::commitData(bool allowsInteraction) {
+    // The work ends soon, and then the library is saved and the program quits; the session is
+    // not held meanwhile.
+    if (quitAfterWork([this, allowsInteraction] {
+            allowsInteraction ? terminate() : terminationSignalReceived();
+        }))
+        return true;
     // The session ends the process itself once every application has answered.
     if (allowsInteraction) return decideAndQuit(false);
     if (!quitting_) {
@@ -320,6 +363,7 @@ bool AppDelegate::decideAndQuit(bool quitWhenAllowed) {
 }
 
 void AppDelegate::terminationSignalReceived() {
+    if (quitAfterWork([this] { terminationSignalReceived(); })) return;
     if (!quitting_) {
         quitting_ = true;
         decision_.saveUnattended();

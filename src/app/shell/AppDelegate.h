@@ -43,6 +43,10 @@ class SettingsWindow;
 // Making it registers the value transformers and the settings' defaults; it runs the launch
 // sequence, takes incoming links, saves when the application stops being active, and makes the
 // one decision whether quitting may go ahead, whichever way the quit comes.
+// Whether a quit was asked that long work under way must end for: a termination signal not yet
+// read, or a quit asked during the work. Any thread.
+bool quitAskedDuringWork();
+
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
@@ -83,13 +87,16 @@ public:
     // A later launch without links, or the desktop asking to show the application again.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     void showLibraryWindow();
-    // Saves the view context; a failure is only logged.
+    // Saves the view context in the background; a failure is only logged. Not while long work
+    // runs under a progress window, which saves at its end, nor while a save in the background is
+    // under way.
     void applicationWillResignActive();
     // The decision itself: true quits now, false stays.
     bool applicationShouldTerminate();
 
     // The ways of quitting. Each asks the decision at most once at a time, and quits through
-    // the quit port when it says yes.
+    // the quit port when it says yes. Asked while long work runs under a progress window, each
+    // has the work end soon and goes on once it is over (WorkProgress::askToQuit).
     void terminate(); // the Quit command
     // Closing the library window quits the application: true lets the window close.
     bool libraryWindowShouldClose();
@@ -141,6 +148,8 @@ private:
     void watchApplicationState();
     // Asks the decision unless a quit is already agreed or being decided; true when quitting.
     bool decideAndQuit(bool quitWhenAllowed);
+    // While long work runs: the quit is left to run once it is over; true then.
+    static bool quitAfterWork(std::function<void()> quit);
 
     Ports ports_;
     QuitDecision decision_;

@@ -179,7 +179,7 @@ void MainWindow::buildMenus() {
         runUndoStep(
             CoreDataStack::shared().persistentContainer().viewContext(), undoing,
             [this](const QString& title) { return std::make_unique<WorkProgress>(title, this); },
-            [] { CoreDataStack::shared().saveInBackground(); });
+            [] { CoreDataStack::shared().saveInBackground(); }, &quitAskedDuringWork);
     };
     connect(undo, &QAction::triggered, this, [undoStep] { undoStep(true); });
     connect(redo, &QAction::triggered, this, [undoStep] { undoStep(false); });

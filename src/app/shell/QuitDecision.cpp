@@ -70,7 +70,7 @@ void QuitDecision::saveUnattended() {
                                platform::quotedForLog(error.message(), platform::logQuoteLength));
             if (givingUp) break;
         }
-        QThread::msleep(500);
+        QThread::msleep(200);
     }
     logLostChanges(context);
 }

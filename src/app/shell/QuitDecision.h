@@ -20,8 +20,10 @@ public:
     using ContextLookup = std::function<platform::ManagedObjectContext&()>;
     using WindowLookup = std::function<LibraryWindowPort*()>;
 
-    // How long a quit that nobody answers keeps trying a save that may pass.
-    static constexpr std::chrono::milliseconds defaultUnattendedPatience{20'000};
+    // How long a quit that nobody answers keeps trying a save that may pass: short, as every
+    // end of the program comes within two seconds (a session's end, a signal that soon kills),
+    // and most causes that may pass (an I/O error, a full disk) do not pass that soon.
+    static constexpr std::chrono::milliseconds defaultUnattendedPatience{1'000};
 
     QuitDecision(ContextLookup context, QuitAlerts& alerts, WindowLookup window,
                  std::chrono::milliseconds unattendedPatience = defaultUnattendedPatience);

@@ -29,6 +29,8 @@ namespace {
 // Saves and closes the library once: when asked, or when it is destroyed unasked. Made a
 // thread_local object of the main thread, it is destroyed when exit() is called there, before
 // any static object (C++ orders exit() so), and the close finds everything it uses in place.
+// Hurried once a signal or the session's end asked the quit: a large log is left for the next
+// opening rather than hold the end.
 class LibraryCloser {
 public:
     LibraryCloser() = default;
@@ -36,12 +38,14 @@ public:
     LibraryCloser& operator=(const LibraryCloser&) = delete;
     ~LibraryCloser() { close(); }
 
+    void hurry() { closing_ = platform::PersistentStore::Closing::Hurried; }
     void close() {
-        if (!std::exchange(closed_, true)) app::CoreDataStack::shared().close();
+        if (!std::exchange(closed_, true)) app::CoreDataStack::shared().close(closing_);
     }
 
 private:
     bool closed_ = false;
+    platform::PersistentStore::Closing closing_ = platform::PersistentStore::Closing::Whole;
 };
 
 } // namespace
@@ -87,9 +91,13 @@ int main(int argc, char* argv[]) {
 
     app::AppDelegate delegate;
     QObject::connect(&terminationSignals, &app::TerminationSignals::received, &delegate,
-                     [&delegate](int) { delegate.terminationSignalReceived(); });
+                     [&delegate](int) {
+                         libraryCloser.hurry();
+                         delegate.terminationSignalReceived();
+                     });
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
                      [&delegate](QSessionManager& session) {
+                         libraryCloser.hurry();
                          if (delegate.commitData(session.allowsInteraction()))
                              session.release();
                          else

@@ -204,7 +204,7 @@ QString CoreDataStack::storePath() const {
     return PersistentContainer(QStringLiteral("Lumetra"), nullptr, storeDirectory_).storePath();
 }
 
-void CoreDataStack::close() {
+void CoreDataStack::close(platform::PersistentStore::Closing closing) {
     // Nothing starts a save, a retry or housekeeping from now on.
     saveTimer_.reset();
     housekeepingTimer_.reset();
@@ -223,7 +223,7 @@ void CoreDataStack::close() {
     }
     // The saved deletions trash their PDF files there.
     fileDeletionQueue().drain();
-    container_->close();
+    container_->close(closing);
     coreData().log("Closed the store at " +
                    platform::quotedForLog(container_->storePath(), platform::logQuoteLength));
 }

@@ -72,8 +72,10 @@ public:
     // The library's end, on the main thread, when nothing will use it any more: the timers stop,
     // housekeeping under way and the file deletions are waited for, the view context's changes
     // are saved (a failure is logged), and the store is closed, so SQLite leaves no log beside
-    // the file. Reads and saves through the view context fail from then on.
-    void close();
+    // the file (a hurried close may leave a large one: PersistentStore::Closing). Reads and saves
+    // through the view context fail from then on.
+    void close(
+        platform::PersistentStore::Closing closing = platform::PersistentStore::Closing::Whole);
 
     // The library file's path, whether it is open or not.
     QString storePath() const;

@@ -31,8 +31,8 @@ void PersistentContainer::loadPersistentStores() {
         platform::PersistentStore::open(storePath(), model_));
 }
 
-void PersistentContainer::close() {
-    if (viewContext_) viewContext_->persistentStore().close();
+void PersistentContainer::close(platform::PersistentStore::Closing closing) {
+    if (viewContext_) viewContext_->persistentStore().close(closing);
 }
 
 } // namespace app

@@ -30,7 +30,8 @@ public:
 
     // Closes the store file (see PersistentStore::close); the view context stays for those who
     // hold it, but every read or save through it fails from now on. Nothing when never loaded.
-    void close();
+    void close(
+        platform::PersistentStore::Closing closing = platform::PersistentStore::Closing::Whole);
 
 private:
     QString name_;

@@ -156,8 +156,13 @@ PersistentStore::~PersistentStore() {
     close();
 }
 
-void PersistentStore::close() {
+void PersistentStore::close(Closing closing) {
     abandonWriteAhead();
+    if (closing == Closing::Hurried &&
+        QFileInfo(path_ + QStringLiteral("-wal")).size() > hurriedLogBytes) {
+        leavingLog_ = true;
+        interrupt(); // the watch's copy under way, which holds the store's lock
+    }
     stopWatch();
     std::unique_lock lock(mutex_);
     // The last connection to close empties and removes the log: a read aside must end first.
@@ -172,10 +177,11 @@ void PersistentStore::close() {
         StoreLock::Presence presence = filePresence();
         // Copied here rather than by SQLite's close, so a change of the file by another program
         // during the copy is met and told, as the watch's own copy would.
-        if (presence == StoreLock::Presence::Here) {
+        if (presence == StoreLock::Presence::Here && !leavingLog_) {
             database_->emptyLog();
             presence = filePresence();
         }
+        if (presence == StoreLock::Presence::Here && leavingLog_) database_->leaveAsIs();
         if (presence != StoreLock::Presence::Here) {
             // The file held keeps the log when it cannot be looked at now.
             if (presence == StoreLock::Presence::Unknown)

@@ -117,13 +117,24 @@ public:
     // Closes the store, as its end does, without telling the trouble handler.
     ~PersistentStore();
 
+    // How a close treats a large log.
+    enum class Closing {
+        Whole, // the log is copied into the file, however long that takes
+        // For a program that must end soon (a signal, the session's end): a log of more than
+        // hurriedLogBytes is left beside the file as it is, a copy of it under way stopped,
+        // and the next opening copies it in (it is the file's own and whole). A copy of hundreds
+        // of megabytes would hold the end for seconds.
+        Hurried,
+    };
+    static constexpr qint64 hurriedLogBytes = 64 * 1024 * 1024;
+
     // Closes the file before the store is gone, for a program at its end while others still hold
     // the store: waits for a read or save under way (a read aside included), copies the log into
-    // the file, closes the connection (SQLite removes the log and the shared-memory file) and
-    // lets go of the lock. A replacement of the file met then (a copy over it while the log is
-    // copied in) is told. Every later read or save throws StoreError saying so. Once is enough; a
-    // second call does nothing.
-    void close();
+    // the file (see Closing), closes the connection (SQLite removes the log and the shared-memory
+    // file) and lets go of the lock. A replacement of the file met then (a copy over it while the
+    // log is copied in) is told. Every later read or save throws StoreError saying so. Once is
+    // enough; a second call does nothing.
+    void close(Closing closing = Closing::Whole);
 
     const QUuid& identifier() const { return identifier_; }
     const ManagedObjectModel& model() const { return *model_; }
@@ -328,6 +339,7 @@ private:
     std::condition_variable watchWake_;
     bool logToEmpty_ = false;
     bool watchStopping_ = false;
+    std::atomic<bool> leavingLog_ = false; // a hurried close leaves the log: no copy begins
     std::atomic<bool> damaged_ = false;
     std::atomic<bool> replaced_ = false;
     std::atomic<bool> failedToRead_ = false;

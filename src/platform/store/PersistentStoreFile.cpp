@@ -411,7 +411,7 @@ bool PersistentStore::keepFileAlone(bool emptyTheLog) {
     if (replaced_) return true;
     StoreLock::Presence presence = filePresence();
     SqliteDatabase::LogCopy copy = SqliteDatabase::LogCopy::Emptied;
-    if (presence == StoreLock::Presence::Here && emptyTheLog) {
+    if (presence == StoreLock::Presence::Here && emptyTheLog && !leavingLog_) {
         // A reader aside may still need the log: then it is tried again a second later rather
         // than holding the store's lock while the reader finishes. What was copied meanwhile is
         // written. A change of the file by another program stops the copy where it is, and is

@@ -11,6 +11,10 @@ UndoManager::~UndoManager() = default;
 
 void UndoManager::registerUndo(Action action) {
     if (!isUndoRegistrationEnabled()) return;
+    if (telling_) {
+        aside_.push_back(std::move(action));
+        return;
+    }
     if (level_ == 0) {
         beginUndoGrouping();
         if (!closeScheduled_) {
@@ -52,6 +56,12 @@ bool UndoManager::canUndo() const {
     return !undoStack_.empty() || !open_.empty();
 }
 
+std::size_t UndoManager::nextStepSize(bool undoing) const {
+    if (!undoing) return redoStack_.empty() ? 0 : redoStack_.back().size();
+    if (!open_.empty()) return open_.size(); // closed first by undo()
+    return undoStack_.empty() ? 0 : undoStack_.back().size();
+}
+
 void UndoManager::run(std::vector<Group>& from, bool undoing) {
     while (level_ > 0)
         endUndoGrouping();
@@ -63,12 +73,26 @@ void UndoManager::run(std::vector<Group>& from, bool undoing) {
     const std::size_t total = group.size();
     const bool telling = progress_ && total >= 1000;
     std::size_t done = 0;
-    for (auto action = group.rbegin(); action != group.rend(); ++action) {
+    bool stopped = false;
+    for (auto action = group.rbegin(); action != group.rend() && !stopped; ++action) {
         (*action)();
-        if (telling && (++done % 1000 == 0 || done == total)) progress_(done, total);
+        if (telling && (++done % 1000 == 0 || done == total)) {
+            telling_ = true;
+            stopped = !progress_(done, total);
+            telling_ = false;
+        }
+    }
+    if (stopped) {
+        (undoing ? undoing_ : redoing_) = false;
+        removeAllActions();
+        return;
     }
     endUndoGrouping();
     (undoing ? undoing_ : redoing_) = false;
+    if (!aside_.empty()) {
+        undoStack_.push_back(std::move(aside_));
+        aside_ = {};
+    }
     emit stacksChanged();
 }
 
@@ -84,6 +108,7 @@ void UndoManager::removeAllActions() {
     undoStack_.clear();
     redoStack_.clear();
     open_.clear();
+    aside_.clear();
     level_ = 0;
     emit stacksChanged();
 }
