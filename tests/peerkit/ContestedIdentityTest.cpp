@@ -1,146 +1,11 @@
 // Raw peers on real sockets against a transfer window, on a virtual clock: an identity is a
 // claim anyone can copy from a beacon, so one heard from two places is neither connected to nor
 // let in, no address fills the list, and no stranger keeps a real peer's invitation from the user.
-#include "PeerTestSupport.h"
-
-#include "peerkit/MediaTransferViewModel.h"
-
-#include "platform/peer/Browser.h"
-#include "platform/peer/Frame.h"
-
-#include <QTcpServer>
-
-#include <gtest/gtest.h>
+#include "ContestedIdentityFixture.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using namespace Qt::StringLiterals;
-using peerkit::ConnectionStatus;
-using peerkit::MediaTransferViewModel;
-using platform::peer::Frame;
-using platform::peer::PeerID;
-
-const QHostAddress here(u"127.0.0.1"_s);
-const QHostAddress elsewhere(u"127.0.0.2"_s);
-const QHostAddress thirdPlace(u"127.0.0.3"_s);
-
-class Library : public peerkit::MissingMediaManager {
-public:
-    void getMissingMedia(std::function<void()> done) override {
-        if (done) done();
-    }
-    void receiveResource(const QString&, const QString& path, std::function<void()> onSuccess,
-                         std::function<void()>) override {
-        QFile::remove(path);
-        onSuccess();
-    }
-};
-
-class NoActivity : public platform::peer::ProcessActivity {
-public:
-    std::unique_ptr<Token> begin(const QString&) override { return std::make_unique<Token>(); }
-};
-
-// Beacons from one address, as any device there may send them.
-class Beacons {
-public:
-    explicit Beacons(const QHostAddress& from) { socket_.bind(from); }
-    void send(const PeerID& peer, quint16 port, const QString& service,
-              const QList<QHostAddress>& addresses = {}) {
-        platform::peer::Beacon beacon;
-        beacon.service = service;
-        beacon.instance = peer.instance();
-        beacon.name = peer.displayName();
-        beacon.port = port;
-        beacon.addresses = addresses;
-        socket_.writeDatagram(beacon.encoded(), QHostAddress(u"127.255.255.255"_s),
-                              platform::peer::network::beaconPort());
-    }
-
-private:
-    QUdpSocket socket_;
-};
-
-class ContestedIdentity : public ::testing::Test {
-protected:
-    ContestedIdentity() {
-        peertest::useLoopbackNetwork();
-        model = std::make_unique<MediaTransferViewModel>(
-            u"Lumetra Linux"_s, peertest::uniqueService(), std::make_unique<Library>(),
-            MediaTransferViewModel::Environment{clock, std::make_shared<NoActivity>()});
-        service = model->multiPeerManager().serviceType();
-        // The user answers what the test says, and the test sees every invitation shown.
-        QObject::connect(
-            model.get(), &MediaTransferViewModel::showingIncomingInvitationChanged, [this] {
-                if (!model->showingIncomingInvitation()) return;
-                shown << std::pair(model->incomingInvitationPeerName(), clock->uptime());
-                if (!answer) return;
-                model->setShowingIncomingInvitation(false);
-                model->respondToInvitation(answer(model->incomingInvitationPeerName()));
-            });
-        port = peertest::sessionPort(*clock, model->multiPeerManager().peerID(),
-                                     [&] { model->startMultipeer(); });
-        EXPECT_TRUE(realServer.listen(QHostAddress::LocalHost));
-        EXPECT_TRUE(strangerServer.listen(elsewhere));
-    }
-
-    bool pumpUntil(const std::function<bool()>& done) { return peertest::pumpUntil(*clock, done); }
-
-    // Runs the clock for that long while the real peer beacons every second and, if told, the
-    // stranger every 50 ms.
-    void run(std::chrono::milliseconds span, const std::function<void()>& stranger = {}) {
-        for (auto passed = 0ms; passed < span; passed += 50ms) {
-            if (clock->uptime() - lastRealBeacon >= 1s) {
-                realBeacons.send(real, realServer.serverPort(), service);
-                lastRealBeacon = clock->uptime();
-            }
-            if (stranger) stranger();
-            peertest::pumpFor(*clock, 50ms);
-        }
-    }
-
-    std::optional<peerkit::RemoteMediaLibrary> row(const PeerID& peer) const {
-        for (const peerkit::RemoteMediaLibrary& library : model->remoteLibraries())
-            if (library.id == peer) return library;
-        return std::nullopt;
-    }
-
-    // Connect on the peer's row: whether a connection reached the real peer's port, and none
-    // the stranger's.
-    bool connectReachesOnlyTheRealPeer() {
-        model->connect(*row(real));
-        const bool reached = pumpUntil([&] { return realServer.hasPendingConnections(); });
-        delete realServer.nextPendingConnection();
-        return reached && !strangerServer.hasPendingConnections();
-    }
-
-    // Opens the link from the address, says hello as the link's peer and invites; the answer.
-    std::optional<bool> invite(peertest::RawLink& link, const QHostAddress& from = here) {
-        link.socket.bind(from);
-        if (!link.open(port)) return std::nullopt;
-        link.invite(service);
-        std::optional<bool> answered;
-        link.receives(*clock, [&](const Frame& frame) {
-            if (frame.type == Frame::Type::InviteReply) answered = frame.accept;
-            return answered.has_value();
-        });
-        return answered;
-    }
-
-    std::shared_ptr<platform::peer::VirtualClock> clock = platform::peer::VirtualClock::create();
-    std::unique_ptr<MediaTransferViewModel> model;
-    QString service;
-    quint16 port = 0;
-    const PeerID real{u"Lumetra Linux 5F289AF4"_s};
-    QTcpServer realServer, strangerServer;
-    Beacons realBeacons{here};
-    std::chrono::milliseconds lastRealBeacon{-1000'000};
-    // Every invitation shown to the user, with the time it was shown.
-    QList<std::pair<QString, std::chrono::milliseconds>> shown;
-    // The user's answer to an invitation shown; none leaves it open.
-    std::function<bool(const QString& name)> answer = [](const QString&) { return true; };
-};
+using namespace contested;
 
 // A stranger elsewhere beacons the real identity at its own port, 20 times a second: before the
 // real peer is heard, across the window's restart of browsing, or after 70 fresh identities from
@@ -191,16 +56,78 @@ TEST_F(ContestedIdentity, ACopiedIdentityIsContestedAndConnectReachesNobody) {
     }
 }
 
+// A stranger beacons the real identity at one port from several addresses, each beacon listing
+// them all as one device on many interfaces would, before the real peer is heard or after it.
+// The real peer's place is never pushed out: while both are heard the identity is contested, and
+// neither Connect nor the stranger's invitation under it reaches anyone; once the stranger fell
+// silent, Connect reaches the real peer.
+TEST_F(ContestedIdentity, ACopyFromManyAddressesNeverPushesOutTheRealPeer) {
+    ASSERT_NE(port, 0);
+    struct Case {
+        bool strangerFirst;
+        int addresses;
+    };
+    for (const Case c : {Case{false, 3}, Case{false, 4}, Case{true, 4}, Case{false, 6}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "stranger first " << c.strangerFirst << ", addresses " << c.addresses);
+        const QList<QHostAddress> theirs = strangerAddresses(c.addresses);
+        std::vector<std::unique_ptr<Beacons>> senders;
+        for (const QHostAddress& address : theirs)
+            senders.push_back(std::make_unique<Beacons>(address));
+        const auto stranger = [&] {
+            for (auto& sender : senders)
+                sender->send(real, strangerServer.serverPort(), service, theirs);
+        };
+        if (c.strangerFirst) {
+            for (auto passed = 0ms; passed < 2s; passed += 50ms) {
+                stranger();
+                peertest::pumpFor(*clock, 50ms);
+            }
+            ASSERT_TRUE(row(real));
+            // Heard alone, a copy cannot be told from the real peer.
+            EXPECT_FALSE(row(real)->contested);
+        } else {
+            run(2s);
+        }
+        run(3s, stranger);
+        ASSERT_TRUE(row(real));
+        EXPECT_TRUE(row(real)->contested);
+        model->connect(*row(real));
+        EXPECT_EQ(model->connectionStatus(), ConnectionStatus::Standby);
+        peertest::RawLink copy;
+        copy.me = real;
+        EXPECT_EQ(invite(copy, theirs.last()), false);
+        run(1s, stranger);
+        EXPECT_TRUE(row(real)->contested);
+        EXPECT_FALSE(realServer.hasPendingConnections());
+        EXPECT_FALSE(strangerServer.hasPendingConnections());
+        EXPECT_TRUE(shown.isEmpty());
+
+        // The real peer's row stays all along while the stranger's claims age.
+        for (auto passed = 0ms; passed <= platform::peer::Browser::contestQuiet; passed += 1s) {
+            run(1s);
+            ASSERT_TRUE(row(real)) << passed.count();
+        }
+        EXPECT_FALSE(row(real)->contested);
+        EXPECT_TRUE(connectReachesOnlyTheRealPeer());
+        ASSERT_TRUE(
+            pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Standby; }));
+        // The next case starts from a window that heard nobody for long.
+        peertest::pumpFor(*clock, platform::peer::Browser::contestQuiet + 1s);
+        ASSERT_FALSE(row(real));
+    }
+}
+
 // One device heard on two of its interfaces lists both addresses in its beacons: it is one
 // peer, and Connect reaches it. A stranger at a third address copying its beacon, addresses and
 // all, contests it.
 TEST_F(ContestedIdentity, OneDeviceOnTwoInterfacesIsToldFromTwoClaimants) {
     ASSERT_NE(port, 0);
     Beacons second(elsewhere), stranger(thirdPlace);
-    const QList<QHostAddress> interfaces{here, elsewhere};
+    realInterfaces = {here, elsewhere};
     const auto bothInterfaces = [&] {
-        realBeacons.send(real, realServer.serverPort(), service, interfaces);
-        second.send(real, realServer.serverPort(), service, interfaces);
+        realBeacons.send(real, realServer.serverPort(), service, realInterfaces);
+        second.send(real, realServer.serverPort(), service, realInterfaces);
     };
     run(3s, bothInterfaces);
     ASSERT_TRUE(row(real));
