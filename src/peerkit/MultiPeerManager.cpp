@@ -79,8 +79,12 @@ void MultiPeerManager::startAdvertising() {
     advertiser_ =
         laterDeleted(new Advertiser(peerID_, info, serviceType_, clock_, receiveFolder_.path()));
     advertiser_->setDelegate(this);
-    // The invitation before the user is answered by the user alone.
-    advertiser_->keeps = [this](const PeerID& peer) { return shown_ && shown_->peer == peer; };
+    // The invitation before the user is answered by the user alone, and a device beaconing in
+    // the list gives way last.
+    advertiser_->holds = [this](const PeerID& peer, const QHostAddress& address) {
+        if (shown_ && shown_->peer == peer) return 2;
+        return browser_ && browser_->beaconsFrom(peer, address) ? 1 : 0;
+    };
     advertiser_->startAdvertisingPeer();
 }
 
@@ -89,7 +93,7 @@ void MultiPeerManager::stopAdvertising() {
     if (!advertiser_) return;
     advertiser_->stopAdvertisingPeer();
     advertiser_->setDelegate(nullptr);
-    advertiser_->keeps = nullptr;
+    advertiser_->holds = nullptr;
     hold(std::exchange(advertiser_, nullptr));
 }
 

@@ -90,14 +90,21 @@ protected:
             u"Lumetra Linux"_s, peertest::uniqueService(), std::move(owned),
             MediaTransferViewModel::Environment{clock, std::make_shared<NoActivity>()});
         service = model->multiPeerManager().serviceType();
-        // The user answers what the test says, and the test sees every invitation shown.
+        // The user answers what the test says, after answerDelay, and the test sees every
+        // invitation shown.
         QObject::connect(
             model.get(), &MediaTransferViewModel::showingIncomingInvitationChanged, [this] {
                 if (!model->showingIncomingInvitation()) return;
-                shown << std::pair(model->incomingInvitationPeerName(), clock->uptime());
+                const QString name = model->incomingInvitationPeerName();
+                shown << std::pair(name, clock->uptime());
                 if (!answer) return;
-                model->setShowingIncomingInvitation(false);
-                model->respondToInvitation(answer(model->incomingInvitationPeerName()));
+                answering = clock->schedule(answerDelay, [this, name] {
+                    if (!model->showingIncomingInvitation() ||
+                        model->incomingInvitationPeerName() != name)
+                        return;
+                    model->setShowingIncomingInvitation(false);
+                    model->respondToInvitation(answer(name));
+                });
             });
         port = peertest::sessionPort(*clock, model->multiPeerManager().peerID(),
                                      [&] { model->startMultipeer(); });
@@ -164,6 +171,8 @@ protected:
     QList<std::pair<QString, std::chrono::milliseconds>> shown;
     // The user's answer to an invitation shown; none leaves it open.
     std::function<bool(const QString& name)> answer = [](const QString&) { return true; };
+    std::chrono::milliseconds answerDelay{0};
+    platform::peer::TaskHandle answering;
 };
 
 } // namespace contested

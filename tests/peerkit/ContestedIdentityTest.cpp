@@ -144,6 +144,44 @@ TEST_F(ContestedIdentity, OneDeviceOnTwoInterfacesIsToldFromTwoClaimants) {
     EXPECT_TRUE(row(real)->contested);
 }
 
+// Strangers at two addresses beacon the real identity at the real peer's port, listing the real
+// address with theirs, and one of them sends beacons from the real peer's own address listing
+// them too (as a raw socket on a network can): the real peer's place is heard with two address
+// lists, so the identity is contested and Connect reaches nobody. Once the forger fell silent,
+// Connect reaches the real peer.
+TEST_F(ContestedIdentity, AForgedAddressListCannotJoinAStrangerToTheRealPeer) {
+    ASSERT_NE(port, 0);
+    const QList<QHostAddress> theirs = strangerAddresses(2);
+    const QList<QHostAddress> joined{here, theirs[0], theirs[1]};
+    std::vector<std::unique_ptr<QTcpServer>> strangersAtTheRealPort;
+    for (const QHostAddress& address : theirs) {
+        strangersAtTheRealPort.push_back(std::make_unique<QTcpServer>());
+        ASSERT_TRUE(strangersAtTheRealPort.back()->listen(address, realServer.serverPort()));
+    }
+    Beacons fromTheRealAddress(here), first(theirs[0]), second(theirs[1]);
+    const auto forger = [&] {
+        for (Beacons* beacons : {&fromTheRealAddress, &first, &second})
+            beacons->send(real, realServer.serverPort(), service, joined);
+    };
+    realInterfaces = {here};
+    run(2s);
+    run(3s, forger);
+    ASSERT_TRUE(row(real));
+    EXPECT_TRUE(row(real)->contested);
+    model->connect(*row(real));
+    run(1s, forger);
+    EXPECT_FALSE(realServer.hasPendingConnections());
+    for (const auto& server : strangersAtTheRealPort)
+        EXPECT_FALSE(server->hasPendingConnections());
+
+    // The real peer's next beacon changes the list back: the quiet counts from there.
+    run(platform::peer::Browser::contestQuiet + 2s);
+    EXPECT_FALSE(row(real)->contested);
+    EXPECT_TRUE(connectReachesOnlyTheRealPeer());
+    for (const auto& server : strangersAtTheRealPort)
+        EXPECT_FALSE(server->hasPendingConnections());
+}
+
 // A stranger elsewhere says hello with the real identity and invites before the real peer does:
 // refused unseen, though the user accepts every invitation. The real peer's own invitation is
 // refused while the claim is fresh and let in once the stranger fell silent.

@@ -151,14 +151,21 @@ bool Advertiser::makeWaitingRoomFor(const QHostAddress& address) {
     for (const Pending& entry : std::as_const(waiting_))
         most = std::max(most, countFrom(waiting_, entry.address));
     if (most <= own) return false;
-    // The newest of an address holding most goes; its end takes it off the list and tells the
-    // delegate it was withdrawn.
-    for (auto it = waiting_.crbegin(); it != waiting_.crend(); ++it)
-        if (countFrom(waiting_, it->address) == most && !(keeps && keeps(*it->link->remote()))) {
-            it->link->answer(false);
-            return true;
+    // The newest of an address holding most that the delegate holds least goes; its end takes it
+    // off the list and tells the delegate it was withdrawn.
+    Connection* displaced = nullptr;
+    int least = 2;
+    for (auto it = waiting_.crbegin(); it != waiting_.crend(); ++it) {
+        if (countFrom(waiting_, it->address) != most) continue;
+        const int held = holds ? holds(*it->link->remote(), it->address) : 0;
+        if (held < least) {
+            least = held;
+            displaced = it->link;
         }
-    return false;
+    }
+    if (!displaced) return false;
+    displaced->answer(false);
+    return true;
 }
 
 void Advertiser::closed(Connection* link) {

@@ -44,8 +44,8 @@ public:
 // holding most, so a peer that speaks at once always gets in however many silent links a
 // stranger keeps reopening. Invitations waiting for the user take their own places: one past its
 // address's share, or from an identity already waiting, is declined; one past the whole budget
-// displaces the newest invitation of an address holding more than its own (never one `keeps`
-// holds on to), or is declined when every address holds as few.
+// displaces the newest invitation of an address holding more than its own, of those the
+// delegate holds least (`holds`), or is declined when every address holds as few.
 class Advertiser : public QObject {
     Q_OBJECT
 public:
@@ -59,8 +59,9 @@ public:
     bool isAdvertising() const { return server_.isListening(); }
     quint16 sessionPort() const { return server_.serverPort(); }
 
-    // Invitations that are never displaced (the one before the user).
-    std::function<bool(const PeerID&)> keeps;
+    // How firmly the delegate holds on to a waiting invitation from the address: 0 not at all,
+    // 1 displaced only when none held less may go, 2 never displaced (the one before the user).
+    std::function<int(const PeerID&, const QHostAddress&)> holds;
 
 private:
     // A link that has not been answered, and the address it came from.

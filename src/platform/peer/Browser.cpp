@@ -221,13 +221,21 @@ bool Browser::contestedNow(const Seen& seen, Time now) const {
     const auto heard = [&](const Place& place) {
         return place.linked || now - place.heard < contestQuiet;
     };
-    const auto oneDevice = [](const Place& a, const Place& b) {
+    // A beacon speaks for the hellos and links from its address and those it lists.
+    const auto covers = [](const Place& beacon, const Place& claim) {
+        return beacon.address == claim.address || beacon.deviceAddresses.contains(claim.address);
+    };
+    const auto oneDevice = [&](const Place& a, const Place& b) {
         if (a.port != 0 && b.port != 0)
             return a.port == b.port && a.deviceAddresses.contains(b.address) &&
                    b.deviceAddresses.contains(a.address);
-        const Place& beacon = a.port != 0 ? a : b;
-        const Place& claim = a.port != 0 ? b : a;
-        return beacon.address == claim.address || beacon.deviceAddresses.contains(claim.address);
+        if (a.port != 0) return covers(a, b);
+        if (b.port != 0) return covers(b, a);
+        return a.address == b.address ||
+               std::any_of(seen.places.cbegin(), seen.places.cend(), [&](const Place& beacon) {
+                   return beacon.port != 0 && heard(beacon) && covers(beacon, a) &&
+                          covers(beacon, b);
+               });
     };
     if (seen.crowded && now - seen.crowded->heard < contestQuiet) return true;
     for (qsizetype i = 0; i < seen.places.size(); ++i) {
