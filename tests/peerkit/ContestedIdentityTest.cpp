@@ -3,6 +3,10 @@
 // let in, no address fills the list, and no stranger keeps a real peer's invitation from the user.
 #include "ContestedIdentityFixture.h"
 
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
 namespace {
 
 using namespace contested;
@@ -116,6 +120,35 @@ TEST_F(ContestedIdentity, ACopyFromManyAddressesNeverPushesOutTheRealPeer) {
         peertest::pumpFor(*clock, platform::peer::Browser::contestQuiet + 1s);
         ASSERT_FALSE(row(real));
     }
+}
+
+// A stranger beacons the real identity under another name from two addresses, as one device,
+// before the real peer is heard: its name is the row's. While both are heard the row keeps it;
+// once the stranger fell silent the row shows the real peer's name, and follows it when the real
+// peer is renamed.
+TEST_F(ContestedIdentity, ARowShowsTheNameOfThePlaceInUse) {
+    ASSERT_NE(port, 0);
+    const QList<QHostAddress> theirs = strangerAddresses(2);
+    Beacons first(theirs[0]), second(theirs[1]);
+    const PeerID impostor(real.instance(), u"Impostor"_s);
+    const auto stranger = [&] {
+        first.send(impostor, strangerServer.serverPort(), service, theirs);
+        second.send(impostor, strangerServer.serverPort(), service, theirs);
+    };
+    stranger();
+    ASSERT_TRUE(pumpUntil([&] { return row(real).has_value(); }));
+    EXPECT_EQ(row(real)->label, u"Impostor"_s);
+    run(3s, stranger);
+    EXPECT_TRUE(row(real)->contested);
+    EXPECT_EQ(row(real)->label, u"Impostor"_s);
+    run(platform::peer::Browser::contestQuiet + 1s);
+    EXPECT_FALSE(row(real)->contested);
+    EXPECT_EQ(row(real)->label, real.displayName());
+
+    const PeerID renamed(real.instance(), u"Lumetra Linux 5F289AF4 (office)"_s);
+    Beacons realAgain(here);
+    realAgain.send(renamed, realServer.serverPort(), service);
+    EXPECT_TRUE(pumpUntil([&] { return row(real)->label == renamed.displayName(); }));
 }
 
 // One device heard on two of its interfaces lists both addresses in its beacons: it is one
@@ -299,6 +332,58 @@ TEST_F(ContestedIdentity, AFloodOfIdentitiesLeavesAConnectedPeerListedAndConnect
         ASSERT_TRUE(
             pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Standby; }));
     }
+}
+
+// On the real clock: strangers at two addresses beacon the real identity at their own port for
+// three seconds while the real peer beacons every second. The identity is contested until the
+// strangers have been quiet for the whole contest quiet, and no longer than a few seconds more;
+// then Connect reaches the real peer and neither stranger.
+TEST(ContestedIdentityOnTheRealClock, TheContestEndsAfterTheQuiet) {
+    peertest::useLoopbackNetwork();
+    MediaTransferViewModel model(u"Lumetra Linux"_s, peertest::uniqueService(),
+                                 std::make_unique<Library>(),
+                                 MediaTransferViewModel::Environment{
+                                     platform::peer::Clock::system(), std::make_shared<NoActivity>()});
+    const QString service = model.multiPeerManager().serviceType();
+    model.startMultipeer();
+    const PeerID real(u"Lumetra Linux 5F289AF4"_s);
+    QTcpServer realServer, strangerServer;
+    ASSERT_TRUE(realServer.listen(here));
+    ASSERT_TRUE(strangerServer.listen(QHostAddress::AnyIPv4));
+    const auto row = [&]() -> std::optional<peerkit::RemoteMediaLibrary> {
+        for (const peerkit::RemoteMediaLibrary& library : model.remoteLibraries())
+            if (library.id == real) return library;
+        return std::nullopt;
+    };
+    Beacons realBeacons(here);
+    QTimer beating;
+    QObject::connect(&beating, &QTimer::timeout,
+                     [&] { realBeacons.send(real, realServer.serverPort(), service); });
+    beating.start(1000);
+    realBeacons.send(real, realServer.serverPort(), service);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row().has_value(); }, 10000));
+
+    const QList<QHostAddress> theirs = strangerAddresses(2);
+    Beacons first(theirs[0]), second(theirs[1]);
+    QElapsedTimer copying;
+    copying.start();
+    QElapsedTimer sinceLast;
+    while (copying.elapsed() < 3000) {
+        first.send(real, strangerServer.serverPort(), service);
+        second.send(real, strangerServer.serverPort(), service);
+        sinceLast.start();
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row() && row()->contested; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row() && !row()->contested; }, 30000));
+    EXPECT_GE(sinceLast.elapsed(), platform::peer::Browser::contestQuiet.count());
+    EXPECT_LT(sinceLast.elapsed(), platform::peer::Browser::contestQuiet.count() + 10000);
+
+    model.connect(*row());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return realServer.hasPendingConnections(); }, 10000));
+    EXPECT_FALSE(strangerServer.hasPendingConnections());
+    delete realServer.nextPendingConnection();
+    model.stopMultipeer();
 }
 
 } // namespace
