@@ -272,7 +272,9 @@ TEST_F(ContestedIdentity, AnInvitationShownIsWithdrawnWhenItsIdentityBecomesCont
 TEST_F(ContestedIdentity, AStrangerReinvitingNeverKeepsARealPeerFromTheUser) {
     ASSERT_NE(port, 0);
     const QString strangerName = u"Lumetra Linux"_s;
-    answer = [&](const QString& name) { return !name.startsWith(strangerName + u" ("_s); };
+    answer = [&](const QString& name) {
+        return !peertest::read(name).startsWith(strangerName + u" ("_s);
+    };
     std::vector<std::unique_ptr<peertest::RawLink>> strangers(4);
     const auto reinvite = [&] {
         for (auto& link : strangers)
@@ -296,7 +298,7 @@ TEST_F(ContestedIdentity, AStrangerReinvitingNeverKeepsARealPeerFromTheUser) {
         peertest::pumpFor(*clock, 50ms);
     }
     const auto realShown = std::find_if(shown.begin(), shown.end(), [&](const auto& entry) {
-        return entry.first.startsWith(real.displayName());
+        return peertest::read(entry.first).startsWith(real.displayName());
     });
     ASSERT_NE(realShown, shown.end());
     EXPECT_LE(realShown->second - invited, 5s);

@@ -169,7 +169,9 @@ TEST_F(CopiedIdentityLinks, ALinkToACopyStoresNothingWhileTheRealPeerIsHeard) {
 TEST_F(CopiedIdentityLinks, ARealPeersInvitationGetsThroughAFullQueue) {
     ASSERT_NE(port, 0);
     const QString strangerName = u"Lumetra Linux"_s;
-    answer = [&](const QString& name) { return !name.startsWith(strangerName + u" ("_s); };
+    answer = [&](const QString& name) {
+        return !peertest::read(name).startsWith(strangerName + u" ("_s);
+    };
     answerDelay = 5s;
     for (const int addresses : {2, 8}) {
         SCOPED_TRACE(addresses);
@@ -202,7 +204,7 @@ TEST_F(CopiedIdentityLinks, ARealPeersInvitationGetsThroughAFullQueue) {
             run(1s);
         }
         const auto realShown = std::find_if(shown.begin(), shown.end(), [&](const auto& entry) {
-            return entry.first.startsWith(real.displayName());
+            return peertest::read(entry.first).startsWith(real.displayName());
         });
         ASSERT_NE(realShown, shown.end());
         EXPECT_LE(realShown->second - invited, 5s);

@@ -65,6 +65,13 @@ inline void beacon(QUdpSocket& from, const QUuid& instance, const QString& name,
     from.writeDatagram(message.encoded(), QHostAddress(QStringLiteral("127.255.255.255")), to);
 }
 
+// A shown peer name without the isolate around the name (PeerNames.h), as it reads.
+inline QString read(QString shown) {
+    shown.remove(QChar(0x2068));
+    shown.remove(QChar(0x2069));
+    return shown;
+}
+
 // The user lets in every peer that asks.
 inline void acceptEveryInvitation(peerkit::MediaTransferViewModel& model) {
     QObject::connect(&model, &peerkit::MediaTransferViewModel::showingIncomingInvitationChanged,
