@@ -327,9 +327,8 @@ void MultiPeerManager::showNext() {
     lastShown_.insert(shown_->address, serial);
     lastShown_.removeIf([&](auto it) {
         return it.key() != shown_->address &&
-               std::none_of(waiting_.cbegin(), waiting_.cend(), [&](const Invitation& waiting) {
-                   return waiting.address == it.key();
-               });
+               std::none_of(waiting_.cbegin(), waiting_.cend(),
+                            [&](const Invitation& waiting) { return waiting.address == it.key(); });
     });
     const PeerID peer = shown_->peer;
     QMetaObject::invokeMethod(
@@ -362,15 +361,15 @@ void MultiPeerManager::answered(quint64 serial, bool accept) {
         declinedAddresses_.removeIf(expired);
         // An identity is held back only where it beacons from: a claimant elsewhere may be a
         // copy, and its decline must not hold back the device it copied.
-        const bool itsOwn =
-            browser_ && browser_->beaconsFrom(invitation.peer, invitation.address);
+        const bool itsOwn = browser_ && browser_->beaconsFrom(invitation.peer, invitation.address);
         if (itsOwn) declinedPeers_.insert(invitation.peer.instance(), now);
         declinedAddresses_.insert(invitation.address, now);
         outsideTrafficLog_.write(
             log::multipeer(), LogLevel::Default,
             "Declined invitation from: " + platform::quotedForLog(invitation.peer.displayName()) +
                 " at " + platform::quotedForLog(invitation.address.toString()) +
-                (itsOwn ? platform::LogMessage("; its invitations and its address's are not shown for ")
+                (itsOwn ? platform::LogMessage(
+                              "; its invitations and its address's are not shown for ")
                         : platform::LogMessage("; its address's invitations are not shown for ")) +
                 qint64(std::chrono::duration_cast<std::chrono::seconds>(declineMemory).count()) +
                 " s");

@@ -47,7 +47,8 @@ public:
                          std::function<void()>) override {
         QFile::remove(path);
         stored << name;
-        lacking.removeIf([&](const peerkit::MissingMedia& media) { return media.uuidString == name; });
+        lacking.removeIf(
+            [&](const peerkit::MissingMedia& media) { return media.uuidString == name; });
         onSuccess();
     }
 
@@ -92,20 +93,20 @@ protected:
         service = model->multiPeerManager().serviceType();
         // The user answers what the test says, after answerDelay, and the test sees every
         // invitation shown.
-        QObject::connect(
-            model.get(), &MediaTransferViewModel::showingIncomingInvitationChanged, [this] {
-                if (!model->showingIncomingInvitation()) return;
-                const QString name = model->incomingInvitationPeerName();
-                shown << std::pair(name, clock->uptime());
-                if (!answer) return;
-                answering = clock->schedule(answerDelay, [this, name] {
-                    if (!model->showingIncomingInvitation() ||
-                        model->incomingInvitationPeerName() != name)
-                        return;
-                    model->setShowingIncomingInvitation(false);
-                    model->respondToInvitation(answer(name));
-                });
-            });
+        QObject::connect(model.get(), &MediaTransferViewModel::showingIncomingInvitationChanged,
+                         [this] {
+                             if (!model->showingIncomingInvitation()) return;
+                             const QString name = model->incomingInvitationPeerName();
+                             shown << std::pair(name, clock->uptime());
+                             if (!answer) return;
+                             answering = clock->schedule(answerDelay, [this, name] {
+                                 if (!model->showingIncomingInvitation() ||
+                                     model->incomingInvitationPeerName() != name)
+                                     return;
+                                 model->setShowingIncomingInvitation(false);
+                                 model->respondToInvitation(answer(name));
+                             });
+                         });
         port = peertest::sessionPort(*clock, model->multiPeerManager().peerID(),
                                      [&] { model->startMultipeer(); });
         EXPECT_TRUE(realServer.listen(QHostAddress::LocalHost));

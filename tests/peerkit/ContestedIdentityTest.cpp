@@ -342,10 +342,10 @@ TEST_F(ContestedIdentity, AFloodOfIdentitiesLeavesAConnectedPeerListedAndConnect
 // then Connect reaches the real peer and neither stranger.
 TEST(ContestedIdentityOnTheRealClock, TheContestEndsAfterTheQuiet) {
     peertest::useLoopbackNetwork();
-    MediaTransferViewModel model(u"Lumetra Linux"_s, peertest::uniqueService(),
-                                 std::make_unique<Library>(),
-                                 MediaTransferViewModel::Environment{
-                                     platform::peer::Clock::system(), std::make_shared<NoActivity>()});
+    MediaTransferViewModel model(
+        u"Lumetra Linux"_s, peertest::uniqueService(), std::make_unique<Library>(),
+        MediaTransferViewModel::Environment{platform::peer::Clock::system(),
+                                            std::make_shared<NoActivity>()});
     const QString service = model.multiPeerManager().serviceType();
     model.startMultipeer();
     const PeerID real(u"Lumetra Linux 5F289AF4"_s);

@@ -37,7 +37,8 @@ protected:
     // The window asks the link for the file it lacks; the link sends it.
     bool fetchFrom(peertest::RawLink& link, const QString& uuid) {
         model->startTransfer();
-        if (!link.receives(*clock, [](const Frame& frame) { return frame.type == Frame::Type::Data; }))
+        if (!link.receives(*clock,
+                           [](const Frame& frame) { return frame.type == Frame::Type::Data; }))
             return false;
         link.sendFile(1, uuid, "%PDF from " + link.socket.localAddress().toString().toUtf8());
         return true;

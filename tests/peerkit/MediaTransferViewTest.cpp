@@ -433,7 +433,7 @@ TEST_F(TransferWindow, RowsAndTheAlertOfTwoIdentitiesNeverReadAlike) {
     const auto shows = [&](const PeerID& peer, const QString& text) {
         return QTest::qWaitFor(
             [&] { return peertest::read(rowOf(peer).data(Qt::DisplayRole).toString()) == text; },
-                               10000);
+            10000);
     };
     // The copy invites before the real peer is heard; the real row then shows more.
     model->didReceiveInvitationFromPeer(manager, copy, [](bool) {});

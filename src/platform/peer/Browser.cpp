@@ -160,8 +160,14 @@ void Browser::read(QUdpSocket* socket) {
         if (!beacon || beacon->service != service_ || beacon->instance == local_.instance())
             continue;
         const PeerID peer(beacon->instance, beacon->name);
-        const Place place{plainIPv4(source), beacon->port, beacon->addresses, beacon->name,
-                          beacon->info,      clock_->uptime(), {},        false};
+        const Place place{plainIPv4(source),
+                          beacon->port,
+                          beacon->addresses,
+                          beacon->name,
+                          beacon->info,
+                          clock_->uptime(),
+                          {},
+                          false};
         if (beacon->bye && !seen_.contains(beacon->instance)) continue;
         if (!entry(peer, place.address)) continue;
         if (!alive || !browsing_) return;
@@ -193,17 +199,16 @@ void Browser::heardAt(const QUuid& instance, const Place& place, bool bye) {
 
 void Browser::keep(Seen& seen, const Place& place, bool always) {
     // The claimant past the places kept gets one now, or is that claimant again.
-    if (seen.crowded && seen.crowded->address == place.address &&
-        seen.crowded->port == place.port)
+    if (seen.crowded && seen.crowded->address == place.address && seen.crowded->port == place.port)
         seen.crowded.reset();
     if (seen.places.size() >= maximumPlaces && !always) {
         // Only a place no longer in use makes room, and its claim is remembered: a device that
         // beacons is never pushed out, however many claim its identity.
         const auto now = clock_->uptime();
-        const auto quiet = std::min_element(
-            seen.places.begin(), seen.places.end(), [](const Place& a, const Place& b) {
-                return !a.linked && (b.linked || a.heard < b.heard);
-            });
+        const auto quiet = std::min_element(seen.places.begin(), seen.places.end(),
+                                            [](const Place& a, const Place& b) {
+                                                return !a.linked && (b.linked || a.heard < b.heard);
+                                            });
         if (quiet->linked || now - quiet->heard < lostAfter) {
             seen.crowded = place;
             return;

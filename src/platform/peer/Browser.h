@@ -101,11 +101,11 @@ private:
         bool linked = false;             // a link lives: heard all along
     };
     struct Seen {
-        PeerID peer;         // by the name last reported
-        QList<Place> places; // at most maximumPlaces, and a link's
+        PeerID peer;                  // by the name last reported
+        QList<Place> places;          // at most maximumPlaces, and a link's
         std::optional<Place> crowded; // the claimant last heard past the places kept
-        bool found = false;          // reported found, and not lost since
-        bool contested = false;      // as last reported
+        bool found = false;           // reported found, and not lost since
+        bool contested = false;       // as last reported
         Time heard() const;
     };
     void read(QUdpSocket* socket);
