@@ -274,7 +274,9 @@ bool Browser::tell(const QUuid& instance) {
     const auto now = clock_->uptime();
     const bool contested = contestedNow(*seen, now);
     const Place* place = inUse(*seen, now);
-    if (place && (!seen->found || (!contested && place->name != seen->peer.displayName()))) {
+    // Found again, by the name of the place in use, when the contest ends or that name changes.
+    if (place && (!seen->found ||
+                  (!contested && (seen->contested || place->name != seen->peer.displayName())))) {
         seen->found = true;
         seen->peer = PeerID(instance, place->name);
         const PeerID peer = seen->peer;

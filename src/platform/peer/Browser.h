@@ -47,7 +47,8 @@ public:
 //  - by more places than are kept (maximumPlaces): a newcomer never pushes a kept place out.
 // All three end once the claims have been quiet for contestQuiet. A goodbye ends a place only
 // while the identity is uncontested. An uncontested peer is shown by the name of the place its
-// invitations go to (the beacon heard last), and found again when that name changes.
+// invitations go to (the beacon heard last), and found again when that name changes or its
+// contest ends.
 //
 // Beacons cost no secret, so a flood of them is bounded: at most maximumPeers are kept and each
 // address (where a peer was first heard) holds at most maximumPeersPerAddress of them. A newcomer
