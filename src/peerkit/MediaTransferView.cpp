@@ -182,6 +182,9 @@ MediaTransferView::MediaTransferView(MediaTransferViewModel& viewModel, QWidget*
                      &MediaTransferView::updateSelection);
     QObject::connect(model_, &QAbstractItemModel::modelReset, this,
                      &MediaTransferView::restoreSelection);
+    // The selected row's contest can change while it stays selected.
+    QObject::connect(model_, &QAbstractItemModel::dataChanged, this,
+                     &MediaTransferView::updateSelection);
 
     for (auto signal : {&MediaTransferViewModel::connectionStatusChanged,
                         &MediaTransferViewModel::statusStringChanged,
@@ -205,7 +208,10 @@ void MediaTransferView::refresh() {
     const ConnectionStatus status = viewModel_.connectionStatus();
     const bool standby = status == ConnectionStatus::Standby;
     connect_->setVisible(standby);
-    connect_->setEnabled(viewModel_.connectButtonEnabled() && selection_.has_value());
+    // A row two devices claim cannot be connected to; the button says why.
+    const bool contested = selection_ && selection_->contested;
+    connect_->setEnabled(viewModel_.connectButtonEnabled() && selection_ && !contested);
+    connect_->setToolTip(contested ? texts::contestedIdentityExplained() : texts::connectCommand());
     disconnect_->setVisible(!standby);
     disconnect_->setEnabled(viewModel_.disconnectButtonEnabled());
     fetch_->setVisible(!viewModel_.isTransferring());

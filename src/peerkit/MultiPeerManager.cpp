@@ -79,6 +79,12 @@ void MultiPeerManager::startAdvertising() {
     advertiser_ =
         laterDeleted(new Advertiser(peerID_, info, serviceType_, clock_, receiveFolder_.path()));
     advertiser_->setDelegate(this);
+    // The invitation before the user is answered by the user alone, and a device beaconing in
+    // the list gives way last.
+    advertiser_->holds = [this](const PeerID& peer, const QHostAddress& address) {
+        if (shown_ && shown_->peer == peer) return 2;
+        return browser_ && browser_->beaconsFrom(peer, address) ? 1 : 0;
+    };
     advertiser_->startAdvertisingPeer();
 }
 
@@ -87,6 +93,7 @@ void MultiPeerManager::stopAdvertising() {
     if (!advertiser_) return;
     advertiser_->stopAdvertisingPeer();
     advertiser_->setDelegate(nullptr);
+    advertiser_->holds = nullptr;
     hold(std::exchange(advertiser_, nullptr));
 }
 
@@ -206,8 +213,11 @@ void MultiPeerManager::post(std::function<void(MultiPeerManagerDelegate&)> call)
 }
 
 void MultiPeerManager::peerDidChangeState(Session& session, const PeerID& peer,
-                                          SessionState state) {
+                                          const QHostAddress& address, SessionState state) {
     outsideTrafficLog_.write(log::multipeer(), LogLevel::Default, "Session did change state");
+    // A link claims its identity from its address for as long as it lives.
+    if (browser_ && state != SessionState::Connecting)
+        browser_->heardLink(peer, address, state == SessionState::Connected);
     switch (state) {
     case SessionState::Connected:
         post([peer](MultiPeerManagerDelegate& delegate) { delegate.didConnect(peer); });
@@ -240,7 +250,18 @@ void MultiPeerManager::didReceiveData(Session&, const QByteArray& data, const Pe
 
 bool MultiPeerManager::shouldReceiveResource(Session&, const QString& name, qint64 size,
                                              const PeerID& peer) {
-    return delegate_ && delegate_->shouldReceiveResource(*this, name, size, peer);
+    if (!delegate_ || !delegate_->shouldReceiveResource(*this, name, size, peer)) return false;
+    if (!isContested(peer)) return true;
+    // The link may be the copy: nothing it sends is kept while another place claims it, and the
+    // file asked for fails with the reason.
+    const QString reason = QStringLiteral("Two devices claim its identity");
+    outsideTrafficLog_.write(log::multipeer(), LogLevel::Default,
+                             "Refused a file from: " + platform::quotedForLog(peer.displayName()) +
+                                 ": two devices claim its identity");
+    post([this, name, peer, reason](MultiPeerManagerDelegate& delegate) {
+        delegate.didFailReceivingResource(*this, name, peer, reason);
+    });
+    return false;
 }
 
 void MultiPeerManager::didStartReceivingResource(Session&, const QString& name, const PeerID& peer,
@@ -294,15 +315,25 @@ void MultiPeerManager::didReceiveInvitation(Advertiser&, const PeerID& peer,
 
 void MultiPeerManager::showNext() {
     if (shown_ || waiting_.empty()) return;
-    // Another address's turn first, so one address cannot keep the user busy with its own.
-    auto next = std::find_if(waiting_.begin(), waiting_.end(), [&](const Invitation& invitation) {
-        return invitation.address != lastShownAddress_;
-    });
-    if (next == waiting_.end()) next = waiting_.begin();
+    // A device beaconing in the list from the address it invites from goes first; then each
+    // address in turn, the one shown longest ago (or never) first, so that no address keeps the
+    // user busy with its own; then the oldest.
+    const auto turn = [&](const Invitation& invitation) {
+        const bool listed = browser_ && browser_->beaconsFrom(invitation.peer, invitation.address);
+        return std::pair(!listed, lastShown_.value(invitation.address, 0));
+    };
+    const auto next = std::min_element(
+        waiting_.begin(), waiting_.end(),
+        [&](const Invitation& a, const Invitation& b) { return turn(a) < turn(b); });
     shown_ = std::move(*next);
     waiting_.erase(next);
-    lastShownAddress_ = shown_->address;
     const quint64 serial = ++shownSerial_;
+    lastShown_.insert(shown_->address, serial);
+    lastShown_.removeIf([&](auto it) {
+        return it.key() != shown_->address &&
+               std::none_of(waiting_.cbegin(), waiting_.cend(),
+                            [&](const Invitation& waiting) { return waiting.address == it.key(); });
+    });
     const PeerID peer = shown_->peer;
     QMetaObject::invokeMethod(
         this,
@@ -332,17 +363,23 @@ void MultiPeerManager::answered(quint64 serial, bool accept) {
         const auto expired = [&](auto it) { return now - it.value() >= declineMemory; };
         declinedPeers_.removeIf(expired);
         declinedAddresses_.removeIf(expired);
-        declinedPeers_.insert(invitation.peer.instance(), now);
+        // An identity is held back only where it beacons from: a claimant elsewhere may be a
+        // copy, and its decline must not hold back the device it copied.
+        const bool itsOwn = browser_ && browser_->beaconsFrom(invitation.peer, invitation.address);
+        if (itsOwn) declinedPeers_.insert(invitation.peer.instance(), now);
         declinedAddresses_.insert(invitation.address, now);
         outsideTrafficLog_.write(
             log::multipeer(), LogLevel::Default,
             "Declined invitation from: " + platform::quotedForLog(invitation.peer.displayName()) +
                 " at " + platform::quotedForLog(invitation.address.toString()) +
-                "; its invitations are not shown for " +
+                (itsOwn ? platform::LogMessage(
+                              "; its invitations and its address's are not shown for ")
+                        : platform::LogMessage("; its address's invitations are not shown for ")) +
                 qint64(std::chrono::duration_cast<std::chrono::seconds>(declineMemory).count()) +
                 " s");
         declineWaiting([&](const Invitation& waiting) {
-            return waiting.peer == invitation.peer || waiting.address == invitation.address;
+            return (itsOwn && waiting.peer == invitation.peer) ||
+                   waiting.address == invitation.address;
         });
     }
     invitation.answer(accept, accept ? session_.get() : nullptr);

@@ -27,10 +27,11 @@ namespace peerkit {
 //
 // Whom the user is asked about is this manager's choice, so that no one holds the door: one
 // invitation is handed to the delegate at a time and the others wait (the advertiser bounds
-// them, a share per address) to be handed on after it, the oldest from another address than the
-// last one first. An identity the browser finds contested is never invited, and its invitations
-// are refused (one shown when it became contested is withdrawn); an inviter the user declined,
-// by identity or by address, is declined unseen for declineMemory.
+// them, a share per address) to be handed on after it: a device beaconing in the list from the
+// address it invites from first, then the address shown longest ago. An identity the browser
+// finds contested is never invited, its invitations are refused (one shown when it became
+// contested is withdrawn) and its links store no file. An address the user declined is declined
+// unseen for declineMemory, and so is the identity when it beacons from that address.
 class MultiPeerManager : public QObject,
                          private platform::peer::SessionDelegate,
                          private platform::peer::AdvertiserDelegate,
@@ -90,6 +91,7 @@ public:
 private:
     // SessionDelegate
     void peerDidChangeState(platform::peer::Session& session, const platform::peer::PeerID& peer,
+                            const QHostAddress& address,
                             platform::peer::SessionState state) override;
     void didReceiveData(platform::peer::Session& session, const QByteArray& data,
                         const platform::peer::PeerID& peer) override;
@@ -160,7 +162,8 @@ private:
     std::deque<Invitation> waiting_;  // oldest first
     std::optional<Invitation> shown_; // with the delegate
     quint64 shownSerial_ = 0;
-    QHostAddress lastShownAddress_;
+    // The serial of the invitation last shown from each address that waits.
+    QHash<QHostAddress, quint64> lastShown_;
     // When the user last declined each inviter and each inviting address.
     QHash<QUuid, std::chrono::milliseconds> declinedPeers_;
     QHash<QHostAddress, std::chrono::milliseconds> declinedAddresses_;

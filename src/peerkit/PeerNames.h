@@ -16,13 +16,19 @@ namespace peerkit {
 // at a character boundary and followed by "…". The identity follows in parentheses, its first
 // `groups` groups ("(5F289AF4)"), or after a space when the name ends with its first group, as
 // this application names itself ("Lumetra Linux 5F289AF4"). The identity part is never cut: a
-// row cuts the name before it.
+// row cuts the name before it. The text isolates the name (first strong isolate), so that a name
+// in a right-to-left script is never drawn after the identity, nor moves the text around it.
 struct ShownPeerName {
     QString name;
     QString identity;
     int groups = 1;
 
-    QString text() const { return name + identity; }
+    QString text() const { return name.isEmpty() ? identity : isolated() + identity; }
+    // The end of the text that a cut never takes: the isolate's end and the identity.
+    QString tail() const { return name.isEmpty() ? identity : QChar(0x2069) + identity; }
+
+private:
+    QString isolated() const { return QChar(0x2068) + name + QChar(0x2069); }
 };
 
 ShownPeerName shownPeerName(const QString& name, const QUuid& identity, qsizetype most = 64,

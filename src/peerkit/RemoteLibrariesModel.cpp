@@ -56,7 +56,7 @@ QVariant RemoteLibrariesModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return row.shownName.text() + contestedNote(remote);
     case IdentityRole:
-        return row.shownName.identity + contestedNote(remote);
+        return row.shownName.tail() + contestedNote(remote);
     case Qt::ToolTipRole: {
         const QString name = shownPeerName(remote.label, remote.id.instance(), remote.label.size(),
                                            row.shownName.groups)

@@ -28,7 +28,7 @@ public:
         ConnectedRole = Qt::UserRole + 1, // the connected remote: bold, green check mark
         SendingRole,                      // a file just went to it: orange up arrow
         ReceivingRole,                    // a file is coming from it: orange down arrow
-        IdentityRole, // the end of the shown name that is the peer's identity: never cut
+        IdentityRole, // the end of the shown name that is never cut: the identity
     };
 
     // The most UTF-16 units of a name a row shows, cut at a character boundary, then "…" (and

@@ -52,14 +52,15 @@ protected:
         });
     }
 
-    // The user selects the first row and clicks Connect: whether the program says it refused.
+    // The user selects the first row and clicks Connect: whether the program connected to
+    // nobody (Connect is disabled on a row two devices claim).
     bool connectIsRefused() {
         log += program.readAll();
-        const qsizetype before = log.count("Connect refused: two devices claim the identity of");
-        return clickFirstRow() && clickConnectOrDisconnect() && waitFor([&] {
-                   log += program.readAll();
-                   return log.count("Connect refused: two devices claim the identity of") > before;
-               });
+        const qsizetype before = log.count("Connect to ");
+        if (!clickFirstRow() || !clickConnectOrDisconnect()) return false;
+        QTest::qWait(2000);
+        log += program.readAll();
+        return log.count("Connect to ") == before;
     }
 
     // The identity is contested (Connect is refused and reaches nobody); once the stranger fell

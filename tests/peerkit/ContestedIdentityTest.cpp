@@ -1,146 +1,15 @@
 // Raw peers on real sockets against a transfer window, on a virtual clock: an identity is a
 // claim anyone can copy from a beacon, so one heard from two places is neither connected to nor
 // let in, no address fills the list, and no stranger keeps a real peer's invitation from the user.
-#include "PeerTestSupport.h"
+#include "ContestedIdentityFixture.h"
 
-#include "peerkit/MediaTransferViewModel.h"
-
-#include "platform/peer/Browser.h"
-#include "platform/peer/Frame.h"
-
-#include <QTcpServer>
-
-#include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
-using namespace std::chrono_literals;
-using namespace Qt::StringLiterals;
-using peerkit::ConnectionStatus;
-using peerkit::MediaTransferViewModel;
-using platform::peer::Frame;
-using platform::peer::PeerID;
-
-const QHostAddress here(u"127.0.0.1"_s);
-const QHostAddress elsewhere(u"127.0.0.2"_s);
-const QHostAddress thirdPlace(u"127.0.0.3"_s);
-
-class Library : public peerkit::MissingMediaManager {
-public:
-    void getMissingMedia(std::function<void()> done) override {
-        if (done) done();
-    }
-    void receiveResource(const QString&, const QString& path, std::function<void()> onSuccess,
-                         std::function<void()>) override {
-        QFile::remove(path);
-        onSuccess();
-    }
-};
-
-class NoActivity : public platform::peer::ProcessActivity {
-public:
-    std::unique_ptr<Token> begin(const QString&) override { return std::make_unique<Token>(); }
-};
-
-// Beacons from one address, as any device there may send them.
-class Beacons {
-public:
-    explicit Beacons(const QHostAddress& from) { socket_.bind(from); }
-    void send(const PeerID& peer, quint16 port, const QString& service,
-              const QList<QHostAddress>& addresses = {}) {
-        platform::peer::Beacon beacon;
-        beacon.service = service;
-        beacon.instance = peer.instance();
-        beacon.name = peer.displayName();
-        beacon.port = port;
-        beacon.addresses = addresses;
-        socket_.writeDatagram(beacon.encoded(), QHostAddress(u"127.255.255.255"_s),
-                              platform::peer::network::beaconPort());
-    }
-
-private:
-    QUdpSocket socket_;
-};
-
-class ContestedIdentity : public ::testing::Test {
-protected:
-    ContestedIdentity() {
-        peertest::useLoopbackNetwork();
-        model = std::make_unique<MediaTransferViewModel>(
-            u"Lumetra Linux"_s, peertest::uniqueService(), std::make_unique<Library>(),
-            MediaTransferViewModel::Environment{clock, std::make_shared<NoActivity>()});
-        service = model->multiPeerManager().serviceType();
-        // The user answers what the test says, and the test sees every invitation shown.
-        QObject::connect(
-            model.get(), &MediaTransferViewModel::showingIncomingInvitationChanged, [this] {
-                if (!model->showingIncomingInvitation()) return;
-                shown << std::pair(model->incomingInvitationPeerName(), clock->uptime());
-                if (!answer) return;
-                model->setShowingIncomingInvitation(false);
-                model->respondToInvitation(answer(model->incomingInvitationPeerName()));
-            });
-        port = peertest::sessionPort(*clock, model->multiPeerManager().peerID(),
-                                     [&] { model->startMultipeer(); });
-        EXPECT_TRUE(realServer.listen(QHostAddress::LocalHost));
-        EXPECT_TRUE(strangerServer.listen(elsewhere));
-    }
-
-    bool pumpUntil(const std::function<bool()>& done) { return peertest::pumpUntil(*clock, done); }
-
-    // Runs the clock for that long while the real peer beacons every second and, if told, the
-    // stranger every 50 ms.
-    void run(std::chrono::milliseconds span, const std::function<void()>& stranger = {}) {
-        for (auto passed = 0ms; passed < span; passed += 50ms) {
-            if (clock->uptime() - lastRealBeacon >= 1s) {
-                realBeacons.send(real, realServer.serverPort(), service);
-                lastRealBeacon = clock->uptime();
-            }
-            if (stranger) stranger();
-            peertest::pumpFor(*clock, 50ms);
-        }
-    }
-
-    std::optional<peerkit::RemoteMediaLibrary> row(const PeerID& peer) const {
-        for (const peerkit::RemoteMediaLibrary& library : model->remoteLibraries())
-            if (library.id == peer) return library;
-        return std::nullopt;
-    }
-
-    // Connect on the peer's row: whether a connection reached the real peer's port, and none
-    // the stranger's.
-    bool connectReachesOnlyTheRealPeer() {
-        model->connect(*row(real));
-        const bool reached = pumpUntil([&] { return realServer.hasPendingConnections(); });
-        delete realServer.nextPendingConnection();
-        return reached && !strangerServer.hasPendingConnections();
-    }
-
-    // Opens the link from the address, says hello as the link's peer and invites; the answer.
-    std::optional<bool> invite(peertest::RawLink& link, const QHostAddress& from = here) {
-        link.socket.bind(from);
-        if (!link.open(port)) return std::nullopt;
-        link.invite(service);
-        std::optional<bool> answered;
-        link.receives(*clock, [&](const Frame& frame) {
-            if (frame.type == Frame::Type::InviteReply) answered = frame.accept;
-            return answered.has_value();
-        });
-        return answered;
-    }
-
-    std::shared_ptr<platform::peer::VirtualClock> clock = platform::peer::VirtualClock::create();
-    std::unique_ptr<MediaTransferViewModel> model;
-    QString service;
-    quint16 port = 0;
-    const PeerID real{u"Lumetra Linux 5F289AF4"_s};
-    QTcpServer realServer, strangerServer;
-    Beacons realBeacons{here};
-    std::chrono::milliseconds lastRealBeacon{-1000'000};
-    // Every invitation shown to the user, with the time it was shown.
-    QList<std::pair<QString, std::chrono::milliseconds>> shown;
-    // The user's answer to an invitation shown; none leaves it open.
-    std::function<bool(const QString& name)> answer = [](const QString&) { return true; };
-};
+using namespace contested;
 
 // A stranger elsewhere beacons the real identity at its own port, 20 times a second: before the
 // real peer is heard, across the window's restart of browsing, after 70 fresh identities from
@@ -198,16 +67,107 @@ TEST_F(ContestedIdentity, ACopiedIdentityIsContestedAndConnectReachesNobody) {
     }
 }
 
+// A stranger beacons the real identity at one port from several addresses, each beacon listing
+// them all as one device on many interfaces would, before the real peer is heard or after it.
+// The real peer's place is never pushed out: while both are heard the identity is contested, and
+// neither Connect nor the stranger's invitation under it reaches anyone; once the stranger fell
+// silent, Connect reaches the real peer.
+TEST_F(ContestedIdentity, ACopyFromManyAddressesNeverPushesOutTheRealPeer) {
+    ASSERT_NE(port, 0);
+    struct Case {
+        bool strangerFirst;
+        int addresses;
+    };
+    for (const Case c : {Case{false, 3}, Case{false, 4}, Case{true, 4}, Case{false, 6}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "stranger first " << c.strangerFirst << ", addresses " << c.addresses);
+        const QList<QHostAddress> theirs = strangerAddresses(c.addresses);
+        std::vector<std::unique_ptr<Beacons>> senders;
+        for (const QHostAddress& address : theirs)
+            senders.push_back(std::make_unique<Beacons>(address));
+        const auto stranger = [&] {
+            for (auto& sender : senders)
+                sender->send(real, strangerServer.serverPort(), service, theirs);
+        };
+        if (c.strangerFirst) {
+            for (auto passed = 0ms; passed < 2s; passed += 50ms) {
+                stranger();
+                peertest::pumpFor(*clock, 50ms);
+            }
+            ASSERT_TRUE(row(real));
+            // Heard alone, a copy cannot be told from the real peer.
+            EXPECT_FALSE(row(real)->contested);
+        } else {
+            run(2s);
+        }
+        run(3s, stranger);
+        ASSERT_TRUE(row(real));
+        EXPECT_TRUE(row(real)->contested);
+        model->connect(*row(real));
+        EXPECT_EQ(model->connectionStatus(), ConnectionStatus::Standby);
+        peertest::RawLink copy;
+        copy.me = real;
+        EXPECT_EQ(invite(copy, theirs.last()), false);
+        run(1s, stranger);
+        EXPECT_TRUE(row(real)->contested);
+        EXPECT_FALSE(realServer.hasPendingConnections());
+        EXPECT_FALSE(strangerServer.hasPendingConnections());
+        EXPECT_TRUE(shown.isEmpty());
+
+        // The real peer's row stays all along while the stranger's claims age.
+        for (auto passed = 0ms; passed <= platform::peer::Browser::contestQuiet; passed += 1s) {
+            run(1s);
+            ASSERT_TRUE(row(real)) << passed.count();
+        }
+        EXPECT_FALSE(row(real)->contested);
+        EXPECT_TRUE(connectReachesOnlyTheRealPeer());
+        ASSERT_TRUE(
+            pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Standby; }));
+        // The next case starts from a window that heard nobody for long.
+        peertest::pumpFor(*clock, platform::peer::Browser::contestQuiet + 1s);
+        ASSERT_FALSE(row(real));
+    }
+}
+
+// A stranger beacons the real identity under another name from two addresses, as one device,
+// before the real peer is heard: its name is the row's. While both are heard the row keeps it;
+// once the stranger fell silent the row shows the real peer's name, and follows it when the real
+// peer is renamed.
+TEST_F(ContestedIdentity, ARowShowsTheNameOfThePlaceInUse) {
+    ASSERT_NE(port, 0);
+    const QList<QHostAddress> theirs = strangerAddresses(2);
+    Beacons first(theirs[0]), second(theirs[1]);
+    const PeerID impostor(real.instance(), u"Impostor"_s);
+    const auto stranger = [&] {
+        first.send(impostor, strangerServer.serverPort(), service, theirs);
+        second.send(impostor, strangerServer.serverPort(), service, theirs);
+    };
+    stranger();
+    ASSERT_TRUE(pumpUntil([&] { return row(real).has_value(); }));
+    EXPECT_EQ(row(real)->label, u"Impostor"_s);
+    run(3s, stranger);
+    EXPECT_TRUE(row(real)->contested);
+    EXPECT_EQ(row(real)->label, u"Impostor"_s);
+    run(platform::peer::Browser::contestQuiet + 1s);
+    EXPECT_FALSE(row(real)->contested);
+    EXPECT_EQ(row(real)->label, real.displayName());
+
+    const PeerID renamed(real.instance(), u"Lumetra Linux 5F289AF4 (office)"_s);
+    Beacons realAgain(here);
+    realAgain.send(renamed, realServer.serverPort(), service);
+    EXPECT_TRUE(pumpUntil([&] { return row(real)->label == renamed.displayName(); }));
+}
+
 // One device heard on two of its interfaces lists both addresses in its beacons: it is one
 // peer, and Connect reaches it. A stranger at a third address copying its beacon, addresses and
 // all, contests it.
 TEST_F(ContestedIdentity, OneDeviceOnTwoInterfacesIsToldFromTwoClaimants) {
     ASSERT_NE(port, 0);
     Beacons second(elsewhere), stranger(thirdPlace);
-    const QList<QHostAddress> interfaces{here, elsewhere};
+    realInterfaces = {here, elsewhere};
     const auto bothInterfaces = [&] {
-        realBeacons.send(real, realServer.serverPort(), service, interfaces);
-        second.send(real, realServer.serverPort(), service, interfaces);
+        realBeacons.send(real, realServer.serverPort(), service, realInterfaces);
+        second.send(real, realServer.serverPort(), service, realInterfaces);
     };
     run(3s, bothInterfaces);
     ASSERT_TRUE(row(real));
@@ -222,6 +182,44 @@ TEST_F(ContestedIdentity, OneDeviceOnTwoInterfacesIsToldFromTwoClaimants) {
     });
     ASSERT_TRUE(row(real));
     EXPECT_TRUE(row(real)->contested);
+}
+
+// Strangers at two addresses beacon the real identity at the real peer's port, listing the real
+// address with theirs, and one of them sends beacons from the real peer's own address listing
+// them too (as a raw socket on a network can): the real peer's place is heard with two address
+// lists, so the identity is contested and Connect reaches nobody. Once the forger fell silent,
+// Connect reaches the real peer.
+TEST_F(ContestedIdentity, AForgedAddressListCannotJoinAStrangerToTheRealPeer) {
+    ASSERT_NE(port, 0);
+    const QList<QHostAddress> theirs = strangerAddresses(2);
+    const QList<QHostAddress> joined{here, theirs[0], theirs[1]};
+    std::vector<std::unique_ptr<QTcpServer>> strangersAtTheRealPort;
+    for (const QHostAddress& address : theirs) {
+        strangersAtTheRealPort.push_back(std::make_unique<QTcpServer>());
+        ASSERT_TRUE(strangersAtTheRealPort.back()->listen(address, realServer.serverPort()));
+    }
+    Beacons fromTheRealAddress(here), first(theirs[0]), second(theirs[1]);
+    const auto forger = [&] {
+        for (Beacons* beacons : {&fromTheRealAddress, &first, &second})
+            beacons->send(real, realServer.serverPort(), service, joined);
+    };
+    realInterfaces = {here};
+    run(2s);
+    run(3s, forger);
+    ASSERT_TRUE(row(real));
+    EXPECT_TRUE(row(real)->contested);
+    model->connect(*row(real));
+    run(1s, forger);
+    EXPECT_FALSE(realServer.hasPendingConnections());
+    for (const auto& server : strangersAtTheRealPort)
+        EXPECT_FALSE(server->hasPendingConnections());
+
+    // The real peer's next beacon changes the list back: the quiet counts from there.
+    run(platform::peer::Browser::contestQuiet + 2s);
+    EXPECT_FALSE(row(real)->contested);
+    EXPECT_TRUE(connectReachesOnlyTheRealPeer());
+    for (const auto& server : strangersAtTheRealPort)
+        EXPECT_FALSE(server->hasPendingConnections());
 }
 
 // A stranger elsewhere says hello with the real identity and invites before the real peer does:
@@ -281,7 +279,9 @@ TEST_F(ContestedIdentity, AnInvitationShownIsWithdrawnWhenItsIdentityBecomesCont
 TEST_F(ContestedIdentity, AStrangerReinvitingNeverKeepsARealPeerFromTheUser) {
     ASSERT_NE(port, 0);
     const QString strangerName = u"Lumetra Linux"_s;
-    answer = [&](const QString& name) { return !name.startsWith(strangerName + u" ("_s); };
+    answer = [&](const QString& name) {
+        return !peertest::read(name).startsWith(strangerName + u" ("_s);
+    };
     std::vector<std::unique_ptr<peertest::RawLink>> strangers(4);
     const auto reinvite = [&] {
         for (auto& link : strangers)
@@ -305,7 +305,7 @@ TEST_F(ContestedIdentity, AStrangerReinvitingNeverKeepsARealPeerFromTheUser) {
         peertest::pumpFor(*clock, 50ms);
     }
     const auto realShown = std::find_if(shown.begin(), shown.end(), [&](const auto& entry) {
-        return entry.first.startsWith(real.displayName());
+        return peertest::read(entry.first).startsWith(real.displayName());
     });
     ASSERT_NE(realShown, shown.end());
     EXPECT_LE(realShown->second - invited, 5s);
@@ -341,6 +341,58 @@ TEST_F(ContestedIdentity, AFloodOfIdentitiesLeavesAConnectedPeerListedAndConnect
         ASSERT_TRUE(
             pumpUntil([&] { return model->connectionStatus() == ConnectionStatus::Standby; }));
     }
+}
+
+// On the real clock: strangers at two addresses beacon the real identity at their own port for
+// three seconds while the real peer beacons every second. The identity is contested until the
+// strangers have been quiet for the whole contest quiet, and no longer than a few seconds more;
+// then Connect reaches the real peer and neither stranger.
+TEST(ContestedIdentityOnTheRealClock, TheContestEndsAfterTheQuiet) {
+    peertest::useLoopbackNetwork();
+    MediaTransferViewModel model(
+        u"Lumetra Linux"_s, peertest::uniqueService(), std::make_unique<Library>(),
+        MediaTransferViewModel::Environment{platform::peer::Clock::system(),
+                                            std::make_shared<NoActivity>()});
+    const QString service = model.multiPeerManager().serviceType();
+    model.startMultipeer();
+    const PeerID real(u"Lumetra Linux 5F289AF4"_s);
+    QTcpServer realServer, strangerServer;
+    ASSERT_TRUE(realServer.listen(here));
+    ASSERT_TRUE(strangerServer.listen(QHostAddress::AnyIPv4));
+    const auto row = [&]() -> std::optional<peerkit::RemoteMediaLibrary> {
+        for (const peerkit::RemoteMediaLibrary& library : model.remoteLibraries())
+            if (library.id == real) return library;
+        return std::nullopt;
+    };
+    Beacons realBeacons(here);
+    QTimer beating;
+    QObject::connect(&beating, &QTimer::timeout,
+                     [&] { realBeacons.send(real, realServer.serverPort(), service); });
+    beating.start(1000);
+    realBeacons.send(real, realServer.serverPort(), service);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row().has_value(); }, 10000));
+
+    const QList<QHostAddress> theirs = strangerAddresses(2);
+    Beacons first(theirs[0]), second(theirs[1]);
+    QElapsedTimer copying;
+    copying.start();
+    QElapsedTimer sinceLast;
+    while (copying.elapsed() < 3000) {
+        first.send(real, strangerServer.serverPort(), service);
+        second.send(real, strangerServer.serverPort(), service);
+        sinceLast.start();
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row() && row()->contested; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row() && !row()->contested; }, 30000));
+    EXPECT_GE(sinceLast.elapsed(), platform::peer::Browser::contestQuiet.count());
+    EXPECT_LT(sinceLast.elapsed(), platform::peer::Browser::contestQuiet.count() + 10000);
+
+    model.connect(*row());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return realServer.hasPendingConnections(); }, 10000));
+    EXPECT_FALSE(strangerServer.hasPendingConnections());
+    delete realServer.nextPendingConnection();
+    model.stopMultipeer();
 }
 
 } // namespace

@@ -241,7 +241,7 @@ TEST_F(HostilePeer, AnInvitationShownIsAnsweredToItsInviterWhateverComesMeanwhil
         pumpUntil([&] { return view.invitationAlert() && view.invitationAlert()->isVisible(); }));
     QMessageBox* alert = view.invitationAlert();
     const QString text = alert->text();
-    EXPECT_TRUE(text.startsWith(u"Connect from Lumetra Linux 5F289AF4 ("_s));
+    EXPECT_TRUE(peertest::read(text).startsWith(u"Connect from Lumetra Linux 5F289AF4 ("_s));
 
     peertest::RawLink stranger;
     stranger.me = platform::peer::PeerID(real.me.displayName());

@@ -356,7 +356,7 @@ TEST_F(ViewModel, OneInvitationAtATimeAnsweredOnlyByItsInviter) {
     model->didReceiveInvitationFromPeer(manager(), x, answer(u"X"_s));
     model->didReceiveInvitationFromPeer(manager(), y, answer(u"Y"_s));
     EXPECT_EQ(answers, (QList<std::pair<QString, bool>>{{u"Y"_s, false}}));
-    EXPECT_EQ(model->incomingInvitationPeerName(),
+    EXPECT_EQ(peertest::read(model->incomingInvitationPeerName()),
               u"X 1 ("_s + peerkit::shortIdentity(x.instance()) + u')');
     EXPECT_EQ(shown.count(), 1);
     EXPECT_EQ(named.count(), 1);

@@ -159,6 +159,21 @@ TEST_F(TransferWindow, ConnectInvitesTheSelectedRemoteAndSelectionFollowsItsPeer
     EXPECT_EQ(model->connectionStatus(), ConnectionStatus::Connecting);
 }
 
+// Connect on a row two devices claim is disabled and its tooltip says why, until the contest
+// ends.
+TEST_F(TransferWindow, ConnectOnAContestedRowIsDisabledAndSaysWhy) {
+    view->show();
+    model->foundPeer(model->multiPeerManager(), remote, std::nullopt);
+    select(remote);
+    ASSERT_TRUE(view->connectAction()->isEnabled());
+    model->peerContestChanged(model->multiPeerManager(), remote, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->connectAction()->isEnabled(); }, 10000));
+    EXPECT_TRUE(view->connectAction()->toolTip().startsWith(u"Two devices on the network claim"_s));
+    model->peerContestChanged(model->multiPeerManager(), remote, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->connectAction()->isEnabled(); }, 10000));
+    EXPECT_EQ(view->connectAction()->toolTip(), u"Connect"_s);
+}
+
 TEST_F(TransferWindow, ConnectedRowIsBoldWithACheckMarkAndArrows) {
     model->foundPeer(model->multiPeerManager(), remote, std::nullopt);
     model->foundPeer(model->multiPeerManager(), other, std::nullopt);
@@ -223,8 +238,8 @@ TEST_F(TransferWindow, InvitationAlertAnswersOnceAndCloses) {
                                             [&](bool answer) { answers << answer; });
         QMessageBox* alert = view->invitationAlert();
         ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->text(), QStringLiteral("Connect from ") + name + u'?');
-        EXPECT_EQ(alert->informativeText(),
+        EXPECT_EQ(peertest::read(alert->text()), QStringLiteral("Connect from ") + name + u'?');
+        EXPECT_EQ(peertest::read(alert->informativeText()),
                   name + QStringLiteral(" wants to sync with your library."));
         EXPECT_EQ(alert->textFormat(), Qt::PlainText);
         EXPECT_EQ(
@@ -390,19 +405,21 @@ TEST_F(TransferWindow, ARowShowsTheStartOfACleanedNameAndItsIdentity) {
         const PeerID peer(c.name);
         const QString identity = u" ("_s + peerkit::shortIdentity(peer.instance()) + u')';
         model->foundPeer(model->multiPeerManager(), peer, std::nullopt);
-        EXPECT_EQ(rowOf(peer).data(Qt::DisplayRole).toString(), c.shown + identity);
-        EXPECT_EQ(rowOf(peer).data(RemoteLibrariesModel::IdentityRole).toString(), identity);
+        EXPECT_EQ(rowOf(peer).data(Qt::DisplayRole).toString(),
+                  u'\u2068' + c.shown + u'\u2069' + identity);
+        EXPECT_EQ(rowOf(peer).data(RemoteLibrariesModel::IdentityRole).toString(),
+                  u'\u2069' + identity);
         QTextDocument tip;
         tip.setHtml(rowOf(peer).data(Qt::ToolTipRole).toString());
-        EXPECT_EQ(tip.toPlainText(), c.tip + identity);
+        EXPECT_EQ(peertest::read(tip.toPlainText()), c.tip + identity);
     }
     // A name that ends with its own identity, as this application names itself, shows as is.
     const QUuid instance = QUuid::createUuid();
     const PeerID own(instance, u"Lumetra Linux "_s + peerkit::shortIdentity(instance));
     model->foundPeer(model->multiPeerManager(), own, std::nullopt);
-    EXPECT_EQ(rowOf(own).data(Qt::DisplayRole).toString(), own.displayName());
+    EXPECT_EQ(peertest::read(rowOf(own).data(Qt::DisplayRole).toString()), own.displayName());
     EXPECT_EQ(rowOf(own).data(RemoteLibrariesModel::IdentityRole).toString(),
-              u' ' + peerkit::shortIdentity(instance));
+              u"\u2069 "_s + peerkit::shortIdentity(instance));
 }
 
 // Where two rows, or a row and the invitation's alert, of two identities would read alike, they
@@ -414,12 +431,13 @@ TEST_F(TransferWindow, RowsAndTheAlertOfTwoIdentitiesNeverReadAlike) {
                       real.displayName());
     auto& manager = model->multiPeerManager();
     const auto shows = [&](const PeerID& peer, const QString& text) {
-        return QTest::qWaitFor([&] { return rowOf(peer).data(Qt::DisplayRole).toString() == text; },
-                               10000);
+        return QTest::qWaitFor(
+            [&] { return peertest::read(rowOf(peer).data(Qt::DisplayRole).toString()) == text; },
+            10000);
     };
     // The copy invites before the real peer is heard; the real row then shows more.
     model->didReceiveInvitationFromPeer(manager, copy, [](bool) {});
-    EXPECT_EQ(model->incomingInvitationPeerName(), u"Lumetra Linux 39297046"_s);
+    EXPECT_EQ(peertest::read(model->incomingInvitationPeerName()), u"Lumetra Linux 39297046"_s);
     model->foundPeer(manager, real, std::nullopt);
     EXPECT_TRUE(shows(real, u"Lumetra Linux 39297046-AAAA"_s));
     model->setShowingIncomingInvitation(false);
@@ -430,11 +448,12 @@ TEST_F(TransferWindow, RowsAndTheAlertOfTwoIdentitiesNeverReadAlike) {
     EXPECT_TRUE(shows(real, u"Lumetra Linux 39297046-AAAA"_s));
     EXPECT_TRUE(shows(copy, u"Lumetra Linux 39297046-BBBB"_s));
     model->didReceiveInvitationFromPeer(manager, copy, [](bool) {});
-    EXPECT_EQ(model->incomingInvitationPeerName(), u"Lumetra Linux 39297046-BBBB"_s);
+    EXPECT_EQ(peertest::read(model->incomingInvitationPeerName()),
+              u"Lumetra Linux 39297046-BBBB"_s);
     // The tooltip shows as much of the identity as its row.
     QTextDocument tip;
     tip.setHtml(rowOf(real).data(Qt::ToolTipRole).toString());
-    EXPECT_EQ(tip.toPlainText(), u"Lumetra Linux 39297046-AAAA"_s);
+    EXPECT_EQ(peertest::read(tip.toPlainText()), u"Lumetra Linux 39297046-AAAA"_s);
 }
 
 // An invitation that ends before its alert opens takes the alert with it: it never opens, nor
@@ -477,8 +496,8 @@ TEST_F(TransferWindow, APeerNameLikeMarkupShowsAsText) {
         shown.setHtml(tip);
     else
         shown.setPlainText(tip);
-    EXPECT_EQ(shown.toPlainText(), name);
-    EXPECT_EQ(rowOf(eve).data(Qt::DisplayRole).toString(), name);
+    EXPECT_EQ(peertest::read(shown.toPlainText()), name);
+    EXPECT_EQ(peertest::read(rowOf(eve).data(Qt::DisplayRole).toString()), name);
 }
 
 } // namespace

@@ -46,9 +46,11 @@ TEST(PeerNames, ANameIsCleanedAndItsIdentityIsNeverCut) {
         EXPECT_EQ(shown.name, c.shownName) << c.name.toStdString();
         EXPECT_EQ(shown.identity, c.identity) << c.name.toStdString();
     }
-    EXPECT_EQ(shownPeerName(u"Eve"_s, real, 64, 2).text(), u"Eve (39297046-AAAA)"_s);
+    EXPECT_EQ(shownPeerName(u"Eve"_s, real, 64, 2).text(), u"\u2068Eve\u2069 (39297046-AAAA)"_s);
     EXPECT_EQ(shownPeerName(u"Eve"_s, real, 64, 5).text(),
-              u"Eve (39297046-AAAA-4AAA-8AAA-AAAAAAAAAAAA)"_s);
+              u"\u2068Eve\u2069 (39297046-AAAA-4AAA-8AAA-AAAAAAAAAAAA)"_s);
+    // A name of hidden characters only shows its identity alone.
+    EXPECT_EQ(shownPeerName(fillers, real).text(), u"(39297046)"_s);
 }
 
 // Peers shown together that would read alike show more of their identities until they differ;
@@ -85,16 +87,16 @@ TEST(PeerNames, LookAlikesShowMoreOfTheirIdentitiesUntilTheyDiffer) {
     for (const auto& c : cases) {
         QStringList shown, again;
         for (const peerkit::ShownPeerName& name : shownPeerNames(c.peers))
-            shown << name.text();
+            shown << name.name + name.identity;
         EXPECT_EQ(shown, c.shown);
         for (const peerkit::ShownPeerName& name : shownPeerNames(c.peers, 64, known))
-            again << name.text();
+            again << name.name + name.identity;
         EXPECT_EQ(again, c.shown);
         QList<NamedPeer> reversed = c.peers;
         std::reverse(reversed.begin(), reversed.end());
         QStringList backwards;
         for (const peerkit::ShownPeerName& name : shownPeerNames(reversed))
-            backwards.prepend(name.text());
+            backwards.prepend(name.name + name.identity);
         EXPECT_EQ(backwards, c.shown);
     }
 }

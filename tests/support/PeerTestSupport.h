@@ -65,6 +65,13 @@ inline void beacon(QUdpSocket& from, const QUuid& instance, const QString& name,
     from.writeDatagram(message.encoded(), QHostAddress(QStringLiteral("127.255.255.255")), to);
 }
 
+// A shown peer name without the isolate around the name (PeerNames.h), as it reads.
+inline QString read(QString shown) {
+    shown.remove(QChar(0x2068));
+    shown.remove(QChar(0x2069));
+    return shown;
+}
+
 // The user lets in every peer that asks.
 inline void acceptEveryInvitation(peerkit::MediaTransferViewModel& model) {
     QObject::connect(&model, &peerkit::MediaTransferViewModel::showingIncomingInvitationChanged,
@@ -134,16 +141,26 @@ public:
         return socket.waitForConnected(5000);
     }
     void send(const Frame& frame) { socket.write(frame.encoded()); }
-    // Its hello and an invitation, as an inviting peer opens.
-    void invite(const QString& service) {
+    void hello(const QString& service) {
         Frame hello = Frame::of(Frame::Type::Hello);
         hello.service = service;
         hello.instance = me.instance();
         hello.name = me.displayName();
         send(hello);
+    }
+    // Its hello and an invitation, as an inviting peer opens.
+    void invite(const QString& service) {
+        hello(service);
         Frame invitation = Frame::of(Frame::Type::Invite);
         invitation.timeoutMs = 30000;
         send(invitation);
+    }
+    // Its hello and a yes, as an invited peer answers.
+    void accept(const QString& service) {
+        hello(service);
+        Frame reply = Frame::of(Frame::Type::InviteReply);
+        reply.accept = true;
+        send(reply);
     }
     // A whole file: its begin, one chunk and its end.
     void sendFile(qint64 id, const QString& name, const QByteArray& bytes) {

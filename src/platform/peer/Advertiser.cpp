@@ -122,9 +122,7 @@ void Advertiser::invited(Connection* link) {
     const bool sameIdentity =
         std::any_of(waiting_.cbegin(), waiting_.cend(),
                     [&](const Pending& other) { return other.link->remote() == link->remote(); });
-    if (sameIdentity || waiting_.size() >= maximumWaiting ||
-        countFrom(waiting_, entry.address) >= maximumWaitingPerAddress)
-        return link->answer(false);
+    if (sameIdentity || !makeWaitingRoomFor(entry.address)) return link->answer(false);
     waiting_ << entry;
     if (!delegate_) return; // never answered: it expires
     QPointer<Connection> waiting(link);
@@ -143,6 +141,31 @@ void Advertiser::invited(Connection* link) {
             waiting->onInvitation = nullptr;
             session->adopt(std::unique_ptr<Connection>(waiting.data()));
         });
+}
+
+bool Advertiser::makeWaitingRoomFor(const QHostAddress& address) {
+    const qsizetype own = countFrom(waiting_, address);
+    if (own >= maximumWaitingPerAddress) return false;
+    if (waiting_.size() < maximumWaiting) return true;
+    qsizetype most = 0;
+    for (const Pending& entry : std::as_const(waiting_))
+        most = std::max(most, countFrom(waiting_, entry.address));
+    if (most <= own) return false;
+    // The newest of an address holding most that the delegate holds least goes; its end takes it
+    // off the list and tells the delegate it was withdrawn.
+    Connection* displaced = nullptr;
+    int least = 2;
+    for (auto it = waiting_.crbegin(); it != waiting_.crend(); ++it) {
+        if (countFrom(waiting_, it->address) != most) continue;
+        const int held = holds ? holds(*it->link->remote(), it->address) : 0;
+        if (held < least) {
+            least = held;
+            displaced = it->link;
+        }
+    }
+    if (!displaced) return false;
+    displaced->answer(false);
+    return true;
 }
 
 void Advertiser::closed(Connection* link) {

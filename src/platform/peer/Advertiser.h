@@ -42,8 +42,10 @@ public:
 // said hello, and each has 10 s to) take a few places; a newcomer past its address's share
 // closes that address's oldest such link, and past the whole budget the oldest of the address
 // holding most, so a peer that speaks at once always gets in however many silent links a
-// stranger keeps reopening. Invitations waiting for the user take their own places; one past
-// the budget, past its address's share, or from an identity already waiting is declined.
+// stranger keeps reopening. Invitations waiting for the user take their own places: one past its
+// address's share, or from an identity already waiting, is declined; one past the whole budget
+// displaces the newest invitation of an address holding more than its own, of those the
+// delegate holds least (`holds`), or is declined when every address holds as few.
 class Advertiser : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +59,10 @@ public:
     bool isAdvertising() const { return server_.isListening(); }
     quint16 sessionPort() const { return server_.serverPort(); }
 
+    // How firmly the delegate holds on to a waiting invitation from the address: 0 not at all,
+    // 1 displaced only when none held less may go, 2 never displaced (the one before the user).
+    std::function<int(const PeerID&, const QHostAddress&)> holds;
+
 private:
     // A link that has not been answered, and the address it came from.
     struct Pending {
@@ -68,6 +74,8 @@ private:
     // Closes what the budget of links without an invitation needs closed for one more.
     void makeRoomFor(const QHostAddress& address);
     void invited(Connection* link);
+    // Makes room among the waiting invitations for one more from the address; false when none.
+    bool makeWaitingRoomFor(const QHostAddress& address);
     void closed(Connection* link);
 
     PeerID local_;

@@ -15,9 +15,6 @@ namespace {
 constexpr std::chrono::milliseconds lostAfter{3500};
 // Datagrams read in one turn of the event loop; the rest wait for the next turn.
 constexpr int datagramsPerTurn = 16;
-// Places kept for one identity: a claimant hopping between ports keeps the contest going with
-// the few it used last.
-constexpr qsizetype maximumPlaces = 4;
 
 QHostAddress plainIPv4(const QHostAddress& address) {
     bool mapped = false;
@@ -25,12 +22,16 @@ QHostAddress plainIPv4(const QHostAddress& address) {
     return mapped ? QHostAddress(v4) : address;
 }
 
+QSet<QHostAddress> asSet(const QList<QHostAddress>& addresses) {
+    return QSet<QHostAddress>(addresses.cbegin(), addresses.cend());
+}
+
 } // namespace
 
-std::chrono::milliseconds Browser::Seen::heard() const {
-    std::chrono::milliseconds last{0};
+Browser::Time Browser::Seen::heard() const {
+    Time last{0};
     for (const Place& place : places)
-        if (place.port != 0) last = std::max(last, place.heard);
+        last = std::max(last, place.heard);
     return last;
 }
 
@@ -65,7 +66,8 @@ void Browser::startBrowsingForPeers() {
     }
     browsing_ = true;
     // Peers heard before a restart keep their places; those that went quiet meanwhile go now.
-    if (!seen_.isEmpty()) scheduleSweep(clock_->uptime());
+    for (const Seen& seen : std::as_const(seen_))
+        scheduleSweep(seen);
 }
 
 void Browser::stopBrowsingForPeers() {
@@ -82,34 +84,67 @@ bool Browser::isContested(const PeerID& peer) const {
 
 bool Browser::hears(const PeerID& peer) const {
     const auto found = seen_.constFind(peer.instance());
-    return found != seen_.cend() && clock_->uptime() - found->heard() < lostAfter;
+    return found != seen_.cend() && found->found && inUse(*found, clock_->uptime());
+}
+
+bool Browser::beaconsFrom(const PeerID& peer, const QHostAddress& address) const {
+    const auto found = seen_.constFind(peer.instance());
+    if (found == seen_.cend() || !found->found) return false;
+    const QHostAddress from = plainIPv4(address);
+    const auto now = clock_->uptime();
+    return std::any_of(found->places.cbegin(), found->places.cend(), [&](const Place& place) {
+        return place.port != 0 && place.address == from && now - place.heard < lostAfter;
+    });
 }
 
 bool Browser::heardHello(const PeerID& peer, const QHostAddress& address) {
-    const auto found = seen_.find(peer.instance());
-    if (found == seen_.end()) return false;
+    return claim(peer, address, std::nullopt) && isContested(peer);
+}
+
+void Browser::heardLink(const PeerID& peer, const QHostAddress& address, bool live) {
+    claim(peer, address, live);
+}
+
+bool Browser::claim(const PeerID& peer, const QHostAddress& address, std::optional<bool> linked) {
     const QHostAddress from = plainIPv4(address);
+    // A link that ended and was never heard here leaves nothing to remember.
+    if (linked == false && !seen_.contains(peer.instance())) return true;
+    QPointer<Browser> alive(this);
+    Seen* seen = entry(peer, from);
+    if (!seen) return bool(alive);
     const auto now = clock_->uptime();
-    for (Place& place : found->places) {
-        if (place.address == from && place.port == 0) place.heard = now;
-        if (place.address == from || place.deviceAddresses.contains(from)) {
-            if (!updateContest(*found)) return false;
-            return found->contested;
-        }
+    const auto same = std::find_if(seen->places.begin(), seen->places.end(), [&](const Place& at) {
+        return at.port == 0 && at.address == from;
+    });
+    if (same != seen->places.end()) {
+        same->heard = now;
+        if (linked) same->linked = *linked;
+    } else if (linked == false) {
+        return true;
+    } else {
+        // A link is always kept: it is the one place data comes from.
+        keep(*seen, Place{from, 0, {}, peer.displayName(), {}, now, {}, linked == true},
+             linked == true);
     }
-    heardAt(found->peer, Place{from, 0, {}, now}, false);
-    return isContested(peer);
+    scheduleSweep(*seen);
+    return tell(peer.instance());
+}
+
+Browser::Seen* Browser::entry(const PeerID& peer, const QHostAddress& address) {
+    const auto found = seen_.find(peer.instance());
+    if (found != seen_.end()) return &*found;
+    QPointer<Browser> alive(this);
+    if (!makeRoomFor(address) || !alive) return nullptr;
+    return &*seen_.insert(peer.instance(), Seen{peer, {}, {}, false, false});
 }
 
 bool Browser::invitePeer(const PeerID& peer, Session& session, std::chrono::milliseconds timeout) {
     const auto found = seen_.constFind(peer.instance());
     // A stopped browser still knows the peers it heard lately.
     if (found == seen_.cend() || found->contested) return false;
-    const Place* latest = nullptr;
-    for (const Place& place : found->places)
-        if (place.port != 0 && (!latest || place.heard > latest->heard)) latest = &place;
-    if (!latest || clock_->uptime() - latest->heard >= lostAfter) return false;
-    session.connectPeer(found->peer, latest->address, latest->port, timeout);
+    const Place* place = inUse(*found, clock_->uptime());
+    if (!place) return false;
+    session.connectPeer(found->peer, place->address, place->port, timeout);
     return true;
 }
 
@@ -130,78 +165,153 @@ void Browser::read(QUdpSocket* socket) {
         if (!beacon || beacon->service != service_ || beacon->instance == local_.instance())
             continue;
         const PeerID peer(beacon->instance, beacon->name);
-        const Place place{plainIPv4(source), beacon->port, beacon->addresses, clock_->uptime()};
-        if (seen_.contains(beacon->instance)) {
-            heardAt(peer, place, beacon->bye);
-            continue;
-        }
-        if (beacon->bye || !makeRoomFor(place.address)) continue;
+        const Place place{plainIPv4(source),
+                          beacon->port,
+                          beacon->addresses,
+                          beacon->name,
+                          beacon->info,
+                          clock_->uptime(),
+                          {},
+                          false};
+        if (beacon->bye && !seen_.contains(beacon->instance)) continue;
+        if (!entry(peer, place.address)) continue;
         if (!alive || !browsing_) return;
-        seen_.insert(beacon->instance, Seen{peer, {place}});
-        scheduleSweep(place.heard + lostAfter);
-        if (delegate_) delegate_->foundPeer(*this, peer, beacon->info);
+        heardAt(beacon->instance, place, beacon->bye);
     }
 }
 
-void Browser::heardAt(const PeerID& peer, const Place& place, bool bye) {
-    Seen& seen = *seen_.find(peer.instance());
+void Browser::heardAt(const QUuid& instance, const Place& place, bool bye) {
+    Seen& seen = *seen_.find(instance);
     const auto same = std::find_if(seen.places.begin(), seen.places.end(), [&](const Place& at) {
         return at.address == place.address && at.port == place.port;
     });
-    if (same != seen.places.end()) {
-        if (!bye) {
-            *same = place;
-            updateContest(seen);
-            return;
-        }
+    if (bye) {
         // A goodbye cannot end a contest: a stranger could say it to make its claim look gone.
-        if (seen.contested) return;
+        if (same == seen.places.end() || seen.contested) return;
         seen.places.erase(same);
-        if (seen.heard() > std::chrono::milliseconds(0)) return;
-        // The entry goes with the removal: tell the delegate with a copy of its peer.
-        const PeerID gone = seen.peer;
-        seen_.remove(peer.instance());
-        if (delegate_) delegate_->lostPeer(*this, gone);
-        return;
+    } else if (same != seen.places.end()) {
+        const std::optional<Time> listChanged =
+            asSet(same->deviceAddresses) != asSet(place.deviceAddresses) ? place.heard
+                                                                         : same->listChanged;
+        *same = place;
+        same->listChanged = listChanged;
+    } else {
+        keep(seen, place, false);
     }
-    if (bye) return;
-    if (seen.places.size() >= maximumPlaces)
-        seen.places.erase(
-            std::min_element(seen.places.begin(), seen.places.end(),
-                             [](const Place& a, const Place& b) { return a.heard < b.heard; }));
-    seen.places << place;
-    scheduleSweep(place.heard + contestQuiet);
-    updateContest(seen);
+    scheduleSweep(seen);
+    tell(instance);
 }
 
-bool Browser::updateContest(Seen& seen) {
-    const auto now = clock_->uptime();
-    const auto oneDevice = [](const Place& a, const Place& b) {
-        if (a.port == 0 || b.port == 0) {
-            const Place& beacon = a.port == 0 ? b : a;
-            const Place& hello = a.port == 0 ? a : b;
-            return beacon.address == hello.address ||
-                   beacon.deviceAddresses.contains(hello.address);
+void Browser::keep(Seen& seen, const Place& place, bool always) {
+    // The claimant past the places kept gets one now, or is that claimant again.
+    if (seen.crowded && seen.crowded->address == place.address && seen.crowded->port == place.port)
+        seen.crowded.reset();
+    if (seen.places.size() >= maximumPlaces && !always) {
+        // Only a place no longer in use makes room, and its claim is remembered: a device that
+        // beacons is never pushed out, however many claim its identity.
+        const auto now = clock_->uptime();
+        const auto quiet = std::min_element(seen.places.begin(), seen.places.end(),
+                                            [](const Place& a, const Place& b) {
+                                                return !a.linked && (b.linked || a.heard < b.heard);
+                                            });
+        if (quiet->linked || now - quiet->heard < lostAfter) {
+            seen.crowded = place;
+            return;
         }
-        return a.port == b.port && a.deviceAddresses.contains(b.address) &&
-               b.deviceAddresses.contains(a.address);
+        if (!seen.crowded || seen.crowded->heard < quiet->heard) seen.crowded = *quiet;
+        seen.places.erase(quiet);
+    }
+    seen.places << place;
+}
+
+bool Browser::contestedNow(const Seen& seen, Time now) const {
+    const auto lately = [&](const std::optional<Time>& at) {
+        return at && now - *at < contestQuiet;
     };
-    bool contested = false;
-    for (qsizetype i = 0; i < seen.places.size() && !contested; ++i)
-        for (qsizetype j = i + 1; j < seen.places.size() && !contested; ++j)
-            contested = now - seen.places[i].heard < contestQuiet &&
-                        now - seen.places[j].heard < contestQuiet &&
-                        !oneDevice(seen.places[i], seen.places[j]);
-    if (contested == seen.contested) return true;
-    seen.contested = contested;
-    const PeerID peer = seen.peer;
+    const auto heard = [&](const Place& place) {
+        return place.linked || now - place.heard < contestQuiet;
+    };
+    // A beacon speaks for the hellos and links from its address and those it lists.
+    const auto covers = [](const Place& beacon, const Place& claim) {
+        return beacon.address == claim.address || beacon.deviceAddresses.contains(claim.address);
+    };
+    const auto oneDevice = [&](const Place& a, const Place& b) {
+        if (a.port != 0 && b.port != 0)
+            return a.port == b.port && a.deviceAddresses.contains(b.address) &&
+                   b.deviceAddresses.contains(a.address);
+        if (a.port != 0) return covers(a, b);
+        if (b.port != 0) return covers(b, a);
+        return a.address == b.address ||
+               std::any_of(seen.places.cbegin(), seen.places.cend(), [&](const Place& beacon) {
+                   return beacon.port != 0 && heard(beacon) && covers(beacon, a) &&
+                          covers(beacon, b);
+               });
+    };
+    if (seen.crowded && now - seen.crowded->heard < contestQuiet) return true;
+    for (qsizetype i = 0; i < seen.places.size(); ++i) {
+        if (!heard(seen.places[i])) continue;
+        if (lately(seen.places[i].listChanged)) return true;
+        for (qsizetype j = i + 1; j < seen.places.size(); ++j)
+            if (heard(seen.places[j]) && !oneDevice(seen.places[i], seen.places[j])) return true;
+    }
+    return false;
+}
+
+const Browser::Place* Browser::inUse(const Seen& seen, Time now) const {
+    const Place* latest = nullptr;
+    const auto consider = [&](const Place& place) {
+        if (place.port != 0 && now - place.heard < lostAfter &&
+            (!latest || place.heard > latest->heard))
+            latest = &place;
+    };
+    for (const Place& place : seen.places)
+        consider(place);
+    // A device beaconing past the places kept is not lost; while it is, its identity is
+    // contested and never invited.
+    if (seen.crowded) consider(*seen.crowded);
+    return latest;
+}
+
+bool Browser::tell(const QUuid& instance) {
     QPointer<Browser> alive(this);
-    if (delegate_) delegate_->peerContestChanged(*this, peer, contested);
-    return bool(alive);
+    const auto reported = [&] { return alive && seen_.contains(instance); };
+    Seen* seen = &*seen_.find(instance);
+    const auto now = clock_->uptime();
+    const bool contested = contestedNow(*seen, now);
+    const Place* place = inUse(*seen, now);
+    // Found again, by the name of the place in use, when the contest ends or that name changes.
+    if (place && (!seen->found ||
+                  (!contested && (seen->contested || place->name != seen->peer.displayName())))) {
+        seen->found = true;
+        seen->peer = PeerID(instance, place->name);
+        const PeerID peer = seen->peer;
+        const auto info = place->info;
+        if (delegate_) delegate_->foundPeer(*this, peer, info);
+        if (!reported()) return bool(alive);
+        seen = &*seen_.find(instance);
+    }
+    if (contested != seen->contested) {
+        seen->contested = contested;
+        const PeerID peer = seen->peer;
+        if (delegate_) delegate_->peerContestChanged(*this, peer, contested);
+        if (!reported()) return bool(alive);
+        seen = &*seen_.find(instance);
+    }
+    if (seen->found && !place) {
+        seen->found = false;
+        const PeerID peer = seen->peer;
+        if (seen->places.isEmpty()) seen_.remove(instance);
+        if (delegate_) delegate_->lostPeer(*this, peer);
+        return bool(alive);
+    }
+    if (seen->places.isEmpty()) seen_.remove(instance);
+    return true;
 }
 
 bool Browser::makeRoomFor(const QHostAddress& address) {
-    const auto foundAt = [](const Seen& seen) { return seen.places.first().address; };
+    const auto foundAt = [](const Seen& seen) {
+        return seen.places.isEmpty() ? QHostAddress() : seen.places.first().address;
+    };
     // The newcomer's address past its share gives up its own; otherwise, past the whole budget,
     // the addresses holding most give up theirs.
     const bool ownShare = std::count_if(seen_.cbegin(), seen_.cend(), [&](const Seen& seen) {
@@ -222,52 +332,45 @@ bool Browser::makeRoomFor(const QHostAddress& address) {
     }
     if (oldest == seen_.end()) return false;
     const PeerID pushedOut = oldest->peer;
+    const bool found = oldest->found;
     seen_.erase(oldest);
     QPointer<Browser> alive(this);
-    if (delegate_) delegate_->lostPeer(*this, pushedOut);
+    if (found && delegate_) delegate_->lostPeer(*this, pushedOut);
     return bool(alive);
 }
 
-void Browser::scheduleSweep(std::chrono::milliseconds due) {
-    if (!browsing_ || (sweepTask_.isActive() && sweepDue_ <= due)) return;
+void Browser::scheduleSweep(const Seen& seen) {
+    const auto now = clock_->uptime();
+    Time due = Time::max();
+    const auto consider = [&](const std::optional<Time>& at, Time after) {
+        if (at && *at + after > now) due = std::min(due, *at + after);
+    };
+    if (seen.crowded) consider(seen.crowded->heard, contestQuiet);
+    for (const Place& place : seen.places) {
+        if (!place.linked) consider(place.heard, contestQuiet);
+        consider(place.listChanged, contestQuiet);
+    }
+    if (const Place* place = inUse(seen, now)) consider(place->heard, lostAfter);
+    if (!browsing_ || due == Time::max() || (sweepTask_.isActive() && sweepDue_ <= due)) return;
     sweepDue_ = due;
-    sweepTask_ = clock_->schedule(std::max(due - clock_->uptime(), std::chrono::milliseconds(0)),
-                                  [this] { sweep(); });
+    sweepTask_ = clock_->schedule(due - now, [this] { sweep(); });
 }
 
 void Browser::sweep() {
     sweepTask_ = TaskHandle();
     const auto now = clock_->uptime();
-    QList<PeerID> lost, changed;
-    std::chrono::milliseconds next = std::chrono::milliseconds::max();
-    for (auto it = seen_.begin(); it != seen_.end();) {
-        if (now - it->heard() >= lostAfter) {
-            lost << it->peer;
-            it = seen_.erase(it);
-            continue;
-        }
-        if (it->places.size() > 1) {
-            const auto last = it->heard();
-            it->places.removeIf([&](const Place& place) {
-                return now - place.heard >= contestQuiet && place.heard < last;
-            });
-            for (const Place& place : std::as_const(it->places))
-                if (it->places.size() > 1) next = std::min(next, place.heard + contestQuiet);
-            changed << it->peer;
-        }
-        next = std::min(next, it->heard() + lostAfter);
-        ++it;
+    QList<QUuid> due;
+    for (auto it = seen_.begin(); it != seen_.end(); ++it) {
+        it->places.removeIf(
+            [&](const Place& place) { return !place.linked && now - place.heard >= contestQuiet; });
+        due << it.key();
     }
-    if (next != std::chrono::milliseconds::max()) scheduleSweep(next);
-    QPointer<Browser> alive(this);
-    for (const PeerID& peer : std::as_const(changed)) {
-        const auto found = seen_.find(peer.instance());
-        if (found != seen_.end() && !updateContest(*found)) return;
+    for (const QUuid& instance : std::as_const(due)) {
+        if (!seen_.contains(instance)) continue;
+        if (!tell(instance)) return;
     }
-    for (const PeerID& peer : std::as_const(lost)) {
-        if (!alive || !delegate_) return;
-        delegate_->lostPeer(*this, peer);
-    }
+    for (const Seen& seen : std::as_const(seen_))
+        scheduleSweep(seen);
 }
 
 } // namespace platform::peer

@@ -122,6 +122,7 @@ Connection::~Connection() {
 void Connection::invite(const PeerID& expected, const QHostAddress& address, quint16 port,
                         std::chrono::milliseconds timeout) {
     remote_ = expected;
+    address_ = address;
     invitationTimeout_ = timeout;
     state_ = State::Opening;
     deadline_ =
@@ -133,6 +134,7 @@ void Connection::start() {
     // Small frames (a request, an answer, the end of a file) must not wait for the peer's
     // delayed acknowledgement.
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    address_ = socket_->peerAddress();
     state_ = State::AwaitingHello;
     lastHeard_ = clock_->uptime();
     deadline_ = clock_->schedule(timings_.helloTimeout,

@@ -83,6 +83,8 @@ public:
     State state() const { return state_; }
     // The peer, once it said hello (for an inviter: the identity it invited).
     const std::optional<PeerID>& remote() const { return remote_; }
+    // The peer's address: the one invited, or the one the link came from.
+    const QHostAddress& address() const { return address_; }
 
     void sendData(const QByteArray& data);
     // Sends the file under the name after the files queued before it; the completion runs on a
@@ -156,6 +158,7 @@ private:
     ConnectionTimings timings_;
     State state_ = State::Opening;
     std::optional<PeerID> remote_;
+    QHostAddress address_;
     std::chrono::milliseconds invitationTimeout_{0};
     FrameReader reader_;
     bool waitingTurn_ = false; // its frames wait for a turn of the loop

@@ -80,7 +80,7 @@ void Session::connectPeer(const PeerID& peer, const QHostAddress& address, quint
     auto* link = new Connection(Connection::Role::Inviter, local_, service_, clock_, receiveFolder_,
                                 new QTcpSocket, timings_);
     attach(link);
-    report(peer, SessionState::Connecting);
+    report(peer, address, SessionState::Connecting);
     link->invite(peer, address, port, timeout);
 }
 
@@ -100,14 +100,14 @@ void Session::attach(Connection* link) {
             if (other != link && other->state() == Connection::State::Connected &&
                 other->remote() == link->remote())
                 return link->close(QStringLiteral("The peer is already connected"));
-        report(*link->remote(), SessionState::Connected);
+        report(*link->remote(), link->address(), SessionState::Connected);
     };
     link->onClosed = [this, link] {
         links_.removeOne(link);
         link->deleteLater();
         // A link turned away leaves the peer's own link connected.
         if (link->remote() && !connectedLink(*link->remote()))
-            report(*link->remote(), SessionState::NotConnected);
+            report(*link->remote(), link->address(), SessionState::NotConnected);
     };
     link->acceptResource = [this, link](const QString& name, qint64 size) {
         return delegate_ && link->remote() &&
@@ -130,8 +130,8 @@ void Session::attach(Connection* link) {
     };
 }
 
-void Session::report(const PeerID& peer, SessionState state) {
-    if (delegate_) delegate_->peerDidChangeState(*this, peer, state);
+void Session::report(const PeerID& peer, const QHostAddress& address, SessionState state) {
+    if (delegate_) delegate_->peerDidChangeState(*this, peer, address, state);
 }
 
 } // namespace platform::peer

@@ -22,7 +22,9 @@ enum class SessionState { NotConnected, Connecting, Connected };
 class SessionDelegate {
 public:
     virtual ~SessionDelegate() = default;
-    virtual void peerDidChangeState(Session& session, const PeerID& peer, SessionState state) = 0;
+    // The peer's link, at that address, changed state.
+    virtual void peerDidChangeState(Session& session, const PeerID& peer,
+                                    const QHostAddress& address, SessionState state) = 0;
     virtual void didReceiveData(Session& session, const QByteArray& data, const PeerID& peer) = 0;
     // Asked before the first byte of a file the peer announces is written: whether to take it.
     virtual bool shouldReceiveResource(Session& session, const QString& name, qint64 size,
@@ -72,7 +74,7 @@ public:
 private:
     void attach(Connection* connection);
     Connection* connectedLink(const PeerID& peer) const;
-    void report(const PeerID& peer, SessionState state);
+    void report(const PeerID& peer, const QHostAddress& address, SessionState state);
 
     PeerID local_;
     QString service_;
