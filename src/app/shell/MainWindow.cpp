@@ -212,9 +212,11 @@ void MainWindow::buildMenus() {
     addCommand(*library, texts::libraryIntegrityCommand(), QStringLiteral("checkLibrary"));
     library->addSeparator();
     // Ctrl+, as Linux desktop applications have it; Qt's standard key for it is empty outside KDE.
+    // It opens the settings from every window of the application, not only this one.
     QAction* settings =
         addCommand(*library, texts::settingsCommand(), QStringLiteral("showPreferencesWindow"),
                    QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings->setShortcutContext(Qt::ApplicationShortcut);
     settings->setMenuRole(QAction::PreferencesRole);
 
     QMenu* windows = menuBar()->addMenu(texts::windowMenu());
