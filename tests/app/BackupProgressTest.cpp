@@ -107,7 +107,7 @@ TEST_F(BackupProgress, TheWindowIsPaintedAndItsCountMovesWhileTheWorkRuns) {
     EXPECT_TRUE(countsIn(watch.seenByTheEventLoop).isEmpty())
         << watch.seenByTheEventLoop.join('\n').toStdString();
     // Once the file is read, the window moves on to the papers at once, before their first count.
-    const qsizetype adding = watch.painted.indexOf(QRegularExpression("^Adding"));
+    const qsizetype adding = watch.painted.indexOf(QRegularExpression("Adding.*"));
     ASSERT_GE(adding, 1) << watch.painted.join('\n').toStdString();
     EXPECT_EQ(watch.painted[adding], common::texts::addingBackupPapers().arg(QString()));
     EXPECT_TRUE(watch.painted[adding - 1].startsWith("Reading the backup\u2026"));

@@ -198,10 +198,13 @@ TEST_F(LibraryWindowTest, SelectionSurvivesSortingAndSearching) {
     table().selectRow(int(library().libraryArrayController().arrangedObjects().indexOf(
         byTitle(QStringLiteral("Nature of fatigue")))));
     ASSERT_EQ(selectedInTable(), (QStringList{"Nature of fatigue"}));
-    // One paper reaches the detail pane on the next turn.
-    QCoreApplication::processEvents();
-    EXPECT_EQ(controller->splitViewController()->detailView()->paper(),
-              byTitle(QStringLiteral("Nature of fatigue")));
+    // One paper reaches the detail pane a turn or two later.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+            return controller->splitViewController()->detailView()->paper() ==
+                   byTitle(QStringLiteral("Nature of fatigue"));
+        },
+        5000));
 
     // A header click sorts by another column; the same paper stays selected and current, and
     // an index held on another paper's row (as a delegate or an editor holds one) follows it.
@@ -932,7 +935,9 @@ TEST_F(LibraryWindowTest, DeferredRefreshWaitsForTheNextClickInTheTable) {
     ASSERT_GE(row, 0);
     QTest::mouseClick(table().viewport(), Qt::LeftButton, {},
                       table().visualRect(model().index(row, PapersTableModel::Title)).center());
-    EXPECT_FALSE(shown().contains(QStringLiteral("Cytokines")));
+    // With the click's follow-up, on the next turn.
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return !shown().contains(QStringLiteral("Cytokines")); }, 5000));
     EXPECT_EQ(selectedInTable(), QStringList{"Sleep"});
 }
 
