@@ -5,7 +5,9 @@
 // key until the table has painted its result, and the longest the main thread went without
 // turning its event loop meanwhile. Then the two pauses a user meets with the whole library at
 // hand: the start of a drag of every paper (up to the drag's own event loop) and the opening of
-// Library Integrity (the window shown and painted, its report shown when the check ends).
+// Library Integrity (the window shown and painted, its report shown when the check ends). Last,
+// Shift+Down over the table: each step alone until the window has shown it, and 200 steps sent
+// at a key's repeat rate, as a key held down sends them, to see how far behind the window ends.
 #include "Figures.h"
 #include "LibraryGenerator.h"
 
@@ -35,8 +37,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -165,6 +170,86 @@ void firstSearch(app::LibraryWindowController& controller, app::PapersTableView&
     std::fflush(stdout);
 }
 
+// Counts the Shift+Down presses the table has taken and marks the selection follow-up that
+// comes after the latest of them: the window has then shown that step.
+class HeldKey : public QObject {
+public:
+    HeldKey(app::LibraryViewController& library, app::PapersTableView& table)
+        : table_(table) {
+        table.installEventFilter(this);
+        QObject::connect(&library, &app::LibraryViewController::selectionFollowUp, this,
+                         [this] { shown = taken; });
+    }
+    ~HeldKey() override { table_.removeEventFilter(this); }
+
+    static QKeyEvent* press() {
+        return new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);
+    }
+    // Until the follow-up of the press `count` has run, then the paint that follows.
+    void waitUntilShown(int count) {
+        while (shown < count)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+    }
+
+    int taken = 0; // presses the table has taken
+    int shown = 0; // presses whose follow-up has run
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) ++taken;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    app::PapersTableView& table_;
+};
+
+// From one selected row in the middle of the table, 200 Shift+Down steps one at a time: the
+// median time from the key to the window having shown the step (its follow-up run and the
+// table painted). Then, from another row, 200 more sent by another thread at 40 a second, as
+// the window system delivers a held key's repeats whatever the main thread is doing: how long
+// after the last was sent the window has shown it.
+void holdShiftDown(app::LibraryViewController& library, app::PapersTableView& table) {
+    constexpr int steps = 200;
+    HeldKey key(library, table);
+    table.setFocus();
+    // The row chosen as a click or a plain arrow chooses it: the Shift steps extend from there.
+    const auto startAt = [&](int row) {
+        table.scrollTo(table.model()->index(row - 1, 0), QAbstractItemView::PositionAtTop);
+        table.selectRow(row - 1);
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(&table, &down);
+        QCoreApplication::processEvents();
+        key.taken = key.shown = 0;
+    };
+    startAt(table.model()->rowCount() / 2);
+    std::vector<double> times;
+    for (int step = 1; step <= steps; ++step)
+        times.push_back(milliseconds([&] {
+            QCoreApplication::postEvent(&table, HeldKey::press());
+            key.waitUntilShown(step);
+        }));
+    print("select_step_100k_ms", median(times));
+
+    startAt(table.model()->rowCount() / 4);
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> lastSentNs = 0;
+    std::thread repeats([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int step = 0; step < steps; ++step) {
+            std::this_thread::sleep_until(start + step * std::chrono::milliseconds(25));
+            lastSentNs = clock.nsecsElapsed();
+            QCoreApplication::postEvent(&table, HeldKey::press());
+        }
+    });
+    key.waitUntilShown(steps);
+    const double lag = double(clock.nsecsElapsed() - lastSentNs) / 1e6;
+    repeats.join();
+    print("select_held_key_lag_ms", lag);
+}
+
 // The longest the main thread goes without turning its event loop while `busy` holds, the
 // library's table being painted at every turn as a window over it would be. `clock` runs from
 // `last`, the time of the turn before.
@@ -259,6 +344,7 @@ int window(const QString& path, Run run) {
     sortByEveryColumn(table);
     print("peak_rss_100k_mb", peakMegabytes());
     measurePauses(*context, table);
+    holdShiftDown(library, table);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "common/ExchangeTexts.h"
 
+#include "basekit/StringHelpers.h"
+
 namespace common::texts {
 
 #define LUMETRA_TEXT(member, raw)                                                                  \
@@ -20,7 +22,6 @@ LUMETRA_TEXT(backupFileNamePrefix, "Lumetra Library Backup ")
 LUMETRA_TEXT(saveLibraryBackup, "Save Library Backup")
 LUMETRA_TEXT(save, "Save")
 LUMETRA_TEXT(backupSaved, "Backup Saved")
-LUMETRA_TEXT(papersExportedTo, " papers exported to ")
 LUMETRA_TEXT(backupFailed, "Backup Failed")
 LUMETRA_LOG_TEXT(backupLibraryLog, "Backup library")
 LUMETRA_LOG_TEXT(backupWrittenToLog, "Backup written to ")
@@ -29,9 +30,6 @@ LUMETRA_LOG_TEXT(backupFailedLog, "Backup failed: ")
 LUMETRA_TEXT(chooseLibraryBackup, "Choose Library Backup")
 LUMETRA_TEXT(restore, "Restore")
 LUMETRA_TEXT(restoreComplete, "Restore Complete")
-LUMETRA_TEXT(papersAdded, " paper(s) added.")
-LUMETRA_TEXT(papersSkipped, " paper(s) already existed and were skipped.")
-LUMETRA_TEXT(pdfsNotFound, " PDF file(s) were not found on disk and were not restored.")
 LUMETRA_TEXT(restoreFailed, "Restore Failed")
 LUMETRA_LOG_TEXT(restoreLibraryLog, "Restore library")
 LUMETRA_TEXT(backupTooLarge, "The backup file is %1, too large for this computer\u2019s memory "
@@ -76,6 +74,33 @@ LUMETRA_TEXT(isNotAUUID, " is not a UUID")
 LUMETRA_TEXT(isNotAnObject, " is not an object")
 LUMETRA_TEXT(isNotAnArray, " is not an array")
 LUMETRA_TEXT(isAlsoTheUUIDOf, " is also the uuid of ")
+
+namespace {
+
+// The count in the user's locale and the noun as the count asks: one alone, else many.
+QString counted(qint64 count, const char* one, const char* many) {
+    return basekit::countText(count) + u' ' + QString::fromUtf8(count == 1 ? one : many);
+}
+
+} // namespace
+
+QString papersExportedTo(qint64 count, const QString& fileName) {
+    return counted(count, "paper", "papers") + QStringLiteral(" exported to ") + fileName + u'.';
+}
+
+QString papersAdded(qint64 count) {
+    return counted(count, "paper", "papers") + QStringLiteral(" added.");
+}
+
+QString papersSkipped(qint64 count) {
+    return counted(count, "paper already existed and was skipped.",
+                   "papers already existed and were skipped.");
+}
+
+QString pdfsNotFound(qint64 count) {
+    return counted(count, "PDF file was not found on disk and was not restored.",
+                   "PDF files were not found on disk and were not restored.");
+}
 
 platform::LogMessage restoreCompleteLog(qint64 added, qint64 skipped, qint64 missingPDFs) {
     return "Restore complete: " + platform::LogMessage(added) + " added, " + skipped +

@@ -16,7 +16,7 @@ const QString& backupFileNamePrefix(); // "Lumetra Library Backup "
 const QString& saveLibraryBackup();    // save panel title
 const QString& save();                 // save panel prompt
 const QString& backupSaved();          // alert
-const QString& papersExportedTo();     // " papers exported to "
+QString papersExportedTo(qint64 count, const QString& fileName); // "3 papers exported to a.json."
 const QString& backupFailed();         // alert
 platform::LogMessage backupLibraryLog();   // "Backup library"
 platform::LogMessage backupWrittenToLog(); // "Backup written to "
@@ -26,9 +26,10 @@ platform::LogMessage backupFailedLog();    // "Backup failed: "
 const QString& chooseLibraryBackup(); // open panel title
 const QString& restore();             // open panel prompt
 const QString& restoreComplete();     // alert
-const QString& papersAdded();         // " paper(s) added."
-const QString& papersSkipped();       // " paper(s) already existed and were skipped."
-const QString& pdfsNotFound();      // " PDF file(s) were not found on disk and were not restored."
+// The restore's counts, each with its noun as the count asks: "1 paper added.", "2 papers added."
+QString papersAdded(qint64 count);
+QString papersSkipped(qint64 count); // "… already existed and were skipped."
+QString pdfsNotFound(qint64 count);  // "… PDF files were not found on disk and were not restored."
 const QString& restoreFailed();     // alert
 platform::LogMessage restoreLibraryLog(); // "Restore library"
 platform::LogMessage restoreFailedLog();  // "Restore failed: "

@@ -35,6 +35,8 @@ LUMETRA_TEXT(priorityToRead, "Priority to read")
 LUMETRA_TEXT(readMark, "Read")
 LUMETRA_TEXT(openPDF, "Open PDF")
 LUMETRA_TEXT(dateNotRead, "\u201c%1\u201d was not read as a date: the field keeps its date.")
+LUMETRA_TEXT(dateTooEarly, "\u201c%1\u201d is before %2, the earliest date the field takes: the "
+                           "field keeps its date.")
 
 #undef LUMETRA_TEXT
 

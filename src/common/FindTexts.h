@@ -35,6 +35,8 @@ const QString& readMark();                // "Read"
 const QString& openPDF();                 // "Open PDF"
 // "“%1” was not read as a date: the field keeps its date."
 const QString& dateNotRead();
+// "“%1” is before %2, the earliest date the field takes: the field keeps its date."
+const QString& dateTooEarly();
 platform::LogMessage advancedFindFetchFailed(); // "Advanced find fetch failed: "
 
 } // namespace common::texts

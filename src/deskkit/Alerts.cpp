@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 
 namespace deskkit {
 
@@ -82,6 +83,13 @@ QMessageBox* showOutcomeAlert(const QString& message, const std::optional<QStrin
     alert->setAttribute(Qt::WA_DeleteOnClose);
     // Not modal: it waits for the user without holding up the work that found the outcome.
     alert->setWindowModality(Qt::NonModal);
+    // Over a modal window that is open (a file chooser), the alert is that window's transient
+    // all the same: the window manager keeps it above, and it answers while that window waits,
+    // where it would otherwise show only once the modal window is closed.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        alert->winId();
+        alert->windowHandle()->setTransientParent(modal->windowHandle());
+    }
     alert->show();
     shown.append(alert);
     return alert;

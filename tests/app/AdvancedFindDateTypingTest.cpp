@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <string>
@@ -149,6 +150,53 @@ TEST(AdvancedFindDateTyping, AYearOrAWholeDateIsTakenHoweverTheFieldWasEntered) 
         EXPECT_EQ(picker->toolTip().contains(typed), wasRefused) << label;
         row->commitValue();
         EXPECT_EQ(std::get<QDateTime>(row->rule()->value).date(), taken) << label;
+    }
+    QLocale::setDefault(saved);
+}
+
+// A date before the earliest the field holds (14 Sep 1752) is refused, not moved to that day
+// without a word: the date stays, and the refusal says why at once, under the field. The earliest
+// day itself is taken.
+TEST(AdvancedFindDateTyping, ADateBeforeTheEarliestIsRefusedAndSaysWhy) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    QWidget window;
+    auto* row = new AdvancedFindRuleRowView(&window);
+    (new QVBoxLayout(&window))->addWidget(row);
+    row->setField(AdvancedFindField::publicationDate);
+    auto* picker = qobject_cast<QDateTimeEdit*>(row->valueControl());
+    ASSERT_TRUE(picker);
+    const QDate before(2024, 2, 29);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    picker->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->hasFocus(); }, patience));
+    const struct {
+        QString typed;
+        QDate taken;
+    } cases[] = {
+        {"1700", {}},       // a year alone
+        {"13.09.1752", {}}, // the day before the earliest
+        {"3 Mar 1600", {}}, // the form every locale reads
+        {"14.09.1752", {1752, 9, 14}},
+    };
+    for (const auto& [typed, taken] : cases) {
+        picker->setDate(before);
+        QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+        typeAsAPerson(picker, typed);
+        QTest::keyClick(picker, Qt::Key_Return);
+        EXPECT_EQ(picker->date(), taken.isValid() ? taken : before) << typed.toStdString();
+        if (taken.isValid()) {
+            EXPECT_TRUE(picker->toolTip().isEmpty()) << typed.toStdString();
+            continue;
+        }
+        EXPECT_EQ(picker->text(), typed); // left to be mended
+        const QString why = picker->toolTip();
+        EXPECT_TRUE(why.contains(typed) && why.contains(QStringLiteral("before 14.09.1752")))
+            << why.toStdString();
+        EXPECT_TRUE(QToolTip::isVisible()) << typed.toStdString();
+        EXPECT_EQ(QToolTip::text(), why);
     }
     QLocale::setDefault(saved);
 }

@@ -3,6 +3,7 @@
 #include "app/exchange/BackupCommands.h"
 #include "app/exchange/LibraryBackupReader.h"
 #include "app/exchange/WorkProgress.h"
+#include "common/ExchangeTexts.h"
 
 #include "platform/log/Logger.h"
 #include "platform/notify/NotificationCenter.h"
@@ -12,9 +13,9 @@
 #include <QJsonArray>
 #include <QLocale>
 #include <QPointer>
+#include <QTest>
 #include <QThread>
 #include <QTimeZone>
-#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -127,8 +128,8 @@ TEST_F(BackupCommandsTest, RestoreSavesFirstThenAddsNotifiesAndReports) {
     EXPECT_EQ(log.texts("Core Data").filter("Saving main context").size(), 1);
     EXPECT_EQ(log.texts("Backup").filter("Restore complete").size(), 1);
     EXPECT_EQ(events, QStringList({"focus cleared", "Tag_Updated", "Refresh_Library",
-                                   "Restore Complete | 2 paper(s) added.\n1 paper(s) already "
-                                   "existed and were skipped."}));
+                                   "Restore Complete | 2 papers added.\n1 paper already existed "
+                                   "and was skipped."}));
     EXPECT_FALSE(context->hasChanges());
     // The untitled paper and the one without authors have nothing a duplicate test can match.
     EXPECT_EQ(count(*read(), app::Paper::entityName()), 6);
@@ -138,8 +139,8 @@ TEST_F(BackupCommandsTest, RestoreSavesFirstThenAddsNotifiesAndReports) {
     environment.viewContext = [&]() -> platform::ManagedObjectContext& { return *empty; };
     events.clear();
     app::BackupCommands(environment).restoreLibrary();
-    EXPECT_EQ(events.last(), "Restore Complete | 3 paper(s) added.\n1 PDF file(s) were not found "
-                             "on disk and were not restored.");
+    EXPECT_EQ(events.last(), "Restore Complete | 3 papers added.\n1 PDF file was not found on "
+                             "disk and was not restored.");
 }
 
 // A backup large enough to be read in parts restores as one read in one go would: a part
@@ -154,7 +155,7 @@ TEST_F(BackupCommandsTest, ALargeBackupRestoresWhole) {
     auto empty = emptyLibrary();
     environment.viewContext = [&]() -> platform::ManagedObjectContext& { return *empty; };
     app::BackupCommands(environment).restoreLibrary();
-    EXPECT_EQ(events.last(), "Restore Complete | 1 paper(s) added.");
+    EXPECT_EQ(events.last(), "Restore Complete | 1 paper added.");
     const QList<platform::ManagedObject*> papers =
         empty->fetch(platform::FetchRequest(app::Paper::entityName()));
     ASSERT_EQ(papers.size(), 1);
@@ -181,7 +182,7 @@ TEST_F(BackupCommandsTest, AFaultFarIntoALargeBackupFailsWithNothingAdded) {
     struct Case {
         int at; // of the faulty record; -1: none
         QJsonObject record;
-        QString alert; // empty: none, the quit ends the restore
+        QString alert;       // empty: none, the quit ends the restore
         int quitAtStep = -1; // the progress step (one before the papers, one per 1,000 after)
     };
     const QList<Case> cases = {
@@ -228,17 +229,34 @@ TEST_F(BackupCommandsTest, AFaultFarIntoALargeBackupFailsWithNothingAdded) {
     EXPECT_EQ(count(*read(), app::Paper::entityName()), 2);
 }
 
+// Each count takes its noun as the count asks, one alone and any other number many, in the
+// user's locale.
 TEST_F(BackupCommandsTest, RestoreSummaryLines) {
-    EXPECT_EQ(app::BackupCommands::restoreSummary(0, 0, 0), "0 paper(s) added.");
-    EXPECT_EQ(app::BackupCommands::restoreSummary(2, 0, 0), "2 paper(s) added.");
-    EXPECT_EQ(app::BackupCommands::restoreSummary(1, 1, 2),
-              "1 paper(s) added.\n1 paper(s) already existed and were skipped.\n2 PDF file(s) "
-              "were not found on disk and were not restored.");
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(app::BackupCommands::restoreSummary(100'000, 1'500, 150'012),
-              "100,000 paper(s) added.\n1,500 paper(s) already existed and were skipped.\n"
-              "150,012 PDF file(s) were not found on disk and were not restored.");
+    const struct {
+        qint64 added, skipped, missing;
+        const char* summary;
+    } cases[] = {
+        {0, 0, 0, "0 papers added."},
+        {1, 0, 0, "1 paper added."},
+        {2, 0, 0, "2 papers added."},
+        {0, 1, 0, "0 papers added.\n1 paper already existed and was skipped."},
+        {1, 2, 1,
+         "1 paper added.\n2 papers already existed and were skipped.\n1 PDF file was not found "
+         "on disk and was not restored."},
+        {1, 1, 2,
+         "1 paper added.\n1 paper already existed and was skipped.\n2 PDF files were not found "
+         "on disk and were not restored."},
+        {100'000, 1'500, 150'012,
+         "100,000 papers added.\n1,500 papers already existed and were skipped.\n150,012 PDF "
+         "files were not found on disk and were not restored."},
+    };
+    for (const auto& [added, skipped, missing, summary] : cases)
+        EXPECT_EQ(app::BackupCommands::restoreSummary(added, skipped, missing), summary)
+            << added << " " << skipped << " " << missing;
+    EXPECT_EQ(common::texts::papersExportedTo(1, "a.json"), "1 paper exported to a.json.");
+    EXPECT_EQ(common::texts::papersExportedTo(1'000, "a.json"), "1,000 papers exported to a.json.");
     QLocale::setDefault(saved);
 }
 
@@ -325,13 +343,14 @@ TEST(WorkProgress, TheApplicationsQuitLeavesTheWorkBehind) {
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QElapsedTimer waited;
     waited.start();
-    std::optional<QByteArray> result = app::runAside<QByteArray>([&released, held = std::move(held)] {
-        QElapsedTimer stalled;
-        stalled.start();
-        while (!released && stalled.elapsed() < 60000)
-            QThread::msleep(5);
-        return QByteArray(1 << 20, 'x');
-    });
+    std::optional<QByteArray> result =
+        app::runAside<QByteArray>([&released, held = std::move(held)] {
+            QElapsedTimer stalled;
+            stalled.start();
+            while (!released && stalled.elapsed() < 60000)
+                QThread::msleep(5);
+            return QByteArray(1 << 20, 'x');
+        });
     const qint64 ended = waited.elapsed();
     {
         // The quit holds for every later wait until an event loop of the application's own ends.

@@ -5,6 +5,7 @@
 #include "app/exchange/UndoStep.h"
 #include "app/exchange/WorkProgress.h"
 #include "app/stack/CoreDataStack.h"
+#include "common/ExchangeTexts.h"
 
 #include "platform/log/Logger.h"
 #include "platform/store/UndoManager.h"
@@ -105,6 +106,11 @@ TEST_F(BackupProgress, TheWindowIsPaintedAndItsCountMovesWhileTheWorkRuns) {
     EXPECT_TRUE(watch.seenByTheEventLoop.contains("Reading the backup\u2026"));
     EXPECT_TRUE(countsIn(watch.seenByTheEventLoop).isEmpty())
         << watch.seenByTheEventLoop.join('\n').toStdString();
+    // Once the file is read, the window moves on to the papers at once, before their first count.
+    const qsizetype adding = watch.painted.indexOf(QRegularExpression("Adding.*"));
+    ASSERT_GE(adding, 1) << watch.painted.join('\n').toStdString();
+    EXPECT_EQ(watch.painted[adding], common::texts::addingBackupPapers().arg(QString()));
+    EXPECT_TRUE(watch.painted[adding - 1].startsWith("Reading the backup\u2026"));
 }
 
 // Undoing a large restore, and redoing it, runs as the restore did: under a progress window

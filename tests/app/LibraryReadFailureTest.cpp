@@ -349,13 +349,15 @@ TEST_F(LibraryReadFailure, TagCommandsOverADamagedTagTableTellTheDamageAndGoOn) 
 
 // The wall behind the sites: a store error that a timer's slot, a queued call or a perform block
 // on a private queue lets through ends nothing. One the store told itself is not told again; any
-// other is shown once as the save failure alert. (Past a menu's or another widget's own handler
-// the error leaves Qt's state behind, which those sites' own catches spare it.)
+// other is shown once as the save failure alert, and an error of another kind while that alert is
+// open adds its reason to it. (Past a menu's or another widget's own handler the error leaves
+// Qt's state behind, which those sites' own catches spare it.)
 TEST(StoreErrorWall, AStoreErrorReachingTheEventLoopIsToldAndTheProgramGoesOn) {
     ASSERT_NE(dynamic_cast<app::Application*>(QCoreApplication::instance()), nullptr);
     closeAlerts();
-    const auto thrower = [](StoreError::Code code) {
-        return [code] { throw StoreError(code, QStringLiteral("refused for the test")); };
+    const auto thrower = [](StoreError::Code code,
+                            const QString& message = QStringLiteral("refused for the test")) {
+        return [code, message] { throw StoreError(code, message); };
     };
     const auto root = platform::ManagedObjectContext::create(platform::PersistentStore::open(
         testsupport::homeFolder() + QStringLiteral("/wall-") +
@@ -375,9 +377,16 @@ TEST(StoreErrorWall, AStoreErrorReachingTheEventLoopIsToldAndTheProgramGoesOn) {
         way(thrower(StoreError::Code::Damaged)); // told by the store when it met it
         way(thrower(StoreError::Code::SaveFailed));
         way(thrower(StoreError::Code::SaveFailed)); // while the first alert is up
-        ASSERT_TRUE(QTest::qWaitFor([] { return !shownAlerts().isEmpty(); }, 30000));
+        way(thrower(StoreError::Code::SaveFailed, QStringLiteral("disk I/O error")));
+        const auto told = [] { return shownAlerts(&QMessageBox::informativeText).join(u'|'); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told().contains("disk I/O error"); }, 30000))
+            << told().toStdString();
         QTest::qWait(100);
         EXPECT_EQ(shownAlerts(), QStringList{common::texts::changesNotSaved()});
+        // Each reason once, in whatever order a private queue brought them.
+        for (const char* reason : {"refused for the test", "disk I/O error"})
+            EXPECT_EQ(told().count(QStringLiteral("Reason: ") + QLatin1String(reason)), 1)
+                << told().toStdString();
         closeAlerts();
         QTest::qWait(10);
     }

@@ -198,10 +198,13 @@ TEST_F(LibraryWindowTest, SelectionSurvivesSortingAndSearching) {
     table().selectRow(int(library().libraryArrayController().arrangedObjects().indexOf(
         byTitle(QStringLiteral("Nature of fatigue")))));
     ASSERT_EQ(selectedInTable(), (QStringList{"Nature of fatigue"}));
-    // One paper reaches the detail pane on the next turn.
-    QCoreApplication::processEvents();
-    EXPECT_EQ(controller->splitViewController()->detailView()->paper(),
-              byTitle(QStringLiteral("Nature of fatigue")));
+    // One paper reaches the detail pane a turn or two later.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+            return controller->splitViewController()->detailView()->paper() ==
+                   byTitle(QStringLiteral("Nature of fatigue"));
+        },
+        5000));
 
     // A header click sorts by another column; the same paper stays selected and current, and
     // an index held on another paper's row (as a delegate or an editor holds one) follows it.
@@ -226,10 +229,17 @@ TEST_F(LibraryWindowTest, SelectionSurvivesSortingAndSearching) {
     ASSERT_TRUE(selected);
     EXPECT_EQ(*selected, (QList<app::Paper*>{byTitle(QStringLiteral("Nature of fatigue"))}));
 
-    // Two selected: the detail pane says so.
+    // Two selected: the detail pane says so on the next turn.
     table().selectAll();
-    EXPECT_EQ(controller->splitViewController()->detailView()->noSelectionView()->label()->text(),
-              QStringLiteral("Multiple Selection"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+            return controller->splitViewController()
+                       ->detailView()
+                       ->noSelectionView()
+                       ->label()
+                       ->text() == QStringLiteral("Multiple Selection");
+        },
+        5000));
 
     // Every paper selected and sorted: the table holds its rows as one range, not a range a
     // row, which Qt compares pairwise with the next selection (minutes at 100,000 papers).
@@ -241,6 +251,42 @@ TEST_F(LibraryWindowTest, SelectionSurvivesSortingAndSearching) {
         EXPECT_EQ(table().selectionModel()->selectedRows().size(), table().model()->rowCount());
         EXPECT_EQ(table().selectionModel()->selection().size(), 1);
     }
+}
+
+// Keys that come faster than the window can show them, as a held key's repeats come to a busy
+// window, are joined: each moves the selection at once, and the follow-up (the detail pane, the
+// toolbar) runs once for all that were waiting, showing where the last one left the selection.
+TEST_F(LibraryWindowTest, KeysFasterThanTheWindowAreJoinedAndTheDetailShowsTheLastRow) {
+    app::DetailTabViewController& detail = *controller->splitViewController()->detailView();
+    table().setFocus();
+    table().selectRow(0);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return detail.paper() == library().arrangedPaper(0); }, 5000));
+    QSignalSpy followUps(&library(), &app::LibraryViewController::selectionFollowUp);
+    const auto press = [this](int times, Qt::KeyboardModifiers modifiers) {
+        // Posted together, as the window system hands over the keys that waited.
+        for (int i = 0; i < times; ++i)
+            QCoreApplication::postEvent(&table(),
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, modifiers));
+    };
+
+    press(5, Qt::NoModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail.paper() == library().arrangedPaper(5); }, 5000))
+        << (detail.paper() ? detail.paper()->description().toStdString() : "no paper");
+    EXPECT_EQ(table().currentIndex().row(), 5);
+    EXPECT_EQ(library().libraryArrayController().selectionIndexes(), QList<int>{5});
+    EXPECT_EQ(selectedInTable(), QStringList{shown().at(5)});
+    EXPECT_EQ(followUps.size(), 1);
+    EXPECT_TRUE(controller->sharingToolbarItem()->isEnabled());
+
+    // Extended with Shift: four rows, and the pane says so once.
+    press(3, Qt::ShiftModifier);
+    const QLabel& status = *detail.noSelectionView()->label();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status.text() == "Multiple Selection"; }, 5000));
+    EXPECT_EQ(library().libraryArrayController().selectionIndexes(), (QList<int>{5, 6, 7, 8}));
+    EXPECT_EQ(table().currentIndex().row(), 8);
+    EXPECT_EQ(followUps.size(), 2);
+    EXPECT_EQ(detail.paper(), nullptr);
 }
 
 TEST_F(LibraryWindowTest, SelectingAHiddenPaperClearsTheSearch) {
@@ -889,7 +935,9 @@ TEST_F(LibraryWindowTest, DeferredRefreshWaitsForTheNextClickInTheTable) {
     ASSERT_GE(row, 0);
     QTest::mouseClick(table().viewport(), Qt::LeftButton, {},
                       table().visualRect(model().index(row, PapersTableModel::Title)).center());
-    EXPECT_FALSE(shown().contains(QStringLiteral("Cytokines")));
+    // With the click's follow-up, on the next turn.
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return !shown().contains(QStringLiteral("Cytokines")); }, 5000));
     EXPECT_EQ(selectedInTable(), QStringList{"Sleep"});
 }
 

@@ -20,7 +20,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -113,6 +116,41 @@ TEST_F(MainWindowMenusTest, EditCommandsActOnTheFocusedField) {
     EXPECT_FALSE(cut->isEnabled());
     EXPECT_FALSE(paste->isEnabled());
     EXPECT_TRUE(selectAll->isEnabled());
+}
+
+// With the focus on a widget inside a table (a button of a row in the papers table), Ctrl+A goes
+// up to the table and selects every row: Edit › Select All is offered and does the same, while
+// Cut, which no widget up there answers, is not.
+TEST_F(MainWindowMenusTest, SelectAllReachesTheTableFromAWidgetInIt) {
+    auto* table = new QTableView;
+    table->setModel(new QStandardItemModel(3, 2, table));
+    window.setCentralWidget(table);
+    auto* button = new QPushButton(QStringLiteral("Notes"), table->viewport());
+    button->show();
+    button->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->hasFocus(); }, patience));
+    QMenu* edit = window.menuBar()->actions().at(1)->menu();
+    QAction* selectAll = window.menuAction(QStringLiteral("selectAll"));
+    QAction* cut = window.menuAction(QStringLiteral("cut"));
+    ASSERT_TRUE(edit && selectAll && cut);
+    emit edit->aboutToShow();
+    EXPECT_TRUE(selectAll->isEnabled());
+    EXPECT_FALSE(cut->isEnabled());
+    selectAll->trigger();
+    EXPECT_EQ(table->selectionModel()->selectedIndexes().size(), 6);
+}
+
+// Ctrl+, opens the settings from any window of the application, not only the library window.
+TEST_F(MainWindowMenusTest, CtrlCommaOpensTheSettingsFromAnotherWindow) {
+    QAction* settings = window.menuAction(QStringLiteral("showPreferencesWindow"));
+    ASSERT_NE(settings, nullptr);
+    QSignalSpy asked(settings, &QAction::triggered);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QTest::keyClick(&other, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(asked.size(), 1);
 }
 
 // Help › About Lumetra opens the about box with the application's texts, one box however often.

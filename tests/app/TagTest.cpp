@@ -273,6 +273,20 @@ TEST_F(Library, DeleteEmptyTagsKeepsEveryTagThatAPaperCarries) {
     EXPECT_TRUE(context->hasChanges()); // the caller saves
 }
 
+// Thousands of empty tags make a few lines: the first ten named, the rest counted.
+TEST_F(Library, DeleteEmptyTagsNamesTheFirstFewAndCountsTheRest) {
+    for (int i = 0; i < 1000; ++i)
+        tag(QStringLiteral("empty %1").arg(i, 4, 10, QLatin1Char('0')));
+    context->save();
+    platform::LogCapture capture;
+    app::deleteEmptyTags(*context);
+    const QStringList lines = capture.texts(QStringLiteral("Core Data"));
+    ASSERT_EQ(lines.size(), 12) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[1].startsWith("Will delete tag \"empty ")) << lines[1].toStdString();
+    EXPECT_EQ(lines.last(), "Will delete tag: 990 more");
+    EXPECT_EQ(context->count(Tag::fetchRequest()), 0);
+}
+
 TEST_F(Library, PapersRatedThreeOrMoreComeUndatedFirstThenNewestFirst) {
     Tag* subject = tag(QStringLiteral("rated"));
     struct Entry {

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -25,9 +26,11 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string_view>
 
 using namespace deskkit;
@@ -112,6 +115,32 @@ TEST(Alerts, AnOpenAlertTellsTheLatestOutcome) {
         other->close();
         EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull() && other.isNull(); }));
     }
+}
+
+// An outcome that comes while a modal window is open (a file chooser's loop runs) is shown as
+// that window's transient, which the window manager keeps above it and Qt lets answer while it
+// waits, instead of under it until it is closed; closing the chooser does not take the alert
+// with it.
+TEST(Alerts, AnOutcomeWhileAModalWindowIsOpenShowsOverIt) {
+    auto chooser = std::make_unique<QFileDialog>();
+    chooser->setOption(QFileDialog::DontUseNativeDialog);
+    QPointer<QMessageBox> alert;
+    QWindow* transientParent = nullptr;
+    QTimer::singleShot(0, [&] {
+        const auto leave = qScopeGuard([&] { chooser->reject(); });
+        ASSERT_EQ(QApplication::activeModalWidget(), chooser.get());
+        alert = showInfoAlert("No Duplicates Found");
+        ASSERT_TRUE(alert);
+        transientParent = alert->windowHandle()->transientParent();
+        EXPECT_FALSE(chooser->isAncestorOf(alert));
+    });
+    chooser->exec();
+    EXPECT_EQ(transientParent, chooser->windowHandle());
+    chooser.reset();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    alert->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alert.isNull(); }, 5000));
 }
 
 TEST(Alerts, ModalInfoAlertReturnsOnceClosed) {

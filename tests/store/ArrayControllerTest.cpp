@@ -107,7 +107,8 @@ TEST_F(ArrayControllerTest, FollowingAnEntityTakesInInsertsAtTheirPlaceAndDropsD
     controller->setEntityName(QStringLiteral("Paper"));
     controller->fetchContent();
     controller->setFilterPredicate(titleIsNot("bb"));
-    controller->setSelectedObjects({paper("c")});
+    controller->setSelectedObjects({paper("c"), paper("d")});
+    ASSERT_EQ(controller->selectionIndexes(), (QList<int>{2, 3}));
     insertPaper(*context, QStringLiteral("bb")); // joins the content, not the arranged objects
     insertPaper(*context, QStringLiteral("ba"));
     insertTag(*context, QStringLiteral("ba"));
@@ -117,7 +118,9 @@ TEST_F(ArrayControllerTest, FollowingAnEntityTakesInInsertsAtTheirPlaceAndDropsD
     EXPECT_EQ(arranged(), list({"a", "b", "ba", "d"}));
     EXPECT_EQ(inserted, (QList<int>{2}));
     EXPECT_EQ(removed, (QList<QList<int>>{{2}}));
-    EXPECT_TRUE(controller->selectedObjects().isEmpty());
+    // The selection's indexes follow the rows that went in and out before it.
+    EXPECT_EQ(selected(), list({"d"}));
+    EXPECT_EQ(controller->selectionIndexes(), QList<int>{3});
     // Pushed from a child context, a paper arrives all the same.
     auto child = context->newChildContext();
     child->performAndWait([&] {

@@ -159,9 +159,9 @@ QString BackupCommands::defaultBackupName(const QDateTime& now) {
 }
 
 QString BackupCommands::restoreSummary(qint64 added, qint64 skipped, qint64 missingPDFs) {
-    QStringList lines{basekit::countText(added) + common::texts::papersAdded()};
-    if (skipped > 0) lines << basekit::countText(skipped) + common::texts::papersSkipped();
-    if (missingPDFs > 0) lines << basekit::countText(missingPDFs) + common::texts::pdfsNotFound();
+    QStringList lines{common::texts::papersAdded(added)};
+    if (skipped > 0) lines << common::texts::papersSkipped(skipped);
+    if (missingPDFs > 0) lines << common::texts::pdfsNotFound(missingPDFs);
     return lines.join(u'\n');
 }
 
@@ -204,9 +204,8 @@ void BackupCommands::backupLibrary() {
     }
     log::backup().log(common::texts::backupWrittenToLog() +
                       platform::quotedForLog(*path, platform::logQuoteLength));
-    environment_.showAlert(common::texts::backupSaved(), basekit::countText(count) +
-                                                             common::texts::papersExportedTo() +
-                                                             QFileInfo(*path).fileName() + u'.');
+    environment_.showAlert(common::texts::backupSaved(),
+                           common::texts::papersExportedTo(count, QFileInfo(*path).fileName()));
 }
 
 void BackupCommands::restoreLibrary() {
@@ -256,6 +255,11 @@ void BackupCommands::restoreLibrary() {
             reading.stop();
             // The application quits meanwhile: the read is not waited for.
             if (!bytes) throw QuitAsked();
+            // Said at once, not when next due: the restore's first count is a while away (the
+            // library's papers are gathered and the first records decoded), and the last count
+            // read would stand for it.
+            step(common::texts::addingBackupPapers().arg(QString()));
+            if (progress) progress->repaint();
             result = restoreLibraryBackup(
                 context, *bytes,
                 [&](qint64 done, qint64 total) {

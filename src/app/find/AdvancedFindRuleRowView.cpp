@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <limits>
 #include <utility>
@@ -131,9 +132,10 @@ std::optional<QDate> shortFormDate(const QLocale& locale, const QString& typed) 
 // a year alone keeps the month and the day (the month's last day when it is shorter), a whole
 // date is read in the shown format, in the locale's short forms or in the form "3 Mar 2017", and
 // a number of one or two digits goes into the day or the month where the typing began. Anything
-// else is refused whole: the date stays as it was, and the field shows the refusal in red with
-// the refused text in its tooltip; when Return or Tab ended the typing, the text stays in the
-// field to be mended (Ctrl+A drops it for a new typing).
+// else, and a date before the earliest the field holds (14 Sep 1752), is refused whole: the date
+// stays as it was, and the field shows the refusal in red with the refused text and why in its
+// tooltip, shown at once; when Return or Tab ended the typing, the text stays in the field to be
+// mended (Ctrl+A drops it for a new typing).
 class DatePicker : public QDateTimeEdit {
 public:
     explicit DatePicker(QWidget* parent)
@@ -145,13 +147,20 @@ public:
     // Answers whether the typing, if any, was taken.
     bool takeTypedText() {
         if (!typingOver()) return true;
-        if (const std::optional<QDate> day = typedDate(typed_)) {
+        const std::optional<QDate> day = typedDate(typed_);
+        // The field would put its earliest date in place of an earlier one without a word.
+        if (day && *day < minimumDate()) {
+            showRefused(common::texts::dateTooEarly().arg(
+                typed_, locale().toString(minimumDate(), displayFormat())));
+            return false;
+        }
+        if (day) {
             typed_.clear();
             showRefused({});
             setDate(*day);
             return true;
         }
-        showRefused(typed_);
+        showRefused(common::texts::dateNotRead().arg(typed_));
         return false;
     }
 
@@ -221,14 +230,18 @@ private:
         if (typed.isEmpty()) setDateTime(dateTime());
     }
 
-    // The refused text, or nothing to show the field as usual again.
-    void showRefused(const QString& refused) {
+    // Why the typed text was refused, or nothing to show the field as usual again.
+    void showRefused(const QString& why) {
         QPalette colours;
-        if (!refused.isEmpty()) colours.setColor(QPalette::Text, QColor(refusedColour));
+        if (!why.isEmpty()) colours.setColor(QPalette::Text, QColor(refusedColour));
         lineEdit()->setPalette(colours);
-        setToolTip(refused.isEmpty()
-                       ? QString()
-                       : deskkit::toolTipText(common::texts::dateNotRead().arg(refused)));
+        const QString shown = toolTip();
+        setToolTip(why.isEmpty() ? QString() : deskkit::toolTipText(why));
+        // Told at once, under the field: red text alone does not say why.
+        if (!why.isEmpty())
+            QToolTip::showText(mapToGlobal(QPoint(0, height())), toolTip(), this);
+        else if (!shown.isEmpty() && QToolTip::isVisible() && QToolTip::text() == shown)
+            QToolTip::hideText();
     }
 
     std::optional<QDate> typedDate(const QString& typed) const {

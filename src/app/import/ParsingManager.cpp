@@ -19,6 +19,7 @@
 #include "hostkit/BrowserRequests.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/html/HtmlDocument.h"
+#include "platform/log/LogBatch.h"
 #include "platform/log/LogText.h"
 #include "platform/notify/MainThread.h"
 #include "platform/notify/NotificationCenter.h"
@@ -50,9 +51,24 @@ QString absoluteString(const QUrl& url) {
 
 } // namespace
 
+// A run of the queue may hold every paper of an import, thousands: of each line its papers
+// write, the first few are written and the rest counted.
+struct ParsingManager::RunLog {
+    platform::LogBatch next{basekit::log::networking(), platform::LogLevel::Default,
+                            "Parsing next paper: "};
+    platform::LogBatch noURL{basekit::log::networking(), platform::LogLevel::Error,
+                             "Unable to get url to parse: "};
+    platform::LogBatch localFile{basekit::log::networking(), platform::LogLevel::Error,
+                                 "Will not read a local file: "};
+    platform::LogBatch load{basekit::log::networking(), platform::LogLevel::Default, "Will load: "};
+    platform::LogBatch headOnly{basekit::log::networking(), platform::LogLevel::Default,
+                                "HTTP request: HEAD only: "};
+};
+
 // What one task carries from step to step.
 struct ParsingManager::Task {
     ManagedObjectID id;
+    std::shared_ptr<RunLog> log;
     std::optional<QUrl> capture;
     QUrl droppedPage; // empty unless the user dropped the paper's page file
     RequestPair pair;
@@ -197,6 +213,7 @@ void ParsingManager::dequeue(const QList<Paper*>& papers) {
 
 void ParsingManager::updateTimer() {
     if (queuedPaperIDs_.isEmpty()) {
+        runLog_.reset();
         basekit::log::ui().log("Parsing queue empty, disable timer");
         // This may run inside the timer's own tick: it goes once the tick is over.
         if (timer_) {
@@ -205,6 +222,7 @@ void ParsingManager::updateTimer() {
         }
         return;
     }
+    if (!runLog_) runLog_ = std::make_shared<RunLog>();
     if (timer_) return;
     basekit::log::ui().log("Parsing queue non-empty, enable timer");
     timer_ = std::make_unique<QTimer>();
@@ -218,7 +236,8 @@ void ParsingManager::updateTimer() {
 void ParsingManager::parseNextPaper() {
     lastImportTime_ = clock_();
     if (queuedPaperIDs_.isEmpty()) return;
-    basekit::log::networking().log("Parsing next paper");
+    const std::shared_ptr<RunLog> log = runLog_;
+    log->next.add([] { return platform::LogMessage("Parsing next paper"); });
     try {
         if (viewContext_->hasChanges()) viewContext_->save();
     } catch (const platform::StoreError& error) {
@@ -228,18 +247,21 @@ void ParsingManager::parseNextPaper() {
     }
     const ManagedObjectID id = queuedPaperIDs_.takeFirst();
     updateTimer();
-    parsePaper(id);
+    parsePaper(id, log);
 }
 
-void ParsingManager::parsePaper(const ManagedObjectID& id) {
+void ParsingManager::parsePaper(const ManagedObjectID& id, std::shared_ptr<RunLog> log) {
     auto task = std::make_shared<Task>();
     task->id = id;
+    task->log = std::move(log);
     if (const auto found = suppliedHTMLFileURLsByPaperID_.constFind(id);
         found != suppliedHTMLFileURLsByPaperID_.cend())
         task->capture = *found;
     task->droppedPage = droppedPageURLsByPaperID_.take(id);
     parsingContext().perform([this, task] {
-        task->pair = makeRequest(task->id, task->capture.has_value(), task->droppedPage);
+        task->pair =
+            makeRequest(task->id, task->capture.has_value(), task->droppedPage, *task->log);
+        task->log.reset(); // the rest of the task writes no line of its own per paper
         if (!task->capture && !task->pair.request) {
             NotificationCenter::defaultCenter().post(notification::finishedAnHTMLDownload());
             return;
@@ -250,7 +272,7 @@ void ParsingManager::parsePaper(const ManagedObjectID& id) {
 }
 
 ParsingManager::RequestPair ParsingManager::makeRequest(const ManagedObjectID& id, bool hasCapture,
-                                                        const QUrl& droppedPage) {
+                                                        const QUrl& droppedPage, RunLog& log) {
     const Paper* found = paper(parsingContext(), id);
     std::optional<QUrl> pageURL = found ? found->url() : std::nullopt;
     if (found && !pageURL) {
@@ -259,21 +281,24 @@ ParsingManager::RequestPair ParsingManager::makeRequest(const ManagedObjectID& i
             pageURL = common::urls::doi(*doi);
     }
     if (!pageURL) {
-        basekit::log::networking().error("Unable to get url to parse");
+        log.noURL.add([] { return platform::LogMessage("Unable to get url to parse"); });
         return {};
     }
     // The page address still gives a capture its scheme and host and names it in the alert.
     if (hasCapture) return {std::nullopt, pageURL};
     // A file address from anywhere but a drop (a backup, an older library) names no article.
     if (pageURL->isLocalFile() && *pageURL != droppedPage) {
-        basekit::log::networking().error(
-            "Will not read a local file: " +
-            platform::quotedForLog(absoluteString(*pageURL), platform::logQuoteLength));
+        log.localFile.add([&] {
+            return "Will not read a local file: " +
+                   platform::quotedForLog(absoluteString(*pageURL), platform::logQuoteLength);
+        });
         return {};
     }
 
-    basekit::log::networking().log(
-        "Will load " + platform::quotedForLog(absoluteString(*pageURL), platform::logQuoteLength));
+    log.load.add([&] {
+        return "Will load " +
+               platform::quotedForLog(absoluteString(*pageURL), platform::logQuoteLength);
+    });
     platform::HttpRequest request(*pageURL);
     request.idleTimeoutMs = requestIdleTimeoutMs;
     request.totalTimeoutMs = int(pageTimeLimit_.count());
@@ -282,7 +307,7 @@ ParsingManager::RequestPair ParsingManager::makeRequest(const ManagedObjectID& i
     hostkit::addBrowserHeaders(request);
     if (platform::UserDefaults::standard().boolForKey(common::settings::httpRequestHeadOnly()) &&
         !ignoreHeadOnly_) {
-        basekit::log::networking().log("HTTP request: HEAD only");
+        log.headOnly.add([] { return platform::LogMessage("HTTP request: HEAD only"); });
         request.method = platform::HttpRequest::Method::Head;
     }
     return {request, pageURL};

@@ -118,15 +118,16 @@ private:
         std::optional<QUrl> pageURL;
     };
     struct Task;
+    struct RunLog;
 
     void append(const QList<platform::ManagedObjectID>& ids);
     void updateTimer();
     void parseNextPaper();
-    void parsePaper(const platform::ManagedObjectID& id);
+    void parsePaper(const platform::ManagedObjectID& id, std::shared_ptr<RunLog> log);
 
     // The steps of one task, each on the thread its comment names.
     RequestPair makeRequest(const platform::ManagedObjectID& id, bool hasCapture,
-                            const QUrl& droppedPage); // parsing context
+                            const QUrl& droppedPage, RunLog& log); // parsing context
     static std::optional<citekit::JournalHTMLParser>
     loadPage(const std::optional<QUrl>& capture,
              const std::optional<platform::HttpRequest>& request,
@@ -161,6 +162,9 @@ private:
     QDateTime lastImportTime_; // invalid: the distant past
     std::atomic<bool> ignoreHeadOnly_ = false;
     QList<platform::ManagedObjectID> queuedPaperIDs_;
+    // The lines of each paper, from the queue's first paper until it is empty and the last of
+    // its tasks has made its request.
+    std::shared_ptr<RunLog> runLog_;
     QHash<platform::ManagedObjectID, QUrl> suppliedHTMLFileURLsByPaperID_;
     // Taken by the paper's next task.
     QHash<platform::ManagedObjectID, QUrl> droppedPageURLsByPaperID_;

@@ -8,6 +8,7 @@
 
 #include "basekit/DataHelpers.h"
 #include "basekit/DateFormatting.h"
+#include "platform/log/LogBatch.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreError.h"
 #include "storagekit/Loggers.h"
@@ -99,16 +100,27 @@ LibraryIntegrityResult checkLibraryIntegrity(platform::ManagedObjectContext& con
     result.orphanedPDFs = fetchNil<PDF>(context, PDF::entityName(), QStringLiteral("paper"));
     coreData().log(platform::LogMessage("Found ") + result.orphanedPDFs.size() +
                    " orphaned PDF objects");
-    for (const PDF* record : std::as_const(result.orphanedPDFs))
-        coreData().log(platform::quotedForLog(description(*record), platform::logQuoteLength));
+    {
+        platform::LogBatch named(coreData(), platform::LogLevel::Default, "Orphaned PDF objects: ");
+        for (const PDF* record : std::as_const(result.orphanedPDFs))
+            named.add([&] {
+                return platform::quotedForLog(description(*record), platform::logQuoteLength);
+            });
+    }
 
     coreData().log("Check for orphaned PDF files on disk");
     result.orphanedPDFFiles = orphanedPDFFiles(context, pdfsFolder);
     coreData().log(platform::LogMessage("Found ") + result.orphanedPDFFiles.size() +
                    " orphaned PDF files on disk");
-    for (const QUrl& file : std::as_const(result.orphanedPDFFiles))
-        coreData().log(
-            platform::quotedForLog(file.toString(QUrl::FullyEncoded), platform::logQuoteLength));
+    {
+        platform::LogBatch named(coreData(), platform::LogLevel::Default,
+                                 "Orphaned PDF files on disk: ");
+        for (const QUrl& file : std::as_const(result.orphanedPDFFiles))
+            named.add([&] {
+                return platform::quotedForLog(file.toString(QUrl::FullyEncoded),
+                                              platform::logQuoteLength);
+            });
+    }
     coreData().log("Check integrity call completion");
     return result;
 }

@@ -7,6 +7,7 @@
 
 #include "common/NotificationNames.h"
 #include "common/ReferenceText.h"
+#include "platform/log/LogBatch.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "storagekit/ContextHelpers.h"
@@ -86,11 +87,15 @@ QList<Tag*> tagsWithLabelPrefix(ManagedObjectContext& context, const QString& pr
 void deleteEmptyTags(ManagedObjectContext& context) {
     const platform::Logger& logger = storagekit::log::coreData();
     logger.log("Delete empty tags");
+    // A library may hold thousands of empty tags: the first few are named.
+    platform::LogBatch deleted(logger, platform::LogLevel::Default, "Will delete tag: ");
     for (Tag* tag : allTags(context)) {
         if (tag->objectCount(QStringLiteral("papers")) != 0) continue;
-        logger.log("Will delete tag " +
+        deleted.add([tag] {
+            return "Will delete tag " +
                    platform::quotedForLog(tag->label().value_or(QStringLiteral("nil")),
-                                          platform::logQuoteLength));
+                                          platform::logQuoteLength);
+        });
         context.deleteObject(tag);
     }
 }

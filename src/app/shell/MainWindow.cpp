@@ -72,6 +72,16 @@ QSize firstRunSize() {
     return {side(room.width(), 1100, 1600), side(room.height(), 700, 1000)};
 }
 
+// The widget a command's key reaches: the focus, or the nearest of its parents in its window
+// that has the command, as a key the focus leaves unanswered goes up to them (Ctrl+A on a button
+// in the papers table selects every paper).
+QWidget* commandTarget(const char* signature) {
+    for (QWidget* widget = QApplication::focusWidget(); widget;
+         widget = widget->isWindow() ? nullptr : widget->parentWidget())
+        if (widget->metaObject()->indexOfMethod(signature) >= 0) return widget;
+    return nullptr;
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -212,9 +222,11 @@ void MainWindow::buildMenus() {
     addCommand(*library, texts::libraryIntegrityCommand(), QStringLiteral("checkLibrary"));
     library->addSeparator();
     // Ctrl+, as Linux desktop applications have it; Qt's standard key for it is empty outside KDE.
+    // It opens the settings from every window of the application, not only this one.
     QAction* settings =
         addCommand(*library, texts::settingsCommand(), QStringLiteral("showPreferencesWindow"),
                    QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings->setShortcutContext(Qt::ApplicationShortcut);
     settings->setMenuRole(QAction::PreferencesRole);
 
     QMenu* windows = menuBar()->addMenu(texts::windowMenu());
@@ -253,8 +265,8 @@ void MainWindow::addFieldEditCommands(QMenu& edit) {
         item->setShortcut(key);
         item->setShortcutContext(Qt::WidgetShortcut);
         connect(item, &QAction::triggered, this, [slot] {
-            if (QWidget* focused = QApplication::focusWidget())
-                QMetaObject::invokeMethod(focused, slot);
+            if (QWidget* target = commandTarget(QByteArray(slot).append("()").constData()))
+                QMetaObject::invokeMethod(target, slot);
         });
         return item;
     };
@@ -273,14 +285,12 @@ void MainWindow::addFieldEditCommands(QMenu& edit) {
                       paste);
     edit.addAction(selectAll);
     deskkit::keepMenuCurrent(edit, [cut, paste, selectAll] {
-        const QWidget* focused = QApplication::focusWidget();
-        const auto has = [focused](const char* signature) {
-            return focused && focused->metaObject()->indexOfMethod(signature) >= 0;
+        const auto writable = [](const QWidget* target) {
+            return target && !target->property("readOnly").toBool();
         };
-        const bool writable = !(focused && focused->property("readOnly").toBool());
-        cut->setEnabled(has("cut()") && writable);
-        paste->setEnabled(has("paste()") && writable);
-        selectAll->setEnabled(has("selectAll()"));
+        cut->setEnabled(writable(commandTarget("cut()")));
+        paste->setEnabled(writable(commandTarget("paste()")));
+        selectAll->setEnabled(commandTarget("selectAll()") != nullptr);
     });
 }
 

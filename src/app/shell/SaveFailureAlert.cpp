@@ -29,13 +29,19 @@ QMessageBox* showWarning(const QString& text, const QString& information) {
     return alert;
 }
 
+// What the save failure alert says under its message, a line for each reason.
+QString saveFailureInformation(const QStringList& reasons) {
+    QStringList lines;
+    for (const QString& reason : reasons)
+        lines << common::texts::saveFailureReason().arg(reason);
+    return common::texts::changesNotSavedInformation() + QStringLiteral("\n\n") + lines.join(u'\n');
+}
+
 } // namespace
 
 QMessageBox* showSaveFailureAlert(const QString& reason) {
     // Not modal: saves wait while a modal window is open, and these must go on being tried.
-    return showWarning(common::texts::changesNotSaved(),
-                       common::texts::changesNotSavedInformation() + QStringLiteral("\n\n") +
-                           common::texts::saveFailureReason().arg(reason));
+    return showWarning(common::texts::changesNotSaved(), saveFailureInformation({reason}));
 }
 
 QMessageBox* showLibraryDamagedAlert(const QString& path, const QString& details) {
@@ -87,14 +93,27 @@ void alertOnLibraryTrouble(CoreDataStack& stack) {
 }
 
 void alertOnUnhandledStoreErrors(Application& application) {
-    // Empty once the user has closed it.
-    auto shown = std::make_shared<QPointer<QMessageBox>>();
+    struct Shown {
+        QPointer<QMessageBox> alert; // empty once the user has closed it
+        QStringList reasons;         // what it tells
+    };
+    auto shown = std::make_shared<Shown>();
     application.setStoreErrorHandler([shown](const platform::StoreError& error) {
         using Code = platform::StoreError::Code;
         if (error.code() == Code::Damaged || error.code() == Code::FetchFailed ||
             error.code() == Code::Replaced)
             return;
-        if (!*shown) *shown = showSaveFailureAlert(error.message());
+        if (!shown->alert) {
+            shown->reasons = {error.message()};
+            shown->alert = showSaveFailureAlert(error.message());
+            return;
+        }
+        // The same error again is no news; another is told in the alert already open.
+        if (shown->reasons.contains(error.message())) return;
+        shown->reasons << error.message();
+        deskkit::setAlertTexts(*shown->alert, shown->alert->text(),
+                               saveFailureInformation(shown->reasons));
+        shown->alert->raise();
     });
 }
 

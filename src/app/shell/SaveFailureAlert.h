@@ -30,7 +30,8 @@ void alertOnLibraryTrouble(CoreDataStack& stack);
 
 // Tells a store error that reached the event loop. Damage, a failed read and a replaced file were
 // told by the store when it met them, once, and are not told again; any other error left the
-// work of the event unsaved and is shown as the save failure alert, one at a time.
+// work of the event unsaved and is shown as the save failure alert, one at a time: an error of
+// another kind while it is open adds its reason to it.
 void alertOnUnhandledStoreErrors(Application& application);
 
 } // namespace app

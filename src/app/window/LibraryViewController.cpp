@@ -46,6 +46,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace app {
 
 namespace notification = common::notification;
@@ -304,9 +306,19 @@ void LibraryViewController::takeTableSelection() {
     arrayController_->setSelectionIndexes(rows);
     restoring_ = false;
     // Only a change the user made runs the follow-up; the program's own reselections do not.
+    // Changes that come faster than they can be shown (a key held down) are joined: the
+    // selection is taken at once, its follow-up runs once the events already waiting are
+    // handled, so the window never falls behind the keys.
     if (table_->userSelectionChange()) {
         table_->clearUserSelectionChange();
-        refreshForSelection();
+        if (std::exchange(followUpPending_, true)) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                followUpPending_ = false;
+                refreshForSelection();
+            },
+            Qt::QueuedConnection);
     }
 }
 

@@ -134,6 +134,7 @@ private:
     std::function<void(Paper&)> openHandler_;
     bool refreshLibraryOnNextSelectionUpdate_ = false;
     bool restoring_ = false;
+    bool followUpPending_ = false; // the user's latest change awaits its follow-up
     QPointer<QWidget> view_;
     JournalButtonDelegate* journalButtons_ = nullptr;
     PaperCellButtonsDelegate* cellButtons_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include "basekit/Loggers.h"
 #include "hostkit/DragTypes.h"
+#include "platform/log/LogBatch.h"
 #include "platform/store/ManagedObjectContext.h"
 
 #include <QUrl>
@@ -110,10 +111,13 @@ QVariant PapersMimeData::retrieveData(const QString& mimeType, QMetaType type) c
 
 QByteArray PapersMimeData::fileList() const {
     QByteArray list;
+    // Every paper of the library may be dragged, most without a PDF.
+    platform::LogBatch unfound(basekit::log::filing(), platform::LogLevel::Error,
+                               "Unable to find PDF URL: ");
     for (const Paper* paper : papers()) {
         const PDF* pdf = paper->activeOrMostRecentPDF();
         if (!pdf) {
-            basekit::log::filing().error("Unable to find PDF URL");
+            unfound.add([] { return platform::LogMessage("Unable to find PDF URL"); });
             continue;
         }
         // Only a copy is handed out: a file manager's move would otherwise take the library's

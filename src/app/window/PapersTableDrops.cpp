@@ -19,6 +19,7 @@
 #include "deskkit/ModifierKeys.h"
 #include "hostkit/DragTypes.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/log/LogBatch.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "storagekit/Loggers.h"
@@ -182,16 +183,22 @@ void PapersTableDrops::attachDroppedPDFs(const QList<QUrl>& files, int row) {
             return;
         }
         background->refreshObject(found, false);
+        // A drop may bring thousands of files: the first few of each kind are named.
+        constexpr qint64 named = AddedFilesLog::named;
+        platform::LogBatch skipped(basekit::log::filing(), platform::LogLevel::Default,
+                                   "Skipping: ", named);
+        platform::LogBatch imported(basekit::log::filing(), platform::LogLevel::Default,
+                                    "Import: ", named);
         AddedFilesLog added;
         for (const QUrl& file : files) {
+            const auto quoted = [&file] {
+                return platform::quotedForLog(file.toString(), platform::logQuoteLength);
+            };
             if (extension(file) != QLatin1String("pdf")) {
-                basekit::log::filing().log(
-                    "Skipping " +
-                    platform::quotedForLog(file.toString(), platform::logQuoteLength));
+                skipped.add([&] { return "Skipping " + quoted(); });
                 continue;
             }
-            basekit::log::filing().log(
-                "Import " + platform::quotedForLog(file.toString(), platform::logQuoteLength));
+            imported.add([&] { return "Import " + quoted(); });
             // The file goes to the Trash only once it is stored; failures are logged there.
             addPDFContentsOf(*found, file.toLocalFile(), trash, added);
         }

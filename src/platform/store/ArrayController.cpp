@@ -94,6 +94,7 @@ void ArrayController::arrange(bool narrowing) {
     }
     const qsizetype selectedBefore = selected_.size();
     keepSelection();
+    selectionMoved();
     emit arrangedObjectsChanged();
     if (selected_.size() != selectedBefore) emit selectionDidChange();
 }
@@ -108,26 +109,37 @@ void ArrayController::keepSelection() {
 
 QList<ManagedObject*> ArrayController::selectedObjects() const {
     QList<ManagedObject*> objects;
-    if (selected_.isEmpty()) return objects;
-    for (ManagedObject* object : arranged_)
-        if (selected_.contains(object->objectID())) objects << object;
+    const QList<int> indexes = selectionIndexes();
+    objects.reserve(indexes.size());
+    for (int index : indexes)
+        objects << arranged_[index];
     return objects;
 }
 
 QList<int> ArrayController::selectionIndexes() const {
+    if (selectionIndexes_) return *selectionIndexes_;
     QList<int> indexes;
-    if (selected_.isEmpty()) return indexes;
-    for (int i = 0; i < arranged_.size(); ++i)
-        if (selected_.contains(arranged_[i]->objectID())) indexes << i;
+    if (!selected_.isEmpty())
+        for (int i = 0; i < arranged_.size(); ++i)
+            if (selected_.contains(arranged_[i]->objectID())) indexes << i;
+    selectionIndexes_ = indexes;
     return indexes;
 }
 
 bool ArrayController::setSelectionIndexes(const QList<int>& indexes) {
     QSet<ManagedObjectID> chosen;
-    for (int index : indexes)
-        if (index >= 0 && index < arranged_.size()) chosen.insert(arranged_[index]->objectID());
+    QList<int> kept;
+    for (int index : indexes) {
+        if (index < 0 || index >= arranged_.size()) continue;
+        const ManagedObjectID& id = arranged_[index]->objectID();
+        if (chosen.contains(id)) continue;
+        chosen.insert(id);
+        kept << index;
+    }
     if (chosen == selected_) return true;
     selected_ = chosen;
+    std::sort(kept.begin(), kept.end());
+    selectionIndexes_ = kept;
     emit selectionDidChange();
     return true;
 }
@@ -171,9 +183,11 @@ void ArrayController::removeObjects(const QSet<ManagedObject*>& gone) {
     bool deselected = false;
     for (const ManagedObject* object : gone)
         deselected = selected_.remove(object->objectID()) || deselected;
+    selectionMoved();
     if (!indexes.isEmpty()) {
         emit arrangedObjectsAboutToBeRemoved(indexes);
         arranged_.removeIf(isGone);
+        selectionMoved();
         emit arrangedObjectsRemoved(indexes);
     }
     if (deselected) emit selectionDidChange();
@@ -230,6 +244,7 @@ void ArrayController::insertObjects(const QList<ManagedObject*>& objects) {
         const int index = int(comparator_.insertionIndex(arranged_, *object));
         emit arrangedObjectAboutToBeInserted(index);
         arranged_.insert(index, object);
+        selectionMoved();
         emit arrangedObjectInserted(index);
     }
 }

@@ -26,7 +26,10 @@ namespace platform {
 // the whole content only filters. rearrangeObjects sorts (each key taken out once) and filters.
 //
 // The selection is held as object IDs in arranged order and survives rearranging for the
-// objects still arranged. Nothing is ever selected by itself.
+// objects still arranged. Nothing is ever selected by itself. Its indexes are kept once found,
+// until the arranged objects change: a selection made or read costs its own size, not the
+// arranged objects' (a key held down over a library of 100,000 papers changes it many times a
+// second).
 class ArrayController : public QObject {
     Q_OBJECT
 public:
@@ -96,6 +99,8 @@ private:
     void removeObjects(const QSet<ManagedObject*>& gone);
     void insertObjects(const QList<ManagedObject*>& objects);
     void keepSelection();
+    // The arranged objects or the selection changed: the indexes are found again when asked.
+    void selectionMoved() { selectionIndexes_.reset(); }
 
     std::shared_ptr<ManagedObjectContext> context_;
     QString entityName_;
@@ -107,6 +112,7 @@ private:
     ObjectComparator comparator_{{}};
     QList<ManagedObject*> arranged_;
     QSet<ManagedObjectID> selected_;
+    mutable std::optional<QList<int>> selectionIndexes_; // of selected_ in arranged_, once found
 };
 
 } // namespace platform
