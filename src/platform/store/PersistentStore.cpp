@@ -173,13 +173,13 @@ void PersistentStore::close() {
         // Copied here rather than by SQLite's close, so a change of the file by another program
         // during the copy is met and told, as the watch's own copy would.
         if (presence == StoreLock::Presence::Here) {
-            database_->emptyLog();
+            copyLogIn();
             presence = filePresence();
         }
         if (presence != StoreLock::Presence::Here) {
             // The file held keeps the log when it cannot be looked at now.
             if (presence == StoreLock::Presence::Unknown)
-                database_->emptyLog();
+                copyLogIn();
             else
                 letGoOfPath(presence);
             database_->leaveAsIs();
@@ -314,7 +314,7 @@ void PersistentStore::checkLayout() {
         updateLayout(version);
         // What a log replayed at opening (after a crash) held goes into the file now; while a
         // reader holds part of it, the watch tries again until it is in.
-        logToEmpty_ = database_->emptyLog() != SqliteDatabase::LogCopy::Emptied;
+        logToEmpty_ = copyLogIn() != SqliteDatabase::LogCopy::Emptied;
     }
     readMetadata();
 }
