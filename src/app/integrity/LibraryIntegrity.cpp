@@ -10,6 +10,7 @@
 #include "basekit/DateFormatting.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreError.h"
+#include "storagekit/ContextHelpers.h"
 #include "storagekit/Loggers.h"
 
 #include <QDirIterator>
@@ -109,6 +110,9 @@ LibraryIntegrityResult checkLibraryIntegrity(platform::ManagedObjectContext& con
     for (const QUrl& file : std::as_const(result.orphanedPDFFiles))
         coreData().log(
             platform::quotedForLog(file.toString(QUrl::FullyEncoded), platform::logQuoteLength));
+    // An object that could not be read reads as none: a record would look orphaned, a paper
+    // without its further data, and the remedies would act on that.
+    storagekit::checkNothingUnread(context);
     coreData().log("Check integrity call completion");
     return result;
 }
