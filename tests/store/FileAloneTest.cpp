@@ -277,9 +277,10 @@ TEST(FileAlone, AFullDiskMetByAnyCopyOfTheLogIsToldOnce) {
                 for (int i = 0; i < 200; ++i)
                     insertPaper(*context, QStringLiteral("a paper of the save, number %1").arg(i));
                 context->save();
-                if (!closedAtOnce)
+                if (!closedAtOnce) {
                     ASSERT_TRUE(
                         testsupport::waitUntil([&] { return !told.all().isEmpty(); }, patience));
+                }
                 context->persistentStore().close();
                 EXPECT_EQ(told.all(), Troubles{PersistentStore::Trouble::DiskFull});
                 EXPECT_GT(QFileInfo(file.path() + QStringLiteral("-wal")).size(), 0);
