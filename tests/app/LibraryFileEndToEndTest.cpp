@@ -288,7 +288,7 @@ TEST_F(LibraryFileEndToEndTest, ALibraryCopiedOverTheOpenOneIsToldAndLeftAsCopie
         running, log, [&] { return log.contains("written over by another program"); }, patience))
         << log.toStdString();
     EXPECT_FALSE(seconds.hasExpired()) << "told only after 15 s";
-    EXPECT_TRUE(log.contains("copy the file there again")) << log.toStdString();
+    EXPECT_TRUE(log.contains("may hold one page of the library's")) << log.toStdString();
     EXPECT_EQ(papersIn(library()), QStringLiteral("20"));
 
     handOverTheEdit();

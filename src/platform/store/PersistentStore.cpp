@@ -168,6 +168,7 @@ void PersistentStore::close() {
     statements_.clear();
     // SQLite's own close copies the log into the file and removes the files beside the path:
     // only while the path names the file held, as this store last wrote it.
+    const bool writtenOver = lock_ && database_->isWrittenOver();
     if (lock_ && !database_->isLeftAsIs()) {
         StoreLock::Presence presence = filePresence();
         // Copied here rather than by SQLite's close, so a change of the file by another program
@@ -186,6 +187,16 @@ void PersistentStore::close() {
         }
     }
     database_.reset();
+    // A connection another program made to the file written over (its copier, or a reader of it)
+    // while this one was open leaves its log and index beside it. Once empty, a reader's close, as
+    // the file's last connection, removes them, as SQLite does; one still open keeps them.
+    if (writtenOver) {
+        try {
+            SqliteDatabase reader(path_, SqliteDatabase::Mode::ReadOnly);
+            reader.pragmaInteger(QStringLiteral("user_version"));
+        } catch (const StoreError&) {
+        }
+    }
     lock_.reset();
 }
 
