@@ -122,8 +122,9 @@ public:
     // the store: waits for a read or save under way (a read aside included), copies the log into
     // the file, closes the connection (SQLite removes the log and the shared-memory file) and
     // lets go of the lock. A replacement of the file met then (a copy over it while the log is
-    // copied in) is told. Every later read or save throws StoreError saying so. Once is enough; a
-    // second call does nothing.
+    // copied in), and a full disk met by that copy, are told. A file written over in place keeps
+    // no empty log or index beside it. Every later read or save throws StoreError saying so. Once
+    // is enough; a second call does nothing.
     void close();
 
     const QUuid& identifier() const { return identifier_; }
