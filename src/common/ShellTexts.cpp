@@ -61,6 +61,8 @@ LUMETRA_TEXT(userGuideCommand, "Lumetra Help")
 LUMETRA_TEXT(supportEmailCommand, "Send Support E-mail")
 LUMETRA_TEXT(aboutCommand, "About Lumetra")
 LUMETRA_TEXT(noDuplicatesFound, "No Duplicates Found")
+LUMETRA_TEXT(duplicatesNotDetected, "Duplicates were not detected; nothing was changed. %1")
+LUMETRA_TEXT(duplicatesNotSaved, "The duplicates tag could not be saved.")
 LUMETRA_TEXT(blankPaperJournal, "Lumetra")
 LUMETRA_TEXT(notYetAvailable, "This window is not available in this version.")
 

@@ -55,6 +55,9 @@ const QString& userGuideCommand();        // "Lumetra Help"
 const QString& supportEmailCommand();     // "Send Support E-mail"
 const QString& aboutCommand();            // "About Lumetra"
 const QString& noDuplicatesFound();       // "No Duplicates Found"
+// Detect Duplicates stopped: "Duplicates were not detected; nothing was changed. %1" (why)
+const QString& duplicatesNotDetected();
+const QString& duplicatesNotSaved(); // the why of a save that failed
 const QString& blankPaperJournal();       // "Lumetra"
 const QString& notYetAvailable();         // the body of a window whose content comes later
 } // namespace common::texts

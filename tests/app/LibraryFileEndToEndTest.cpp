@@ -269,8 +269,8 @@ TEST_F(LibraryFileEndToEndTest, ADamagedLibraryMovedAwayKeepsItsEditsAndANewOneI
 }
 
 // Another library copied over the open one in place (the same inode, as `cp` does): told within
-// seconds, whole to SQLite from then on, and neither the next edit nor the quit writes anything
-// into it.
+// seconds, with the advice to copy it again after quitting, whole to SQLite from then on, and
+// neither the next edit nor the quit writes anything into it or leaves a log beside it.
 TEST_F(LibraryFileEndToEndTest, ALibraryCopiedOverTheOpenOneIsToldAndLeftAsCopied) {
     const QByteArray otherBytes = testsupport::whatIsAt(otherLibrary(20));
     QByteArray log;
@@ -288,10 +288,12 @@ TEST_F(LibraryFileEndToEndTest, ALibraryCopiedOverTheOpenOneIsToldAndLeftAsCopie
         running, log, [&] { return log.contains("written over by another program"); }, patience))
         << log.toStdString();
     EXPECT_FALSE(seconds.hasExpired()) << "told only after 15 s";
+    EXPECT_TRUE(log.contains("may hold one page of the library's")) << log.toStdString();
     EXPECT_EQ(papersIn(library()), QStringLiteral("20"));
 
     handOverTheEdit();
     quit(running, log);
+    EXPECT_FALSE(QFile::exists(wal));
     EXPECT_EQ(testsupport::whatIsAt(library()), otherBytes);
     EXPECT_EQ(testsupport::sqliteAnswer(library(), "PRAGMA integrity_check"), QStringLiteral("ok"));
     EXPECT_EQ(papersIn(library()), QStringLiteral("20"));
@@ -399,7 +401,9 @@ TEST_F(LibraryFileEndToEndTest, ALibraryCopiedOverWhileARestoreIsCopiedInIsToldA
         EXPECT_NE(devtool->exitCode(), 0);
         EXPECT_TRUE(testsupport::holdsTheCopy(testsupport::whatIsAt(library()), otherBytes))
             << said.toStdString();
-        EXPECT_EQ(QFileInfo(wal).size(), 0);
+        EXPECT_TRUE(said.contains(QStringLiteral("copy the file there again")))
+            << said.toStdString();
+        EXPECT_FALSE(QFile::exists(wal));
         EXPECT_EQ(testsupport::sqliteAnswer(library(), "PRAGMA integrity_check"),
                   QStringLiteral("ok"));
         EXPECT_EQ(papersIn(library()), QStringLiteral("30"));

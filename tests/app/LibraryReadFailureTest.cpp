@@ -18,6 +18,7 @@
 #include "app/model/TypedObjects.h"
 #include "app/peer/LumetraMissingMediaManager.h"
 #include "app/shell/Application.h"
+#include "app/shell/ApplicationActions.h"
 #include "app/shell/SaveFailureAlert.h"
 #include "app/stack/CoreDataStack.h"
 #include "app/window/LibraryArrayController.h"
@@ -26,6 +27,7 @@
 #include "basekit/DataHelpers.h"
 #include "common/ExchangeTexts.h"
 #include "common/SavingTexts.h"
+#include "common/ShellTexts.h"
 #include "peerkit/MediaMessage.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreError.h"
@@ -34,6 +36,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
@@ -393,3 +396,79 @@ TEST(StoreErrorWall, AStoreErrorReachingTheEventLoopIsToldAndTheProgramGoesOn) {
 }
 
 } // namespace
+
+// Detect Duplicates over a library whose every paper has a twin by DOI, while one page of the
+// further-data records cannot be read (EIO): the developer tool's run tags nothing, saves
+// nothing, says why and fails; the window's run changes nothing and tells it in an alert. Once
+// the page reads again, the tool tags every paper.
+TEST_F(LibraryReadFailure, DetectDuplicatesOverAPageThatCannotBeReadTagsNothingAndSaysSo) {
+    makeLibrary();
+    {
+        app::CoreDataStack stack(folder);
+        platform::ManagedObjectContext& context = stack.persistentContainer().viewContext();
+        const QList<app::Paper*> papers = app::typedObjects<app::Paper>(
+            context.fetch(platform::FetchRequest(app::Paper::entityName())));
+        for (qsizetype i = 0; i < papers.size(); ++i)
+            papers[i]->supplementaryData()->setDoi(QStringLiteral("10.1000/twin-%1").arg(i / 2));
+        stack.saveMainContext();
+    }
+    const qint64 offset = testsupport::middleLeafOffset(libraryPath(), QStringLiteral("Supplementary"));
+    ASSERT_GE(offset, 0);
+    const QStringList before = testsupport::libraryRows(libraryPath());
+
+    const QString unreadable = file("unreadable");
+    ASSERT_TRUE(testsupport::writeFile(unreadable, "while this file is here"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LUMETRA_FAILING_READS_SHIM));
+    env.insert(QStringLiteral("LUMETRA_FAILING_READS_OF"), libraryPath());
+    env.insert(QStringLiteral("LUMETRA_FAILING_READS_FROM"), QString::number(offset));
+    env.insert(QStringLiteral("LUMETRA_FAILING_READS_LENGTH"),
+               testsupport::sqliteAnswer(libraryPath(), "PRAGMA page_size"));
+    env.insert(QStringLiteral("LUMETRA_FAILING_READS_WHILE"), unreadable);
+    // The sanitizer's run-time would refuse to start behind a library loaded before it.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                   QStringLiteral(":verify_asan_link_order=0"));
+    const auto detectWithTheTool = [&](QByteArray& said, QByteArray& told) {
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(LUMETRA_DEVTOOL),
+                   {QStringLiteral("duplicates"), QStringLiteral("--library"), libraryPath()});
+        EXPECT_TRUE(tool.waitForFinished(90000));
+        said = tool.readAllStandardOutput();
+        told = tool.readAllStandardError();
+        return tool.exitCode();
+    };
+    QByteArray said;
+    QByteArray told;
+    EXPECT_EQ(detectWithTheTool(said, told), 1) << said.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(told).contains(common::texts::libraryPartlyUnread()))
+        << told.toStdString();
+    EXPECT_FALSE(said.contains("tagged:")) << said.toStdString();
+    EXPECT_EQ(testsupport::changedRows(before, testsupport::libraryRows(libraryPath())),
+              QStringList());
+
+    {
+        const testsupport::FailingReads failing(libraryPath(), offset);
+        app::CoreDataStack stack(folder);
+        platform::ManagedObjectContext& context = stack.persistentContainer().viewContext();
+        QStringList alerts;
+        app::ApplicationActions::Ports ports;
+        ports.viewContext = [&]() -> platform::ManagedObjectContext& { return context; };
+        ports.showInfoAlert = [&](const QString& message) { alerts << message; };
+        app::ApplicationActions actions(ports);
+        QSignalSpy ended(&actions, &app::ApplicationActions::duplicateDetectionEnded);
+        actions.detectDuplicates();
+        ASSERT_TRUE(ended.wait(90000));
+        EXPECT_GT(testsupport::FailingReads::failures(), 0);
+        EXPECT_EQ(alerts, QStringList{common::texts::duplicatesNotDetected().arg(
+                              common::texts::libraryPartlyUnread())});
+        EXPECT_FALSE(context.hasChanges());
+        stack.close();
+    }
+    EXPECT_EQ(testsupport::changedRows(before, testsupport::libraryRows(libraryPath())),
+              QStringList());
+
+    ASSERT_TRUE(QFile::remove(unreadable));
+    EXPECT_EQ(detectWithTheTool(said, told), 0) << told.toStdString();
+    EXPECT_TRUE(said.contains("tagged: 300")) << said.toStdString();
+}

@@ -1,5 +1,6 @@
 #include "FailingReads.h"
 #include "FileMoment.h"
+#include "FullDisk.h"
 #include "LibraryFileFixtures.h"
 #include "LibraryModel.h"
 
@@ -34,6 +35,7 @@ namespace {
 // Under the store's VFSs, which wrap the default found at their first use.
 [[maybe_unused]] const bool failingReadsInstalled = (testsupport::FailingReads::install(), true);
 [[maybe_unused]] const bool fileMomentInstalled = (testsupport::FileMoment::install(), true);
+[[maybe_unused]] const bool fullDiskInstalled = (testsupport::FullDisk::install(), true);
 using Moment = testsupport::FileMoment::Moment;
 
 constexpr int patience = 30000;
@@ -160,7 +162,8 @@ TEST(FileAlone, ARenameOverAnIdleLibraryIsMetAndLeavesTheNewFileWhole) {
 }
 
 // Another library copied over the open one in place (the same inode, as `cp` does): told within
-// seconds as written over, and nothing of this store reaches it, after an edit and the close.
+// seconds as written over, and nothing of this store reaches it, after an edit and the close, nor
+// stays beside it (its empty log and the log's index).
 TEST(FileAlone, ACopyOverTheOpenLibraryIsToldAndLeftAsCopied) {
     LibraryFile file;
     LibraryFile other;
@@ -188,6 +191,8 @@ TEST(FileAlone, ACopyOverTheOpenLibraryIsToldAndLeftAsCopied) {
             EXPECT_EQ(error.code(), StoreError::Code::Replaced) << error.message().toStdString();
         }
     }
+    for (const char* beside : {"-wal", "-shm"})
+        EXPECT_FALSE(QFile::exists(file.path() + QLatin1String(beside))) << beside;
     EXPECT_EQ(testsupport::whatIsAt(file.path()), otherBytes);
     EXPECT_EQ(testsupport::sqliteAnswer(file.path(), "PRAGMA integrity_check"),
               QStringLiteral("ok"));
@@ -237,16 +242,66 @@ TEST(FileAlone, ACopyOverTheLibraryWhileItsLogIsCopiedInIsToldAndLeftAsCopied) {
             const QStringList aside = setAsideIn(folder);
             ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
             EXPECT_TRUE(told.details[0].contains(aside[0])) << told.details[0].toStdString();
+            EXPECT_TRUE(told.details[0].contains(QStringLiteral("copy the file there again")))
+                << told.details[0].toStdString();
             EXPECT_GT(QFileInfo(folder + u'/' + aside[0]).size(), 0);
             insertPaper(*context, QStringLiteral("after the copy"));
             EXPECT_THROW(context->save(), StoreError);
         }
         const QByteArray left = testsupport::whatIsAt(file.path());
+        EXPECT_FALSE(QFile::exists(file.path() + QStringLiteral("-wal")));
         EXPECT_TRUE(testsupport::holdsTheCopy(left, otherBytes));
         EXPECT_EQ(left.size() == otherBytes.size(), c.moment != Moment::BeforeWrite);
         EXPECT_EQ(testsupport::sqliteAnswer(file.path(), "PRAGMA integrity_check"),
                   QStringLiteral("ok"));
         EXPECT_EQ(papersIn(file.path()), QStringLiteral("2000"));
+    }
+}
+
+// No room for the library file to grow from a save on (its log has room): the copy of the log
+// into the file meets the full disk, whichever copy comes first (the watch's after the save, or
+// the close's right after it), and it is told once; the log keeps the save for the next opening,
+// whose own copy tells the full disk again while there is no room, and, once there is, copies
+// the log in and tells nothing.
+TEST(FileAlone, AFullDiskMetByAnyCopyOfTheLogIsToldOnce) {
+    using Troubles = QList<PersistentStore::Trouble>;
+    for (const bool closedAtOnce : {true, false}) {
+        SCOPED_TRACE(closedAtOnce ? "closed at once" : "closed after the watch's copy");
+        LibraryFile file;
+        makeLibrary(file, 2);
+        {
+            const testsupport::FullDisk full(file.path());
+            {
+                auto context = file.open();
+                Told told;
+                told.listen(context->persistentStore());
+                for (int i = 0; i < 200; ++i)
+                    insertPaper(*context, QStringLiteral("a paper of the save, number %1").arg(i));
+                context->save();
+                if (!closedAtOnce) {
+                    ASSERT_TRUE(
+                        testsupport::waitUntil([&] { return !told.all().isEmpty(); }, patience));
+                }
+                context->persistentStore().close();
+                EXPECT_EQ(told.all(), Troubles{PersistentStore::Trouble::DiskFull});
+                EXPECT_GT(QFileInfo(file.path() + QStringLiteral("-wal")).size(), 0);
+            }
+            auto context = file.open();
+            Told told;
+            told.listen(context->persistentStore());
+            EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Paper"))), 202);
+            context->persistentStore().close();
+            EXPECT_EQ(told.all(), Troubles{PersistentStore::Trouble::DiskFull});
+        }
+        {
+            auto context = file.open();
+            Told told;
+            told.listen(context->persistentStore());
+            EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Paper"))), 202);
+            context->persistentStore().close();
+            EXPECT_EQ(told.all(), Troubles());
+        }
+        EXPECT_EQ(papersIn(file.path()), QStringLiteral("202"));
     }
 }
 

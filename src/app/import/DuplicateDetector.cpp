@@ -96,6 +96,7 @@ void checkOne(ManagedObjectContext& context, const ManagedObjectID& id) {
                               context, Paper::entityName(), Predicate::equal(kUrl, *url))));
 
     try {
+        storagekit::checkNothingUnread(context);
         context.save();
     } catch (const platform::StoreError& error) {
         storagekit::log::coreData().error(
@@ -175,6 +176,8 @@ bool detectAllDuplicates(ManagedObjectContext& context) {
     tagRuns(byDOI, tag, context);
     tagRuns(byPubMedID, tag, context);
     tagRuns(byURL, tag, context);
+    // A further-data record that could not be read reads as none: the tag would be short.
+    storagekit::checkNothingUnread(context);
 
     try {
         context.save();
@@ -200,6 +203,7 @@ void cleanUpDuplicates(const QList<Paper*>& removed, ManagedObjectContext& conte
         if (left.size() != 1) return;
         tag->removePapersObject(left.first());
         try {
+            storagekit::checkNothingUnread(context);
             context.save();
         } catch (const platform::StoreError& error) {
             storagekit::log::coreData().error(

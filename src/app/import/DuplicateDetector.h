@@ -38,7 +38,9 @@ private:
 void detectDuplicates(const Paper& paper, platform::ManagedObjectContext& context);
 
 // Rebuilds the tag over the whole library and saves: true when a duplicates tag exists
-// afterwards. Call it on the context's queue. Throws DuplicateDetectorError when the save fails.
+// afterwards. Call it on the context's queue. Throws DuplicateDetectorError when the save fails,
+// and StoreError, saving nothing, when part of the library could not be read (the tag would be
+// short). A check or clean-up of one paper stops the same way, logged.
 bool detectAllDuplicates(platform::ManagedObjectContext& context);
 
 // Before the papers are deleted: when exactly one tagged paper would be left alone in the tag,

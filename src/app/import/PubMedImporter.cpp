@@ -14,6 +14,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/Predicate.h"
+#include "storagekit/ContextHelpers.h"
 #include "storagekit/Loggers.h"
 
 #include <QFile>
@@ -582,6 +583,8 @@ void PubMedImporter::run(bool dryRun) {
                                              .arg(csvPath_)
                                              .toStdString());
             run.finish();
+            // A record that could not be read reads as none: what was filled in may be short.
+            storagekit::checkNothingUnread(*context);
             logger().log("Saving background MOC");
             context->save();
             progress({{notification::key::indeterminate(), false}});

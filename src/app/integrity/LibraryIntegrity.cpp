@@ -11,6 +11,7 @@
 #include "platform/log/LogBatch.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreError.h"
+#include "storagekit/ContextHelpers.h"
 #include "storagekit/Loggers.h"
 
 #include <QDirIterator>
@@ -121,6 +122,9 @@ LibraryIntegrityResult checkLibraryIntegrity(platform::ManagedObjectContext& con
                                               platform::logQuoteLength);
             });
     }
+    // An object that could not be read reads as none: a record would look orphaned, a paper
+    // without its further data, and the remedies would act on that.
+    storagekit::checkNothingUnread(context);
     coreData().log("Check integrity call completion");
     return result;
 }

@@ -43,7 +43,10 @@ void purgeOrphanedSupplementaries(ManagedObjectContext& context,
     int tombstoned = 0;
     int deleted = 0;
     try {
-        for (Supplementary* orphan : orphans(context)) {
+        const QList<Supplementary*> found = orphans(context);
+        // A paper that could not be read reads as none: its record is no orphan for that.
+        storagekit::checkNothingUnread(context);
+        for (Supplementary* orphan : found) {
             const std::optional<QDateTime> taggedAt = orphan->taggedForDeletionDate();
             if (!taggedAt) {
                 orphan->setTaggedForDeletionDate(tombstone);

@@ -24,7 +24,9 @@ class Supplementary;
 class Tag;
 
 // Tombstones the further data without a paper with the clock's time and deletes those whose
-// tombstone is strictly older than four weeks; logs how many of each.
+// tombstone is strictly older than four weeks; logs how many of each. Once part of the library
+// could not be read, it changes nothing (logged): an unread paper would make its record look
+// orphaned.
 void purgeOrphanedSupplementaries(platform::ManagedObjectContext& context,
                                   const std::function<QDateTime()>& now);
 // The further data without a paper. A failed fetch is logged and thrown (StoreError).

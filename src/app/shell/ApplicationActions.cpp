@@ -26,6 +26,7 @@
 #include "hostkit/BrowserRequests.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreError.h"
 #include "storagekit/Loggers.h"
 #include "storagekit/StoreIntegrityReport.h"
 
@@ -117,20 +118,28 @@ void ApplicationActions::detectDuplicates() {
     platform::ManagedObjectContext* work = child.get();
     work->perform([work, child, self]() mutable {
         std::optional<bool> found;
+        QString failure; // why, when nothing was found or changed
         try {
             found = detectAllDuplicates(*work);
+        } catch (const platform::StoreError& error) {
+            failure = error.message();
         } catch (const std::exception&) {
-            found.reset();
+            failure = common::texts::duplicatesNotSaved();
         }
         // Back on the main thread, which also lets go of the child once its queue is idle, so
         // a context never ends on its own queue.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [child = std::move(child), self, found] {
+            [child = std::move(child), self, found, failure] {
                 child->performAndWait([] {});
-                if (!found)
-                    storagekit::log::coreData().error("Duplicate detection failed");
-                else if (*found)
+                if (!found) {
+                    storagekit::log::coreData().error(
+                        "Duplicate detection failed: " +
+                        platform::quotedForLog(failure, platform::logQuoteLength));
+                    if (self)
+                        self->ports_.showInfoAlert(
+                            common::texts::duplicatesNotDetected().arg(failure));
+                } else if (*found)
                     platform::NotificationCenter::defaultCenter().post(
                         common::notification::tagToggled());
                 else if (self)

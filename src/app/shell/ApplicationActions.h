@@ -72,8 +72,9 @@ public:
     // "Untitled" in "Lumetra", left unsaved.
     void addBlankPaper();
     // Clears the search and filters, rebuilds the duplicates tag on a child of the view context
-    // and, back on this thread, posts "Tag_Toggled" or says "No Duplicates Found". A failure is
-    // only logged. The signal tells when the work has ended.
+    // and, back on this thread, posts "Tag_Toggled" or says "No Duplicates Found". A failure (part
+    // of the library unread, the save refused) changes nothing and is said too. The signal tells
+    // when the work has ended.
     void detectDuplicates();
     void deleteEmptyTags();
     void showHelp();

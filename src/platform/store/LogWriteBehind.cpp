@@ -45,7 +45,9 @@
 // landed in between, however long the thread was held there (a copy's truncation leaves no such
 // header; a copy leaves its own). So no change of another program is noted as this connection's
 // own. Left unseen is only an overwrite in place keeping the size and the header, landing
-// between a write and its look.
+// between a write and its look. A look and a write are two steps: a copy landing between them
+// still gets that one page (inside the copy, or past its end, making the file longer), and is met
+// by the look after it; the store then says the file may hold a page of the library's.
 
 namespace platform {
 
@@ -233,17 +235,17 @@ int readHeader(const File& opened, char (&into)[100]) {
 }
 
 // Before a write of the database file: SQLITE_OK while the file is as this connection's last
-// change left it; once it is not, never again.
+// change left it; once it is not, never again. The look is the last step before the write (the
+// header, when it must be read, is read first), as a copy landing between the two gets the page.
 int lookBeforeWrite(File& opened) {
     if (opened.writtenOver) return SQLITE_IOERR_WRITE;
+    if (opened.headerLength < 0) opened.headerLength = readHeader(opened, opened.header);
     struct stat now {};
     if (::fstat(opened.descriptor, &now) != 0) return SQLITE_IOERR_FSTAT;
     if (opened.size < 0)
         noteAsLeft(opened, now);
     else if (now.st_size != opened.size || modifiedOf(now) != opened.modified)
         opened.writtenOver = true;
-    if (!opened.writtenOver && opened.headerLength < 0)
-        opened.headerLength = readHeader(opened, opened.header);
     return opened.writtenOver ? SQLITE_IOERR_WRITE : SQLITE_OK;
 }
 

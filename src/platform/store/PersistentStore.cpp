@@ -173,25 +173,36 @@ void PersistentStore::close(Closing closing) {
     statements_.clear();
     // SQLite's own close copies the log into the file and removes the files beside the path:
     // only while the path names the file held, as this store last wrote it.
+    const bool writtenOver = lock_ && database_->isWrittenOver();
     if (lock_ && !database_->isLeftAsIs()) {
         StoreLock::Presence presence = filePresence();
         // Copied here rather than by SQLite's close, so a change of the file by another program
         // during the copy is met and told, as the watch's own copy would.
         if (presence == StoreLock::Presence::Here && !leavingLog_) {
-            database_->emptyLog();
+            copyLogIn();
             presence = filePresence();
         }
         if (presence == StoreLock::Presence::Here && leavingLog_) database_->leaveAsIs();
         if (presence != StoreLock::Presence::Here) {
             // The file held keeps the log when it cannot be looked at now.
             if (presence == StoreLock::Presence::Unknown)
-                database_->emptyLog();
+                copyLogIn();
             else
                 letGoOfPath(presence);
             database_->leaveAsIs();
         }
     }
     database_.reset();
+    // A connection another program made to the file written over (its copier, or a reader of it)
+    // while this one was open leaves its log and index beside it. Once empty, a reader's close, as
+    // the file's last connection, removes them, as SQLite does; one still open keeps them.
+    if (writtenOver) {
+        try {
+            SqliteDatabase reader(path_, SqliteDatabase::Mode::ReadOnly);
+            reader.pragmaInteger(QStringLiteral("user_version"));
+        } catch (const StoreError&) {
+        }
+    }
     lock_.reset();
 }
 
@@ -320,7 +331,7 @@ void PersistentStore::checkLayout() {
         updateLayout(version);
         // What a log replayed at opening (after a crash) held goes into the file now; while a
         // reader holds part of it, the watch tries again until it is in.
-        logToEmpty_ = database_->emptyLog() != SqliteDatabase::LogCopy::Emptied;
+        logToEmpty_ = copyLogIn() != SqliteDatabase::LogCopy::Emptied;
     }
     readMetadata();
 }

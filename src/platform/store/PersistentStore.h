@@ -45,14 +45,15 @@ namespace platform {
 //   the connection notes what each of its own writes leaves (size and modification time), so
 //   another's change is never taken for its own nor its own for another's, and it writes nothing
 //   more once it meets one, even part-way through copying the log into the file. Such a file gets
-//   nothing of the log, which is set aside with what it still holds. An empty log's index (-shm)
-//   leaves the path then, so other programs read the file there as it is.
+//   nothing of the log, which is set aside with what it still holds. An empty log and its index
+//   (-shm) leave the path then, so other programs read the file there as it is, alone.
 // - The file alone holds every saved edit: after each save (and at opening) the watch thread
 //   empties the log into the file, on the store's own connection, once it has found the file
 //   still its own. No connection reaches the file by its path without proving it is the file
 //   claimed. That copy can be cut at any moment (a kill, a power cut, a full disk): the log stays
-//   whole until the file holds all of it, and the next opening replays it. A full disk is told
-//   once (Trouble::DiskFull), and the close then leaves the log for the next opening.
+//   whole until the file holds all of it, and the next opening replays it. A full disk met by any
+//   copy (the opening's, the watch's, the close's) is told once (Trouble::DiskFull), and the close
+//   then leaves the log for the next opening.
 // - A log beside the path that is not the file's (the file missing, empty or not a library, the
 //   log's pages naming another storeUUID or none, or a run of saves that did not begin on the
 //   file: a copy of the same library from before or after) is set aside at opening under a dated
@@ -132,8 +133,9 @@ public:
     // the store: waits for a read or save under way (a read aside included), copies the log into
     // the file (see Closing), closes the connection (SQLite removes the log and the shared-memory
     // file) and lets go of the lock. A replacement of the file met then (a copy over it while the
-    // log is copied in) is told. Every later read or save throws StoreError saying so. Once is
-    // enough; a second call does nothing.
+    // log is copied in), and a full disk met by that copy, are told. A file written over in place
+    // keeps no empty log or index beside it. Every later read or save throws StoreError saying
+    // so. Once is enough; a second call does nothing.
     void close(Closing closing = Closing::Whole);
 
     const QUuid& identifier() const { return identifier_; }
@@ -240,6 +242,9 @@ private:
     // way is taken back, the file held left (leaveFileHeld) and the trouble told. Under the
     // store's lock.
     void letGoOfPath(StoreLock::Presence presence);
+    // The log copied into the file held and emptied (SqliteDatabase::emptyLog); a full disk met
+    // is told. Under the store's lock.
+    SqliteDatabase::LogCopy copyLogIn(bool waitForReaders = true);
     // The log emptied into the file held, or, when that was written over, set aside (answered:
     // where to); the log's index removed from beside the path once the log is empty or gone.
     QString leaveFileHeld(StoreLock::Presence presence);

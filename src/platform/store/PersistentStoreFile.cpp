@@ -328,14 +328,14 @@ void PersistentStore::letGoOfPath(StoreLock::Presence presence) {
              ? QStringLiteral("The library file %1 was replaced or removed while this program "
                               "had it open; nothing more is written to it")
                    .arg(path())
-         : kept.isEmpty()
-             ? QStringLiteral("The library file %1 was written over by another program while "
-                              "this program had it open; nothing more is written to it")
-                   .arg(path())
-             : QStringLiteral("The library file %1 was written over by another program while "
-                              "this program had it open; nothing more is written to it. The "
-                              "saved changes its log still held were set aside as %2.")
-                   .arg(path(), kept));
+         : QStringLiteral("The library file %1 was written over by another program while "
+                          "this program had it open; nothing more is written to it. %2A copy "
+                          "that landed while this program wrote the file may hold one page of "
+                          "the library's: once this program has quit, copy the file there again.")
+               .arg(path(), kept.isEmpty() ? QString()
+                                           : QStringLiteral("The saved changes its log still "
+                                                            "held were set aside as %1. ")
+                                                 .arg(kept)));
 }
 
 QString PersistentStore::leaveFileHeld(StoreLock::Presence presence) {
@@ -347,7 +347,7 @@ QString PersistentStore::leaveFileHeld(StoreLock::Presence presence) {
     // is the file held, but its new bytes are another's: they get nothing of the log, which is
     // set aside with what it still holds, so no program reads the two together.
     if (presence != StoreLock::Presence::Overwritten)
-        database_->emptyLog();
+        copyLogIn();
     else if (struct stat status{};
              ::stat(QFile::encodeName(log).constData(), &status) == 0 && status.st_size > 0) {
         try {
@@ -358,13 +358,30 @@ QString PersistentStore::leaveFileHeld(StoreLock::Presence presence) {
     }
     // SQLite's index of the log (-shm) stays in use while this connection lives and tells every
     // other program that opens the path the size of the file held here, so the file now there
-    // would read cut short, as damaged. An empty log needs no index: its name is removed, and the
-    // next program to open the path makes one of its own.
-    if (struct stat status {};
-        ::stat(QFile::encodeName(log).constData(), &status) != 0 ? errno == ENOENT
-                                                                 : status.st_size == 0)
+    // would read cut short, as damaged. An empty log needs neither its index nor its name beside
+    // the file (this connection writes nothing more, and its close removes nothing): both are
+    // removed, and the next program to open the path makes its own.
+    struct stat status {};
+    const bool logThere = ::stat(QFile::encodeName(log).constData(), &status) == 0;
+    if (logThere ? status.st_size == 0 : errno == ENOENT) {
+        if (logThere) ::unlink(QFile::encodeName(log).constData());
         ::unlink(QFile::encodeName(path() + QStringLiteral("-shm")).constData());
+    }
     return kept;
+}
+
+// Every copy tells a full disk, whichever meets it first: the watch's may not come before the
+// close (a save just before it, or one holding its transaction at each wake-up).
+SqliteDatabase::LogCopy PersistentStore::copyLogIn(bool waitForReaders) {
+    const SqliteDatabase::LogCopy copy = database_->emptyLog(waitForReaders);
+    if (copy == SqliteDatabase::LogCopy::DiskFull)
+        tell(Trouble::DiskFull, diskFull_,
+             QStringLiteral("The disk of the library %1 is full: the changes saved last are kept "
+                            "in its log file beside it, not yet in the library file itself. They "
+                            "are copied into it once there is room, or when the library is next "
+                            "opened.")
+                 .arg(path()));
+    return copy;
 }
 
 namespace {
@@ -416,7 +433,7 @@ bool PersistentStore::keepFileAlone(bool emptyTheLog) {
         // than holding the store's lock while the reader finishes. What was copied meanwhile is
         // written. A change of the file by another program stops the copy where it is, and is
         // met by the look after it.
-        copy = database_->emptyLog(false);
+        copy = copyLogIn(false);
         presence = filePresence();
     }
     if (presence == StoreLock::Presence::Unknown) return false; // looked at again
@@ -424,13 +441,6 @@ bool PersistentStore::keepFileAlone(bool emptyTheLog) {
         letGoOfPath(presence);
         return true;
     }
-    if (copy == SqliteDatabase::LogCopy::DiskFull)
-        tell(Trouble::DiskFull, diskFull_,
-             QStringLiteral("The disk of the library %1 is full: the changes saved last are kept "
-                            "in its log file beside it, not yet in the library file itself. They "
-                            "are copied into it once there is room, or when the library is next "
-                            "opened.")
-                 .arg(path()));
     const bool emptied = copy == SqliteDatabase::LogCopy::Emptied;
     if (emptyTheLog && emptied) {
         // Left as they were, the next saves still name a run the file holds.
