@@ -144,8 +144,9 @@ TEST(AdvancedFindDateTyping, AYearOrAWholeDateIsTakenHoweverTheFieldWasEntered) 
         const bool textStays = wasRefused && end != End::click;
         EXPECT_EQ(picker->text(), textStays ? typed : QLocale().toString(taken, shownFormat))
             << label;
-        if (end != End::returnKey && end != End::click)
+        if (end != End::returnKey && end != End::click) {
             EXPECT_EQ(picker->hasFocus(), textStays) << label;
+        }
         EXPECT_EQ(text->palette().color(QPalette::Text) != usualColour, wasRefused) << label;
         EXPECT_EQ(picker->toolTip().contains(typed), wasRefused) << label;
         row->commitValue();

@@ -135,6 +135,9 @@ TEST_F(DeletionEndToEndTest, APaperWhoseRecordCannotBeReadIsKeptWholeAndTheUserI
     QTest::qWait(3000);
     log += running->readAll();
     ASSERT_FALSE(log.contains("Cannot read the library")) << log.toStdString();
+    // Taken before the paper is chosen: the details' alert may already be up by the time its
+    // choice is logged.
+    const QList<QByteArray> shownBefore = windowsOf(*running);
 
     // The paper chosen by its link, handed over by a later launch as a browser's click does.
     QProcess* later = launch({QStringLiteral("lumetra://?doi=") + doi});
@@ -145,7 +148,6 @@ TEST_F(DeletionEndToEndTest, APaperWhoseRecordCannotBeReadIsKeptWholeAndTheUserI
     // with Return: that alert (OK) and the removal alert (its default deletes), whichever comes
     // when; Delete is pressed in the papers table (it has the keyboard in the library window)
     // whenever no new window shows, as a key pressed early on a busy machine can be lost.
-    const QList<QByteArray> shownBefore = windowsOf(*running);
     const auto newWindow = [&]() -> QByteArray {
         for (const QByteArray& window : windowsOf(*running))
             if (!shownBefore.contains(window)) return window;

@@ -358,10 +358,20 @@ TEST_F(LibraryFileEndToEndTest, ALibraryCopiedOverWhileARestoreIsCopiedInIsToldA
             QFile::remove(folder + u'/' + name);
         return QFile::copy(start, library());
     };
-    const auto restore = [&] {
+    // Each write into the library slowed, as on a slow disk: a copy stretched over seconds is
+    // still under way when a busy machine lets this test write over the file.
+    QProcessEnvironment slowDisk = environment();
+    slowDisk.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LUMETRA_SLOW_DISK_SHIM));
+    slowDisk.insert(QStringLiteral("LUMETRA_SLOW_DISK_FILE"), library());
+    slowDisk.insert(QStringLiteral("LUMETRA_SLOW_DISK_MICROSECONDS"), QStringLiteral("6000"));
+    // The sanitizer's run-time would refuse to start behind a library loaded before it.
+    slowDisk.insert(QStringLiteral("ASAN_OPTIONS"),
+                    slowDisk.value(QStringLiteral("ASAN_OPTIONS")) +
+                        QStringLiteral(":verify_asan_link_order=0"));
+    const auto restore = [&](const QProcessEnvironment& env) {
         auto* devtool = new QProcess;
         processes << devtool;
-        devtool->setProcessEnvironment(environment());
+        devtool->setProcessEnvironment(env);
         devtool->start(QStringLiteral(LUMETRA_DEVTOOL),
                        {QStringLiteral("restore"), library(), backup});
         return devtool;
@@ -369,7 +379,7 @@ TEST_F(LibraryFileEndToEndTest, ALibraryCopiedOverWhileARestoreIsCopiedInIsToldA
     // One restore untouched: the size the copy takes the library to.
     ASSERT_TRUE(resetLibrary());
     const qint64 startSize = QFileInfo(library()).size();
-    QProcess* untouched = restore();
+    QProcess* untouched = restore(environment());
     ASSERT_TRUE(untouched->waitForFinished(patience));
     ASSERT_EQ(untouched->exitCode(), 0) << untouched->readAllStandardError().toStdString();
     const qint64 endSize = QFileInfo(library()).size();
@@ -379,7 +389,7 @@ TEST_F(LibraryFileEndToEndTest, ALibraryCopiedOverWhileARestoreIsCopiedInIsToldA
     for (const int percent : {15, 45, 75}) {
         SCOPED_TRACE(percent);
         ASSERT_TRUE(resetLibrary());
-        QProcess* devtool = restore();
+        QProcess* devtool = restore(slowDisk);
         const qint64 at = startSize + (endSize - startSize) * percent / 100;
         // Looked at often: the copy takes a fraction of a second.
         QDeadlineTimer deadline(patience);

@@ -532,10 +532,22 @@ TEST_F(RestoreInTheWindowTest, AFullDiskWhileTheLogIsCopiedIsToldOnceAndCtrlQSti
         },
         patience));
     quitting.start();
-    ASSERT_TRUE(program.waitForFinished(patience)) << "still running";
+    // Timed to the library's close, the program's last step: the exit after it is the sanitizer's
+    // leak scan, which a busy machine stretches past any bound.
+    const qsizetype quitAt = log.size();
+    const auto closed = [&] { return log.indexOf("Closed the store at", quitAt) >= 0; };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            log += program.readAll();
+            return closed() || program.state() == QProcess::NotRunning;
+        },
+        patience))
+        << "still running";
     const qint64 took = quitting.elapsed();
+    ASSERT_TRUE(program.waitForFinished(patience)) << "still running";
     log += program.readAll();
-    std::cout << "ended " << took << " ms after Ctrl+Q\n";
+    std::cout << "closed the library " << took << " ms after Ctrl+Q\n";
+    EXPECT_TRUE(closed()) << log.toStdString();
     EXPECT_LT(took, 10000) << log.toStdString();
     EXPECT_EQ(program.exitCode(), 0) << log.toStdString();
     EXPECT_EQ(log.count("is full"), 1) << log.toStdString();

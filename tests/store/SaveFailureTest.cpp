@@ -265,9 +265,10 @@ TEST(StoreCrash, KilledWriterLeavesWholeSaves) {
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=StoreCrash.WriterChild")});
         ASSERT_TRUE(child.waitForStarted());
-        // Wait for a few saves, then kill at a moment that falls inside a later one.
+        // Wait for a few saves, then kill at a moment that falls inside a later one. Each wait is
+        // generous: a sanitised child on a busy machine takes long to start and to save.
         QByteArray output;
-        while (output.count("saved") < 5 + kill * 7 && child.waitForReadyRead(10000))
+        while (output.count("saved") < 5 + kill * 7 && child.waitForReadyRead(90000))
             output += child.readAllStandardOutput();
         ASSERT_GE(output.count("saved"), 5) << output.constData();
         child.kill();
