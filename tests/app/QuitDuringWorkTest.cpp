@@ -122,30 +122,6 @@ protected:
     VirtualDisplay screen;
 };
 
-// Sets the variable for the life of the object and puts back what was there.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QString& value)
-        : name_(name)
-        , wasSet_(qEnvironmentVariableIsSet(name))
-        , old_(qgetenv(name)) {
-        qputenv(name, value.toUtf8());
-    }
-    ~ScopedVariable() {
-        if (wasSet_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    bool wasSet_;
-    QByteArray old_;
-};
-
 } // namespace
 
 // Ctrl+Q pressed in the progress window of an undo of a restore, and a termination signal sent

@@ -29,6 +29,31 @@
 #include <csignal>
 #include <optional>
 
+// Sets the variable for the life of the object and puts back what was there.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QString& value)
+        : name_(name)
+        , wasSet_(qEnvironmentVariableIsSet(name))
+        , old_(qgetenv(name)) {
+        qputenv(name, value.toUtf8());
+    }
+    ~ScopedVariable() {
+        if (wasSet_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    bool wasSet_;
+    QByteArray old_;
+};
+
+
 // The real program in a home of its own: private XDG folders, its own instance socket, a library
 // made by the developer tool, a PDF file for one paper, and a desktop entry for a PDF viewer that
 // records the arguments it is started with.

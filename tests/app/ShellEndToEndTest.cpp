@@ -46,30 +46,6 @@
 
 namespace {
 
-// Sets the variable for the life of the object and puts back what was there.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QString& value)
-        : name_(name)
-        , wasSet_(qEnvironmentVariableIsSet(name))
-        , old_(qgetenv(name)) {
-        qputenv(name, value.toUtf8());
-    }
-    ~ScopedVariable() {
-        if (wasSet_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    bool wasSet_;
-    QByteArray old_;
-};
-
 // The shell's own look at the library and at launches, beside the running program.
 class ShellEndToEndTest : public RunningProgramTest {
 protected:

@@ -1,5 +1,6 @@
 // Raw peers on real sockets against a transfer window: what they send is read only as far as
 // the protocol needs, and one identity is one link.
+#include "ContestedIdentityFixture.h"
 #include "PeerTestSupport.h"
 
 #include "peerkit/MediaMessage.h"
@@ -39,25 +40,7 @@ using peerkit::MissingMedia;
 using platform::peer::Frame;
 namespace message = peerkit::mediamessage;
 
-// A library that lacks the files of its list and keeps the names of those that arrive.
-class Library : public peerkit::MissingMediaManager {
-public:
-    void getMissingMedia(std::function<void()> done) override {
-        setMissingMediaArray(lacking);
-        setInitialNumberOfMissingFiles(lacking.size());
-        if (done) done();
-    }
-    void receiveResource(const QString& name, const QString& path, std::function<void()> onSuccess,
-                         std::function<void()>) override {
-        QFile::remove(path);
-        stored << name;
-        lacking.removeIf([&](const MissingMedia& media) { return media.uuidString == name; });
-        onSuccess();
-    }
-
-    QList<MissingMedia> lacking;
-    QStringList stored;
-};
+using contested::Library;
 
 // The bytes the process holds on its heap now; a sanitizer's quarantine of freed memory is not
 // counted, so the figure is what is kept, not what was churned.
