@@ -189,8 +189,9 @@ TEST_F(BackupProgress, AnEditDuringALargeUndoSurvivesItsRedoAndAQuitTakesTheUndo
         int asked = 0;
         const QStringList shown = step(true, [&] { return ++asked >= 2; });
         EXPECT_EQ(asked, 2);
-        EXPECT_EQ(log.texts("Core Data"),
-                  QStringList{"Undo ended by the quit: the library is as before it"});
+        // Other lines may come meanwhile: a bounded batch of earlier work says its count late.
+        EXPECT_EQ(log.texts("Core Data").count("Undo ended by the quit: the library is as before it"),
+                  1);
         return shown;
     }();
     EXPECT_TRUE(painted.contains("Undoing the last change\u2026"))

@@ -148,6 +148,7 @@ TEST_F(DeletionEndToEndTest, APaperWhoseRecordCannotBeReadIsKeptWholeAndTheUserI
     // with Return: that alert (OK) and the removal alert (its default deletes), whichever comes
     // when; Delete is pressed in the papers table (it has the keyboard in the library window)
     // whenever no new window shows, as a key pressed early on a busy machine can be lost.
+    QByteArray steps; // what the test did, for a failure's message
     const auto newWindow = [&]() -> QByteArray {
         for (const QByteArray& window : windowsOf(*running))
             if (!shownBefore.contains(window)) return window;
@@ -158,10 +159,13 @@ TEST_F(DeletionEndToEndTest, APaperWhoseRecordCannotBeReadIsKeptWholeAndTheUserI
             log += running->readAll();
             if (log.contains("Removal of papers stopped")) return true;
             if (const QByteArray alert = newWindow(); !alert.isEmpty()) {
-                if (screen.focus(alert))
-                    screen.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-            } else if (screen.focus(libraryWindow)) {
-                screen.xdotool({QStringLiteral("key"), QStringLiteral("Delete")});
+                const bool focused = screen.focus(alert);
+                if (focused) screen.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+                steps += "Return to " + alert + (focused ? "" : " (not focused)") + "\n";
+            } else {
+                const bool focused = screen.focus(libraryWindow);
+                if (focused) screen.xdotool({QStringLiteral("key"), QStringLiteral("Delete")});
+                steps += QByteArray("Delete") + (focused ? "" : " (not focused)") + "\n";
             }
             return QTest::qWaitFor(
                 [&] {
@@ -172,7 +176,7 @@ TEST_F(DeletionEndToEndTest, APaperWhoseRecordCannotBeReadIsKeptWholeAndTheUserI
                    log.contains("Removal of papers stopped");
         },
         patience))
-        << log.toStdString();
+        << log.toStdString() << steps.toStdString();
     EXPECT_TRUE(log.contains("Cannot read the library")) << log.toStdString();
 
     QTest::qWait(2000);
