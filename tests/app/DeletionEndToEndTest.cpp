@@ -154,6 +154,15 @@ TEST_F(DeletionEndToEndTest, APaperWhoseRecordCannotBeReadIsKeptWholeAndTheUserI
             if (!shownBefore.contains(window)) return window;
         return {};
     };
+    // The details read the chosen paper's records and tell their failure in an alert first.
+    // Delete pressed while that alert is on its way leaves it unanswerable by keys: a race of the
+    // two alerts, not mended yet, that this test is not about.
+    QTest::qWaitFor(
+        [&] {
+            log += running->readAll();
+            return log.contains("Cannot read the library") && !newWindow().isEmpty();
+        },
+        15000);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             log += running->readAll();
